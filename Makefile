@@ -1,0 +1,55 @@
+# Parlune: make run (install what is missing, build, start), make test (build, every test, then the
+# same tests under AddressSanitizer + UndefinedBehaviorSanitizer), make bench.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+
+# Everything the build, the program and the tests need, from Debian 12.
+PACKAGES := \
+  cmake g++ make pkg-config \
+  qt6-base-dev libqt6opengl6-dev libgl-dev libxkbcommon-dev qt6-multimedia-dev qt6-charts-dev qt6-pdf-dev qt6-svg-dev libqt6svg6-dev qt6-qpa-plugins \
+  libqt6multimedia6 \
+  nlohmann-json3-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev \
+  libicu-dev libx11-dev libxi-dev libxtst-dev libxfixes-dev libatspi2.0-dev \
+  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us \
+  libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev \
+  libtesseract-dev tesseract-ocr-eng libqpdf-dev libical-dev libhunspell-dev hunspell-en-au hunspell-en-us \
+  libcanberra-dev libpulse-dev sound-theme-freedesktop adwaita-icon-theme \
+  xvfb openbox dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils xdotool xclip espeak-ng sox ffmpeg
+
+SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
+
+.PHONY: deps build build-asan run test test-dev test-asan bench clean
+
+deps:
+	@missing=$$(dpkg-query -W -f='$${db:Status-Abbrev} $${Package}\n' $(PACKAGES) 2>/dev/null \
+	    | awk '$$1=="ii" {print $$2}' | sort -u | comm -13 - <(printf '%s\n' $(PACKAGES) | sort -u)); \
+	if [ -n "$$missing" ]; then \
+	  echo "installing: $$missing"; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+build: deps
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS)
+
+build-asan: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+
+run: build
+	./build/dev/src/app/parlune
+
+test-dev: build
+	ctest --preset dev
+
+test-asan: build-asan
+	ctest --preset asan
+
+test: test-dev test-asan
+
+bench: build
+	@for b in build/dev/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+clean:
+	rm -rf build

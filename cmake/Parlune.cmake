@@ -1,0 +1,66 @@
+# Small helpers so each folder's CMakeLists.txt stays a few lines long.
+
+# add_subdirectory for every direct child of `dir` that holds a CMakeLists.txt (tests/support excluded:
+# it is added first, by the top level).
+function(parlune_add_subdirs dir)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child ${children})
+    get_filename_component(name ${child} NAME)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt AND NOT "${dir}/${name}" STREQUAL "tests/support")
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# Warnings for our own code only.
+function(parlune_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# parlune_library(<target> [SOURCES files...] [LIBS libs...])
+# Without SOURCES, every .cpp and .h directly in the calling folder is taken. The folder's parent (src/)
+# is the include root, so headers are included as "core/Paths.h".
+function(parlune_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  parlune_warnings(${target})
+endfunction()
+
+# parlune_test(<name> [GUI] [XVFB] [SOURCES files...] [LIBS libs...] [LABELS labels...] [TIMEOUT s])
+# One GoogleTest binary; each test case runs as its own ctest entry (own process, own fresh home).
+# GUI gives the tests an offscreen QApplication; XVFB gives them a QApplication on a private X server
+# (with the rest of the desktop rig) that the test main starts before Qt connects.
+function(parlune_test name)
+  cmake_parse_arguments(ARG "GUI;XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_XVFB)
+    target_link_libraries(${name} PRIVATE parlune_test_main_desktop)
+  elseif(ARG_GUI)
+    target_link_libraries(${name} PRIVATE parlune_test_main_gui)
+  else()
+    target_link_libraries(${name} PRIVATE parlune_test_main_core)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+  parlune_warnings(${name})
+  target_compile_definitions(${name} PRIVATE PARLUNE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    PARLUNE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  set(labels ${ARG_LABELS})
+  if(ARG_XVFB)
+    list(APPEND labels desktop)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}")
+endfunction()

@@ -1,0 +1,110 @@
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "core/Files.h"
+#include "core/Iso8601.h"
+#include "core/SerialQueue.h"
+#include "core/Settings.h"
+#include "core/Uuid.h"
+#include "support/ManualClock.h"
+#include "support/TestHome.h"
+
+using HelpersTest = HomeTest;
+
+TEST_F(HelpersTest, IsoDatesRoundTripInUtcToTheWholeSecond) {
+    const QDateTime at(QDate(2026, 12, 14), QTime(14, 54, 18, 750), QTimeZone::utc());
+    EXPECT_EQ(Iso8601::format(at), "2026-12-14T14:54:18Z");
+    EXPECT_EQ(Iso8601::parse("2026-12-14T14:54:18Z"), Iso8601::wholeSeconds(at));
+    EXPECT_EQ(Iso8601::parse("2026-12-14T15:54:18+01:00"), Iso8601::wholeSeconds(at));
+    for (const char* bad : {"", "2026-12-14", "2026-12-14T14:54:18.5Z", "2026-13-14T14:54:18Z", "2026-12-14 14:54:18Z",
+                            "2026-12-14T14:54:18", "x2026-12-14T14:54:18Z"})
+        EXPECT_FALSE(Iso8601::parse(bad)) << bad;
+}
+
+TEST_F(HelpersTest, UuidsAreUpperCaseWithoutBraces) {
+    const QUuid id = Uuid::make();
+    const QString text = Uuid::text(id);
+    EXPECT_EQ(text, text.toUpper());
+    EXPECT_EQ(text.size(), 36);
+    EXPECT_EQ(Uuid::parse(text), id);
+    EXPECT_EQ(Uuid::parse(text.toLower()), id);
+    for (const char* bad : {"", "{" "00000000-0000-0000-0000-000000000001}", "00000000-0000-0000-0000-000000000000",
+                            "not-a-uuid", "00000000-0000-0000-0000-00000000000G"})
+        EXPECT_FALSE(Uuid::parse(bad)) << bad;
+}
+
+TEST_F(HelpersTest, PlainNamesOnly) {
+    struct Case { const char* name; bool plain; };
+    for (const Case& c : {Case{"A.m4a", true}, Case{"..hidden", true}, Case{"", false}, Case{".", false},
+                          Case{"..", false}, Case{"../x", false}, Case{"/etc/passwd", false}, Case{"a/b", false}})
+        EXPECT_EQ(Files::isPlainName(c.name), c.plain) << c.name;
+    EXPECT_EQ(Files::inside("/f", "a.m4a", "test"), QString("/f/a.m4a"));
+    EXPECT_FALSE(Files::inside("/f", "../x", "test"));
+    EXPECT_TRUE(TestHome::logLines().contains("test: refused file name ../x"));
+}
+
+TEST_F(HelpersTest, AtomicWriteReplacesWholeAndCanBePrivate) {
+    const QString path = TestHome::root() + "/f.json";
+    ASSERT_TRUE(Files::writeAtomic(path, "one"));
+    ASSERT_TRUE(Files::writeAtomic(path, "two", true));
+    EXPECT_EQ(Files::read(path), QByteArray("two"));
+    EXPECT_EQ(QFile(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_FALSE(Files::writeAtomic(TestHome::root() + "/missing/f.json", "x"));
+    EXPECT_FALSE(Files::read(TestHome::root() + "/missing/f.json"));
+}
+
+TEST_F(HelpersTest, SerialQueueRunsInOrderAndSyncWaits) {
+    SerialQueue queue("test");
+    std::vector<int> seen;
+    for (int i = 0; i < 100; ++i) queue.async([&seen, i] { seen.push_back(i); });
+    queue.sync([&] { seen.push_back(100); });
+    ASSERT_EQ(seen.size(), 101u);
+    for (int i = 0; i <= 100; ++i) EXPECT_EQ(seen[size_t(i)], i);
+    bool nested = false;
+    queue.sync([&] { queue.sync([&] { nested = true; }); });
+    EXPECT_TRUE(nested);
+}
+
+TEST_F(HelpersTest, SettingsReadersKeepTheirDefaultsAndAnnounceChanges) {
+    Settings& s = Settings::shared();
+    EXPECT_EQ(s.string("hotkey", "shiftCommand"), "shiftCommand");
+    EXPECT_TRUE(s.boolean("toolOpensApp", true));
+    EXPECT_EQ(s.integer("copySize", 12), 12);
+    QSignalSpy spy(&s, &Settings::changed);
+    s.set("copySize", 14);
+    s.set("copySize", 14);  // unchanged: no second notice
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), "copySize");
+    EXPECT_EQ(s.integer("copySize", 12), 14);
+    s.set("liveWords", false);
+    s.sync();
+    s.resetForTests();  // read back from the file
+    EXPECT_FALSE(s.boolean("liveWords", true));
+    s.set("junk", "abc");
+    EXPECT_EQ(s.integer("junk", 7), 7);
+}
+
+TEST_F(HelpersTest, ManualClockFiresTimersInDueOrder) {
+    ManualClock clock;
+    QStringList fired;
+    Timer late = Clock::shared().after(0.4, [&] { fired << "late"; });
+    Clock::shared().after(0.1, [&] { fired << "early"; });
+    Timer gone = Clock::shared().after(0.2, [&] { fired << "cancelled"; });
+    int ticks = 0;
+    Timer tick = Clock::shared().every(0.15, [&] { ++ticks; });
+    gone.cancel();
+    const QDateTime start = clock.now();
+    clock.advance(0.39);
+    EXPECT_EQ(fired, QStringList{"early"});
+    EXPECT_TRUE(late.active());
+    clock.advance(0.01);
+    EXPECT_EQ(fired, (QStringList{"early", "late"}));
+    EXPECT_FALSE(late.active());
+    EXPECT_EQ(ticks, 2);
+    tick.cancel();
+    clock.advance(1);
+    EXPECT_EQ(ticks, 2);
+    EXPECT_EQ(start.msecsTo(clock.now()), 1400);
+}

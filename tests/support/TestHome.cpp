@@ -1,0 +1,58 @@
+#include "support/TestHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <cstdlib>
+
+#include "core/Log.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+
+namespace {
+std::unique_ptr<QTemporaryDir> current;
+QString base;
+
+void setenvQ(const char* name, const QString& value) { ::setenv(name, QFile::encodeName(value).constData(), 1); }
+}  // namespace
+
+namespace TestHome {
+
+void install() {
+    // One parent per process, under the real temporary folder; each test case gets a child of it.
+    static QTemporaryDir parent(QDir::tempPath() + QStringLiteral("/parlune-test-XXXXXX"));
+    base = parent.path();
+    QStandardPaths::setTestModeEnabled(false);
+    renew();
+}
+
+void renew() {
+    if (current) SLog::flush();
+    current = std::make_unique<QTemporaryDir>(base + QStringLiteral("/home-XXXXXX"));
+    const QString root = current->path();
+    for (const char* sub : {"data", "config", "tmp"}) QDir(root).mkpath(QString::fromLatin1(sub));
+    setenvQ("HOME", root);
+    setenvQ("XDG_DATA_HOME", root + QStringLiteral("/data"));
+    setenvQ("XDG_CONFIG_HOME", root + QStringLiteral("/config"));
+    setenvQ("TMPDIR", root + QStringLiteral("/tmp"));
+    SLog::resetForTests();
+    Paths::resetForTests();
+    Settings::shared().resetForTests();
+}
+
+QString root() { return current ? current->path() : QString(); }
+
+QStringList logLines() {
+    SLog::flush();
+    QFile file(QDir(Paths::dir()).filePath(QStringLiteral("parlune.log")));
+    QStringList lines;
+    if (!file.open(QIODevice::ReadOnly)) return lines;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int blank = line.indexOf(QLatin1Char(' '));
+        // Continuation lines of a multi-line message carry no stamp.
+        lines << (blank > 0 && line.at(blank - 1) == QLatin1Char('Z') ? line.mid(blank + 1) : line);
+    }
+    return lines;
+}
+
+}  // namespace TestHome

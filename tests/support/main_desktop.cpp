@@ -1,0 +1,26 @@
+// Test main for tests on a real desktop: starts the private desktop rig (X server and the services the
+// tests need) before Qt connects to it, then a QApplication on that display.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "support/Desktop.h"
+#include "support/TestHome.h"
+#include "support/Sanitizers.h"
+
+int main(int argc, char** argv) {
+    TestHome::install();
+    ::testing::InitGoogleTest(&argc, argv);
+    Desktop rig;
+    if (!rig.start()) {
+        fprintf(stderr, "desktop rig failed to start: %s\n", qPrintable(rig.error()));
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int result;
+    {
+        QApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    rig.stop();
+    return result;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // The X display the platform services share. None under Wayland or without DISPLAY.
 #include <QString>
+#include <functional>
 
 struct _XDisplay;
 using XDisplayPtr = _XDisplay*;
@@ -11,4 +12,7 @@ namespace X11Display {
 XDisplayPtr open();
 // True when an X11 display is reachable (DISPLAY set and a server answers).
 bool available();
+// Runs `requests` on `display`, waits until the server has answered them and returns the first X error
+// code they caused (0 for none). X errors outside such a trap are logged, never fatal.
+int trapErrors(XDisplayPtr display, const std::function<void()>& requests);
 }  // namespace X11Display

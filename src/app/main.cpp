@@ -5,6 +5,7 @@
 #include <QSystemTrayIcon>
 
 #include "app/QuitSignals.h"
+#include "core/CaptureStore.h"
 #include "core/Log.h"
 
 int main(int argc, char** argv) {
@@ -26,10 +27,13 @@ int main(int argc, char** argv) {
         slog(QStringLiteral("launch: no system tray on this desktop"));
 
     QObject::connect(&app, &QApplication::aboutToQuit, [] {
+        // No change of the last 0.4 s may be lost: the archive is on disk before the process ends.
+        CaptureStore::shared().flush();
         slog(QStringLiteral("quit: bye"));
         SLog::flush();
     });
 
+    CaptureStore::shared();  // the archive loads now, not at the first dictation or at quit
     slog(QStringLiteral("launch: Parlune started"));
     return app.exec();
 }

@@ -1,0 +1,177 @@
+#include "core/CaptureStore.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QThread>
+
+#include "core/Files.h"
+#include "core/Log.h"
+#include "core/Paths.h"
+#include "core/SerialQueue.h"
+
+namespace {
+constexpr double saveDelay = 0.4;  // seconds of quiet before the archive is written
+
+SerialQueue& io() {
+    static SerialQueue* queue = new SerialQueue(QStringLiteral("parlune.captures"));  // outlives every store
+    return *queue;
+}
+
+void writeSnapshot(const QString& path, const QList<Capture>& snapshot) {
+    // A failed write leaves the previous file in place; the next save tries again.
+    Files::writeAtomic(path, CaptureFile::encode(snapshot));
+}
+}  // namespace
+
+CaptureStore& CaptureStore::shared() {
+    static CaptureStore* store = [] {
+        auto* s = new CaptureStore(Paths::captures(), Paths::historyReadable(), Paths::audio());
+        // Whatever thread touched it first, its changes belong to the event loop.
+        if (QCoreApplication* app = QCoreApplication::instance()) s->moveToThread(app->thread());
+        return s;
+    }();
+    return *store;
+}
+
+CaptureStore::CaptureStore(QString capturesPath, QString historyPath, QString audioFolder, QObject* parent)
+    : QObject(parent),
+      capturesPath_(std::move(capturesPath)),
+      historyPath_(std::move(historyPath)),
+      audioFolder_(std::move(audioFolder)) {
+    const auto bytes = Files::read(capturesPath_);
+    if (!bytes) {
+        // Normally the file does not exist yet. One that exists but cannot be read is kept aside too,
+        // so the next save cannot replace what it holds.
+        if (QFileInfo::exists(capturesPath_) && !Paths::setAside(capturesPath_)) writable_ = false;
+        return;
+    }
+    if (auto decoded = CaptureFile::decode(*bytes)) {
+        captures_ = std::move(*decoded);
+        return;
+    }
+    if (!Paths::setAside(capturesPath_)) writable_ = false;
+    if (!writable_) slog(QStringLiteral("captures: the archive will not be saved this run"));
+}
+
+CaptureStore::~CaptureStore() {
+    if (pending_) pending_->cancel();
+}
+
+bool CaptureStore::onOwnThread() const { return QThread::currentThread() == thread(); }
+
+void CaptureStore::post(std::function<void()> work) {
+    {
+        QMutexLocker lock(&queuedMutex_);
+        queued_.push_back(std::move(work));
+    }
+    QMetaObject::invokeMethod(this, &CaptureStore::runQueued, Qt::QueuedConnection);
+}
+
+void CaptureStore::runQueued() {
+    for (;;) {
+        std::function<void()> next;
+        {
+            QMutexLocker lock(&queuedMutex_);
+            if (queued_.empty()) return;
+            next = std::move(queued_.front());
+            queued_.pop_front();
+        }
+        next();
+    }
+}
+
+void CaptureStore::add(Capture capture) {
+    if (!onOwnThread()) {
+        post([this, capture = std::move(capture)]() mutable { add(std::move(capture)); });
+        return;
+    }
+    captures_.prepend(capture);
+    scheduleSave();
+    appendHistory(capture);
+    emit changed();
+}
+
+void CaptureStore::update(const QUuid& id, std::function<void(Capture&)> change) {
+    if (!onOwnThread()) {
+        post([this, id, change = std::move(change)]() mutable { update(id, std::move(change)); });
+        return;
+    }
+    for (Capture& capture : captures_) {
+        if (capture.id != id) continue;
+        change(capture);
+        scheduleSave();
+        emit changed();
+        return;
+    }
+}
+
+void CaptureStore::remove(const QUuid& id) {
+    if (!onOwnThread()) {
+        post([this, id] { remove(id); });
+        return;
+    }
+    for (const Capture& capture : std::as_const(captures_)) {
+        if (capture.id != id) continue;
+        if (capture.audio) {
+            // Only a plain name inside the audio folder: a stored "../x" or absolute path deletes nothing.
+            if (const auto path = Files::inside(audioFolder_, *capture.audio, QStringLiteral("captures")))
+                QFile::remove(*path);
+        }
+        break;
+    }
+    captures_.removeIf([&](const Capture& c) { return c.id == id; });
+    scheduleSave();
+    emit changed();
+}
+
+void CaptureStore::updateMany(const QSet<QUuid>& ids, const std::function<void(Capture&)>& change) {
+    for (Capture& capture : captures_)
+        if (ids.contains(capture.id)) change(capture);
+    scheduleSave();
+    emit changed();
+}
+
+void CaptureStore::scheduleSave() {
+    if (pending_) pending_->cancel();
+    if (!writable_) {
+        pending_ = Timer();
+        return;
+    }
+    QList<Capture> snapshot = captures_;  // shares the data until the live list next changes
+    QString path = capturesPath_;
+    pending_ = Clock::shared().after(saveDelay, [snapshot = std::move(snapshot), path = std::move(path)] {
+        io().async([snapshot, path] { writeSnapshot(path, snapshot); });
+    });
+}
+
+void CaptureStore::flush() {
+    // Changes other threads queued just before the quit would otherwise be lost with the event loop.
+    runQueued();
+    if (!pending_) return;
+    pending_->cancel();
+    pending_.reset();
+    if (!writable_) return;
+    const QList<Capture> snapshot = captures_;
+    const QString path = capturesPath_;
+    io().sync([&] { writeSnapshot(path, snapshot); });
+}
+
+void CaptureStore::waitForWrites() { io().drain(); }
+
+void CaptureStore::appendHistory(const Capture& capture) {
+    const QString date = QLocale().toString(capture.at.toLocalTime(), QStringLiteral("ddd d MMM yyyy, h:mm AP"));
+    const QByteArray entry = (QStringLiteral("### ") + date + QStringLiteral(" · ") + capture.app + QLatin1Char('\n') +
+                              capture.text + QStringLiteral("\n\n"))
+                                 .toUtf8();
+    QFile file(historyPath_);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
+        file.write(entry);
+        return;
+    }
+    if (QFileInfo::exists(historyPath_) || QFileInfo(historyPath_).isSymLink()) return;  // never written over
+    QFile fresh(historyPath_);
+    if (fresh.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        fresh.write(QByteArrayLiteral("# Parlune captures\n\n") + entry);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The archive of everything Parlune finished for the user, newest first, kept in captures.json. Changes
+// come from any thread and are applied on the event loop's thread; the whole list is written 0.4 s after
+// the last change on a background queue, or at once by flush() at quit. Each new capture is also appended
+// to the readable history, which later changes never touch.
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "core/Capture.h"
+#include "core/Clock.h"
+
+class CaptureStore : public QObject {
+    Q_OBJECT
+public:
+    // The app's archive under the data folder, created and loaded on first use.
+    static CaptureStore& shared();
+    // An archive on explicit files (tests, benchmarks). Loads `capturesPath` at once.
+    CaptureStore(QString capturesPath, QString historyPath, QString audioFolder, QObject* parent = nullptr);
+    ~CaptureStore() override;
+
+    // The list, newest first. Read on the event loop's thread.
+    const QList<Capture>& captures() const { return captures_; }
+
+    // Each of these applies at once on the event loop's thread and is queued there, in call order,
+    // from any other thread.
+    void add(Capture capture);
+    // `change` gets the stored capture to modify in place; it is not called for an unknown id.
+    void update(const QUuid& id, std::function<void(Capture&)> change);
+    // Deletes the capture and its kept recording.
+    void remove(const QUuid& id);
+
+    // Applies `change` to every capture whose id is in `ids`, at once; called on the event loop's thread.
+    void updateMany(const QSet<QUuid>& ids, const std::function<void(Capture&)>& change);
+
+    // At quit, on the event loop's thread: applies changes other threads queued, then writes the list
+    // and returns when it is on disk. Writes nothing when nothing was saved this run.
+    void flush();
+
+    // Waits until every write handed to the background queue so far has finished (tests, benchmarks).
+    static void waitForWrites();
+
+signals:
+    // The list changed.
+    void changed();
+
+private:
+    bool onOwnThread() const;
+    void post(std::function<void()> work);
+    void runQueued();
+    void scheduleSave();
+    void appendHistory(const Capture& capture);
+    void write(const QList<Capture>& snapshot) const;
+
+    QString capturesPath_;
+    QString historyPath_;
+    QString audioFolder_;
+    QList<Capture> captures_;
+    std::optional<Timer> pending_;
+    // False when an unreadable captures.json could not be moved aside: it is never written over.
+    bool writable_ = true;
+
+    QMutex queuedMutex_;
+    std::deque<std::function<void()>> queued_;  // changes from other threads, oldest first
+};

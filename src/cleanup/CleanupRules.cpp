@@ -1,0 +1,205 @@
+#include "cleanup/CleanupRules.h"
+
+#include <QSet>
+#include <array>
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+
+#include <memory>
+
+#include "cleanup/IcuRegex.h"
+#include "cleanup/UnicodeText.h"
+
+using UnicodeText::Trim;
+
+namespace {
+
+// A filler is a whole word (no letter right before or after it); it takes one following comma or full
+// stop and all following white space with it.
+const IcuRegex& fillerPattern() {
+    static const IcuRegex re(QStringLiteral(R"((?i)(?<![\p{L}])(um+|uh+|erm+|er|ah+|hmm+)(?![\p{L}])[,.]?\s*)"));
+    return re;
+}
+
+const IcuRegex& runOfSpacePattern() {
+    static const IcuRegex re(QStringLiteral(R"(\s{2,})"));
+    return re;
+}
+
+// The corrections, in the order they are applied: days, then times. Each is the pattern of a spoken
+// correction ending in the new value (group 1) and the pattern of an earlier mention.
+struct CorrectionKind {
+    IcuRegex correction;
+    IcuRegex mention;
+};
+
+const std::array<CorrectionKind, 2>& correctionKinds() {
+    static const std::array<CorrectionKind, 2> kinds = [] {
+        const QString leadIn = QStringLiteral(
+            R"((?i)[,.;]?\s*\b(?:actually|no wait|no,? wait|sorry|i mean|or rather|rather)\b[,]?\s*(?:make (?:that|it)|change (?:that|it) to|let's say|say)?\s*()");
+        const QString tail = QStringLiteral(R"()\b[.!]?)");
+        const std::array<QString, 2> alternations = {
+            QStringLiteral("monday|tuesday|wednesday|thursday|friday|saturday|sunday|today|tomorrow|tonight"),
+            QStringLiteral(R"(\d{1,2}(?::\d{2})?\s?(?:am|pm|a\.m\.|p\.m\.)|noon|midday)"),
+        };
+        auto kind = [&](const QString& a) {
+            return CorrectionKind{IcuRegex(leadIn + a + tail), IcuRegex(QStringLiteral(R"((?i)\b()") + a + ")\\b")};
+        };
+        return std::array<CorrectionKind, 2>{kind(alternations[0]), kind(alternations[1])};
+    }();
+    return kinds;
+}
+
+bool isWeekday(const QString& lowered) {
+    static const QSet<QString> days = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
+    return days.contains(lowered);
+}
+
+// One pass of one kind: the text after its first correction, or none when there is nothing (left) to
+// correct.
+std::optional<QString> correctOnce(const QString& text, const CorrectionKind& kind) {
+    const auto found = kind.correction.first(text);
+    if (!found) return std::nullopt;
+    const QString fresh = found->group(text, 1);
+    QString before = text.left(found->whole.start);
+    const QString after = text.mid(found->whole.end);
+
+    const QList<IcuRegex::Match> mentions = kind.mention.all(before);
+    if (mentions.isEmpty()) return std::nullopt;
+    const IcuRegex::Match& old = mentions.last();
+
+    const QString lowered = UnicodeText::lower(fresh);
+    const bool capital = u_isUUppercase(UChar32(UnicodeText::firstCodePoint(old.group(before, 0)))) ||
+                         isWeekday(lowered);
+    const QString replacement = capital ? UnicodeText::upperFirst(lowered) : lowered;
+    before.replace(old.whole.start, old.whole.end - old.whole.start, replacement);
+
+    // Spaces and commas off both ends of what comes before.
+    qsizetype from = 0, to = before.size();
+    auto spaceOrComma = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char(','); };
+    while (from < to && spaceOrComma(before[from])) ++from;
+    while (to > from && spaceOrComma(before[to - 1])) --to;
+    before = before.mid(from, to - from);
+
+    const char32_t next = UnicodeText::firstCodePoint(after);
+    const bool glued = after.isEmpty() || next == U' ' || UnicodeText::isPunctuation(next);
+    return before + (glued ? QString() : QStringLiteral(" ")) + after;
+}
+
+const QStringList& commandLeadIns() {
+    static const QStringList leadIns = {"um ",   "uh ",     "okay ",     "ok ",       "so ",    "please ",
+                                        "can you ", "could you ", "would you ", "can we ", "let's ", "lets "};
+    return leadIns;
+}
+
+const QSet<QString>& commandVerbs() {
+    static const QSet<QString> verbs = {
+        "make",     "turn",    "rewrite", "rephrase", "reword",   "shorten", "lengthen", "expand",
+        "summarise", "summarize", "translate", "fix",   "change",   "convert", "format",   "put",
+        "add",      "remove",  "delete",  "simplify", "polish",   "tidy",    "clean",    "bullet",
+        "list",     "reply",   "respond", "split",    "combine",  "correct", "proofread", "proof",
+        "flourish", "soften",  "tighten", "trim",     "tldr",     "crux"};
+    return verbs;
+}
+
+constexpr int kCommandWordLimit = 26;  // an instruction has fewer words than this
+constexpr int kMaxNames = 20;
+
+// The sentences of `text` as the Unicode sentence rules cut them, each with its trailing white space.
+QStringList sentences(const QString& text) {
+    QStringList out;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createSentenceInstance(icu::Locale::getRoot(), status));
+    UText* ut = utext_openUChars(nullptr, reinterpret_cast<const char16_t*>(text.utf16()), text.size(), &status);
+    if (U_SUCCESS(status)) it->setText(ut, status);
+    if (U_FAILURE(status)) {
+        utext_close(ut);
+        return {text};
+    }
+    int32_t start = it->first();
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next())
+        out.append(text.mid(start, end - start));
+    it.reset();
+    utext_close(ut);
+    return out;
+}
+
+}  // namespace
+
+namespace Cleaner {
+
+QString basic(const QString& text) {
+    QString out = fillerPattern().replaceAll(text, QString());
+    out = runOfSpacePattern().replaceAll(out, QStringLiteral(" "));
+    out = UnicodeText::trimmed(out);
+    return UnicodeText::upperFirst(out);
+}
+
+QString applyCorrections(const QString& text) {
+    QString out = text;
+    for (const CorrectionKind& kind : correctionKinds()) {
+        if (!kind.correction.isValid() || !kind.mention.isValid()) continue;
+        // Each pass removes a correction, so the text shrinks and the loop ends.
+        while (auto next = correctOnce(out, kind)) out = *next;
+    }
+    return out;
+}
+
+bool looksLikeCommand(const QString& text) {
+    QString t = UnicodeText::trimmed(UnicodeText::lower(text), Trim::whiteSpaceAndPunctuation);
+    for (const QString& leadIn : commandLeadIns())
+        if (t.startsWith(leadIn)) t.remove(0, leadIn.size());
+    if (t.contains(QLatin1String("the crux")) || t.startsWith(QLatin1String("check the spelling")) ||
+        t.startsWith(QLatin1String("check spelling")) || t.startsWith(QLatin1String("tl dr")))
+        return true;
+    const QStringList pieces = t.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return !pieces.isEmpty() && commandVerbs().contains(pieces.first()) && pieces.size() < kCommandWordLimit;
+}
+
+QStringList namesIn(const QString& text) {
+    const QStringList words = UnicodeText::words(text);
+    QStringList names;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QString word = UnicodeText::trimmed(words[i], Trim::punctuation);
+        if (UnicodeText::graphemes(word) < 3) continue;
+        if (!u_isUUppercase(UChar32(UnicodeText::firstCodePoint(word)))) continue;
+        const QString& previous = words[i - 1];
+        const QChar last = previous.back();
+        if (last == QLatin1Char('.') || last == QLatin1Char('?') || last == QLatin1Char('!') ||
+            last == QLatin1Char(':'))
+            continue;
+        if (word.startsWith(QLatin1String("I'"))) continue;
+        if (names.contains(word)) continue;
+        names.append(word);
+    }
+    if (names.size() > kMaxNames) names = names.mid(names.size() - kMaxNames);
+    return names;
+}
+
+QStringList chunks(const QString& text, int max) {
+    if (UnicodeText::isBlank(text)) return {};
+    if (UnicodeText::graphemes(text) <= max) return {text};
+    QStringList pieces;
+    QString current;
+    int currentLength = 0;
+    for (const QString& sentence : sentences(text)) {
+        const int length = UnicodeText::graphemes(sentence);
+        if (currentLength + length > max && !current.isEmpty()) {
+            pieces.append(current);
+            current.clear();
+            currentLength = 0;
+        }
+        current += sentence;
+        currentLength += length;
+    }
+    if (!current.isEmpty()) pieces.append(current);
+    QStringList out;
+    for (const QString& piece : pieces) {
+        const QString t = UnicodeText::trimmed(piece);
+        if (!t.isEmpty()) out.append(t);
+    }
+    return out;
+}
+
+}  // namespace Cleaner

@@ -1,0 +1,31 @@
+#pragma once
+// Text measured and trimmed the way users see it: lengths in user-perceived characters (extended
+// grapheme clusters), white space by the Unicode White_Space property, punctuation by the Unicode
+// punctuation categories, case mapped in full (ß upper-cases to SS). All of it is ICU's.
+#include <QString>
+#include <QStringList>
+
+namespace UnicodeText {
+
+// User-perceived characters in `text`.
+int graphemes(const QString& text);
+
+enum class Trim { whiteSpace, punctuation, whiteSpaceAndPunctuation };
+// `text` without the code points of the given kind at both ends.
+QString trimmed(const QString& text, Trim what = Trim::whiteSpace);
+bool isWhiteSpace(char32_t c);
+bool isPunctuation(char32_t c);
+// True when `text` holds nothing but white space (or nothing at all).
+bool isBlank(const QString& text);
+
+// The non-empty runs between white-space characters (line breaks included).
+QStringList words(const QString& text);
+
+QString lower(const QString& text);
+QString upper(const QString& text);
+// `text` with its first user-perceived character upper-cased and the rest left as it is.
+QString upperFirst(const QString& text);
+// The first code point of `text` (0 for the empty text).
+char32_t firstCodePoint(const QString& text);
+
+}  // namespace UnicodeText

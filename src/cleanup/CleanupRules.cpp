@@ -1,7 +1,9 @@
 #include "cleanup/CleanupRules.h"
 
 #include <QSet>
+#include <algorithm>
 #include <array>
+#include <string_view>
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
@@ -56,18 +58,79 @@ bool isWeekday(const QString& lowered) {
     return days.contains(lowered);
 }
 
+// Every correction holds one of these words of its lead-in ("no wait", "i mean", "or rather" ...).
+const std::array<std::u16string_view, 5> kLeadInKeys = {u"actually", u"wait", u"sorry", u"mean", u"rather"};
+
+// A code unit as the case-insensitive pattern sees it, for the letters of the lead-in words: ASCII
+// letters in lower case, and the long s, which folds to s. Nothing else folds to these letters.
+inline char16_t foldedUnit(char16_t c) {
+    if (c >= u'A' && c <= u'Z') return char16_t(c - u'A' + u'a');
+    return c == u'\u017f' ? u's' : c;
+}
+
+bool keyAt(const QString& text, qsizetype at, std::u16string_view key) {
+    if (at + qsizetype(key.size()) > text.size()) return false;
+    for (size_t i = 0; i < key.size(); ++i)
+        if (foldedUnit(text[at + qsizetype(i)].unicode()) != key[i]) return false;
+    return true;
+}
+
+// Where a correction could begin: a correction begins at most a few characters ("no, ", "or ") plus a
+// run of white space and one mark before its lead-in word, so only the offsets just before each lead-in
+// word are tried, instead of running the whole pattern from every offset of a long dictation. The
+// result is the same as a scan from the start: every match begins at one of these offsets.
+QList<qsizetype> correctionStarts(const QString& text) {
+    QList<qsizetype> starts;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const char16_t c = foldedUnit(text[k].unicode());
+        bool key = false;
+        for (std::u16string_view candidate : kLeadInKeys)
+            if (candidate[0] == c && keyAt(text, k, candidate)) key = true;
+        if (!key) continue;
+        qsizetype p = k;
+        for (int i = 0; i < 4 && p > 0; ++i) {
+            const QChar before = text[p - 1];
+            if (!before.isLetter() && before != QLatin1Char(',') && before != QLatin1Char(' ')) break;
+            --p;
+        }
+        while (p > 0 && (text[p - 1].isSpace() || UnicodeText::isWhiteSpace(text[p - 1].unicode()) ||
+                         QStringView(u",.;").contains(text[p - 1])))
+            --p;
+        for (qsizetype q = p; q <= k; ++q) starts.append(q);
+    }
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    return starts;
+}
+
+// The last mention in `text` of a scan from its start, found by scanning only its end. A mention holds
+// white space only right after a digit ("3 pm"), so no mention runs across a white-space character that
+// follows anything else: a scan starting just after one finds the same mentions from there on.
+std::optional<IcuRegex::Match> lastMention(const QString& text, const IcuRegex& mention) {
+    for (qsizetype window = 64;; window *= 4) {
+        qsizetype from = std::max<qsizetype>(0, text.size() - window);
+        // (A surrogate before the white space might be half of a digit: not a safe place.)
+        while (from > 0 && !(UnicodeText::isWhiteSpace(text[from - 1].unicode()) &&
+                             (from == 1 || !(text[from - 2].isDigit() || text[from - 2].isSurrogate()))))
+            --from;
+        const QList<IcuRegex::Match> found = mention.all(text, from);
+        if (!found.isEmpty()) return found.last();
+        if (from == 0) return std::nullopt;
+    }
+}
+
 // One pass of one kind: the text after its first correction, or none when there is nothing (left) to
 // correct.
 std::optional<QString> correctOnce(const QString& text, const CorrectionKind& kind) {
-    const auto found = kind.correction.first(text);
+    const auto found = kind.correction.firstStartingAt(text, correctionStarts(text));
     if (!found) return std::nullopt;
     const QString fresh = found->group(text, 1);
     QString before = text.left(found->whole.start);
     const QString after = text.mid(found->whole.end);
 
-    const QList<IcuRegex::Match> mentions = kind.mention.all(before);
-    if (mentions.isEmpty()) return std::nullopt;
-    const IcuRegex::Match& old = mentions.last();
+    const std::optional<IcuRegex::Match> latest = lastMention(before, kind.mention);
+    if (!latest) return std::nullopt;
+    const IcuRegex::Match& old = *latest;
 
     const QString lowered = UnicodeText::lower(fresh);
     const bool capital = u_isUUppercase(UChar32(UnicodeText::firstCodePoint(old.group(before, 0)))) ||

@@ -7,14 +7,18 @@ namespace {
 
 // Runs `visit(matcher)` for each match of `pattern` in `text`, until it returns false.
 template <typename Visit>
-void eachMatch(const icu::RegexPattern& pattern, const QString& text, Visit visit) {
+void eachMatch(const icu::RegexPattern& pattern, const QString& text, Visit visit, qsizetype from = 0) {
     UErrorCode status = U_ZERO_ERROR;
     UText* ut = utext_openUChars(nullptr, reinterpret_cast<const char16_t*>(text.utf16()), text.size(), &status);
     if (U_FAILURE(status)) return;
     std::unique_ptr<icu::RegexMatcher> m(pattern.matcher(status));
     if (U_SUCCESS(status)) {
         m->reset(ut);
-        while (m->find(status) && U_SUCCESS(status))
+        if (from > 0) {
+            m->useTransparentBounds(true);
+            m->region(from, text.size(), status);
+        }
+        while (U_SUCCESS(status) && m->find(status) && U_SUCCESS(status))
             if (!visit(*m)) break;
     }
     m.reset();
@@ -58,13 +62,16 @@ std::optional<IcuRegex::Match> IcuRegex::first(const QString& text) const {
     return found;
 }
 
-QList<IcuRegex::Match> IcuRegex::all(const QString& text) const {
+QList<IcuRegex::Match> IcuRegex::all(const QString& text, qsizetype from) const {
     QList<Match> found;
     if (!pattern_) return found;
-    eachMatch(*pattern_, text, [&](icu::RegexMatcher& m) {
-        found.append(matchOf(m));
-        return true;
-    });
+    eachMatch(
+        *pattern_, text,
+        [&](icu::RegexMatcher& m) {
+            found.append(matchOf(m));
+            return true;
+        },
+        from);
     return found;
 }
 
@@ -86,4 +93,28 @@ QString IcuRegex::replaceAll(const QString& text, const QString& replacement) co
     if (!any) return text;
     out.append(QStringView(text).mid(copied));
     return out;
+}
+
+std::optional<IcuRegex::Match> IcuRegex::firstStartingAt(const QString& text, const QList<qsizetype>& starts) const {
+    if (!pattern_ || starts.isEmpty()) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUChars(nullptr, reinterpret_cast<const char16_t*>(text.utf16()), text.size(), &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    std::optional<Match> found;
+    std::unique_ptr<icu::RegexMatcher> m(pattern_->matcher(status));
+    if (U_SUCCESS(status)) {
+        m->reset(ut);
+        m->useTransparentBounds(true);
+        for (qsizetype start : starts) {
+            m->region(start, text.size(), status);
+            if (U_FAILURE(status)) break;
+            if (m->lookingAt(status) && U_SUCCESS(status)) {
+                found = matchOf(*m);
+                break;
+            }
+        }
+    }
+    m.reset();
+    utext_close(ut);
+    return found;
 }

@@ -31,9 +31,13 @@ public:
 
     bool isValid() const { return pattern_ != nullptr; }
     std::optional<Match> first(const QString& text) const;
-    QList<Match> all(const QString& text) const;
+    // Every match, scanning from `from` (the text before it stays visible to look-arounds).
+    QList<Match> all(const QString& text, qsizetype from = 0) const;
     // Every match replaced by `replacement`, taken literally (no group references).
     QString replaceAll(const QString& text, const QString& replacement) const;
+    // The first of `starts` (ascending offsets into `text`) at which a match begins, and that match. The
+    // text around each start stays visible to look-arounds and word boundaries.
+    std::optional<Match> firstStartingAt(const QString& text, const QList<qsizetype>& starts) const;
 
 private:
     std::unique_ptr<icu::RegexPattern> pattern_;

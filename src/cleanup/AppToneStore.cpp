@@ -55,9 +55,8 @@ void AppToneStore::load() {
 void AppToneStore::save() {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const AppTone& t : items_)
-        list.push_back({{"bundleID", t.bundleID.toStdString()},
-                        {"name", t.name.toStdString()},
-                        {"tones", t.tones.toStdString()}});
+        list.push_back(
+            {{"bundleID", t.bundleID.toStdString()}, {"name", t.name.toStdString()}, {"tones", t.tones.toStdString()}});
     try {
         Settings::shared().set(kKey, QString::fromStdString(list.dump()));
     } catch (const nlohmann::json::exception&) {
@@ -97,5 +96,6 @@ void AppToneStore::remove(const QString& bundleID) {
 ToneRewrite AppToneStore::rewrite(const std::optional<QString>& bundleID) const {
     if (const auto entry = tone(bundleID)) return {!entry->tones.isEmpty(), entry->tones};
     const Settings& s = Settings::shared();
-    return {s.boolean(QStringLiteral("massageOn"), false), s.string(QStringLiteral("massageTone"), QStringLiteral("polite"))};
+    return {s.boolean(QStringLiteral("massageOn"), false),
+            s.string(QStringLiteral("massageTone"), QStringLiteral("polite"))};
 }

@@ -1,14 +1,14 @@
 #include "cleanup/CleanupRules.h"
 
-#include <QSet>
-#include <algorithm>
-#include <array>
-#include <string_view>
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 
+#include <QSet>
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <string_view>
 
 #include "cleanup/IcuRegex.h"
 #include "cleanup/UnicodeText.h"
@@ -133,8 +133,8 @@ std::optional<QString> correctOnce(const QString& text, const CorrectionKind& ki
     const IcuRegex::Match& old = *latest;
 
     const QString lowered = UnicodeText::lower(fresh);
-    const bool capital = u_isUUppercase(UChar32(UnicodeText::firstCodePoint(old.group(before, 0)))) ||
-                         isWeekday(lowered);
+    const bool capital =
+        u_isUUppercase(UChar32(UnicodeText::firstCodePoint(old.group(before, 0)))) || isWeekday(lowered);
     const QString replacement = capital ? UnicodeText::upperFirst(lowered) : lowered;
     before.replace(old.whole.start, old.whole.end - old.whole.start, replacement);
 
@@ -151,18 +151,18 @@ std::optional<QString> correctOnce(const QString& text, const CorrectionKind& ki
 }
 
 const QStringList& commandLeadIns() {
-    static const QStringList leadIns = {"um ",   "uh ",     "okay ",     "ok ",       "so ",    "please ",
+    static const QStringList leadIns = {"um ",      "uh ",        "okay ",      "ok ",     "so ",    "please ",
                                         "can you ", "could you ", "would you ", "can we ", "let's ", "lets "};
     return leadIns;
 }
 
 const QSet<QString>& commandVerbs() {
     static const QSet<QString> verbs = {
-        "make",     "turn",    "rewrite", "rephrase", "reword",   "shorten", "lengthen", "expand",
-        "summarise", "summarize", "translate", "fix",   "change",   "convert", "format",   "put",
-        "add",      "remove",  "delete",  "simplify", "polish",   "tidy",    "clean",    "bullet",
-        "list",     "reply",   "respond", "split",    "combine",  "correct", "proofread", "proof",
-        "flourish", "soften",  "tighten", "trim",     "tldr",     "crux"};
+        "make",      "turn",      "rewrite",   "rephrase", "reword",  "shorten", "lengthen",  "expand",
+        "summarise", "summarize", "translate", "fix",      "change",  "convert", "format",    "put",
+        "add",       "remove",    "delete",    "simplify", "polish",  "tidy",    "clean",     "bullet",
+        "list",      "reply",     "respond",   "split",    "combine", "correct", "proofread", "proof",
+        "flourish",  "soften",    "tighten",   "trim",     "tldr",    "crux"};
     return verbs;
 }
 

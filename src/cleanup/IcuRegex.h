@@ -2,11 +2,12 @@
 // A compiled ICU regular expression over QString text (both are UTF-16, so offsets are QString
 // offsets). The pattern is immutable after construction and may be shared between threads; every call
 // makes its own matcher.
+#include <unicode/uversion.h>
+
 #include <QList>
 #include <QString>
 #include <memory>
 #include <optional>
-#include <unicode/uversion.h>
 
 U_NAMESPACE_BEGIN
 class RegexPattern;

@@ -3,6 +3,7 @@
 #include <QMutex>
 
 #include "core/Settings.h"
+#include "vocabulary/VocabStore.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ const char* const kLearningClosing =
     ". Only if one of them means exactly what a vaguer word in the text means, you may use it instead. Never "
     "force them in.";
 
-const char* const kToneOpening = "THEN, in the same rewrite, give it this tone (all of these together, clearly noticeable): ";
+const char* const kToneOpening =
+    "THEN, in the same rewrite, give it this tone (all of these together, clearly noticeable): ";
 const char* const kToneClosing =
     "Keep every fact, name, number, date and request. Never invent facts, plans, feelings or promises. No "
     "greetings or sign-offs unless already there.";
@@ -100,7 +102,7 @@ QString wordsLine(const QStringList& words) {
 QString learningLine() {
     // Only a stored false turns learning off; a missing or unreadable value counts as on.
     if (!Settings::shared().boolean(QStringLiteral("weaveLearning"), true)) return QString();
-    return learningLine(QStringList() /*VOCABSEAM*/);
+    return learningLine(VocabStore::shared().practising());
 }
 
 QString learningLine(const QStringList& practising) {
@@ -121,7 +123,8 @@ QString styleParagraph(Style style) {
             return QStringLiteral(
                 "The speaker is talking to a coding tool or terminal. Plain sentences, keep technical words and "
                 "file names exactly, no extra formatting.");
-        case Style::plain: break;
+        case Style::plain:
+            break;
     }
     return QStringLiteral("Plain sentences.");
 }

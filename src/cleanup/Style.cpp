@@ -29,8 +29,8 @@ const std::array<StyleRow, 3> kTable = {{
      {"com.apple.terminal", "com.googlecode.iterm2", "com.mitchellh.ghostty", "dev.warp", "com.microsoft.vscode",
       "com.todesktop", "com.apple.dt.xcode", "com.anthropic", "com.anysphere", "com.exafunction.windsurf", "dev.zed",
       // VS Code and its forks (Code - OSS, VSCodium, Cursor, Windsurf), JetBrains IDEs, Kate, gedit
-      "code", "code-oss", "vscodium", "com.vscodium.codium", "cursor", "windsurf", "jetbrains-", "kate",
-      "org.kde.kate", "gedit", "org.gnome.gedit",
+      "code", "code-oss", "vscodium", "com.vscodium.codium", "cursor", "windsurf", "jetbrains-", "kate", "org.kde.kate",
+      "gedit", "org.gnome.gedit",
       // GNOME Terminal, Konsole, xterm, Alacritty, kitty, Tilix, WezTerm, Ghostty (Warp and Zed keep
       // their reverse-DNS ids on Linux)
       "gnome-terminal", "org.gnome.terminal", "konsole", "org.kde.konsole", "xterm", "alacritty",
@@ -50,10 +50,14 @@ std::optional<Style> Style::fromRaw(const QString& raw) {
 
 QString Style::rawValue() const {
     switch (value_) {
-        case email: return QStringLiteral("email");
-        case message: return QStringLiteral("message");
-        case code: return QStringLiteral("code");
-        case plain: break;
+        case email:
+            return QStringLiteral("email");
+        case message:
+            return QStringLiteral("message");
+        case code:
+            return QStringLiteral("code");
+        case plain:
+            break;
     }
     return QStringLiteral("plain");
 }

@@ -84,7 +84,8 @@ std::optional<Tone> Tone::fromRaw(const QString& raw) {
 }
 
 const QList<Tone>& Tone::allCases() {
-    static const QList<Tone> all = {formal, casual, polite, friendly, generous, complimentary, direct, concise, flourish};
+    static const QList<Tone> all = {formal,        casual, polite,  friendly, generous,
+                                    complimentary, direct, concise, flourish};
     return all;
 }
 

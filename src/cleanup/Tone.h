@@ -23,8 +23,8 @@ public:
 
         static std::optional<Dial> fromRaw(const QString& raw);  // exact, case-sensitive
         static const QList<Dial>& allCases();
-        QString rawValue() const;    // the row's title on screen: "Register", "Warmth", "Shape"
-        QList<Tone> tones() const;   // `Tone::allCases()` of this dial, in case order
+        QString rawValue() const;   // the row's title on screen: "Register", "Warmth", "Shape"
+        QList<Tone> tones() const;  // `Tone::allCases()` of this dial, in case order
 
     private:
         Value value_;

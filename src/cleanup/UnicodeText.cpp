@@ -15,7 +15,8 @@ const char16_t* units(const QString& s) { return reinterpret_cast<const char16_t
 icu::BreakIterator* characterIterator() {
     thread_local std::unique_ptr<icu::BreakIterator> it = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
         if (U_FAILURE(status)) made.reset();
         return made;
     }();
@@ -41,8 +42,10 @@ bool eachBoundary(const QString& text, Visit visit) {
 
 bool matches(char32_t c, UnicodeText::Trim what) {
     switch (what) {
-        case UnicodeText::Trim::whiteSpace: return UnicodeText::isWhiteSpace(c);
-        case UnicodeText::Trim::punctuation: return UnicodeText::isPunctuation(c);
+        case UnicodeText::Trim::whiteSpace:
+            return UnicodeText::isWhiteSpace(c);
+        case UnicodeText::Trim::punctuation:
+            return UnicodeText::isPunctuation(c);
         case UnicodeText::Trim::whiteSpaceAndPunctuation:
             return UnicodeText::isWhiteSpace(c) || UnicodeText::isPunctuation(c);
     }

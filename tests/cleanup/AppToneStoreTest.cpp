@@ -1,5 +1,6 @@
-#include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <QSignalSpy>
 
 #include "cleanup/AppToneStore.h"
 #include "core/Settings.h"
@@ -71,7 +72,7 @@ TEST_F(AppToneStoreTest, UnreadableStoredListIsKeptUntilTheFirstChange) {
              R"([{"bundleID":"com.apple.mail","name":"Mail","tones":3}])",  // tones of the wrong kind
              R"({"bundleID":"com.apple.mail","name":"Mail","tones":""})",   // not a list
              R"([{"bundleID":"a","name":"A","tones":""}, 7])",
-             "[{\"bundleID\":\"a\",\"name\":\"A\",\"tones\":\"\"}",          // cut short
+             "[{\"bundleID\":\"a\",\"name\":\"A\",\"tones\":\"\"}",  // cut short
              "",
          }) {
         TestHome::renew();
@@ -79,7 +80,9 @@ TEST_F(AppToneStoreTest, UnreadableStoredListIsKeptUntilTheFirstChange) {
         AppToneStore store;
         EXPECT_TRUE(store.items().isEmpty()) << bad;
         EXPECT_EQ(stored(), QString(bad));
-        EXPECT_EQ(TestHome::logLines(), QStringList{"app tones: stored list could not be read, kept until the next change"}) << bad;
+        EXPECT_EQ(TestHome::logLines(),
+                  QStringList{"app tones: stored list could not be read, kept until the next change"})
+            << bad;
         store.set("geary", "Geary", "concise");
         EXPECT_EQ(stored(), R"([{"bundleID":"geary","name":"Geary","tones":"concise"}])");
     }

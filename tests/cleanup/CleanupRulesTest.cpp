@@ -1,5 +1,6 @@
-#include <QStringList>
 #include <gtest/gtest.h>
+
+#include <QStringList>
 
 #include "cleanup/CleanupRules.h"
 #include "cleanup/UnicodeText.h"
@@ -29,10 +30,10 @@ TEST(CleanupRulesTest, BasicRemovesFillersCollapsesSpaceAndCapitalises) {
              Pair{"", ""},
              Pair{"um uh, hmm. erm", ""},
              Pair{"it's 2um", "It's 2"},        // a digit is no letter
-             Pair{"don't um'", "Don't '"},       // nor is an apostrophe
-             Pair{"ok  UM,  fine", "Ok fine"},   // any case
+             Pair{"don't um'", "Don't '"},      // nor is an apostrophe
+             Pair{"ok  UM,  fine", "Ok fine"},  // any case
              Pair{"ábc um déf", "Ábc déf"},
-             Pair{"ßtraße", "SStraße"},          // the first character's full upper-case form
+             Pair{"ßtraße", "SStraße"},              // the first character's full upper-case form
              Pair{"e\u0301cole um", "E\u0301cole"},  // a decomposed first character stays whole
              Pair{"keep lower Case.", "Keep lower Case."},
          })
@@ -147,7 +148,8 @@ TEST(CleanupRulesTest, ChunkLengthsCountUserPerceivedCharacters) {
     const QString thumbs = QString::fromUtf8("👍🏽👍🏽👍🏽. 👍🏽👍🏽.");
     EXPECT_EQ(UnicodeText::graphemes(thumbs), 8);
     EXPECT_EQ(Cleaner::chunks(thumbs, 8), QStringList{thumbs});
-    EXPECT_EQ(Cleaner::chunks(thumbs, 7), QStringList({QString::fromUtf8("👍🏽👍🏽👍🏽."), QString::fromUtf8("👍🏽👍🏽.")}));
+    EXPECT_EQ(Cleaner::chunks(thumbs, 7),
+              QStringList({QString::fromUtf8("👍🏽👍🏽👍🏽."), QString::fromUtf8("👍🏽👍🏽.")}));
 }
 
 TEST(CleanupRulesTest, ChunksOfALongTextRejoinToTheSameWords) {

@@ -1,9 +1,10 @@
 // applyCorrections looks for corrections only near their lead-in words and for mentions only near the end
 // of the text before them. Here the result is checked against the plain reading of the rule, which
 // scans the whole text with each pattern, on many random dictations built from the pieces that matter.
+#include <gtest/gtest.h>
+
 #include <QRandomGenerator>
 #include <QStringList>
-#include <gtest/gtest.h>
 
 #include "cleanup/CleanupRules.h"
 #include "cleanup/IcuRegex.h"
@@ -48,11 +49,12 @@ QString plainReading(QString text) {
 
 TEST(CorrectionScanTest, SameResultAsScanningTheWholeText) {
     const QStringList pieces = {
-        "Tuesday", "tuesday", "TODAY", "tomorrow", "Friday", "noon", "midday", "3pm", "12:30 pm", "4 a.m.", "7p.m.",
-        "11:05am", "2", "23:59", "actually", "Actually", "no wait", "no, wait", "no,wait", "sorry", "ſorry",
-        "i mean", "I mean", "or rather", "rather", "make that", "make it", "change it to", "let's say", "say",
-        "meeting", "at", "on", "the", "we", "meanwhile", "waiting", "sorryish", "𝟑 pm", "١٢ pm",
-        ",", ".", ";", "!", "?", ", ", ". ", " ", "  ", "\n", "\t", "\u00a0", "'", "é",
+        "Tuesday",      "tuesday",   "TODAY",   "tomorrow", "Friday", "noon",      "midday",   "3pm",       "12:30 pm",
+        "4 a.m.",       "7p.m.",     "11:05am", "2",        "23:59",  "actually",  "Actually", "no wait",   "no, wait",
+        "no,wait",      "sorry",     "ſorry",   "i mean",   "I mean", "or rather", "rather",   "make that", "make it",
+        "change it to", "let's say", "say",     "meeting",  "at",     "on",        "the",      "we",        "meanwhile",
+        "waiting",      "sorryish",  "𝟑 pm",    "١٢ pm",    ",",      ".",         ";",        "!",         "?",
+        ", ",           ". ",        " ",       "  ",       "\n",     "\t",        "\u00a0",   "'",         "é",
     };
     QRandomGenerator random(20261226);
     int changed = 0;

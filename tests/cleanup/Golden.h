@@ -1,8 +1,9 @@
 #pragma once
 // Fixed texts the model is shown, compared character for character with a copy kept in golden/.
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QString>
-#include <gtest/gtest.h>
 
 inline QString goldenText(const QString& name) {
     QFile f(QStringLiteral(PARLUNE_SOURCE_DIR "/tests/cleanup/golden/") + name);

@@ -1,9 +1,10 @@
-#include <QStringList>
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
+#include "Golden.h"
 #include "cleanup/Style.h"
 #include "cleanup/Tone.h"
-#include "Golden.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ TEST(ToneTest, TogglingAChipGivesANormalisedBlend) {
              Case{Tone::casual, "concise,polite,formal", "casual,polite,concise"},
              Case{Tone::generous, "generous,generous", ""},
          })
-        EXPECT_EQ(Tone::toggle(c.tone, c.stored).toStdString(), c.after) << c.stored << " +" << c.tone.rawValue().toStdString();
+        EXPECT_EQ(Tone::toggle(c.tone, c.stored).toStdString(), c.after)
+            << c.stored << " +" << c.tone.rawValue().toStdString();
 }
 
 TEST(ToneTest, BlendLabels) {

@@ -1,6 +1,6 @@
 # Every outside library the program, its tests and its benchmarks use; all come from Debian 12 packages
 # (see the Makefile's deps target).
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Multimedia PrintSupport Charts Pdf PdfWidgets Svg Test)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network DBus Multimedia PrintSupport Charts Pdf PdfWidgets Svg Test)
 find_package(nlohmann_json REQUIRED)
 find_package(CURL REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)

@@ -6,7 +6,11 @@
 
 #include "app/QuitSignals.h"
 #include "core/CaptureStore.h"
+#include "core/LiveState.h"
 #include "core/Log.h"
+#include "core/PermissionWatch.h"
+#include "platform/permissions/AtspiTypingAccess.h"
+#include "platform/permissions/QtMicrophoneAccess.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -34,6 +38,11 @@ int main(int argc, char** argv) {
     });
 
     CaptureStore::shared();  // the archive loads now, not at the first dictation or at quit
+
+    QtMicrophoneAccess microphone;
+    AtspiTypingAccess typing;
+    PermissionWatch permissions(LiveState::shared(), microphone, typing);
+    permissions.start();
     slog(QStringLiteral("launch: Parlune started"));
     return app.exec();
 }

@@ -1,29 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 #include <csignal>
 
 #include "core/Files.h"
 #include "core/Paths.h"
 #include "support/TestHome.h"
+#include "support/WaitFor.h"
 
 namespace {
-
-// Waits up to `seconds` for `done`; true when it came.
-template <typename F>
-bool waitFor(F done, double seconds = 60) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > seconds * 1000) return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 QString logText() { return QString::fromUtf8(Files::read(Paths::file("parlune.log")).value_or(QByteArray())); }
 

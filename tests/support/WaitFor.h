@@ -1,0 +1,16 @@
+#pragma once
+// Waiting for a condition in tests that must wait for real (another process, a real service): polls
+// `done` every 20 ms for up to `seconds`, generous on a loaded machine. True when it came.
+#include <QElapsedTimer>
+#include <QThread>
+#include <functional>
+
+inline bool waitFor(const std::function<bool()>& done, double seconds = 60) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > qint64(seconds * 1000)) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}

@@ -1,0 +1,246 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <vector>
+
+#include "input/AacProbe.h"
+#include "input/Recorder.h"
+#include "support/AudioRig.h"
+#include "support/TestHome.h"
+
+namespace {
+
+// ---- The meters, on buffers of known samples ----
+
+struct MeterCase {
+    const char* name;
+    int frames;
+    int channels;
+    float peak;
+    float rms;
+};
+
+std::vector<float> ramp(int frames, int channels) {
+    // Channel 0 holds 0.001 × frame index; every other channel holds a loud 0.9, which the meters ignore.
+    std::vector<float> s(size_t(std::max(frames, 1)) * size_t(channels), 0.9f);
+    for (int i = 0; i < frames; ++i) s[size_t(i * channels)] = (i % 2 ? -0.001f : 0.001f) * float(i);
+    return s;
+}
+
+double expectedRms(int frames, int divisor) {
+    double sum = 0;
+    for (int i = 0; i < frames; i += 8) sum += (0.001 * i) * (0.001 * i);
+    return std::sqrt(sum / divisor);
+}
+
+TEST(RecorderMeter, PeakAndLoudnessOverEveryEighthSampleOfTheFirstChannel) {
+    const MeterCase cases[] = {
+        {"empty", 0, 1, 0.0f, 0.0f},
+        {"seven frames use sample 0 only", 7, 1, 0.0f, 0.0f},
+        {"2048 frames: 256 samples over 256", 2048, 1, 2.040f, float(expectedRms(2048, 256))},
+        {"2047 frames: 256 samples over 255", 2047, 1, 2.040f, float(expectedRms(2047, 255))},
+        {"stereo reads channel 0 only", 2048, 2, 2.040f, float(expectedRms(2048, 256))},
+        {"fifteen frames: two samples over one", 15, 1, 0.008f, float(expectedRms(15, 1))},
+    };
+    for (const MeterCase& c : cases) {
+        const std::vector<float> s = ramp(c.frames, c.channels);
+        const auto levels = Recorder::measure(AudioBuffer{s.data(), c.frames, c.channels, 48000});
+        ASSERT_TRUE(levels) << c.name;
+        EXPECT_NEAR(levels->peak, c.peak, 1e-5) << c.name;
+        EXPECT_NEAR(levels->rms, c.rms, 1e-5) << c.name;
+    }
+    // A single loud first sample of 7 frames divides by 1, not by 0.
+    const float seven[7] = {0.5f, 0, 0, 0, 0, 0, 0};
+    EXPECT_NEAR(Recorder::measure(AudioBuffer{seven, 7, 1, 48000})->rms, 0.5f, 1e-6);
+    EXPECT_FALSE(Recorder::measure(AudioBuffer{nullptr, 2048, 1, 48000}));
+}
+
+TEST(RecorderBuffers, AClearedListenerIsNotCalledForTheNextBuffer) {
+    Recorder recorder;
+    std::vector<float> levels;
+    std::vector<float> loudness;
+    recorder.onLevel = [&](float v) { levels.push_back(v); };
+    recorder.onRMS = [&](float v) { loudness.push_back(v); };
+    int heard = 0;
+    recorder.setOnBuffer([&](const AudioBuffer& b) { heard += b.frames; });
+    const std::vector<float> s = ramp(2048, 1);
+    recorder.handle(AudioBuffer{s.data(), 2048, 1, 48000});
+    recorder.setOnBuffer(nullptr);
+    EXPECT_FALSE(recorder.onBuffer());
+    recorder.handle(AudioBuffer{s.data(), 2048, 1, 48000});
+    EXPECT_EQ(heard, 2048);
+    EXPECT_EQ(levels.size(), 2u);
+    EXPECT_EQ(loudness.size(), 2u);
+    // A buffer without float samples is still handed on but reports no levels.
+    recorder.setOnBuffer([&](const AudioBuffer&) { ++heard; });
+    recorder.handle(AudioBuffer{nullptr, 2048, 1, 48000});
+    EXPECT_EQ(heard, 2049);
+    EXPECT_EQ(levels.size(), 2u);
+}
+
+TEST(RecorderBuffers, StopWithoutStartGivesNothing) {
+    Recorder recorder;
+    EXPECT_EQ(recorder.stop(), std::nullopt);
+    EXPECT_EQ(recorder.stop(), std::nullopt);
+    EXPECT_FALSE(recorder.recording());
+}
+
+// ---- Real recordings through the private sound server ----
+
+QStringList recordingsIn(const QString& dir) {
+    return QDir(dir).entryList({QStringLiteral("parlune-*.m4a")}, QDir::Files);
+}
+
+// Waits, serving the event loop, until `done` holds or `seconds` pass.
+template <typename F>
+bool waitFor(F done, double seconds) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > qint64(seconds * 1000)) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+class RecorderRig : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        ASSERT_TRUE(rig.start()) << qPrintable(rig.error());
+        speech = QDir::temp().filePath(QStringLiteral("speech.wav"));
+        ASSERT_TRUE(AudioRig::speak(
+            QStringLiteral("Please send the quarterly figures to the whole team before Friday afternoon."), speech));
+    }
+    void TearDown() override { rig.stop(); }
+
+    // Records while the speech plays until `seconds` of audio have come in; returns the file.
+    std::optional<QString> record(Recorder& recorder, double seconds, float* loudest) {
+        std::atomic<long long> frames{0};
+        std::atomic<int> rate{0};
+        recorder.setOnBuffer([&](const AudioBuffer& b) {
+            frames += b.frames;
+            rate = b.sampleRate;
+        });
+        std::mutex m;
+        float peak = 0;
+        recorder.onLevel = [&](float v) {
+            std::lock_guard g(m);
+            peak = std::max(peak, v);
+        };
+        const Recorder::Started started = recorder.start();
+        EXPECT_TRUE(started) << qPrintable(started.error);
+        if (!started) return std::nullopt;
+        EXPECT_TRUE(rig.play(speech));
+        EXPECT_TRUE(waitFor([&] { return rate > 0 && frames >= (long long)(seconds * rate); }, 60));
+        recorder.setOnBuffer(nullptr);
+        const std::optional<QString> file = recorder.stop();
+        rig.waitPlayed();
+        std::lock_guard g(m);
+        *loudest = peak;
+        return file;
+    }
+
+    AudioRig rig;
+    QString speech;
+};
+
+TEST_F(RecorderRig, ThreeSecondsOfSpeechBecomeAnAacFileOfAboutThreeSeconds) {
+    Recorder recorder;
+    float loudest = 0;
+    const std::optional<QString> file = record(recorder, 3.0, &loudest);
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(recorder.recording());
+    const QFileInfo info(*file);
+    EXPECT_EQ(info.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^parlune-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.m4a$"))
+                    .match(info.fileName())
+                    .hasMatch())
+        << qPrintable(info.fileName());
+    EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    const AacProbe probe = AacProbe::read(*file);
+    ASSERT_TRUE(probe.opened);
+    EXPECT_EQ(probe.codec, QStringLiteral("aac"));
+    EXPECT_NEAR(probe.seconds, 3.0, 0.4);
+    EXPECT_GT(loudest, 0.01f);  // the speech was heard, not silence
+}
+
+TEST_F(RecorderRig, TwoRunsGiveTwoFilesAndTheRecorderIsReused) {
+    Recorder recorder;
+    float loudest = 0;
+    const std::optional<QString> first = record(recorder, 0.5, &loudest);
+    const std::optional<QString> second = record(recorder, 0.5, &loudest);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    EXPECT_TRUE(QFile::exists(*first));  // the recorder never deletes what it handed out
+    EXPECT_TRUE(QFile::exists(*second));
+    EXPECT_GT(AacProbe::read(*second).seconds, 0.3);
+    EXPECT_EQ(recorder.stop(), std::nullopt);
+}
+
+TEST_F(RecorderRig, AFolderThatCannotTakeTheFileFailsTheStartAndTheNextStartWorks) {
+    Recorder recorder;
+    const QByteArray tmp = qgetenv("TMPDIR");
+    const QString plainFile = QDir::temp().filePath(QStringLiteral("not-a-folder"));
+    QFile(plainFile).open(QIODevice::WriteOnly);
+    for (const QByteArray& folder : {plainFile.toUtf8(), tmp + "/missing/folder"}) {
+        qputenv("TMPDIR", folder);
+        const Recorder::Started failed = recorder.start();
+        qputenv("TMPDIR", tmp);
+        EXPECT_FALSE(failed) << folder.constData();
+        EXPECT_FALSE(failed.error.isEmpty());
+        EXPECT_FALSE(recorder.recording());
+        EXPECT_EQ(recorder.stop(), std::nullopt);
+        EXPECT_TRUE(recordingsIn(QDir::currentPath()).isEmpty());
+    }
+    float loudest = 0;
+    EXPECT_TRUE(record(recorder, 0.3, &loudest));
+}
+
+TEST_F(RecorderRig, AMicrophoneThatGoesAwayMidRecordingLeavesAUsableRecorder) {
+    Recorder recorder;
+    std::atomic<long long> frames{0};
+    recorder.setOnBuffer([&](const AudioBuffer& b) { frames += b.frames; });
+    ASSERT_TRUE(recorder.start());
+    ASSERT_TRUE(waitFor([&] { return frames > 4096; }, 30));
+    ASSERT_TRUE(rig.removeMicrophone()) << qPrintable(rig.error());
+    QThread::msleep(300);
+    const std::optional<QString> file = recorder.stop();
+    ASSERT_TRUE(file);  // audio came before the device went: that much is a recording
+    EXPECT_TRUE(AacProbe::read(*file).opened);
+    QFile::remove(*file);
+    // The next start takes whatever input the server offers now.
+    const Recorder::Started again = recorder.start();
+    if (again) {
+        EXPECT_TRUE(recorder.stop());
+    } else {
+        EXPECT_FALSE(again.error.isEmpty());
+    }
+    EXPECT_TRUE(recordingsIn(QDir::tempPath()).size() <= 1);
+}
+
+TEST(RecorderWithoutServer, NoMicrophoneFailsTheStartAndLeavesNoFile) {
+    TestHome::renew();
+    // A runtime folder with no sound server in it.
+    QTemporaryDir empty(QStringLiteral("/tmp/parlune-nopulse-XXXXXX"));
+    qputenv("XDG_RUNTIME_DIR", empty.path().toUtf8());
+    qputenv("PULSE_SERVER", (QStringLiteral("unix:") + empty.path() + QStringLiteral("/pulse/native")).toUtf8());
+    Recorder recorder;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Recorder::Started started = recorder.start();
+        EXPECT_FALSE(started);
+        EXPECT_FALSE(started.error.isEmpty());
+        EXPECT_FALSE(recorder.recording());
+        EXPECT_EQ(recorder.stop(), std::nullopt);
+        EXPECT_TRUE(recordingsIn(QDir::tempPath()).isEmpty());
+    }
+}
+}  // namespace

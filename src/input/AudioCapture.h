@@ -24,8 +24,7 @@ public:
     bool probe(QAudioDevice* device, QAudioFormat* format, QString* error);
     // Starts recording `device` in `format`, handing buffers of `frames` to `sink`. False with `error`
     // when the device does not open.
-    bool begin(const QAudioDevice& device, const QAudioFormat& format, int frames, AudioTap::Sink sink,
-               QString* error);
+    bool begin(const QAudioDevice& device, const QAudioFormat& format, int frames, AudioTap::Sink sink, QString* error);
     // Stops, hands on what was still buffered, and lets the device go. Safe when not recording.
     void end();
     // The device failed or went away while recording.

@@ -1,8 +1,9 @@
 #include "input/AudioFile.h"
 
-#include <QFile>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <QFile>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -69,12 +70,14 @@ std::unique_ptr<AudioFile> AudioFile::create(const QString& path, const AudioFor
     }();
     (void)quiet;
     if (format.sampleRate <= 0 || format.channels <= 0 || format.channels > 8)
-        return fail(QStringLiteral("unsupported audio format (%1 Hz, %2 channels)").arg(format.sampleRate).arg(format.channels),
-                    false);
+        return fail(
+            QStringLiteral("unsupported audio format (%1 Hz, %2 channels)").arg(format.sampleRate).arg(format.channels),
+            false);
     // The recording is the user's voice: only the user may read it. O_EXCL refuses a planted file.
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return fail(QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))), false);
+    if (fd < 0)
+        return fail(QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))), false);
     ::close(fd);
 
     std::unique_ptr<AudioFile> file(new AudioFile());
@@ -113,7 +116,8 @@ std::unique_ptr<AudioFile> AudioFile::create(const QString& path, const AudioFor
     c.frame->sample_rate = format.sampleRate;
     av_channel_layout_copy(&c.frame->ch_layout, &c.encoder->ch_layout);
     if (av_frame_get_buffer(c.frame, 0) < 0) return fail(QStringLiteral("out of memory"), true);
-    if (av_samples_alloc_array_and_samples(&c.planes, nullptr, format.channels, scratchFrames, AV_SAMPLE_FMT_FLTP, 0) < 0)
+    if (av_samples_alloc_array_and_samples(&c.planes, nullptr, format.channels, scratchFrames, AV_SAMPLE_FMT_FLTP, 0) <
+        0)
         return fail(QStringLiteral("out of memory"), true);
     c.planesFrames = scratchFrames;
 
@@ -138,7 +142,8 @@ bool AudioFile::write(const AudioBuffer& buffer) {
     int offset = 0;
     while (offset < buffer.frames) {
         const int chunk = std::min(buffer.frames - offset, c.planesFrames);
-        const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(buffer.samples + size_t(offset) * size_t(buffer.channels))};
+        const uint8_t* in[1] = {
+            reinterpret_cast<const uint8_t*>(buffer.samples + size_t(offset) * size_t(buffer.channels))};
         const int converted = swr_convert(c.resampler, c.planes, c.planesFrames, in, chunk);
         if (converted < 0 || av_audio_fifo_write(c.fifo, reinterpret_cast<void**>(c.planes), converted) < converted) {
             broken_ = true;

@@ -70,7 +70,11 @@ void MicQuality::setListening(bool listening) {
     }
     QPointer<MicQuality> self(this);
     QMetaObject::invokeMethod(
-        this, [self, listening] { if (self) self->apply(listening); }, Qt::QueuedConnection);
+        this,
+        [self, listening] {
+            if (self) self->apply(listening);
+        },
+        Qt::QueuedConnection);
 }
 
 void MicQuality::apply(bool listening) {

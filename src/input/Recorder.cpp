@@ -33,15 +33,15 @@ Recorder::Started Recorder::start() {
     QAudioFormat format;
     QString error;
     bool found = false;
-    QMetaObject::invokeMethod(capture_, [&] { found = capture_->probe(&device, &format, &error); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        capture_, [&] { found = capture_->probe(&device, &format, &error); }, Qt::BlockingQueuedConnection);
     if (!found) return Started{false, error};
 
     // Qt gives an empty temporary folder when TMPDIR names none: never fall back to the working folder.
     const QString tmp = QDir::tempPath();
     if (tmp.isEmpty()) return Started{false, QStringLiteral("no temporary folder")};
-    const QString path = QDir(tmp)
-                             .filePath(QStringLiteral("parlune-") + Uuid::text(Uuid::make()) + QStringLiteral(".m4a"));
+    const QString path =
+        QDir(tmp).filePath(QStringLiteral("parlune-") + Uuid::text(Uuid::make()) + QStringLiteral(".m4a"));
     std::unique_ptr<AudioFile> file = makeFile(path, AudioFormat{format.sampleRate(), format.channelCount()}, &error);
     if (!file) return Started{false, error};
     {
@@ -54,7 +54,8 @@ Recorder::Started Recorder::start() {
     QMetaObject::invokeMethod(
         capture_,
         [&] {
-            opened = capture_->begin(device, format, bufferFrames, [this](const AudioBuffer& b) { handle(b); }, &error);
+            opened = capture_->begin(
+                device, format, bufferFrames, [this](const AudioBuffer& b) { handle(b); }, &error);
         },
         Qt::BlockingQueuedConnection);
     if (!opened) {
@@ -66,7 +67,8 @@ Recorder::Started Recorder::start() {
 }
 
 void Recorder::discard() {
-    QMetaObject::invokeMethod(capture_, [this] { capture_->end(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        capture_, [this] { capture_->end(); }, Qt::BlockingQueuedConnection);
     {
         std::lock_guard guard(lock_);
         file_.reset();

@@ -47,7 +47,8 @@ public:
     std::optional<QString> stop();
 
     // The one writer of AAC recordings (the meeting tracks use it too).
-    static std::unique_ptr<AudioFile> makeFile(const QString& path, const AudioFormat& format, QString* error = nullptr);
+    static std::unique_ptr<AudioFile> makeFile(const QString& path, const AudioFormat& format,
+                                               QString* error = nullptr);
 
     // Set once at start-up, before any recording; called on the audio thread.
     std::function<void(float)> onLevel;
@@ -70,7 +71,7 @@ private:
     QThread thread_;
     AudioCapture* capture_ = nullptr;  // lives on thread_
     mutable std::mutex lock_;
-    std::unique_ptr<AudioFile> file_;                 // under lock_
-    std::shared_ptr<const OnBuffer> onBuffer_;        // under lock_; swapped whole, so reading never allocates
+    std::unique_ptr<AudioFile> file_;           // under lock_
+    std::shared_ptr<const OnBuffer> onBuffer_;  // under lock_; swapped whole, so reading never allocates
     std::optional<QString> url_;
 };

@@ -23,10 +23,10 @@ QPainterPath hand(const QRectF& box) {
     QPainterPath p;
     p.setFillRule(Qt::WindingFill);
     p.addRoundedRect(QRectF(0.17, 0.42, 0.6, 0.58), 0.26, 0.26);  // palm
-    capsule(p, 0.19, 0.14, 0.13, 0.5);                               // index
-    capsule(p, 0.34, 0.02, 0.13, 0.6);                               // middle
-    capsule(p, 0.49, 0.06, 0.13, 0.58);                              // ring
-    capsule(p, 0.64, 0.18, 0.12, 0.48);                              // little
+    capsule(p, 0.19, 0.14, 0.13, 0.5);                            // index
+    capsule(p, 0.34, 0.02, 0.13, 0.6);                            // middle
+    capsule(p, 0.49, 0.06, 0.13, 0.58);                           // ring
+    capsule(p, 0.64, 0.18, 0.12, 0.48);                           // little
     QPainterPath thumb;
     thumb.addRoundedRect(QRectF(0.0, 0.0, 0.14, 0.42), 0.07, 0.07);
     QTransform turn;
@@ -49,7 +49,7 @@ QPainterPath mic(const QRectF& box) {
     QPainterPath top;
     top.addRect(QRectF(0.0, 0.0, 0.7, 0.42));
     p.addPath(cradle.subtracted(top));
-    p.addRect(QRectF(0.315, 0.76, 0.07, 0.16));                  // stem
+    p.addRect(QRectF(0.315, 0.76, 0.07, 0.16));                   // stem
     p.addRoundedRect(QRectF(0.15, 0.92, 0.4, 0.08), 0.04, 0.04);  // base
     return fit(p.simplified(), box, 0.7, 1.0);
 }

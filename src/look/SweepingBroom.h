@@ -9,8 +9,8 @@ class SweepingBroom : public AnimatedIcon {
     Q_OBJECT
 public:
     struct Dot {
-        double x;        // from the left edge
-        double y;        // from the bottom edge, negative upwards
+        double x;  // from the left edge
+        double y;  // from the bottom edge, negative upwards
         double diameter;
         double opacity;
     };

@@ -1,12 +1,13 @@
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
-#include <gtest/gtest.h>
 #include <vector>
 
-#include "input/Recorder.h"
 #include "input/AacProbe.h"
+#include "input/Recorder.h"
 #include "support/TestHome.h"
 
 namespace {
@@ -15,7 +16,8 @@ using AudioFileTest = HomeTest;
 std::vector<float> tone(int frames, int channels, int rate) {
     std::vector<float> s(size_t(frames) * size_t(channels));
     for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c) s[size_t(i * channels + c)] = 0.3f * std::sin(2 * M_PI * (440 + 110 * c) * i / rate);
+        for (int c = 0; c < channels; ++c)
+            s[size_t(i * channels + c)] = 0.3f * std::sin(2 * M_PI * (440 + 110 * c) * i / rate);
     return s;
 }
 
@@ -42,8 +44,9 @@ TEST_F(AudioFileTest, WritesAacOfTheGivenRateAndChannelsReadableByOthersOnlyByTh
     EXPECT_EQ(probe.sampleRate, 44100);
     EXPECT_EQ(probe.channels, 2);
     EXPECT_NEAR(probe.seconds, 2.0, 0.1);
-    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
-              QFile::Permissions());
+    EXPECT_EQ(
+        QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+        QFile::Permissions());
 }
 
 TEST_F(AudioFileTest, AFileCutShortWithoutItsEndStillPlaysUpToItsLastFragment) {

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <QColor>
 #include <cmath>
-#include <gtest/gtest.h>
 
 #include "input/MicQuality.h"
 #include "input/WaveModel.h"
@@ -15,7 +16,8 @@ TEST(WaveModelTest, PeaksBecomeBarHeightsOldestFirst) {
     const struct {
         float peak;
         double height;
-    } cases[] = {{0.1f, 0.5}, {0.5f, 1.0}, {0.9f, 1.0}, {0.01f, 0.08}, {0.0f, 0.08}, {-0.3f, 0.08}, {NAN, 0.08}, {0.05f, 0.25}};
+    } cases[] = {{0.1f, 0.5},  {0.5f, 1.0},   {0.9f, 1.0}, {0.01f, 0.08},
+                 {0.0f, 0.08}, {-0.3f, 0.08}, {NAN, 0.08}, {0.05f, 0.25}};
     for (const auto& c : cases) {
         wave.push(c.peak);
         EXPECT_NEAR(wave.levels().back(), c.height, 1e-6) << c.peak;
@@ -121,8 +123,8 @@ TEST_F(MicQualityTest, BandsAndWords) {
         double x;
         MicQuality::Band band;
         const char* word;
-    } cases[] = {{0.72, MicQuality::Band::Clear, "Clear"}, {0.7, MicQuality::Band::Clear, "Clear"},
-                 {0.55, MicQuality::Band::OK, "OK"},       {0.4, MicQuality::Band::OK, "OK"},
+    } cases[] = {{0.72, MicQuality::Band::Clear, "Clear"},  {0.7, MicQuality::Band::Clear, "Clear"},
+                 {0.55, MicQuality::Band::OK, "OK"},        {0.4, MicQuality::Band::OK, "OK"},
                  {0.399, MicQuality::Band::Faint, "Faint"}, {0.30, MicQuality::Band::Faint, "Faint"}};
     for (const auto& c : cases) {
         EXPECT_EQ(MicQuality::band(c.x), c.band) << c.x;

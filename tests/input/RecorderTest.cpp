@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -6,7 +8,6 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <atomic>
-#include <gtest/gtest.h>
 #include <mutex>
 #include <vector>
 

@@ -1,8 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "look/BroomIcon.h"
 #include "look/KeyCap.h"
@@ -94,7 +95,8 @@ TEST_F(ControlsTest, SwitchLooks) {
     for (bool on : {true, false}) {
         OnOffSwitch sw(on);
         sw.show();
-        const QImage shot = Shots::take(&sw, QStringLiteral("look"), on ? QStringLiteral("switch-on") : QStringLiteral("switch-off"));
+        const QImage shot =
+            Shots::take(&sw, QStringLiteral("look"), on ? QStringLiteral("switch-on") : QStringLiteral("switch-off"));
         ASSERT_EQ(shot.size(), QSize(66, 28));
         const QColor track = on ? OnOffSwitch::green() : OnOffSwitch::red();
         EXPECT_GT(Shots::count(shot, track, 8), 400);

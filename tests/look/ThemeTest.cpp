@@ -1,8 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
-#include <gtest/gtest.h>
 
 #include "look/Card.h"
 #include "look/Theme.h"

@@ -1,11 +1,12 @@
 #include "support/AudioRig.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <csignal>
-#include <sys/stat.h>
 
 AudioRig::~AudioRig() { stop(); }
 
@@ -25,8 +26,9 @@ bool run(const QString& program, const QStringList& args, int timeoutMs, QString
     }
     if (out) *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        if (err) *err = program + QLatin1Char(' ') + args.join(QLatin1Char(' ')) + QStringLiteral(": ") +
-                        QString::fromUtf8(p.readAllStandardError()).trimmed();
+        if (err)
+            *err = program + QLatin1Char(' ') + args.join(QLatin1Char(' ')) + QStringLiteral(": ") +
+                   QString::fromUtf8(p.readAllStandardError()).trimmed();
         return false;
     }
     return true;

@@ -32,7 +32,8 @@ void MicRing::settle() {
 
 void MicRing::follow() {
     const double target = mic_->shown();
-    if (std::abs(target - (ease_.state() == QAbstractAnimation::Running ? ease_.endValue().toDouble() : drawn_)) > 1e-9) {
+    if (std::abs(target - (ease_.state() == QAbstractAnimation::Running ? ease_.endValue().toDouble() : drawn_)) >
+        1e-9) {
         ease_.stop();
         ease_.setStartValue(drawn_);
         ease_.setEndValue(target);
@@ -79,7 +80,8 @@ QPainterPath MicRing::trimmed(const QPainterPath& path, double fraction) {
     if (fraction <= 0) return out;
     const int steps = 64;
     out.moveTo(path.pointAtPercent(0));
-    for (int i = 1; i <= steps; ++i) out.lineTo(path.pointAtPercent(path.percentAtLength(path.length() * fraction * i / steps)));
+    for (int i = 1; i <= steps; ++i)
+        out.lineTo(path.pointAtPercent(path.percentAtLength(path.length() * fraction * i / steps)));
     return out;
 }
 

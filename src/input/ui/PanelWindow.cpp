@@ -4,10 +4,14 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRegion>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include "platform/x11/X11Display.h"
+
+// Xlib last: its macros (None, Bool, Status ...) clash with Qt's names.
+// clang-format off
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+// clang-format on
 
 namespace {
 bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
@@ -45,8 +49,8 @@ void markStickyAbove(QWidget* panel) {
 namespace PanelWindow {
 
 void prepare(QWidget* panel) {
-    panel->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint);
+    panel->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                          Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint);
     panel->setAttribute(Qt::WA_ShowWithoutActivating);
     panel->setAttribute(Qt::WA_TransparentForMouseEvents);
     panel->setFocusPolicy(Qt::NoFocus);

@@ -1,9 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <cmath>
-#include <gtest/gtest.h>
 
 #include "core/Settings.h"
 #include "input/ui/HUD.h"
@@ -76,8 +77,8 @@ TEST_F(HUDTest, WhatCountsAsAListeningText) {
     const struct {
         const char* text;
         bool listening;
-    } cases[] = {{"Listening", true},      {"Listening…", true},         {"Hands-free · tap to finish", true},
-                 {"listening", false},     {"Writing it up", false},     {" Listening", false}};
+    } cases[] = {{"Listening", true},  {"Listening…", true},     {"Hands-free · tap to finish", true},
+                 {"listening", false}, {"Writing it up", false}, {" Listening", false}};
     for (const auto& c : cases) EXPECT_EQ(HUD::isListening(QString::fromUtf8(c.text)), c.listening) << c.text;
     hud->show(QStringLiteral("Hands-free · tap to finish"), QColor(255, 149, 0));
     EXPECT_TRUE(hud->bars()->isVisible());
@@ -120,7 +121,8 @@ TEST_F(HUDTest, HideDelaysScaleWithTheMessageStay) {
         double stay;
         double asked;
         double used;
-    } cases[] = {{3, 1.6, 1.6}, {6, 1.6, 3.2}, {1, 1.6, 0.8}, {6, 0.15, 0.15}, {1, 0.15, 0.15}, {6, 0, 0}, {5, 1, 5.0 / 3}};
+    } cases[] = {{3, 1.6, 1.6},   {6, 1.6, 3.2}, {1, 1.6, 0.8},  {6, 0.15, 0.15},
+                 {1, 0.15, 0.15}, {6, 0, 0},     {5, 1, 5.0 / 3}};
     for (const auto& c : cases) {
         Settings::shared().set(QStringLiteral("pillMessageStay"), c.stay);
         EXPECT_NEAR(HUD::scaledDelay(c.asked), c.used, 1e-9) << c.stay << " " << c.asked;
@@ -142,7 +144,7 @@ TEST_F(HUDTest, AShowDuringAPendingHideKeepsThePanel) {
     clock.advance(1.0);
     hud->show(QStringLiteral("Fixed text copied"), Theme::ring());
     clock.advance(5);
-    EXPECT_TRUE(panelUp());  // the panel hide was cancelled ...
+    EXPECT_TRUE(panelUp());   // the panel hide was cancelled ...
     EXPECT_FALSE(badgeUp());  // ... but the badge hide was not: the new text does not listen
     hud->hide(1.6);
     clock.advance(1.0);
@@ -264,7 +266,9 @@ TEST_F(HUDTest, TheRingAndTheBadgeFollowTheShownValue) {
         double x;
         const char* percent;
         MicQuality::Band band;
-    } cases[] = {{0.72, "72%", MicQuality::Band::Clear}, {0.55, "55%", MicQuality::Band::OK}, {0.30, "30%", MicQuality::Band::Faint}};
+    } cases[] = {{0.72, "72%", MicQuality::Band::Clear},
+                 {0.55, "55%", MicQuality::Band::OK},
+                 {0.30, "30%", MicQuality::Band::Faint}};
     for (const auto& c : cases) {
         EXPECT_EQ(MicBadge::percent(c.x), QString::fromLatin1(c.percent));
         EXPECT_EQ(MicQuality::band(c.x), c.band);

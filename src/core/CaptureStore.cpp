@@ -41,18 +41,18 @@ CaptureStore::CaptureStore(QString capturesPath, QString historyPath, QString au
       historyPath_(std::move(historyPath)),
       audioFolder_(std::move(audioFolder)) {
     const auto bytes = Files::read(capturesPath_);
-    if (!bytes) {
-        // Normally the file does not exist yet. One that exists but cannot be read is kept aside too,
-        // so the next save cannot replace what it holds.
-        if (QFileInfo::exists(capturesPath_) && !Paths::setAside(capturesPath_)) writable_ = false;
-        return;
-    }
-    if (auto decoded = CaptureFile::decode(*bytes)) {
+    std::optional<QList<Capture>> decoded = bytes ? CaptureFile::decode(*bytes) : std::nullopt;
+    if (decoded) {
         captures_ = std::move(*decoded);
         return;
     }
-    if (!Paths::setAside(capturesPath_)) writable_ = false;
-    if (!writable_) slog(QStringLiteral("captures: the archive will not be saved this run"));
+    // A missing file is the normal first run. One that exists but cannot be read or decoded is kept
+    // aside, and when that fails it is never written over.
+    if (!bytes && !QFileInfo::exists(capturesPath_)) return;
+    if (!Paths::setAside(capturesPath_)) {
+        writable_ = false;
+        slog(QStringLiteral("captures: the archive will not be saved this run"));
+    }
 }
 
 CaptureStore::~CaptureStore() {

@@ -1,12 +1,13 @@
 #include "core/Paths.h"
 
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
-#include <sys/stat.h>
 
 #include "core/Clock.h"
 #include "core/Log.h"
@@ -21,8 +22,10 @@ QString makeDir() {
     if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.local/share");
     const QString dir = QDir(base).filePath(QStringLiteral("Parlune"));
     if (!QFileInfo::exists(dir)) {
-        QDir().mkpath(dir);
-        ::chmod(QFile::encodeName(dir).constData(), 0700);  // what the user says stays theirs alone
+        // Made 0700 from the start, not changed afterwards, so nobody can open it in between: what the
+        // user says stays theirs alone.
+        QDir().mkpath(base);
+        ::mkdir(QFile::encodeName(dir).constData(), 0700);
     }
     return dir;
 }
@@ -55,8 +58,8 @@ bool setAside(const QString& path) {
     QFileInfo info(path);
     if (!info.exists() && !info.isSymLink()) return true;
     const QString stamp = Clock::shared().now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-    const QString target = info.dir().filePath(info.completeBaseName() + QStringLiteral(".unreadable-") + stamp +
-                                               QStringLiteral(".json"));
+    const QString target =
+        info.dir().filePath(info.completeBaseName() + QStringLiteral(".unreadable-") + stamp + QStringLiteral(".json"));
     if (!QFile::rename(path, target)) {
         slog(info.fileName() + QStringLiteral(" wouldn't read and couldn't be moved aside; leaving it alone"));
         return false;

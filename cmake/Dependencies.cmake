@@ -29,6 +29,8 @@ add_library(Parlune::PocketSphinx ALIAS parlune_pocketsphinx)
 
 if(PARLUNE_TESTS)
   find_package(GTest REQUIRED)
+  # The tests' stand-in HTTP servers (Debian builds it as a library with its own compile definitions).
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 endif()
 if(PARLUNE_BENCH)
   find_package(benchmark REQUIRED)

@@ -1,0 +1,10 @@
+#pragma once
+// Counting what a person sees as characters (grapheme clusters), not UTF-16 units or bytes: an accented
+// letter or an emoji counts once however it is encoded.
+#include <QString>
+
+namespace Characters {
+int count(const QString& text);
+// `text` without its first and last character.
+QString dropFirstAndLast(const QString& text);
+}  // namespace Characters

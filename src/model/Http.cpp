@@ -1,0 +1,127 @@
+#include "model/Http.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "core/Clock.h"
+
+namespace Http {
+
+namespace {
+
+void initialiseOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Sink {
+    QByteArray body;
+    qint64 maxBytes = 0;
+    bool overflow = false;
+};
+
+size_t collect(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    const size_t n = size * count;
+    if (sink->body.size() + qint64(n) > sink->maxBytes) {
+        sink->overflow = true;
+        return 0;  // ends the transfer
+    }
+    sink->body.append(data, qsizetype(n));
+    return n;
+}
+
+// How often the wait looks at the clock and the stop request.
+constexpr int pollMs = 20;
+
+}  // namespace
+
+Reply send(const Request& request) {
+    initialiseOnce();
+    Reply reply;
+    CURL* easy = curl_easy_init();
+    CURLM* multi = curl_multi_init();
+    if (!easy || !multi) {
+        if (easy) curl_easy_cleanup(easy);
+        if (multi) curl_multi_cleanup(multi);
+        reply.error = QStringLiteral("could not set up the request");
+        return reply;
+    }
+
+    const QByteArray url = request.url.toUtf8();
+    Sink sink;
+    sink.maxBytes = request.maxBytes;
+    curl_slist* headers = nullptr;
+    for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).constData());
+    // Blank "Expect" keeps curl from waiting for a 100-continue on larger bodies.
+    headers = curl_slist_append(headers, "Expect:");
+
+    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");  // loopback never goes through a proxy
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+    // A backstop in real time; the time-out that counts is measured on the shared clock below.
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(request.timeout * 1000.0) + 1000L);
+    if (request.method == "GET") {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.constData());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.constData());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    }
+
+    curl_multi_add_handle(multi, easy);
+    Clock& clock = Clock::shared();
+    const double deadline = clock.monotonic() + request.timeout;
+    bool timedOut = false, stopped = false;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+        if (running == 0) break;
+        if (request.stop.stop_requested()) {
+            stopped = true;
+            break;
+        }
+        if (clock.monotonic() >= deadline) {
+            timedOut = true;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, pollMs, nullptr);
+    }
+
+    CURLcode result = CURLE_OK;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
+    }
+    if (timedOut) {
+        reply.error = QStringLiteral("timed out");
+    } else if (stopped) {
+        reply.error = QStringLiteral("stopped");
+    } else if (sink.overflow) {
+        reply.error = QStringLiteral("reply too long");
+    } else if (result != CURLE_OK) {
+        reply.error = QString::fromUtf8(curl_easy_strerror(result));
+    } else {
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status == 0) {
+            reply.error = QStringLiteral("no response");
+        } else {
+            reply.delivered = true;
+            reply.status = status;
+            reply.body = std::move(sink.body);
+        }
+    }
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_cleanup(easy);
+    curl_multi_cleanup(multi);
+    curl_slist_free_all(headers);
+    return reply;
+}
+
+}  // namespace Http

@@ -1,0 +1,31 @@
+#pragma once
+// Blocking HTTP calls for the local engines, made from worker threads. The time-out runs on the shared
+// Clock (so tests move it on by hand); a stop request ends the call early. Never throws.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <stop_token>
+
+namespace Http {
+
+struct Request {
+    QByteArray method = "GET";
+    QString url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    double timeout = 60;                      // seconds, for the whole call
+    qint64 maxBytes = 4 * 1024 * 1024;        // a longer reply body is refused (a transport failure)
+    std::stop_token stop;
+};
+
+struct Reply {
+    bool delivered = false;  // an HTTP response arrived whole; false on any transport failure or time-out
+    long status = 0;
+    QByteArray body;
+    QString error;           // what went wrong when not delivered
+};
+
+Reply send(const Request& request);
+
+}  // namespace Http

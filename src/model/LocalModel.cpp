@@ -1,0 +1,275 @@
+#include "model/LocalModel.h"
+
+#include <QThreadPool>
+#include <atomic>
+
+#include "core/Clock.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "model/BuiltInEngine.h"
+#include "model/Characters.h"
+#include "model/Http.h"
+#include "model/PrivacyLedger.h"
+
+namespace LocalModel {
+
+namespace {
+
+// The cached backend as one value read and written whole: -1 none, else the Backend.
+std::atomic<int> cached{-1};
+
+constexpr double builtInChatTimeout = 90;
+constexpr double ollamaChatTimeout = 60;
+constexpr double primeTimeout = 60;
+constexpr double warmTimeout = 60;
+constexpr double tagsTimeout = 1.5;
+constexpr int errorBytesLogged = 300;
+
+bool isApple() { return setting() == QLatin1String("apple"); }
+
+QString join(const QString& base, const char* path) {
+    QString url = base;
+    if (!url.endsWith(QLatin1Char('/'))) url += QLatin1Char('/');
+    return url + QLatin1String(path);
+}
+
+QByteArray body(const nlohmann::ordered_json& json) { return QByteArray::fromStdString(json.dump()); }
+
+nlohmann::ordered_json messages(const QString& system, const QString& user) {
+    return nlohmann::ordered_json::array({{{"role", "system"}, {"content", system.toStdString()}},
+                                          {{"role", "user"}, {"content", user.toStdString()}}});
+}
+
+nlohmann::json parseObject(const QByteArray& bytes) {
+    nlohmann::json value =
+        nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, /*allow_exceptions=*/false);
+    return value.is_object() ? value : nlohmann::json();
+}
+
+Http::Request builtInRequest(const QString& base, const nlohmann::ordered_json& json, double timeout) {
+    Http::Request request;
+    request.method = "POST";
+    request.url = join(base, "v1/chat/completions");
+    request.headers = {{"Content-Type", "application/json"},
+                       {"Authorization", "Bearer " + BuiltInEngine::apiKey().toUtf8()}};
+    request.body = body(json);
+    request.timeout = timeout;
+    return request;
+}
+
+Http::Request ollamaRequest(const char* path, const nlohmann::ordered_json& json, double timeout) {
+    Http::Request request;
+    request.method = "POST";
+    request.url = join(ollamaBase(), path);
+    request.body = body(json);
+    request.timeout = timeout;
+    return request;
+}
+
+bool ollamaHasModel() {
+    Http::Request request;
+    request.url = join(ollamaBase(), "api/tags");
+    request.timeout = tagsTimeout;
+    const Http::Reply reply = Http::send(request);
+    if (!reply.delivered) return false;  // the status is not looked at, only the body
+    const nlohmann::json json = parseObject(reply.body);
+    const auto models = json.find("models");
+    if (json.is_null() || models == json.end() || !models->is_array()) return false;
+    const std::string wanted = ollamaModel().toStdString();
+    for (const auto& model : *models) {
+        if (!model.is_object()) return false;
+        const auto name = model.find("name");
+        if (name != model.end() && name->is_string() && name->get<std::string>() == wanted) return true;
+    }
+    return false;
+}
+
+std::optional<QString> builtInChat(const QString& system, const QString& user, int maxTokens, double temperature,
+                                   const std::optional<nlohmann::ordered_json>& format, std::stop_token stop) {
+    BuiltInEngine& engine = BuiltInEngine::shared();
+    const std::optional<QString> base = engine.ensureRunning();
+    if (!base) return std::nullopt;
+    engine.touch();
+    nlohmann::ordered_json json = {{"messages", messages(system, user)},
+                                   {"temperature", temperature},
+                                   {"max_tokens", maxTokens},
+                                   {"stream", false},
+                                   {"cache_prompt", true}};
+    if (format)
+        json["response_format"] = {{"type", "json_schema"}, {"json_schema", {{"name", "answer"}, {"schema", *format}}}};
+    Http::Request request = builtInRequest(*base, json, builtInChatTimeout);
+    request.stop = stop;
+    const Http::Reply reply = Http::send(request);
+    if (!reply.delivered) return std::nullopt;  // transport failures and time-outs are silent
+
+    if (reply.status == 200) {
+        const nlohmann::json answer = parseObject(reply.body);
+        const auto choices = answer.is_object() ? answer.find("choices") : answer.end();
+        if (answer.is_object() && choices != answer.end() && choices->is_array() && !choices->empty() &&
+            choices->front().is_object()) {
+            const auto message = choices->front().find("message");
+            if (message != choices->front().end() && message->is_object()) {
+                engine.touch();
+                const auto content = message->find("content");
+                if (content != message->end() && content->is_string())
+                    return QString::fromStdString(content->get<std::string>());
+                return std::nullopt;
+            }
+        }
+    }
+    const QByteArray head = reply.body.left(errorBytesLogged);
+    const QString shown = QString::fromUtf8(head);
+    // Bytes that are not valid UTF-8 (a character cut at the 300th byte included) are shown as "?".
+    slog(QStringLiteral("built-in model error: ") +
+         (shown.toUtf8() == head ? shown : QStringLiteral("?")));
+    return std::nullopt;
+}
+
+std::optional<QString> ollamaChat(const QString& system, const QString& user, int maxTokens, double temperature,
+                                  const std::optional<nlohmann::ordered_json>& format, std::stop_token stop) {
+    nlohmann::ordered_json json = {
+        {"model", ollamaModel().toStdString()},
+        {"stream", false},
+        {"keep_alive", "30m"},
+        {"messages", messages(system, user)},
+        {"options", {{"temperature", temperature}, {"num_predict", maxTokens}, {"num_ctx", 8192}}}};
+    if (format) json["format"] = *format;
+    Http::Request request = ollamaRequest("api/chat", json, ollamaChatTimeout);
+    request.stop = stop;
+    const Http::Reply reply = Http::send(request);
+    if (!reply.delivered) return std::nullopt;
+    const nlohmann::json answer = parseObject(reply.body);
+    if (!answer.is_object()) return std::nullopt;
+    const auto message = answer.find("message");
+    if (message == answer.end() || !message->is_object()) return std::nullopt;
+    const auto content = message->find("content");
+    if (content == message->end() || !content->is_string()) return std::nullopt;
+    return QString::fromStdString(content->get<std::string>());
+}
+
+// The answer without wrapping quote marks and without a leading "Here is ...:" line.
+QString cleanAnswer(QString text) {
+    if (text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')) && Characters::count(text) > 2)
+        text = Characters::dropFirstAndLast(text);
+    const qsizetype feed = text.indexOf(QLatin1Char('\n'));
+    if (feed >= 0) {
+        const QString first = text.left(feed);
+        if (first.toLower().startsWith(QLatin1String("here")) && first.endsWith(QLatin1Char(':')))
+            text = text.mid(feed + 1).trimmed();
+    }
+    return text;
+}
+
+void setBackend(std::optional<Backend> value) { cached = value ? int(*value) : -1; }
+
+}  // namespace
+
+QString backendName(Backend backend) {
+    return backend == Backend::ollama ? QStringLiteral("ollama") : QStringLiteral("builtIn");
+}
+
+QString setting() {
+    if (std::optional<QString> env = Settings::environment("PARLUNE_ENGINE")) return *env;
+    // Set but empty still overrides the stored choice, and behaves as "auto".
+    if (qEnvironmentVariableIsSet("PARLUNE_ENGINE")) return QString();
+    return Settings::shared().string(QStringLiteral("engine"), QStringLiteral("auto"));
+}
+
+std::optional<Backend> backend() {
+    const int value = cached.load();
+    if (value < 0) return std::nullopt;
+    return Backend(value);
+}
+
+void check() {
+    const std::optional<Backend> old = backend();
+    std::optional<Backend> now;
+    if (!isApple()) {
+        const bool canRun = BuiltInEngine::shared().canRun();
+        if (setting() != QLatin1String("ollama") && canRun)
+            now = Backend::builtIn;
+        else if (ollamaHasModel())
+            now = Backend::ollama;
+        else if (canRun)
+            now = Backend::builtIn;
+    }
+    setBackend(now);
+    if (now != old) slog(QStringLiteral("local model: ") + (now ? backendName(*now) : QStringLiteral("not available")));
+}
+
+std::optional<QString> chat(const QString& system, const QString& user, int maxTokens, double temperature,
+                            const std::optional<nlohmann::ordered_json>& format, std::stop_token stop) {
+    const std::optional<Backend> chosen = backend();
+    if (isApple() || !chosen) return std::nullopt;
+    Clock& clock = Clock::shared();
+    const double start = clock.monotonic();
+
+    std::optional<QString> answer;
+    if (*chosen == Backend::ollama) {
+        answer = ollamaChat(system, user, maxTokens, temperature, format, stop);
+    } else {
+        answer = builtInChat(system, user, maxTokens, temperature, format, stop);
+        if (!answer && !stop.stop_requested() && ollamaHasModel()) {
+            slog(QStringLiteral("built-in model failed, trying Ollama"));
+            answer = ollamaChat(system, user, maxTokens, temperature, format, stop);
+        }
+    }
+    if (!answer) {
+        slog(QStringLiteral("local model: no answer"));
+        return std::nullopt;
+    }
+    QString text = answer->trimmed();
+    PrivacyLedger::shared().recordLocal(system.toUtf8().size() + user.toUtf8().size() + text.toUtf8().size());
+    text = cleanAnswer(text);
+    slog(QString::asprintf("local model (%s) %.1fs, %d chars", qPrintable(backendName(*chosen)),
+                           clock.monotonic() - start, Characters::count(text)));
+    if (text.isEmpty()) return std::nullopt;
+    return text;
+}
+
+void warm() {
+    const std::optional<Backend> chosen = backend();
+    if (isApple() || !chosen) return;
+    if (*chosen == Backend::ollama) {
+        const nlohmann::ordered_json json = {{"model", ollamaModel().toStdString()}, {"prompt", ""}, {"keep_alive", "30m"}};
+        Http::Request request = ollamaRequest("api/generate", json, warmTimeout);
+        QThreadPool::globalInstance()->start([request] { Http::send(request); });
+    } else {
+        QThreadPool::globalInstance()->start([] { BuiltInEngine::shared().ensureRunning(); });
+    }
+}
+
+void prime(const QString& system) {
+    const std::optional<Backend> chosen = backend();
+    if (isApple() || chosen != Backend::builtIn) return;
+    Clock& clock = Clock::shared();
+    const double start = clock.monotonic();
+    const std::optional<QString> base = BuiltInEngine::shared().ensureRunning();
+    if (!base) return;
+    const nlohmann::ordered_json json = {{"messages", messages(system, QStringLiteral("Speech recognition text: "))},
+                                         {"max_tokens", 1},
+                                         {"cache_prompt", true},
+                                         {"stream", false}};
+    Http::send(builtInRequest(*base, json, primeTimeout));  // whatever comes back is ignored
+    slog(QString::asprintf("primed %s in %.1fs", "builtIn", clock.monotonic() - start));
+}
+
+QString name() {
+    const std::optional<Backend> chosen = backend();
+    const QString here = QStringLiteral(" (on this computer)");
+    if (isApple() || !chosen) return QStringLiteral("On-device model") + here;
+    if (*chosen == Backend::ollama) return QStringLiteral("Qwen 2.5 via Ollama") + here;
+    const std::optional<ModelChoice> model = BuiltInEngine::shared().installed();
+    return (model ? model->name : QStringLiteral("Built-in model")) + here;
+}
+
+QString ollamaModel() { return QStringLiteral("qwen2.5:7b-instruct"); }
+
+QString ollamaBase() {
+    if (std::optional<QString> base = Settings::environment("PARLUNE_OLLAMA_BASE")) return *base;
+    return QStringLiteral("http://127.0.0.1:11434/");
+}
+
+void resetForTests() { setBackend(std::nullopt); }
+
+}  // namespace LocalModel

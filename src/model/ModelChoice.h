@@ -1,0 +1,29 @@
+#pragma once
+// The models the built-in engine can run, one GGUF file each in the models folder, and the one rule that
+// picks the model recommended for this computer.
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+struct ModelChoice {
+    QString id;    // stored in the `builtInModel` setting when the user picks the model
+    QString name;  // display name
+    QString file;  // file name inside the models folder
+    QUrl url;      // where the file is downloaded from
+    qint64 bytes = 0;
+    QString sha256;  // published digest of that file, lower-case hex
+    QString licence;
+    int minRAMGB = 0;  // only shown, never compared
+
+    bool operator==(const ModelChoice&) const = default;
+
+    static const ModelChoice& qwen7b();
+    static const ModelChoice& qwen3_4b();
+    static const QList<ModelChoice>& all();  // in catalogue order
+
+    // Qwen3 4B below 16 GiB of physical memory, Qwen 2.5 7B from 16 GiB on.
+    static const ModelChoice& recommended();
+    static const ModelChoice& recommendedFor(quint64 physicalBytes);
+    // This computer's physical memory in bytes (0 when it cannot be read).
+    static quint64 physicalMemory();
+};

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QThreadPool>
+
+#include "RunnerFixture.h"
+#include "core/Settings.h"
+#include "model/BuiltInEngine.h"
+#include "model/PrivacyLedger.h"
+#include "support/ScriptedBuiltInEngine.h"
+#include "support/StandInEngine.h"
+
+using Backend = LocalModel::Backend;
+
+class LocalModelTest : public RunnerTest {};
+
+struct CheckCase {
+    const char* name;
+    const char* setting;
+    bool canRun;
+    bool listed;
+    std::optional<Backend> expected;
+    bool asksOllama;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class EngineCheck : public LocalModelTest, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(EngineCheck, FollowsTheDecisionTable) {
+    const CheckCase& c = GetParam();
+    ScriptedBuiltInEngine engine(c.canRun, std::nullopt);
+    Settings::shared().set("engine", c.setting);
+    ollama.listModels(c.listed ? QStringList{"llama3:8b", "qwen2.5:7b-instruct"} : QStringList{"llama3:8b"});
+    LocalModel::check();
+    EXPECT_EQ(LocalModel::backend(), c.expected);
+    EXPECT_EQ(ollama.requests("/api/tags").size(), c.asksOllama ? 1 : 0);
+    // A change from none is logged once; none to none is not.
+    const QStringList lines = linesStarting("local model: ");
+    if (c.expected)
+        EXPECT_EQ(lines, QStringList{"local model: " + LocalModel::backendName(*c.expected)});
+    else
+        EXPECT_TRUE(lines.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LocalModel, EngineCheck,
+    ::testing::Values(CheckCase{"Apple", "apple", true, true, std::nullopt, false},
+                      CheckCase{"OllamaListed", "ollama", true, true, Backend::ollama, true},
+                      CheckCase{"OllamaUnlistedBuiltIn", "ollama", true, false, Backend::builtIn, true},
+                      CheckCase{"OllamaNothing", "ollama", false, false, std::nullopt, true},
+                      CheckCase{"AutoBuiltIn", "auto", true, true, Backend::builtIn, false},
+                      CheckCase{"AutoOllama", "auto", false, true, Backend::ollama, true},
+                      CheckCase{"AutoNothing", "auto", false, false, std::nullopt, true},
+                      CheckCase{"UnknownIsAuto", "Ollama", true, true, Backend::builtIn, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LocalModelTest, OnlyTheExactModelNameInAWellFormedListCounts) {
+    struct Case {
+        StandInServer::Answer answer;
+        bool found;
+    };
+    const QList<Case> cases = {
+        {StandInServer::Answer::json({{"models", {{{"name", "qwen2.5:7b-instruct-q8_0"}}}}}), false},
+        {StandInServer::Answer::json({{"models", {{{"name", "qwen2.5:7b-instruct"}}}}}, 500), true},
+        {StandInServer::Answer::json({{"models", {{{"model", "qwen2.5:7b-instruct"}}}}}), false},
+        {StandInServer::Answer::json({{"models", "qwen2.5:7b-instruct"}}), false},
+        {StandInServer::Answer::text("not json"), false},
+    };
+    for (const Case& c : cases) {
+        LocalModel::resetForTests();
+        ollama.script("/api/tags", {c.answer});
+        LocalModel::check();
+        EXPECT_EQ(LocalModel::backend().has_value(), c.found) << c.answer.body.toStdString();
+    }
+}
+
+TEST_F(LocalModelTest, ChoiceComesFromTheEnvironmentThenTheSetting) {
+    EXPECT_EQ(LocalModel::setting(), "auto");
+    Settings::shared().set("engine", "ollama");
+    EXPECT_EQ(LocalModel::setting(), "ollama");
+    qputenv("PARLUNE_ENGINE", "apple");
+    EXPECT_EQ(LocalModel::setting(), "apple");
+    qputenv("PARLUNE_ENGINE", "");
+    EXPECT_EQ(LocalModel::setting(), "");  // set but empty: behaves as "auto"
+    ScriptedBuiltInEngine engine(true, std::nullopt);
+    LocalModel::check();
+    EXPECT_EQ(LocalModel::backend(), Backend::builtIn);
+    EXPECT_TRUE(ollama.requests("/api/tags").isEmpty());
+}
+
+TEST_F(LocalModelTest, AppleChoiceStandsAsideEvenWithABackendCached) {
+    StandInEngine server;
+    ScriptedBuiltInEngine engine(true, server.base());
+    LocalModel::check();
+    ASSERT_EQ(LocalModel::backend(), Backend::builtIn);
+    qputenv("PARLUNE_ENGINE", "apple");
+    EXPECT_FALSE(LocalModel::chat("system", "user", 10, 0.2));
+    LocalModel::warm();
+    LocalModel::prime("rules");
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(engine.ensureCalls, 0);
+    EXPECT_EQ(LocalModel::name(), "On-device model (on this computer)");
+    LocalModel::check();
+    EXPECT_FALSE(LocalModel::backend());
+    EXPECT_EQ(linesStarting("local model: "), (QStringList{"local model: builtIn", "local model: not available"}));
+}
+
+// The answer as the chat gives it, from the text the engine sent.
+TEST_F(LocalModelTest, AnswerCleanUp) {
+    struct Case {
+        QString sent;
+        std::optional<QString> given;
+    };
+    const QList<Case> cases = {
+        {"  plain answer \n", "plain answer"},
+        {"\"quoted\"", "quoted"},
+        {"\"\"", "\"\""},                // only the two marks: kept
+        {"\"\u00e9\"", "\u00e9"},        // three characters
+        {"\" spaced \"", " spaced "},    // not trimmed again
+        {"Here is the tidy text:\nHello there.", "Hello there."},
+        {"HERE YOU GO:\n  Hello.  ", "Hello."},
+        {"Note:\nHello.", "Note:\nHello."},
+        {"Here is the answer: Hello.", "Here is the answer: Hello."},
+        {"Here it is:", "Here it is:"},
+        {"Here:\nfirst\nHere:\nsecond", "first\nHere:\nsecond"},  // only the first line, once
+        {"Here it is:\n\n", "Here it is:"},  // trimmed first, so no line is left to drop
+        {"   ", std::nullopt},
+    };
+    QStringList sent;
+    for (const Case& c : cases) sent.append(c.sent);
+    ollama.replies(sent);
+    useOllama();
+    for (const Case& c : cases) EXPECT_EQ(LocalModel::chat("s", "u", 10, 0.2), c.given) << c.sent.toStdString();
+    // Every answer, empty or not, has its line; the empty ones report 0 chars.
+    const QStringList lines = linesStarting("local model (ollama) ");
+    ASSERT_EQ(lines.size(), cases.size());
+    EXPECT_EQ(lines[0], "local model (ollama) 0.0s, 12 chars");
+    EXPECT_EQ(lines.last(), "local model (ollama) 0.0s, 0 chars");
+}
+
+TEST_F(LocalModelTest, LedgerCountsTheTrimmedAnswerBeforeItsCleanUp) {
+    ollama.replies({"  \"Here:\"\n  ", ""});
+    useOllama();
+    EXPECT_EQ(LocalModel::chat("s\u00e9", "user", 10, 0.2), "Here:");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PrivacyLedger::shared().localRequests(), 1);
+    EXPECT_EQ(PrivacyLedger::shared().localBytes(), 3 + 4 + 7);  // "sé", "user", "\"Here:\""
+}
+
+TEST_F(LocalModelTest, BuiltInChatRequestAndAnswer) {
+    StandInEngine server;
+    server.replies({"  the answer  "});
+    ScriptedBuiltInEngine engine(true, server.base());
+    LocalModel::check();
+    const QDateTime before = engine.lastUsed();
+    clock.advance(5);
+    const nlohmann::ordered_json schema = {{"type", "object"}};
+    EXPECT_EQ(LocalModel::chat("sys", "usr", 140, 0.3, schema), "the answer");
+    EXPECT_GT(engine.lastUsed(), before);
+    const auto requests = server.requests("/v1/chat/completions");
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].headers.value("authorization"), "Bearer " + BuiltInEngine::apiKey());
+    EXPECT_EQ(requests[0].headers.value("content-type"), "application/json");
+    const nlohmann::json body = requests[0].json();
+    EXPECT_EQ(body["messages"], nlohmann::json::parse(R"([{"role":"system","content":"sys"},{"role":"user","content":"usr"}])"));
+    EXPECT_DOUBLE_EQ(body["temperature"].get<double>(), 0.3);
+    EXPECT_EQ(body["max_tokens"], 140);
+    EXPECT_EQ(body["stream"], false);
+    EXPECT_EQ(body["cache_prompt"], true);
+    EXPECT_EQ(body["response_format"],
+              nlohmann::json::parse(R"({"type":"json_schema","json_schema":{"name":"answer","schema":{"type":"object"}}})"));
+    EXPECT_EQ(BuiltInEngine::apiKey().size(), 72);
+    EXPECT_EQ(linesStarting("local model (builtIn) "), QStringList{"local model (builtIn) 0.0s, 10 chars"});
+    // Without a schema there is no response format.
+    LocalModel::chat("sys", "usr", 10, 0.2);
+    EXPECT_FALSE(server.requests("/v1/chat/completions").last().json().contains("response_format"));
+}
+
+TEST_F(LocalModelTest, FailingBuiltInEngineHandsOverToOllama) {
+    StandInEngine server;
+    server.script("/v1/chat/completions", {StandInServer::Answer::text("slot unavailable: " + QByteArray(400, 'x'), 500)});
+    ScriptedBuiltInEngine engine(true, server.base());
+    ollama.replies({"from ollama"});
+    LocalModel::check();
+    EXPECT_EQ(LocalModel::chat("s", "u", 10, 0.2), "from ollama");
+    const QStringList lines = TestHome::logLines();
+    const QString error = "built-in model error: slot unavailable: " + QString(300 - 18, 'x');
+    EXPECT_TRUE(lines.contains(error)) << lines.join("\n").toStdString();
+    EXPECT_EQ(lines.indexOf(error) + 1, lines.indexOf("built-in model failed, trying Ollama"));
+    // The line names the backend that was chosen.
+    EXPECT_EQ(linesStarting("local model (builtIn) "), QStringList{"local model (builtIn) 0.0s, 11 chars"});
+}
+
+TEST_F(LocalModelTest, BuiltInErrorLinesForUnreadableReplies) {
+    StandInEngine server;
+    ScriptedBuiltInEngine engine(true, server.base());
+    ollama.listModels({});
+    LocalModel::check();
+    struct Case {
+        StandInServer::Answer answer;
+        QString line;
+    };
+    const QByteArray cutInCharacter = QByteArray(299, 'a') + "\xc3\xa9";  // é split at the 300th byte
+    const QList<Case> cases = {
+        {StandInServer::Answer::json({{"choices", nlohmann::json::array()}}), R"(built-in model error: {"choices":[]})"},
+        {StandInServer::Answer::json({{"choices", {{{"text", "x"}}}}}), R"(built-in model error: {"choices":[{"text":"x"}]})"},
+        {StandInServer::Answer::text("oops"), "built-in model error: oops"},
+        {StandInServer::Answer::text(cutInCharacter, 500), "built-in model error: ?"},
+    };
+    for (const Case& c : cases) {
+        server.script("/v1/chat/completions", {c.answer});
+        EXPECT_FALSE(LocalModel::chat("s", "u", 10, 0.2));
+        EXPECT_EQ(linesStarting("built-in model error: ").last(), c.line);
+    }
+    EXPECT_EQ(linesStarting("local model: no answer").size(), cases.size());
+    EXPECT_TRUE(linesStarting("built-in model failed").isEmpty());
+}
+
+TEST_F(LocalModelTest, EmptyBuiltInAnswerIsNotAFailure) {
+    StandInEngine server;
+    server.replies({""});
+    ScriptedBuiltInEngine engine(true, server.base());
+    LocalModel::check();
+    EXPECT_FALSE(LocalModel::chat("s", "u", 10, 0.2));
+    EXPECT_TRUE(ollama.requests("/api/chat").isEmpty());
+    EXPECT_EQ(linesStarting("local model (builtIn) "), QStringList{"local model (builtIn) 0.0s, 0 chars"});
+}
+
+TEST_F(LocalModelTest, BuiltInEngineThatCannotStartSendsNothing) {
+    ScriptedBuiltInEngine engine(true, std::nullopt);
+    ollama.replies({"ollama here"});
+    LocalModel::check();
+    EXPECT_EQ(LocalModel::chat("s", "u", 10, 0.2), "ollama here");
+    EXPECT_EQ(engine.ensureCalls, 1);
+    EXPECT_EQ(linesStarting("built-in model failed, trying Ollama").size(), 1);
+}
+
+TEST_F(LocalModelTest, PrimeSendsTheInstructionsAndLogsEvenWhenTheServerFails) {
+    StandInEngine server;
+    server.script("/v1/chat/completions", {StandInServer::Answer::text("no", 500)});
+    ScriptedBuiltInEngine engine(true, server.base());
+    LocalModel::check();
+    LocalModel::prime("the clean-up rules");
+    const auto requests = server.requests("/v1/chat/completions");
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].headers.value("authorization"), "Bearer " + BuiltInEngine::apiKey());
+    const nlohmann::json body = requests[0].json();
+    EXPECT_EQ(body["messages"][0]["content"], "the clean-up rules");
+    EXPECT_EQ(body["messages"][1]["content"], "Speech recognition text: ");
+    EXPECT_EQ(body["max_tokens"], 1);
+    EXPECT_EQ(body["cache_prompt"], true);
+    EXPECT_EQ(body["stream"], false);
+    EXPECT_EQ(linesStarting("primed "), QStringList{"primed builtIn in 0.0s"});
+}
+
+TEST_F(LocalModelTest, PrimeAndWarmWithOllama) {
+    useOllama();
+    LocalModel::prime("rules");
+    EXPECT_TRUE(linesStarting("primed").isEmpty());
+    LocalModel::warm();
+    ASSERT_TRUE(ollama.waitForRequests("/api/generate", 1));
+    const nlohmann::json body = ollama.requests("/api/generate")[0].json();
+    EXPECT_EQ(body, nlohmann::json::parse(R"({"model":"qwen2.5:7b-instruct","prompt":"","keep_alive":"30m"})"));
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+TEST_F(LocalModelTest, WarmStartsTheBuiltInEngine) {
+    ScriptedBuiltInEngine engine(true, std::nullopt);
+    LocalModel::check();
+    LocalModel::warm();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(engine.ensureCalls, 1);
+}
+
+TEST_F(LocalModelTest, DisplayName) {
+    EXPECT_EQ(LocalModel::name(), "On-device model (on this computer)");
+    useOllama();
+    EXPECT_EQ(LocalModel::name(), "Qwen 2.5 via Ollama (on this computer)");
+    ScriptedBuiltInEngine engine(true, std::nullopt);
+    Settings::shared().set("engine", "auto");
+    LocalModel::check();
+    EXPECT_EQ(LocalModel::name(), "Built-in model (on this computer)");
+    QFile file(QDir(BuiltInEngine::modelsDir()).filePath(ModelChoice::qwen3_4b().file));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(LocalModel::name(), "Qwen3 4B (on this computer)");
+}

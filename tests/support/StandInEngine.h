@@ -1,0 +1,15 @@
+#pragma once
+// A stand-in for the built-in engine's HTTP interface: "health" answers 200, "v1/chat/completions"
+// answers from a script of reply texts in the chat-completions shape. Every request is recorded.
+#include <QStringList>
+
+#include "support/StandInServer.h"
+
+class StandInEngine : public StandInServer {
+public:
+    StandInEngine();
+
+    // Chat replies, one per request, the last repeated: each text becomes the first choice's content.
+    void replies(const QStringList& contents);
+    static Answer reply(const QString& content);
+};

@@ -1,0 +1,98 @@
+#include "support/StandInServer.h"
+
+#include <httplib.h>
+
+#include <chrono>
+
+StandInServer::Answer StandInServer::Answer::json(const nlohmann::json& body, int status) {
+    return Answer{status, QByteArray::fromStdString(body.dump()), "application/json", false};
+}
+
+StandInServer::Answer StandInServer::Answer::text(const QByteArray& body, int status) {
+    return Answer{status, body, "text/plain", false};
+}
+
+StandInServer::Answer StandInServer::Answer::never() { return Answer{200, {}, "application/json", true}; }
+
+nlohmann::json StandInServer::Recorded::json() const {
+    nlohmann::json value = nlohmann::json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    return value.is_discarded() ? nlohmann::json() : value;
+}
+
+StandInServer::StandInServer() : server_(std::make_unique<httplib::Server>()) {
+    server_->set_keep_alive_max_count(1);  // one request a connection, so stopping never waits on an idle one
+    auto handle = [this](const httplib::Request& in, httplib::Response& out) {
+        Recorded request;
+        request.method = QByteArray::fromStdString(in.method);
+        request.path = QString::fromStdString(in.path);
+        for (const auto& [name, value] : in.headers)
+            request.headers.insert(QString::fromStdString(name).toLower(), QString::fromStdString(value));
+        request.body = QByteArray::fromStdString(in.body);
+        if (onRequest) onRequest(request);
+        const Answer answer = next(request);
+        if (answer.hang) {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return stopping_; });
+            out.status = 503;
+            return;
+        }
+        out.status = answer.status;
+        out.set_content(answer.body.toStdString(), answer.contentType.toStdString());
+    };
+    server_->Get(".*", handle);
+    server_->Post(".*", handle);
+    port_ = server_->bind_to_any_port("127.0.0.1");
+}
+
+void StandInServer::start() {
+    // The socket already listens (bound in the constructor), so early connections wait in its backlog.
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // Stopping before the loop runs would be missed, so wait for it.
+    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+StandInServer::~StandInServer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    server_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+QString StandInServer::base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port_); }
+
+void StandInServer::script(const QString& path, QList<Answer> answers) {
+    std::lock_guard lock(mutex_);
+    scripts_[path] = std::move(answers);
+}
+
+QList<StandInServer::Recorded> StandInServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+QList<StandInServer::Recorded> StandInServer::requests(const QString& path) const {
+    QList<Recorded> out;
+    for (const Recorded& request : requests())
+        if (request.path == path) out.append(request);
+    return out;
+}
+
+bool StandInServer::waitForRequests(const QString& path, int count, double seconds) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
+        return std::count_if(requests_.begin(), requests_.end(), [&](const Recorded& r) { return r.path == path; }) >=
+               count;
+    });
+}
+
+StandInServer::Answer StandInServer::next(const Recorded& request) {
+    std::unique_lock lock(mutex_);
+    requests_.append(request);
+    changed_.notify_all();
+    auto it = scripts_.find(request.path);
+    if (it == scripts_.end() || it->isEmpty()) return Answer::text("not found", 404);
+    return it->size() > 1 ? it->takeFirst() : it->first();
+}

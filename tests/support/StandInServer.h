@@ -1,0 +1,76 @@
+#pragma once
+// A loopback HTTP server of the tests' own, on a port the system picks: it records every request and
+// answers each path from a script of answers, one per request, the last one repeated (404 for a path
+// without a script). An answer can be
+// held back until the test releases it, or forever (a server that accepts and never answers); every
+// held answer is let go when the server stops.
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+class StandInServer {
+public:
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        bool hang = false;  // accept the request and never answer (until the server stops)
+        static Answer json(const nlohmann::json& body, int status = 200);
+        static Answer text(const QByteArray& body, int status = 200);
+        static Answer never();
+    };
+
+    struct Recorded {
+        QByteArray method;
+        QString path;
+        QMap<QString, QString> headers;  // names lower-cased
+        QByteArray body;
+        nlohmann::json json() const;  // the body as JSON; null when it is not JSON
+    };
+
+    StandInServer();
+    virtual ~StandInServer();
+    StandInServer(const StandInServer&) = delete;
+    StandInServer& operator=(const StandInServer&) = delete;
+
+    int port() const { return port_; }
+    // "http://127.0.0.1:<port>/"
+    QString base() const;
+
+    // Answers for `path`, in order; the last one stands for every later request.
+    void script(const QString& path, QList<Answer> answers);
+    // Requests so far, in order of arrival (all paths, or one path).
+    QList<Recorded> requests() const;
+    QList<Recorded> requests(const QString& path) const;
+    // Called on the server's thread for every request as it arrives (set before the first request).
+    std::function<void(const Recorded&)> onRequest;
+    // Waits (up to `seconds` of real time) until `count` requests reached `path`.
+    bool waitForRequests(const QString& path, int count, double seconds = 20) const;
+
+protected:
+    // Starts serving: subclasses call it at the end of their constructor, after adding their scripts.
+    void start();
+
+private:
+    Answer next(const Recorded& request);
+
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    bool stopping_ = false;
+    QList<Recorded> requests_;
+    QMap<QString, QList<Answer>> scripts_;
+};

@@ -105,6 +105,7 @@ Content run(const Generable::Schema& schema, const QString& instructions, const 
         if (Content content =
                 tryOnDevice(quickLimit, schema, instructions, prompt, temperature, maxTokens, accept, context.stop))
             return content;
+        if (context.stop.stop_requested()) return std::nullopt;
         slog(QString::asprintf("on-device model gave up after %.1fs; using the built-in model",
                                clock.monotonic() - start));
     }

@@ -18,8 +18,28 @@ const char* const guideMassagedText =
 const char* const guideTranslatedText =
     "The text translated into the target language only.";
 
-nlohmann::json textContent(const char* field, const QString& text) { return {{field, text.toStdString()}}; }
+// One text field, or one list of texts, under `field`.
+Generable::Schema textSchema(const char* name, const char* field, const char* guide) {
+    return {QString::fromLatin1(name), {Generable::text(field, guide)}};
+}
+Generable::Schema textsSchema(const char* name, const char* field, const char* guide) {
+    return {QString::fromLatin1(name), {Generable::texts(field, guide)}};
+}
 
+template <class Record>
+std::optional<Record> readText(const GeneratedContent& content, const char* field) {
+    std::optional<QString> text = content.text(field);
+    if (!text) return std::nullopt;
+    return Record{*text};
+}
+template <class Record>
+std::optional<Record> readTexts(const GeneratedContent& content, const char* field) {
+    std::optional<QStringList> texts = content.texts(field);
+    if (!texts) return std::nullopt;
+    return Record{*texts};
+}
+
+nlohmann::json textContent(const char* field, const QString& text) { return {{field, text.toStdString()}}; }
 nlohmann::json textsContent(const char* field, const QStringList& texts) {
     nlohmann::json list = nlohmann::json::array();
     for (const QString& text : texts) list.push_back(text.toStdString());
@@ -29,92 +49,50 @@ nlohmann::json textsContent(const char* field, const QStringList& texts) {
 }  // namespace
 
 const Generable::Schema& CleanedText::schema() {
-    static const Generable::Schema schema{QStringLiteral("CleanedText"), {Generable::text("text", guideCleanedText)}};
+    static const Generable::Schema schema = textSchema("CleanedText", "text", guideCleanedText);
     return schema;
 }
-
-std::optional<CleanedText> CleanedText::from(const GeneratedContent& content) {
-    std::optional<QString> text = content.text("text");
-    if (!text) return std::nullopt;
-    return CleanedText{*text};
-}
-
+std::optional<CleanedText> CleanedText::from(const GeneratedContent& content) { return readText<CleanedText>(content, "text"); }
 nlohmann::json CleanedText::content() const { return textContent("text", text); }
 
 const Generable::Schema& EditedText::schema() {
-    static const Generable::Schema schema{QStringLiteral("EditedText"), {Generable::text("text", guideEditedText)}};
+    static const Generable::Schema schema = textSchema("EditedText", "text", guideEditedText);
     return schema;
 }
-
-std::optional<EditedText> EditedText::from(const GeneratedContent& content) {
-    std::optional<QString> text = content.text("text");
-    if (!text) return std::nullopt;
-    return EditedText{*text};
-}
-
+std::optional<EditedText> EditedText::from(const GeneratedContent& content) { return readText<EditedText>(content, "text"); }
 nlohmann::json EditedText::content() const { return textContent("text", text); }
 
 const Generable::Schema& ListItems::schema() {
-    static const Generable::Schema schema{QStringLiteral("ListItems"), {Generable::texts("items", guideListItems)}};
+    static const Generable::Schema schema = textsSchema("ListItems", "items", guideListItems);
     return schema;
 }
-
-std::optional<ListItems> ListItems::from(const GeneratedContent& content) {
-    std::optional<QStringList> items = content.texts("items");
-    if (!items) return std::nullopt;
-    return ListItems{*items};
-}
-
+std::optional<ListItems> ListItems::from(const GeneratedContent& content) { return readTexts<ListItems>(content, "items"); }
 nlohmann::json ListItems::content() const { return textsContent("items", items); }
 
 const Generable::Schema& BlankPicks::schema() {
-    static const Generable::Schema schema{QStringLiteral("BlankPicks"), {Generable::texts("picks", guideBlankPicks)}};
+    static const Generable::Schema schema = textsSchema("BlankPicks", "picks", guideBlankPicks);
     return schema;
 }
-
-std::optional<BlankPicks> BlankPicks::from(const GeneratedContent& content) {
-    std::optional<QStringList> picks = content.texts("picks");
-    if (!picks) return std::nullopt;
-    return BlankPicks{*picks};
-}
-
+std::optional<BlankPicks> BlankPicks::from(const GeneratedContent& content) { return readTexts<BlankPicks>(content, "picks"); }
 nlohmann::json BlankPicks::content() const { return textsContent("picks", picks); }
 
 const Generable::Schema& DoubtPicks::schema() {
-    static const Generable::Schema schema{QStringLiteral("DoubtPicks"), {Generable::texts("picks", guideDoubtPicks)}};
+    static const Generable::Schema schema = textsSchema("DoubtPicks", "picks", guideDoubtPicks);
     return schema;
 }
-
-std::optional<DoubtPicks> DoubtPicks::from(const GeneratedContent& content) {
-    std::optional<QStringList> picks = content.texts("picks");
-    if (!picks) return std::nullopt;
-    return DoubtPicks{*picks};
-}
-
+std::optional<DoubtPicks> DoubtPicks::from(const GeneratedContent& content) { return readTexts<DoubtPicks>(content, "picks"); }
 nlohmann::json DoubtPicks::content() const { return textsContent("picks", picks); }
 
 const Generable::Schema& MassagedText::schema() {
-    static const Generable::Schema schema{QStringLiteral("MassagedText"), {Generable::text("text", guideMassagedText)}};
+    static const Generable::Schema schema = textSchema("MassagedText", "text", guideMassagedText);
     return schema;
 }
-
-std::optional<MassagedText> MassagedText::from(const GeneratedContent& content) {
-    std::optional<QString> text = content.text("text");
-    if (!text) return std::nullopt;
-    return MassagedText{*text};
-}
-
+std::optional<MassagedText> MassagedText::from(const GeneratedContent& content) { return readText<MassagedText>(content, "text"); }
 nlohmann::json MassagedText::content() const { return textContent("text", text); }
 
 const Generable::Schema& TranslatedText::schema() {
-    static const Generable::Schema schema{QStringLiteral("TranslatedText"), {Generable::text("text", guideTranslatedText)}};
+    static const Generable::Schema schema = textSchema("TranslatedText", "text", guideTranslatedText);
     return schema;
 }
-
-std::optional<TranslatedText> TranslatedText::from(const GeneratedContent& content) {
-    std::optional<QString> text = content.text("text");
-    if (!text) return std::nullopt;
-    return TranslatedText{*text};
-}
-
+std::optional<TranslatedText> TranslatedText::from(const GeneratedContent& content) { return readText<TranslatedText>(content, "text"); }
 nlohmann::json TranslatedText::content() const { return textContent("text", text); }

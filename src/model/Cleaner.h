@@ -5,7 +5,8 @@
 // engine drifts into another script, and falls back from engine to engine. It never throws: nothing
 // comes back when no engine gave a usable answer, and the log says why.
 //
-// Every call blocks its (worker) thread until it has an answer or gives up.
+// Every call blocks its thread until it has an answer or gives up: call it from a worker thread, never
+// from the event loop, whose timers carry the on-device time limits.
 #include <QString>
 #include <functional>
 #include <optional>

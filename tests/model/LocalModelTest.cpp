@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QThreadPool>
+#include <future>
 
 #include "RunnerFixture.h"
 #include "core/Settings.h"
@@ -288,4 +289,30 @@ TEST_F(LocalModelTest, DisplayName) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     EXPECT_EQ(LocalModel::name(), "Qwen3 4B (on this computer)");
+}
+
+TEST_F(LocalModelTest, SilentEnginesGiveUpAtTheirTimeOuts) {
+    ollama.script("/api/tags", {StandInServer::Answer::never()});
+    auto check = std::async(std::launch::async, [] { LocalModel::check(); });
+    ASSERT_TRUE(ollama.waitForRequests("/api/tags", 1));
+    clock.advance(1.5);
+    ASSERT_EQ(check.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_FALSE(LocalModel::backend());
+
+    // A built-in engine that never answers: after 90 s the chat goes to Ollama.
+    StandInEngine server;
+    server.script("/v1/chat/completions", {StandInServer::Answer::never()});
+    ScriptedBuiltInEngine engine(true, server.base());
+    ollama.listModels({"qwen2.5:7b-instruct"});
+    ollama.replies({"late but here"});
+    LocalModel::check();
+    ASSERT_EQ(LocalModel::backend(), Backend::builtIn);
+    auto chat = std::async(std::launch::async, [] { return LocalModel::chat("s", "u", 10, 0.2); });
+    ASSERT_TRUE(server.waitForRequests("/v1/chat/completions", 1));
+    clock.advance(89.9);
+    EXPECT_EQ(chat.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    clock.advance(0.1);
+    ASSERT_EQ(chat.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(chat.get(), "late but here");
+    EXPECT_TRUE(linesStarting("built-in model error").isEmpty());  // a time-out is silent
 }

@@ -12,6 +12,7 @@
 
 #include "cleanup/IcuRegex.h"
 #include "cleanup/UnicodeText.h"
+#include "model/Characters.h"
 
 using UnicodeText::Trim;
 
@@ -225,7 +226,7 @@ QStringList namesIn(const QString& text) {
     QStringList names;
     for (qsizetype i = 1; i < words.size(); ++i) {
         const QString word = UnicodeText::trimmed(words[i], Trim::punctuation);
-        if (UnicodeText::graphemes(word) < 3) continue;
+        if (Characters::count(word) < 3) continue;
         if (!u_isUUppercase(UChar32(UnicodeText::firstCodePoint(word)))) continue;
         const QString& previous = words[i - 1];
         const QChar last = previous.back();
@@ -242,12 +243,12 @@ QStringList namesIn(const QString& text) {
 
 QStringList chunks(const QString& text, int max) {
     if (UnicodeText::isBlank(text)) return {};
-    if (UnicodeText::graphemes(text) <= max) return {text};
+    if (Characters::count(text) <= max) return {text};
     QStringList pieces;
     QString current;
     int currentLength = 0;
     for (const QString& sentence : sentences(text)) {
-        const int length = UnicodeText::graphemes(sentence);
+        const int length = Characters::count(sentence);
         if (currentLength + length > max && !current.isEmpty()) {
             pieces.append(current);
             current.clear();

@@ -1,8 +1,11 @@
 #include "cleanup/PromptRules.h"
 
 #include <QMutex>
+#include <QThreadPool>
 
 #include "core/Settings.h"
+#include "model/LocalModel.h"
+#include "platform/OnDeviceModel.h"
 #include "vocabulary/VocabStore.h"
 
 namespace {
@@ -49,6 +52,10 @@ const char* const kToneOpening =
 const char* const kToneClosing =
     "Keep every fact, name, number, date and request. Never invent facts, plans, feelings or promises. No "
     "greetings or sign-offs unless already there.";
+
+// The ending the runner gives the instructions of every local-engine request: the primed prefix must
+// be the very text those requests begin with.
+const char* const kJsonEnding = "\nAnswer only with JSON matching the schema.";
 
 // The dictation start writes these on the main thread while passes read them on their own threads.
 struct Context {
@@ -142,6 +149,19 @@ QString oneTimeRules(const QList<Tone>& tones, Style style, const QStringList& w
     }
     return sweepRules(style, words) + QLatin1Char('\n') + text(kToneOpening) + rules.join(QLatin1Char(' ')) +
            QLatin1Char('\n') + examples.join(QLatin1Char('\n')) + QLatin1Char('\n') + text(kToneClosing);
+}
+
+void prime(const QList<Tone>& tones, bool massage, Style style, const QStringList& words) {
+    if (LocalModel::setting() == QLatin1String("apple") || !LocalModel::backend()) return;
+    QString instructions;
+    if (massage && !tones.isEmpty())
+        instructions = oneTimeRules(tones, style, words);
+    else if (OnDeviceModel::shared().available())
+        return;  // the on-device model grooms; the built-in engine will not see these instructions
+    else
+        instructions = sweepRules(style, words);
+    const QString system = instructions + text(kJsonEnding);
+    QThreadPool::globalInstance()->start([system] { LocalModel::prime(system); });
 }
 
 }  // namespace Cleaner

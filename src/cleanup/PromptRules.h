@@ -41,4 +41,11 @@ QString sweepRules(Style style, const QStringList& words);
 // The groom instructions followed by the tone paragraph, for the pass that cleans and tones at once.
 QString oneTimeRules(const QList<Tone>& tones, Style style, const QStringList& words);
 
+// Hands the instructions a dictation will need to the built-in engine while the user is still talking,
+// so it has them cached as a prompt prefix: the one-pass instructions when the tone rewrite applies
+// (`massage` on and some tones), else the groom instructions unless the on-device model will groom.
+// Nothing with the engine setting "apple" or before a local engine is known. Builds the text on the
+// caller's thread and returns at once; the request goes out on a worker thread that nobody waits for.
+void prime(const QList<Tone>& tones, bool massage, Style style, const QStringList& words);
+
 }  // namespace Cleaner

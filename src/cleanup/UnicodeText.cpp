@@ -1,44 +1,15 @@
 #include "cleanup/UnicodeText.h"
 
-#include <unicode/brkiter.h>
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
-#include <memory>
+#include <QTextBoundaryFinder>
 
 namespace {
 
 const char16_t* units(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
-
-// One character iterator per thread: creating one costs far more than using it.
-icu::BreakIterator* characterIterator() {
-    thread_local std::unique_ptr<icu::BreakIterator> it = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status)) made.reset();
-        return made;
-    }();
-    return it.get();
-}
-
-// Calls `visit` with the end of each user-perceived character in turn until it returns false. False when
-// ICU could not segment the text.
-template <typename Visit>
-bool eachBoundary(const QString& text, Visit visit) {
-    icu::BreakIterator* it = characterIterator();
-    if (!it) return false;
-    UErrorCode status = U_ZERO_ERROR;
-    UText* ut = utext_openUChars(nullptr, units(text), text.size(), &status);
-    if (U_FAILURE(status)) return false;
-    it->setText(ut, status);  // the iterator keeps a shallow clone; ours can go at once
-    utext_close(ut);
-    if (U_FAILURE(status)) return false;
-    for (int32_t at = it->next(); at != icu::BreakIterator::DONE; at = it->next())
-        if (!visit(at)) break;
-    return true;
-}
 
 bool matches(char32_t c, UnicodeText::Trim what) {
     switch (what) {
@@ -65,17 +36,6 @@ QString mapCase(const QString& text, bool toUpper) {
 }  // namespace
 
 namespace UnicodeText {
-
-int graphemes(const QString& text) {
-    if (text.isEmpty()) return 0;
-    int count = 0;
-    if (!eachBoundary(text, [&](int32_t) {
-            ++count;
-            return true;
-        }))
-        count = int(text.toUcs4().size());
-    return count;
-}
 
 bool isWhiteSpace(char32_t c) { return u_isUWhiteSpace(UChar32(c)); }
 
@@ -131,11 +91,9 @@ QString upper(const QString& text) { return mapCase(text, true); }
 
 QString upperFirst(const QString& text) {
     if (text.isEmpty()) return text;
-    int32_t firstEnd = int32_t(text.size());
-    eachBoundary(text, [&](int32_t at) {
-        firstEnd = at;
-        return false;
-    });
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype firstEnd = finder.toNextBoundary();
+    if (firstEnd < 0) firstEnd = text.size();
     return upper(text.left(firstEnd)) + text.mid(firstEnd);
 }
 

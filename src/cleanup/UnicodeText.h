@@ -1,14 +1,11 @@
 #pragma once
-// Text measured and trimmed the way users see it: lengths in user-perceived characters (extended
-// grapheme clusters), white space by the Unicode White_Space property, punctuation by the Unicode
-// punctuation categories, case mapped in full (ß upper-cases to SS). All of it is ICU's.
+// Text trimmed and cased the way users see it: white space by the Unicode White_Space property,
+// punctuation by the Unicode punctuation categories, case mapped in full (ß upper-cases to SS).
+// (Lengths in user-perceived characters: `Characters::count`.)
 #include <QString>
 #include <QStringList>
 
 namespace UnicodeText {
-
-// User-perceived characters in `text`.
-int graphemes(const QString& text);
 
 enum class Trim { whiteSpace, punctuation, whiteSpaceAndPunctuation };
 // `text` without the code points of the given kind at both ends.

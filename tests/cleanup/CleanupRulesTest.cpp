@@ -4,6 +4,7 @@
 
 #include "cleanup/CleanupRules.h"
 #include "cleanup/UnicodeText.h"
+#include "model/Characters.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ TEST(CleanupRulesTest, ChunksKeepWholeSentences) {
 TEST(CleanupRulesTest, ChunkLengthsCountUserPerceivedCharacters) {
     // Each 👍🏽 is one character of four UTF-16 units.
     const QString thumbs = QString::fromUtf8("👍🏽👍🏽👍🏽. 👍🏽👍🏽.");
-    EXPECT_EQ(UnicodeText::graphemes(thumbs), 8);
+    EXPECT_EQ(Characters::count(thumbs), 8);
     EXPECT_EQ(Cleaner::chunks(thumbs, 8), QStringList{thumbs});
     EXPECT_EQ(Cleaner::chunks(thumbs, 7),
               QStringList({QString::fromUtf8("👍🏽👍🏽👍🏽."), QString::fromUtf8("👍🏽👍🏽.")}));
@@ -158,7 +159,7 @@ TEST(CleanupRulesTest, ChunksOfALongTextRejoinToTheSameWords) {
     const QStringList pieces = Cleaner::chunks(text, 1200);
     ASSERT_GT(pieces.size(), 1);
     for (const QString& p : pieces) {
-        EXPECT_LE(UnicodeText::graphemes(p), 1200);
+        EXPECT_LE(Characters::count(p), 1200);
         EXPECT_EQ(p, p.trimmed());
         EXPECT_TRUE(p.endsWith('.') || p.endsWith('?')) << p.right(20).toStdString();
     }

@@ -26,8 +26,8 @@ std::unique_ptr<AudioFile> Recorder::makeFile(const QString& path, const AudioFo
 }
 
 Recorder::Started Recorder::start() {
-    // A start while recording ends the earlier run first; its file is kept for nobody, so it goes.
-    if (recording()) discard();
+    // A start while recording ends the earlier run first; its file is closed and left where it is.
+    if (recording()) stop();
 
     QAudioDevice device;
     QAudioFormat format;

@@ -187,6 +187,23 @@ TEST_F(RecorderRig, TwoRunsGiveTwoFilesAndTheRecorderIsReused) {
     EXPECT_EQ(recorder.stop(), std::nullopt);
 }
 
+TEST_F(RecorderRig, AStartWhileRecordingClosesTheEarlierFileAndKeepsIt) {
+    Recorder recorder;
+    std::atomic<long long> frames{0};
+    recorder.setOnBuffer([&](const AudioBuffer& b) { frames += b.frames; });
+    ASSERT_TRUE(recorder.start());
+    ASSERT_TRUE(waitFor([&] { return frames > 8192; }, 30));
+    const QStringList before = recordingsIn(QDir::tempPath());
+    ASSERT_EQ(before.size(), 1);
+    ASSERT_TRUE(recorder.start());
+    const std::optional<QString> second = recorder.stop();
+    ASSERT_TRUE(second);
+    EXPECT_NE(QFileInfo(*second).fileName(), before.first());
+    const AacProbe first = AacProbe::read(QDir::temp().filePath(before.first()));
+    EXPECT_TRUE(first.opened);  // closed whole, not cut off
+    EXPECT_GT(first.seconds, 0.1);
+}
+
 TEST_F(RecorderRig, AFolderThatCannotTakeTheFileFailsTheStartAndTheNextStartWorks) {
     Recorder recorder;
     const QByteArray tmp = qgetenv("TMPDIR");

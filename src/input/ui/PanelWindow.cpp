@@ -1,9 +1,11 @@
 #include "input/ui/PanelWindow.h"
 
 #include <QBitmap>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRegion>
+#include <QWindow>
 
 #include "platform/x11/X11Display.h"
 
@@ -11,39 +13,76 @@
 // clang-format off
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#undef Expose  // the X event's name hides Qt's QEvent::Expose
 // clang-format on
 
 namespace {
 bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
-// Asks the window manager (EWMH) to keep the window on every desktop and above the others.
+// Asks the window manager (EWMH) to keep the window on every desktop and above the others. Set on the
+// window before it is mapped, as a window manager reads a new window's state then (and Qt adds its own
+// states to what it finds).
 void markStickyAbove(QWidget* panel) {
     if (!onX11()) return;
     XDisplayPtr display = X11Display::open();
     if (!display) return;
     const Window window = Window(panel->winId());
-    const Window root = DefaultRootWindow(display);
     const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
-    const Atom sticky = XInternAtom(display, "_NET_WM_STATE_STICKY", False);
-    const Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
     const Atom desktop = XInternAtom(display, "_NET_WM_DESKTOP", False);
-    auto send = [&](Atom type, long a, long b, long c) {
+    const unsigned long states[] = {XInternAtom(display, "_NET_WM_STATE_STICKY", False),
+                                    XInternAtom(display, "_NET_WM_STATE_ABOVE", False),
+                                    XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False),
+                                    XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False)};
+    XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states), 4);
+    const unsigned long all = 0xFFFFFFFF;
+    XChangeProperty(display, window, desktop, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&all), 1);
+    XSync(display, False);  // before Qt maps the window on its own connection
+    XCloseDisplay(display);
+}
+
+// The same asked of a mapped window, as the standard's client messages: covers a window manager that
+// had not yet finished with an earlier unmap when the properties above were written.
+void askStickyAbove(QWidget* panel) {
+    XDisplayPtr display = X11Display::open();
+    if (!display) return;
+    const Window window = Window(panel->winId());
+    auto send = [&](const char* type, long a, long b, long c) {
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
-        event.xclient.message_type = type;
+        event.xclient.message_type = XInternAtom(display, type, False);
         event.xclient.format = 32;
         event.xclient.data.l[0] = a;
         event.xclient.data.l[1] = b;
         event.xclient.data.l[2] = c;
         event.xclient.data.l[3] = 1;  // from a normal application
-        XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
     };
-    send(state, 1 /* add */, long(sticky), long(above));
-    send(desktop, long(0xFFFFFFFF), 1, 0);
+    send("_NET_WM_STATE", 1 /* add */, long(XInternAtom(display, "_NET_WM_STATE_STICKY", False)),
+         long(XInternAtom(display, "_NET_WM_STATE_ABOVE", False)));
+    send("_NET_WM_DESKTOP", long(0xFFFFFFFF), 1, 0);
     XFlush(display);
     XCloseDisplay(display);
 }
+
+// Waits for the panel's next exposure (it is mapped then) and asks once.
+class AskWhenMapped final : public QObject {
+public:
+    explicit AskWhenMapped(QWidget* panel) : QObject(panel), panel_(panel) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Expose && panel_->windowHandle() && panel_->windowHandle()->isExposed()) {
+            askStickyAbove(panel_);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* panel_;
+};
 }  // namespace
 
 namespace PanelWindow {
@@ -61,10 +100,13 @@ void prepare(QWidget* panel) {
 }
 
 void present(QWidget* panel) {
-    const bool first = !panel->isVisible();
+    // A window manager drops the state of a window it no longer shows: give it again at every map.
+    if (!panel->isVisible() && onX11()) {
+        markStickyAbove(panel);
+        if (QWindow* window = panel->windowHandle()) window->installEventFilter(new AskWhenMapped(panel));
+    }
     panel->show();
     panel->raise();
-    if (first) markStickyAbove(panel);
 }
 
 bool compositing() {

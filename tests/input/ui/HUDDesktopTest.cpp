@@ -1,0 +1,144 @@
+// The status panel on a real X server with a window manager: where it lands, how the window manager
+// is asked to keep it, that it takes no focus, and what is really on the screen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+#include <QThread>
+
+#include "input/ui/HUD.h"
+#include "look/Theme.h"
+#include "support/Shots.h"
+#include "support/TestHome.h"
+
+// clang-format off
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// clang-format on
+
+namespace {
+template <typename F>
+bool waitFor(F done, double seconds = 10) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > qint64(seconds * 1000)) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+class Xlib {
+public:
+    Xlib() : display_(XOpenDisplay(nullptr)) {}
+    ~Xlib() {
+        if (display_) XCloseDisplay(display_);
+    }
+    Display* display() const { return display_; }
+    Atom atom(const char* name) const { return XInternAtom(display_, name, False); }
+    std::vector<unsigned long> property(Window w, const char* name, Atom type) const {
+        std::vector<unsigned long> out;
+        Atom actual;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, w, atom(name), 0, 64, False, type, &actual, &format, &count, &after, &data) ==
+                Success &&
+            data && format == 32) {
+            auto* values = reinterpret_cast<unsigned long*>(data);
+            out.assign(values, values + count);
+        }
+        if (data) XFree(data);
+        return out;
+    }
+    bool hasState(Window w, const char* state) const {
+        const auto states = property(w, "_NET_WM_STATE", XA_ATOM);
+        return std::find(states.begin(), states.end(), atom(state)) != states.end();
+    }
+    // On every desktop: the sticky state, or (as some window managers say it) desktop "all".
+    bool everywhere(Window w) const {
+        const auto desktop = property(w, "_NET_WM_DESKTOP", XA_CARDINAL);
+        return hasState(w, "_NET_WM_STATE_STICKY") || (!desktop.empty() && (desktop[0] & 0xFFFFFFFFul) == 0xFFFFFFFFul);
+    }
+    Window active() const {
+        const auto v = property(DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        return v.empty() ? 0 : Window(v[0]);
+    }
+
+private:
+    Display* display_;
+};
+
+class HUDDesktop : public HomeTest {};
+
+TEST_F(HUDDesktop, ThePanelFloatsOnEveryDesktopAboveTheOthersWithoutTakingFocus) {
+    Xlib x;
+    ASSERT_TRUE(x.display());
+    QLineEdit editor;
+    editor.setWindowTitle(QStringLiteral("editor"));
+    editor.resize(400, 80);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    ASSERT_TRUE(waitFor([&] {
+        editor.activateWindow();
+        return x.active() == Window(editor.winId());
+    })) << "the editor never became active: "
+        << x.active() << " vs " << editor.winId();
+
+    HUD hud;
+    hud.show(QStringLiteral("Listening"), Theme::ring());
+    const Window panel = Window(hud.panel()->winId());
+    ASSERT_TRUE(waitFor([&] { return x.everywhere(panel) && x.hasState(panel, "_NET_WM_STATE_ABOVE"); }))
+        << "the window manager was not asked to keep the panel sticky and above";
+    // The editor keeps the focus.
+    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(x.active(), Window(editor.winId()));
+    XWMHints* hints = XGetWMHints(x.display(), panel);
+    ASSERT_TRUE(hints);
+    EXPECT_TRUE((hints->flags & InputHint) && !hints->input);
+    XFree(hints);
+
+    // Where it really is: bottom right of the screen, 16 in and 28 up.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_TRUE(waitFor([&] {
+        Window child;
+        int rx = 0, ry = 0;
+        XTranslateCoordinates(x.display(), panel, DefaultRootWindow(x.display()), 0, 0, &rx, &ry, &child);
+        return rx + hud.panel()->width() == screen.right() + 1 - 16 && ry + 44 == screen.bottom() + 1 - 28;
+    })) << "the panel is not in the bottom-right corner";
+
+    // What is on the screen there: the panel's own drawing, with the bars in the ring colour.
+    const QRect frame = hud.panel()->geometry();
+    QImage onScreen;
+    ASSERT_TRUE(waitFor([&] {
+        onScreen = QGuiApplication::primaryScreen()
+                       ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                       .toImage();
+        return Shots::count(onScreen, Theme::ring(), 30) > 20;
+    })) << "the panel is not drawn on the screen";
+    onScreen.save(QStringLiteral(PARLUNE_BINARY_DIR "/shots/hud/xvfb-listening.png"));
+    const QImage badge =
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, hud.badge()->x(), hud.badge()->y(), hud.badge()->width(), hud.badge()->height())
+            .toImage();
+    badge.save(QStringLiteral(PARLUNE_BINARY_DIR "/shots/hud/xvfb-badge.png"));
+
+    hud.hide(0);
+    ASSERT_TRUE(waitFor([&] { return !hud.panel()->isVisible(); }));
+    XWindowAttributes attributes;
+    XGetWindowAttributes(x.display(), panel, &attributes);
+    EXPECT_NE(attributes.map_state, IsViewable);
+
+    // Shown again, it is kept sticky and above again.
+    hud.show(QStringLiteral("Fixed text copied"), Theme::ring());
+    EXPECT_TRUE(waitFor([&] {
+        XGetWindowAttributes(x.display(), panel, &attributes);
+        return attributes.map_state == IsViewable && x.everywhere(panel) && x.hasState(panel, "_NET_WM_STATE_ABOVE");
+    }));
+}
+}  // namespace

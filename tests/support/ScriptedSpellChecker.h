@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "platform/SpellChecker.h"
+#include "support/TestHome.h"
 
 class ScriptedSpellChecker : public SpellChecker {
 public:
@@ -24,4 +25,17 @@ private:
     QSet<QString> words_;
     QStringList languages_;
     QStringList asked_;
+};
+
+// Base fixture: a fresh home per test and a ScriptedSpellChecker `spell` in place of the system's
+// (the test links parlune_platform_spell).
+class ScriptedSpellTest : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        SpellChecker::install(&spell);
+    }
+    void TearDown() override { SpellChecker::install(nullptr); }
+
+    ScriptedSpellChecker spell;
 };

@@ -32,22 +32,25 @@ QStringList HunspellChecker::defaultFolders() {
 
 QStringList HunspellChecker::languages() {
     QMutexLocker lock(&mutex_);
-    dictionary(QString());  // scans the folders
+    scan();
     return found_.keys();
 }
 
-Hunspell* HunspellChecker::dictionary(const QString& language) {
-    if (!scanned_) {
-        scanned_ = true;
-        for (const QString& folder : folders_) {
-            const QDir dir(folder);
-            for (const QFileInfo& dic : dir.entryInfoList({QStringLiteral("*.dic")}, QDir::Files)) {
-                const QString name = dic.completeBaseName();
-                if (!found_.contains(name) && QFileInfo::exists(dir.filePath(name + QStringLiteral(".aff"))))
-                    found_.insert(name, dir.filePath(name));
-            }
+void HunspellChecker::scan() {
+    if (scanned_) return;
+    scanned_ = true;
+    for (const QString& folder : folders_) {
+        const QDir dir(folder);
+        for (const QFileInfo& dic : dir.entryInfoList({QStringLiteral("*.dic")}, QDir::Files)) {
+            const QString name = dic.completeBaseName();
+            if (!found_.contains(name) && QFileInfo::exists(dir.filePath(name + QStringLiteral(".aff"))))
+                found_.insert(name, dir.filePath(name));
         }
     }
+}
+
+Hunspell* HunspellChecker::dictionary(const QString& language) {
+    scan();
     if (found_.isEmpty()) {
         if (!warned_) slog(QStringLiteral("spell check: no dictionary installed; every word counts as known"));
         warned_ = true;

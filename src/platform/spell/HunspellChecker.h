@@ -22,6 +22,8 @@ public:
     static QStringList defaultFolders();
 
 private:
+    // Finds the installed dictionaries once. Called under the lock.
+    void scan();
     // The dictionary serving `language`: its own, else one of the same language ("en" → "en_US"),
     // else the first installed; null when none is installed. Called under the lock.
     Hunspell* dictionary(const QString& language);

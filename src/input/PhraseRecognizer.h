@@ -1,0 +1,44 @@
+#pragma once
+// Drives a recogniser over a stream of 16 kHz mono audio and turns it into phrase results: the decoder
+// has no phrase end of its own that suits dictation, so a phrase ends where its voice-activity flag
+// drops after speech, and the next utterance starts at once. Each finished phrase after the first
+// begins with one blank, so that phrases read as one text when put end to end.
+#include <QString>
+#include <cstddef>
+#include <functional>
+
+#include "input/SpeechResult.h"
+
+class SpeechRecognizer;
+
+class PhraseRecognizer {
+public:
+    using Sink = std::function<void(const SpeechResult&)>;
+
+    static constexpr int alternativesAsked = 10;     // n-best entries read per phrase
+    static constexpr int alternativesKept = 5;       // the text and four other wordings
+    static constexpr std::size_t partialEvery = 4000;  // samples (a quarter second) between volatile results
+    static constexpr std::size_t pieceSize = 1600;     // samples handed to the decoder at a time
+
+    // With `volatileResults`, the phrase being heard is reported as it grows.
+    PhraseRecognizer(SpeechRecognizer& recognizer, bool volatileResults, Sink sink);
+
+    bool addWords(const QStringList& words, QString& error);
+    bool begin(QString& error);
+    bool push(const float* samples, std::size_t count, QString& error);
+    // End of input: the phrase still open is finished.
+    bool finish(QString& error);
+
+private:
+    bool pushPiece(const float* samples, std::size_t count, QString& error);
+    bool closePhrase(QString& error);
+
+    SpeechRecognizer& recognizer_;
+    bool volatile_;
+    Sink sink_;
+    bool open_ = false;
+    bool heard_ = false;  // the open utterance has had speech
+    int phrases_ = 0;     // finished phrases delivered
+    std::size_t sinceVolatile_ = 0;
+    QString lastVolatile_;
+};

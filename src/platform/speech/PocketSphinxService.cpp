@@ -1,0 +1,275 @@
+#include "platform/speech/PocketSphinxService.h"
+
+#include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+#include <sphinxbase/ngram_model.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/speech/FfmpegAudio.h"
+
+// Loading a decoder takes about half a second and some 100 MB, so one idle decoder is kept for the next
+// recogniser (dictations follow each other; a second recogniser at the same time loads its own).
+class DecoderPool {
+public:
+    explicit DecoderPool(QString dir) : dir_(std::move(dir)) {}
+    ~DecoderPool() {
+        if (idle_) ps_free(idle_);
+    }
+
+    const QString& dir() const { return dir_; }
+
+    bool checkFiles(QString& error) const {
+        static const char* const needed[] = {"en-us/mdef",  "en-us/means",          "en-us/variances",
+                                             "en-us/sendump", "en-us/feat.params",  "en-us/noisedict",
+                                             "en-us/transition_matrices", "en-us.lm.bin", "cmudict-en-us.dict"};
+        for (const char* name : needed) {
+            const QString path = QDir(dir_).filePath(QString::fromLatin1(name));
+            if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable()) {
+                error = QStringLiteral("the speech model is not installed (%1 is missing; install the "
+                                       "pocketsphinx-en-us package)")
+                            .arg(path);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    ps_decoder_t* take(QString& error) {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            if (idle_) return std::exchange(idle_, nullptr);
+        }
+        if (!checkFiles(error)) return nullptr;
+        silenceLibraryLog();
+        const QByteArray hmm = QFile::encodeName(QDir(dir_).filePath(QStringLiteral("en-us")));
+        const QByteArray lm = QFile::encodeName(QDir(dir_).filePath(QStringLiteral("en-us.lm.bin")));
+        const QByteArray dict = QFile::encodeName(QDir(dir_).filePath(QStringLiteral("cmudict-en-us.dict")));
+        // -mmap no keeps the language model writable, so that contextual words can be given a probability;
+        // -maxhmmpf and no flat-lexicon pass halve the decoding time at about the same accuracy and keep the
+        // end of an utterance quick.
+        cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(),
+                                       "-dict", dict.constData(), "-mmap", "no", "-maxhmmpf", "3000", "-fwdflat",
+                                       "no", "-logfn", "/dev/null", nullptr);
+        if (!config) {
+            error = QStringLiteral("the speech recogniser could not be configured");
+            return nullptr;
+        }
+        ps_decoder_t* ps = ps_init(config);
+        cmd_ln_free_r(config);  // the decoder keeps its own reference
+        if (!ps) error = QStringLiteral("the speech model in %1 could not be loaded").arg(dir_);
+        return ps;
+    }
+
+    void give(ps_decoder_t* ps) {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            if (!idle_) {
+                idle_ = ps;
+                return;
+            }
+        }
+        ps_free(ps);
+    }
+
+    // Loads a decoder into the idle slot when it is empty.
+    bool warm(QString& error) {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            if (idle_) return true;
+        }
+        ps_decoder_t* ps = take(error);
+        if (!ps) return false;
+        give(ps);
+        return true;
+    }
+
+private:
+    static void silenceLibraryLog() {
+        static std::once_flag once;
+        std::call_once(once, [] { err_set_logfp(nullptr); });
+    }
+
+    QString dir_;
+    std::mutex mutex_;
+    ps_decoder_t* idle_ = nullptr;
+};
+
+namespace {
+
+// The decoder's words are lower-case; a word the user spells with capitals inside it (a brand, an
+// acronym) is given back in that spelling.
+bool unusualSpelling(const QString& word) {
+    const QString tail = word.mid(1);
+    return tail != tail.toLower();
+}
+
+QString trimPunctuation(QString word) {
+    while (!word.isEmpty() && (word.front().isPunct() || word.front().isSymbol())) word.remove(0, 1);
+    while (!word.isEmpty() && (word.back().isPunct() || word.back().isSymbol())) word.chop(1);
+    return word;
+}
+
+class PocketSphinxRecognizer final : public SpeechRecognizer {
+public:
+    PocketSphinxRecognizer(std::shared_ptr<DecoderPool> pool, ps_decoder_t* ps) : pool_(std::move(pool)), ps_(ps) {}
+    ~PocketSphinxRecognizer() override {
+        if (open_) ps_end_utt(ps_);
+        pool_->give(ps_);
+    }
+
+    bool addWords(const QStringList& words, QString& error) override {
+        for (const QString& phrase : words) {
+            for (const QString& piece : phrase.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const QString word = trimPunctuation(piece.trimmed());
+                if (word.isEmpty()) continue;
+                const QString lower = word.toLower();
+                if (unusualSpelling(word)) spelling_.insert(lower, word);
+                if (!waiting_.contains(lower)) waiting_ << lower;
+            }
+        }
+        return open_ || applyWords(error);
+    }
+
+    bool startUtterance(QString& error) override {
+        if (!waiting_.isEmpty() && !applyWords(error)) return false;
+        if (ps_start_utt(ps_) < 0) {
+            error = QStringLiteral("the speech recogniser could not start listening");
+            return false;
+        }
+        open_ = true;
+        return true;
+    }
+
+    bool process(const float* samples, std::size_t count, QString& error) override {
+        pcm_.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const float s = std::clamp(samples[i], -1.0f, 1.0f);
+            pcm_[i] = static_cast<int16>(std::lrint(s * 32767.0f));
+        }
+        if (ps_process_raw(ps_, pcm_.data(), count, FALSE, FALSE) < 0) {
+            error = QStringLiteral("the speech recogniser could not process the audio");
+            return false;
+        }
+        return true;
+    }
+
+    bool inSpeech() const override { return ps_get_in_speech(ps_) != 0; }
+
+    QString partial() override { return respell(ps_get_hyp(ps_, nullptr)); }
+
+    bool endUtterance(QString& error) override {
+        open_ = false;
+        if (ps_end_utt(ps_) < 0) {
+            error = QStringLiteral("the speech recogniser could not finish the utterance");
+            return false;
+        }
+        return true;
+    }
+
+    QString result() override { return respell(ps_get_hyp(ps_, nullptr)); }
+
+    QStringList alternatives(int count) override {
+        QStringList out;
+        ps_nbest_t* it = ps_nbest(ps_);
+        while (it && out.size() < count) {
+            out << respell(ps_nbest_hyp(it, nullptr));
+            it = ps_nbest_next(it);  // frees the iterator at the end
+        }
+        if (it) ps_nbest_free(it);
+        return out;
+    }
+
+private:
+    // Gives the waiting words whose sounds the dictionary has, but which the language model gives no
+    // chance, a unigram of their own, and rebuilds the search so that it can reach them. Words the
+    // dictionary lacks cannot be said by this model and stay unknown.
+    bool applyWords(QString& error) {
+        const QStringList words = std::exchange(waiting_, {});
+        const char* current = ps_get_search(ps_);
+        ngram_model_t* lm = current ? ps_get_lm(ps_, current) : nullptr;
+        if (!lm) return true;  // not an n-gram search: nothing can be added
+        bool added = false;
+        for (const QString& word : words) {
+            const QByteArray utf8 = word.toUtf8();
+            char* phones = ps_lookup_word(ps_, utf8.constData());
+            if (!phones) continue;
+            std::free(phones);
+            if (ngram_score(lm, utf8.constData(), nullptr) != ngram_zero(lm)) continue;  // already known
+            if (ngram_model_add_word(lm, utf8.constData(), 1.0f) == NGRAM_INVALID_WID) {
+                error = QStringLiteral("the speech recogniser could not add the word \"%1\"").arg(word);
+                return false;
+            }
+            added = true;
+        }
+        if (!added) return true;
+        // The search's word tree is built once; a new search over the same model takes the new words.
+        const QByteArray old(current);
+        const QByteArray next = old == "context-a" ? "context-b" : "context-a";
+        if (ps_set_lm(ps_, next.constData(), lm) < 0 || ps_set_search(ps_, next.constData()) < 0) {
+            error = QStringLiteral("the speech recogniser could not take the new words");
+            return false;
+        }
+        ps_unset_search(ps_, old.constData());
+        return true;
+    }
+
+    QString respell(const char* text) const {
+        QString out = text ? QString::fromUtf8(text).trimmed() : QString();
+        if (spelling_.isEmpty() || out.isEmpty()) return out;
+        QStringList words = out.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (QString& word : words) word = spelling_.value(word, word);
+        return words.join(QLatin1Char(' '));
+    }
+
+    std::shared_ptr<DecoderPool> pool_;
+    ps_decoder_t* ps_;
+    bool open_ = false;
+    QStringList waiting_;
+    QHash<QString, QString> spelling_;
+    std::vector<int16> pcm_;
+};
+
+}  // namespace
+
+QString PocketSphinxService::defaultModelDir() { return QStringLiteral("/usr/share/pocketsphinx/model/en-us"); }
+
+PocketSphinxService::PocketSphinxService(QString modelDir) : pool_(std::make_shared<DecoderPool>(std::move(modelDir))) {}
+
+PocketSphinxService::~PocketSphinxService() = default;
+
+std::optional<QString> PocketSphinxService::supportedLocale(const QString& localeID) {
+    // The one model there is speaks US English.
+    QString id = localeID;
+    id.replace(QLatin1Char('_'), QLatin1Char('-'));
+    if (id.compare(QStringLiteral("en-US"), Qt::CaseInsensitive) == 0) return QStringLiteral("en-US");
+    return std::nullopt;
+}
+
+bool PocketSphinxService::installModel(const QString& localeID, QString& error) {
+    if (!supportedLocale(localeID)) {
+        error = QStringLiteral("no speech model for %1").arg(localeID);
+        return false;
+    }
+    return pool_->warm(error);
+}
+
+std::unique_ptr<SpeechRecognizer> PocketSphinxService::makeRecognizer(QString& error) {
+    ps_decoder_t* ps = pool_->take(error);
+    if (!ps) return nullptr;
+    return std::make_unique<PocketSphinxRecognizer>(pool_, ps);
+}
+
+std::unique_ptr<AudioResampler> PocketSphinxService::makeResampler(int rate, int channels) {
+    return FfmpegResampler::make(rate, channels);
+}
+
+std::unique_ptr<AudioFileSource> PocketSphinxService::openAudioFile(const QString& path, QString& error) {
+    return FfmpegFileSource::open(path, error);
+}

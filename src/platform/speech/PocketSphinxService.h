@@ -1,0 +1,26 @@
+#pragma once
+// The system's speech service: PocketSphinx with the US English model of the pocketsphinx-en-us package,
+// FFmpeg for files and sample-rate conversion.
+#include <QString>
+#include <memory>
+
+#include "platform/SpeechRecognizer.h"
+
+class DecoderPool;
+
+class PocketSphinxService final : public SpeechService {
+public:
+    static QString defaultModelDir();  // /usr/share/pocketsphinx/model/en-us
+    explicit PocketSphinxService(QString modelDir = defaultModelDir());
+    ~PocketSphinxService() override;
+
+    std::optional<QString> supportedLocale(const QString& localeID) override;
+    // Checks that the model's files are present and loads one decoder, so the first dictation need not wait.
+    bool installModel(const QString& localeID, QString& error) override;
+    std::unique_ptr<SpeechRecognizer> makeRecognizer(QString& error) override;
+    std::unique_ptr<AudioResampler> makeResampler(int rate, int channels) override;
+    std::unique_ptr<AudioFileSource> openAudioFile(const QString& path, QString& error) override;
+
+private:
+    std::shared_ptr<DecoderPool> pool_;
+};

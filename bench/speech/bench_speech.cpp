@@ -6,13 +6,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <cstring>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -23,7 +23,7 @@
 namespace {
 
 QTemporaryDir* folder = nullptr;
-QString longM4a;                 // about 30 s of speech, AAC, 48 kHz stereo
+QString longM4a;  // about 30 s of speech, AAC, 48 kHz stereo
 double longSeconds = 0;
 std::vector<float> shortSamples;  // about 10 s of speech, 48 kHz mono
 
@@ -58,9 +58,9 @@ QString speech(const QString& name, double seconds) {
     double total = 0;
     for (int i = 0; total < seconds; ++i) {
         const QString raw = folder->filePath(QStringLiteral("%1-%2.wav").arg(name).arg(i));
-        if (!run(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-s"),
-                                               QStringLiteral("150"), QStringLiteral("-w"), raw,
-                                               QString::fromLatin1(sentences[i % std::size(sentences)])}))
+        if (!run(QStringLiteral("espeak-ng"),
+                 {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-s"), QStringLiteral("150"),
+                  QStringLiteral("-w"), raw, QString::fromLatin1(sentences[i % std::size(sentences)])}))
             return {};
         const QString padded = folder->filePath(QStringLiteral("%1-%2p.wav").arg(name).arg(i));
         if (!run(QStringLiteral("sox"), {raw, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
@@ -81,10 +81,10 @@ bool makeFixtures() {
     if (longWav.isEmpty() || shortWav.isEmpty()) return false;
     longSeconds = (QFileInfo(longWav).size() - 44) / 32000.0;
     longM4a = folder->filePath(QStringLiteral("long.m4a"));
-    if (!run(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                        QStringLiteral("-y"), QStringLiteral("-i"), longWav, QStringLiteral("-ar"),
-                                        QStringLiteral("48000"), QStringLiteral("-ac"), QStringLiteral("2"),
-                                        QStringLiteral("-c:a"), QStringLiteral("aac"), longM4a}))
+    if (!run(QStringLiteral("ffmpeg"),
+             {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+              QStringLiteral("-i"), longWav, QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-ac"),
+              QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("aac"), longM4a}))
         return false;
     const QString raw = folder->filePath(QStringLiteral("short.f32"));
     if (!run(QStringLiteral("sox"), {shortWav, QStringLiteral("-t"), QStringLiteral("f32"), QStringLiteral("-r"),

@@ -82,8 +82,8 @@ LiveTranscriber::~LiveTranscriber() {
 std::optional<LiveTranscriber::Copy> LiveTranscriber::copy(const AudioBuffer& buffer) {
     if (!buffer.samples || buffer.frames < 0 || buffer.channels <= 0 || buffer.sampleRate <= 0) return std::nullopt;
     Copy copied;
-    copied.samples.assign(buffer.samples,
-                          buffer.samples + static_cast<std::size_t>(buffer.frames) * static_cast<std::size_t>(buffer.channels));
+    copied.samples.assign(buffer.samples, buffer.samples + static_cast<std::size_t>(buffer.frames) *
+                                                               static_cast<std::size_t>(buffer.channels));
     copied.frames = buffer.frames;
     copied.channels = buffer.channels;
     copied.sampleRate = buffer.sampleRate;

@@ -15,8 +15,8 @@ class PhraseRecognizer {
 public:
     using Sink = std::function<void(const SpeechResult&)>;
 
-    static constexpr int alternativesAsked = 10;     // n-best entries read per phrase
-    static constexpr int alternativesKept = 5;       // the text and four other wordings
+    static constexpr int alternativesAsked = 10;       // n-best entries read per phrase
+    static constexpr int alternativesKept = 5;         // the text and four other wordings
     static constexpr std::size_t partialEvery = 4000;  // samples (a quarter second) between volatile results
     static constexpr std::size_t pieceSize = 1600;     // samples handed to the decoder at a time
 

@@ -12,7 +12,8 @@ std::optional<SpeechDoubt> SpeechDoubt::fromJson(const nlohmann::json& json) {
     if (!json.is_object()) return std::nullopt;
     const auto heard = json.find("heard");
     const auto options = json.find("options");
-    if (heard == json.end() || !heard->is_string() || options == json.end() || !options->is_array()) return std::nullopt;
+    if (heard == json.end() || !heard->is_string() || options == json.end() || !options->is_array())
+        return std::nullopt;
     SpeechDoubt doubt;
     doubt.heard = QString::fromStdString(heard->get<std::string>());
     for (const auto& option : *options) {

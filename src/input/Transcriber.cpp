@@ -18,12 +18,12 @@ const QSet<QString>& smallWords() {
     static const QSet<QString> words = [] {
         QSet<QString> set;
         for (const char* word :
-             {"a",     "an",   "the",  "and",   "or",   "but",  "to",    "do",   "of",   "on",   "in",   "at",
-              "for",   "is",   "it",   "its",   "be",   "so",   "as",    "if",   "we",   "you",  "i",    "he",
-              "she",   "they", "them", "this",  "that", "then", "than",  "there", "their", "with", "will", "all",
-              "are",   "was",  "were", "not",   "no",   "yes",  "can",   "just", "also", "let",  "lets", "us",
-              "our",   "my",   "me",   "your",  "what", "when", "which", "who",  "how",  "now",  "up",   "out",
-              "by",    "from", "into", "too",   "very", "well", "oh",    "ok",   "okay"})
+             {"a",   "an",   "the",  "and",  "or",   "but",  "to",    "do",    "of",    "on",   "in",   "at",
+              "for", "is",   "it",   "its",  "be",   "so",   "as",    "if",    "we",    "you",  "i",    "he",
+              "she", "they", "them", "this", "that", "then", "than",  "there", "their", "with", "will", "all",
+              "are", "was",  "were", "not",  "no",   "yes",  "can",   "just",  "also",  "let",  "lets", "us",
+              "our", "my",   "me",   "your", "what", "when", "which", "who",   "how",   "now",  "up",   "out",
+              "by",  "from", "into", "too",  "very", "well", "oh",    "ok",    "okay"})
             set.insert(QString::fromLatin1(word));
         return set;
     }();

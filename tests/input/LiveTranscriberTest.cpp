@@ -1,6 +1,7 @@
 // The live transcriber's run, against the scripted recogniser, and once on the real one.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -79,7 +80,8 @@ TEST_F(LiveScripted, AFailedStartIsLoggedOnceAndDropsTheAudio) {
         live.append(audio(1600));
         EXPECT_EQ(live.finish(), std::nullopt) << c.name;
         EXPECT_TRUE(speech->fed().empty()) << c.name;
-        EXPECT_EQ(TestHome::logLines(), QStringList{QStringLiteral("live transcribe unavailable: model broke")}) << c.name;
+        EXPECT_EQ(TestHome::logLines(), QStringList{QStringLiteral("live transcribe unavailable: model broke")})
+            << c.name;
     }
 }
 
@@ -101,7 +103,8 @@ TEST_F(LiveScripted, TextGrowsWithVolatileResultsAndEachPhraseIsFinalOnce) {
 }
 
 TEST_F(LiveScripted, ThePhraseOpenAtKeyUpIsFinishedAndItsDoubtsKept) {
-    speech->phrases = {{QStringLiteral("send it to Alice"), {},
+    speech->phrases = {{QStringLiteral("send it to Alice"),
+                        {},
                         {QStringLiteral("send it to Alice"), QStringLiteral("send it to Alison")}}};
     LiveTranscriber live;
     live.start({});
@@ -207,15 +210,21 @@ TEST_F(LiveScripted, CancelStopsTheRunAtOnce) {
 // arrives once and in capture order; the only ones missing are those past the queue's limit, dropped
 // while the recogniser was still starting.
 TEST_F(LiveScripted, AudioKeepsCaptureOrderWhileTheQueueIsHandedOver) {
-    constexpr int total = 3000;
     speech->hold();
     LiveTranscriber live;
     std::thread starter([&] { live.start({}); });
     ASSERT_TRUE(speech->waitForStartHeld());
+    int total = 0;
     std::thread audioThread([&] {
-        for (int i = 0; i < total; ++i) {
+        // Goes on until the recogniser has taken audio, and 500 buffers longer (at most ten seconds or so).
+        int stopAt = -1;
+        for (int i = 0; i < 100'000; ++i) {
             live.append(marked(i));
+            if (stopAt < 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+            total = i + 1;
             if (i == 150) speech->release();
+            if (stopAt < 0 && i % 50 == 0 && speech->fedCount() > 0) stopAt = i + 500;
+            if (i == stopAt) break;
         }
     });
     starter.join();
@@ -224,7 +233,8 @@ TEST_F(LiveScripted, AudioKeepsCaptureOrderWhileTheQueueIsHandedOver) {
     const std::vector<float> fed = speech->fed();
     ASSERT_EQ(fed.size() % 160, 0u);
     std::vector<int> order;
-    for (std::size_t at = 0; at < fed.size(); at += 160) order.push_back(static_cast<int>(std::lround((fed[at] - 0.1f) * 1e5f)));
+    for (std::size_t at = 0; at < fed.size(); at += 160)
+        order.push_back(static_cast<int>(std::lround((fed[at] - 0.1f) * 1e5f)));
     ASSERT_FALSE(order.empty());
     EXPECT_EQ(order.back(), total - 1);
     int gaps = 0;
@@ -243,7 +253,7 @@ TEST_F(LiveScripted, ConvertsOtherFormatsWithOneConverterPerFormat) {
     live.start({});
     for (int i = 0; i < 3; ++i) live.append(audio(2048, 0.2f, 48000, 2));
     live.append(audio(441, 0.2f, 44100, 1));
-    live.append(audio(160, 0.3f));  // already the recogniser's format: copied as it is
+    live.append(audio(160, 0.3f));                     // already the recogniser's format: copied as it is
     live.append(AudioBuffer{nullptr, 160, 1, 16000});  // no float samples: dropped
     live.finish();
     EXPECT_EQ(speech->resamplersMade(), 2);
@@ -255,7 +265,8 @@ TEST_F(LiveScripted, ConvertsOtherFormatsWithOneConverterPerFormat) {
 TEST(LiveReal, SpeechFedLiveGrowsTheTextAndEndsInATranscript) {
     TestHome::renew();
     const QString first = Recording::speak(QStringLiteral("one"), QStringLiteral("we need to buy milk bread and eggs"));
-    const QString second = Recording::speak(QStringLiteral("two"), QStringLiteral("let me know if you have any questions"));
+    const QString second =
+        Recording::speak(QStringLiteral("two"), QStringLiteral("let me know if you have any questions"));
     ASSERT_FALSE(first.isEmpty());
     ASSERT_FALSE(second.isEmpty());
     std::vector<float> samples = Recording::samples(first, 48000);

@@ -33,54 +33,53 @@ TEST_P(Narrow, FindsTheDifferingSpotOrNone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Narrow,
-    ::testing::Values(
-        NarrowCase{"send it to Alice tomorrow", "send it to Alison tomorrow", {{"Alice", "Alison"}}},
-        // a small word alone is never doubtful
-        NarrowCase{"I want to by a car", "I want to buy a car", std::nullopt},
-        // keys equal once blanks drop out
-        NarrowCase{"ice cream", "icecream", std::nullopt},
-        // one key begins with the other
-        NarrowCase{"run", "running", std::nullopt}, NarrowCase{"running late", "run late", std::nullopt},
-        // apostrophes, straight or curly, anywhere in the spot
-        NarrowCase{"I don't know", "I do not know", std::nullopt},
-        NarrowCase{"meet Sam there", "meet Tom’s there", std::nullopt},
-        NarrowCase{"meet Sam there", "meet Tom's there", std::nullopt},
-        // four words differ: too long a spot
-        NarrowCase{"we met the red fox here", "we saw a big dog here", std::nullopt},
-        // three words are still a spot, and the small words may sit inside a longer one
-        NarrowCase{"we met the fox here", "we saw a dog here", {{"met the fox", "saw a dog"}}},
-        // punctuation and case never make a difference
-        NarrowCase{"Hello, world.", "hello world", std::nullopt},
-        // punctuation is trimmed from the ends of the spot
-        NarrowCase{"call Anna, then", "call Hannah, then", {{"Anna", "Hannah"}}},
-        NarrowCase{"it was Bob.", "it was Rob!", {{"Bob", "Rob"}}},
-        // a word added or dropped: one side of the spot is empty
-        NarrowCase{"the big dog", "the dog", std::nullopt}, NarrowCase{"", "hello", std::nullopt},
-        // only blanks as separators; repeated blanks drop out
-        NarrowCase{"  send   it to Alice ", "send it to Alison", {{"Alice", "Alison"}}},
-        // a heard spot of small words next to a real word is kept
-        NarrowCase{"to the Parks", "to the Marks", {{"Parks", "Marks"}}},
-        NarrowCase{"they were there", "they where there", std::nullopt},
-        // leading and trailing matches overlap: the trailing count is bounded by the shorter list
-        NarrowCase{"go go go", "go go", std::nullopt},
-        NarrowCase{"Zoë is here", "Zoe is here", {{"Zoë", "Zoe"}}}));
+    ::testing::Values(NarrowCase{"send it to Alice tomorrow", "send it to Alison tomorrow", {{"Alice", "Alison"}}},
+                      // a small word alone is never doubtful
+                      NarrowCase{"I want to by a car", "I want to buy a car", std::nullopt},
+                      // keys equal once blanks drop out
+                      NarrowCase{"ice cream", "icecream", std::nullopt},
+                      // one key begins with the other
+                      NarrowCase{"run", "running", std::nullopt}, NarrowCase{"running late", "run late", std::nullopt},
+                      // apostrophes, straight or curly, anywhere in the spot
+                      NarrowCase{"I don't know", "I do not know", std::nullopt},
+                      NarrowCase{"meet Sam there", "meet Tom’s there", std::nullopt},
+                      NarrowCase{"meet Sam there", "meet Tom's there", std::nullopt},
+                      // four words differ: too long a spot
+                      NarrowCase{"we met the red fox here", "we saw a big dog here", std::nullopt},
+                      // three words are still a spot, and the small words may sit inside a longer one
+                      NarrowCase{"we met the fox here", "we saw a dog here", {{"met the fox", "saw a dog"}}},
+                      // punctuation and case never make a difference
+                      NarrowCase{"Hello, world.", "hello world", std::nullopt},
+                      // punctuation is trimmed from the ends of the spot
+                      NarrowCase{"call Anna, then", "call Hannah, then", {{"Anna", "Hannah"}}},
+                      NarrowCase{"it was Bob.", "it was Rob!", {{"Bob", "Rob"}}},
+                      // a word added or dropped: one side of the spot is empty
+                      NarrowCase{"the big dog", "the dog", std::nullopt}, NarrowCase{"", "hello", std::nullopt},
+                      // only blanks as separators; repeated blanks drop out
+                      NarrowCase{"  send   it to Alice ", "send it to Alison", {{"Alice", "Alison"}}},
+                      // a heard spot of small words next to a real word is kept
+                      NarrowCase{"to the Parks", "to the Marks", {{"Parks", "Marks"}}},
+                      NarrowCase{"they were there", "they where there", std::nullopt},
+                      // leading and trailing matches overlap: the trailing count is bounded by the shorter list
+                      NarrowCase{"go go go", "go go", std::nullopt},
+                      NarrowCase{"Zoë is here", "Zoe is here", {{"Zoë", "Zoe"}}}));
 
 TEST(SmallWords, NoneOfThemMakesADoubtAlone) {
-    const char* small[] = {"a",    "an",   "the",   "and",  "or",    "but",  "to",   "do",   "of",   "on",
-                           "in",   "at",   "for",   "is",   "it",    "its",  "be",   "so",   "as",   "if",
-                           "we",   "you",  "i",     "he",   "she",   "they", "them", "this", "that", "then",
-                           "than", "there", "their", "with", "will", "all",  "are",  "was",  "were", "not",
-                           "no",   "yes",  "can",   "just", "also",  "let",  "lets", "us",   "our",  "my",
-                           "me",   "your", "what",  "when", "which", "who",  "how",  "now",  "up",   "out",
-                           "by",   "from", "into",  "too",  "very",  "well", "oh",   "ok",   "okay"};
+    const char* small[] = {"a",    "an",    "the",   "and",  "or",    "but",  "to",   "do",   "of",   "on",
+                           "in",   "at",    "for",   "is",   "it",    "its",  "be",   "so",   "as",   "if",
+                           "we",   "you",   "i",     "he",   "she",   "they", "them", "this", "that", "then",
+                           "than", "there", "their", "with", "will",  "all",  "are",  "was",  "were", "not",
+                           "no",   "yes",   "can",   "just", "also",  "let",  "lets", "us",   "our",  "my",
+                           "me",   "your",  "what",  "when", "which", "who",  "how",  "now",  "up",   "out",
+                           "by",   "from",  "into",  "too",  "very",  "well", "oh",   "ok",   "okay"};
     EXPECT_EQ(std::size(small), 69u);
     for (const char* word : small) {
         const QString heard = QStringLiteral("say ") + QString::fromLatin1(word) + QStringLiteral(" again");
         EXPECT_FALSE(Transcriber::narrow(heard, QStringLiteral("say zebra again"))) << word;
         // Capitals and punctuation do not hide a small word.
-        EXPECT_FALSE(Transcriber::narrow(QStringLiteral("say ") + QString::fromLatin1(word).toUpper() +
-                                             QStringLiteral(", again"),
-                                         QStringLiteral("say zebra again")))
+        EXPECT_FALSE(Transcriber::narrow(
+            QStringLiteral("say ") + QString::fromLatin1(word).toUpper() + QStringLiteral(", again"),
+            QStringLiteral("say zebra again")))
             << word;
     }
     // A word that is not small, in the same place, is a doubt.
@@ -93,9 +92,9 @@ SpeechResult result(const QString& text, const QStringList& others) {
 
 TEST(Doubts, MergeOptionsOfTheSameSpotInOrderWithoutRepeats) {
     const QString heard = QStringLiteral("send it to Alice tomorrow");
-    const auto found = Transcriber::doubts(result(
-        heard, {QStringLiteral("send it to Alison tomorrow"), QStringLiteral("send it to Alex tomorrow"),
-                QStringLiteral("send it to Alison tomorrow"), QStringLiteral("sent it to Alice tomorrow")}));
+    const auto found = Transcriber::doubts(
+        result(heard, {QStringLiteral("send it to Alison tomorrow"), QStringLiteral("send it to Alex tomorrow"),
+                       QStringLiteral("send it to Alison tomorrow"), QStringLiteral("sent it to Alice tomorrow")}));
     ASSERT_EQ(found.size(), 2);
     EXPECT_EQ(found[0], (SpeechDoubt{QStringLiteral("Alice"), {QStringLiteral("Alison"), QStringLiteral("Alex")}}));
     EXPECT_EQ(found[1], (SpeechDoubt{QStringLiteral("send"), {QStringLiteral("sent")}}));

@@ -67,10 +67,10 @@ std::vector<float> samples(const QString& wav, int rate) {
 QString toM4a(const QString& wav) {
     QString out = wav;
     out.replace(QStringLiteral(".wav"), QStringLiteral(".m4a"));
-    if (!run(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                        QStringLiteral("-y"), QStringLiteral("-i"), wav, QStringLiteral("-ar"), QStringLiteral("48000"),
-                                        QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
-                                        QStringLiteral("aac"), out}))
+    if (!run(QStringLiteral("ffmpeg"),
+             {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+              QStringLiteral("-i"), wav, QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-ac"),
+              QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("aac"), out}))
         return {};
     return out;
 }

@@ -68,9 +68,10 @@ protected:
         samples.resize(6000, 0.0f);
         samples.resize(9000, 0.5f);
         speech->files.insert(QStringLiteral("/rec.m4a"), samples);
-        speech->phrases = {
-            {QStringLiteral("send it to Alice"), {}, {QStringLiteral("send it to Alice"), QStringLiteral("send it to Alison")}},
-            {QStringLiteral("see you soon"), {}, {}}};
+        speech->phrases = {{QStringLiteral("send it to Alice"),
+                            {},
+                            {QStringLiteral("send it to Alice"), QStringLiteral("send it to Alison")}},
+                           {QStringLiteral("see you soon"), {}, {}}};
     }
 };
 
@@ -146,9 +147,10 @@ TEST_F(TranscriberReal, RecordedSpeechInAnM4aGivesWords) {
 
 TEST_F(TranscriberReal, SilenceGivesAnEmptyText) {
     const QString wav = QDir(TestHome::root()).filePath(QStringLiteral("silence.wav"));
-    ASSERT_TRUE(Recording::run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
-                                                      QStringLiteral("-c"), QStringLiteral("1"), wav,
-                                                      QStringLiteral("trim"), QStringLiteral("0"), QStringLiteral("2")}));
+    ASSERT_TRUE(
+        Recording::run(QStringLiteral("sox"),
+                       {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
+                        QStringLiteral("1"), wav, QStringLiteral("trim"), QStringLiteral("0"), QStringLiteral("2")}));
     QString error;
     const auto text = Transcriber::transcribe(wav, {}, error);
     ASSERT_TRUE(text) << error.toStdString();
@@ -164,11 +166,11 @@ TEST_F(TranscriberReal, UnreadableFilesFailWithAReason) {
     file.write("this is not audio at all\n");
     file.close();
     const QString video = QDir(dir).filePath(QStringLiteral("video.mp4"));
-    ASSERT_TRUE(Recording::run(QStringLiteral("ffmpeg"),
-                               {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                QStringLiteral("color=c=black:s=16x16:d=0.5"), QStringLiteral("-c:v"),
-                                QStringLiteral("mpeg4"), video}));
+    ASSERT_TRUE(Recording::run(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=black:s=16x16:d=0.5"),
+         QStringLiteral("-c:v"), QStringLiteral("mpeg4"), video}));
     struct Case {
         QString path;
         QString says;

@@ -141,6 +141,11 @@ std::vector<float> ScriptedSpeech::fed() const {
     return fed_;
 }
 
+std::size_t ScriptedSpeech::fedCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fed_.size();
+}
+
 QList<QStringList> ScriptedSpeech::wordCalls() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return wordCalls_;

@@ -16,9 +16,9 @@
 class ScriptedSpeech final : public SpeechService, public std::enable_shared_from_this<ScriptedSpeech> {
 public:
     struct Phrase {
-        QString text;               // the result when the utterance ends
-        QStringList partials;       // successive partial() answers while it is heard (the last one repeats)
-        QStringList alternatives;   // the n-best list
+        QString text;              // the result when the utterance ends
+        QStringList partials;      // successive partial() answers while it is heard (the last one repeats)
+        QStringList alternatives;  // the n-best list
     };
 
     // Makes a fresh double the shared speech service (SpeechService::install(nullptr) puts the system's back).
@@ -28,12 +28,12 @@ public:
     // --- the script (set before use) ---
     QList<Phrase> phrases;
     std::optional<QString> supported = QStringLiteral("en-US");  // answer of supportedLocale, whatever is asked
-    QString modelError;        // installModel fails with it when set
-    QString makeError;         // makeRecognizer fails with it when set
-    QString wordsError;        // addWords fails with it when set
-    QString startError;        // startUtterance fails with it when set
-    QString endError;          // endUtterance fails with it when set
-    long failProcessAfter = -1;  // process fails once this many samples were taken (negative: never)
+    QString modelError;                                          // installModel fails with it when set
+    QString makeError;                                           // makeRecognizer fails with it when set
+    QString wordsError;                                          // addWords fails with it when set
+    QString startError;                                          // startUtterance fails with it when set
+    QString endError;                                            // endUtterance fails with it when set
+    long failProcessAfter = -1;               // process fails once this many samples were taken (negative: never)
     QMap<QString, std::vector<float>> files;  // openAudioFile gives these samples; other paths fail
 
     // makeRecognizer waits until release() while held (a recogniser that is slow to start).
@@ -44,6 +44,7 @@ public:
 
     // --- what happened ---
     std::vector<float> fed() const;
+    std::size_t fedCount() const;
     QList<QStringList> wordCalls() const;
     QStringList installedLocales() const;
     int recognizersMade() const;

@@ -26,14 +26,16 @@ public:
     const QString& dir() const { return dir_; }
 
     bool checkFiles(QString& error) const {
-        static const char* const needed[] = {"en-us/mdef",  "en-us/means",          "en-us/variances",
-                                             "en-us/sendump", "en-us/feat.params",  "en-us/noisedict",
-                                             "en-us/transition_matrices", "en-us.lm.bin", "cmudict-en-us.dict"};
+        static const char* const needed[] = {
+            "en-us/mdef",        "en-us/means",     "en-us/variances",           "en-us/sendump",
+            "en-us/feat.params", "en-us/noisedict", "en-us/transition_matrices", "en-us.lm.bin",
+            "cmudict-en-us.dict"};
         for (const char* name : needed) {
             const QString path = QDir(dir_).filePath(QString::fromLatin1(name));
             if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable()) {
-                error = QStringLiteral("the speech model is not installed (%1 is missing; install the "
-                                       "pocketsphinx-en-us package)")
+                error = QStringLiteral(
+                            "the speech model is not installed (%1 is missing; install the "
+                            "pocketsphinx-en-us package)")
                             .arg(path);
                 return false;
             }
@@ -55,8 +57,8 @@ public:
         // -maxhmmpf and no flat-lexicon pass halve the decoding time at about the same accuracy and keep the
         // end of an utterance quick.
         cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(),
-                                       "-dict", dict.constData(), "-mmap", "no", "-maxhmmpf", "3000", "-fwdflat",
-                                       "no", "-logfn", "/dev/null", nullptr);
+                                       "-dict", dict.constData(), "-mmap", "no", "-maxhmmpf", "3000", "-fwdflat", "no",
+                                       "-logfn", "/dev/null", nullptr);
         if (!config) {
             error = QStringLiteral("the speech recogniser could not be configured");
             return nullptr;
@@ -240,7 +242,8 @@ private:
 
 QString PocketSphinxService::defaultModelDir() { return QStringLiteral("/usr/share/pocketsphinx/model/en-us"); }
 
-PocketSphinxService::PocketSphinxService(QString modelDir) : pool_(std::make_shared<DecoderPool>(std::move(modelDir))) {}
+PocketSphinxService::PocketSphinxService(QString modelDir)
+    : pool_(std::make_shared<DecoderPool>(std::move(modelDir))) {}
 
 PocketSphinxService::~PocketSphinxService() = default;
 

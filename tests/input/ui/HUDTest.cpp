@@ -69,8 +69,12 @@ TEST_F(HUDTest, ListeningShowsTheBarsAndTheBadgeInTheBottomRightCorner) {
     EXPECT_EQ(hud->label()->x(), 18);
     // The bars sit 12 after the label and are drawn in the colour given.
     EXPECT_EQ(hud->bars()->x(), hud->label()->x() + hud->label()->width() - 1 + 12);
+    EXPECT_TRUE(hud->bars()->ticking());  // the bars move only while listening
     const QImage picture = shot(QStringLiteral("listening"));
     EXPECT_GT(Shots::count(picture, Theme::ring(), 30), 30);
+    hud->bars()->freezeAt(std::nullopt);
+    hud->show(QStringLiteral("Writing it up"), Theme::ring());
+    EXPECT_FALSE(hud->bars()->ticking());
 }
 
 TEST_F(HUDTest, WhatCountsAsAListeningText) {
@@ -252,6 +256,29 @@ TEST_F(HUDTest, BarHeights) {
             EXPECT_GE(WaveBars::barHeight(i, 1.0, t), 12.0 - 1e-9);
             EXPECT_LE(WaveBars::barHeight(i, 1.0, t), 24.0 + 1e-9);
         }
+}
+
+TEST_F(HUDTest, TheRingGlowsFrom85PercentUp) {
+    // Six reports at one level L close at a final percentage of (L + 49) / 18.
+    const auto ringAt = [&](double dB, const QString& name) {
+        hud->show(QStringLiteral("Listening"), Theme::ring());
+        for (int i = 0; i < 6; ++i) {
+            hud->mic().push(float(std::pow(10.0, dB / 20.0)));
+            hud->mic().drain();
+        }
+        hud->show(QStringLiteral("Writing it up"), Theme::ring());
+        hud->ring()->settle();
+        const QImage image = Shots::take(hud->ring(), QStringLiteral("hud"), name);
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) painted += qAlpha(image.pixel(x, y)) > 0;
+        return painted;
+    };
+    const int plain = ringAt(-34.6, QStringLiteral("ring-80"));
+    ASSERT_EQ(hud->mic().final(), 80);
+    const int glowing = ringAt(-32.8, QStringLiteral("ring-90"));
+    ASSERT_EQ(hud->mic().final(), 90);
+    EXPECT_GT(glowing, plain * 2);  // the glow spreads round the arcs
 }
 
 TEST_F(HUDTest, TheRingAndTheBadgeFollowTheShownValue) {

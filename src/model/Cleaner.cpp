@@ -61,13 +61,12 @@ Content tryOnDevice(double limit, const Generable::Schema& schema, const QString
 
 // The local leg: one chat, one retry when the reply drifted into another script.
 Content tryLocal(const Generable::Schema& schema, const QString& instructions, const QString& prompt,
-              std::optional<double> temperature, std::optional<int> maxTokens, const detail::Accept& accept,
-              std::stop_token stop) {
+                 std::optional<double> temperature, std::optional<int> maxTokens, const detail::Accept& accept,
+                 std::stop_token stop) {
     const std::optional<nlohmann::ordered_json> format = schemaObject(schema);
     const int tokens = localTokens(maxTokens);
-    std::optional<QString> reply =
-        LocalModel::chat(instructions + jsonLine, prompt, tokens, temperature.value_or(defaultLocalTemperature),
-                         format, stop);
+    std::optional<QString> reply = LocalModel::chat(instructions + jsonLine, prompt, tokens,
+                                                    temperature.value_or(defaultLocalTemperature), format, stop);
     if (!reply) return std::nullopt;
     const QString source = instructions + prompt;
     if (driftsScript(source, *reply)) {

@@ -38,17 +38,17 @@ using Accept = std::function<bool(const GeneratedContent&)>;
 
 // The content of the first usable answer, which `accept` took.
 std::optional<GeneratedContent> run(const Generable::Schema& schema, const QString& instructions, const QString& prompt,
-         std::optional<double> temperature, std::optional<int> maxTokens, const Context& context,
-         const Accept& accept);
+                                    std::optional<double> temperature, std::optional<int> maxTokens,
+                                    const Context& context, const Accept& accept);
 
 // Runs `operation` on a thread of its own against `seconds` on the shared clock; true when the operation
 // ended first. Either way the operation is asked to stop and has ended when this returns.
 bool race(double seconds, const std::function<void(std::stop_token)>& operation, std::stop_token caller);
 
 // One on-device request of the schema's type, checked by `accept`; logs its own failure.
-std::optional<GeneratedContent> runApple(const Generable::Schema& schema, const QString& instructions, const QString& prompt,
-              std::optional<double> temperature, std::optional<int> maxTokens, const Accept& accept,
-              std::stop_token stop);
+std::optional<GeneratedContent> runApple(const Generable::Schema& schema, const QString& instructions,
+                                         const QString& prompt, std::optional<double> temperature,
+                                         std::optional<int> maxTokens, const Accept& accept, std::stop_token stop);
 }  // namespace detail
 
 // Races `operation` against `seconds`: its value when it gives one first, none when the limit comes first
@@ -57,7 +57,9 @@ template <class T>
 std::optional<T> withTimeout(double seconds, const std::function<std::optional<T>(std::stop_token)>& operation,
                              std::stop_token caller = {}) {
     std::optional<T> result;
-    if (!detail::race(seconds, [&](std::stop_token stop) { result = operation(stop); }, caller)) return std::nullopt;
+    if (!detail::race(
+            seconds, [&](std::stop_token stop) { result = operation(stop); }, caller))
+        return std::nullopt;
     return result;
 }
 

@@ -55,8 +55,7 @@ Field integers(const QString& name, const QString& description, std::optional<in
     return {name, Type::listOf(Type::integer()), description, largestCount};
 }
 
-Field records(const QString& name, const Schema& element, const QString& description,
-              std::optional<int> largestCount) {
+Field records(const QString& name, const Schema& element, const QString& description, std::optional<int> largestCount) {
     return {name, Type::listOf(Type::recordOf(element)), description, largestCount};
 }
 

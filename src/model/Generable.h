@@ -26,7 +26,7 @@ enum class Kind { text, integer, boolean, list, record };
 // The kind of a field's value; a list names the kind of its elements, a record its schema.
 struct Type {
     Kind kind = Kind::text;
-    std::shared_ptr<const Type> element;    // for lists
+    std::shared_ptr<const Type> element;   // for lists
     std::shared_ptr<const Schema> record;  // for records
 
     static Type text() { return {Kind::text, nullptr, nullptr}; }
@@ -39,7 +39,7 @@ struct Type {
 struct Field {
     QString name;
     Type type;
-    QString description;  // shown to the model: it guides what the field holds
+    QString description;              // shown to the model: it guides what the field holds
     std::optional<int> largestCount;  // for lists: at most this many elements
 };
 

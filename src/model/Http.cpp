@@ -53,7 +53,8 @@ Reply send(const Request& request) {
     Sink sink;
     sink.maxBytes = request.maxBytes;
     curl_slist* headers = nullptr;
-    for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).constData());
+    for (const auto& [name, value] : request.headers)
+        headers = curl_slist_append(headers, (name + ": " + value).constData());
     // Blank "Expect" keeps curl from waiting for a 100-continue on larger bodies.
     headers = curl_slist_append(headers, "Expect:");
 

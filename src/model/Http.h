@@ -14,8 +14,8 @@ struct Request {
     QString url;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    double timeout = 60;                      // seconds, for the whole call
-    qint64 maxBytes = 4 * 1024 * 1024;        // a longer reply body is refused (a transport failure)
+    double timeout = 60;                // seconds, for the whole call
+    qint64 maxBytes = 4 * 1024 * 1024;  // a longer reply body is refused (a transport failure)
     std::stop_token stop;
 };
 
@@ -23,7 +23,7 @@ struct Reply {
     bool delivered = false;  // an HTTP response arrived whole; false on any transport failure or time-out
     long status = 0;
     QByteArray body;
-    QString error;           // what went wrong when not delivered
+    QString error;  // what went wrong when not delivered
 };
 
 Reply send(const Request& request);

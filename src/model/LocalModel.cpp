@@ -36,8 +36,8 @@ QString join(const QString& base, const char* path) {
 QByteArray body(const nlohmann::ordered_json& json) { return QByteArray::fromStdString(json.dump()); }
 
 nlohmann::ordered_json messages(const QString& system, const QString& user) {
-    return nlohmann::ordered_json::array({{{"role", "system"}, {"content", system.toStdString()}},
-                                          {{"role", "user"}, {"content", user.toStdString()}}});
+    return nlohmann::ordered_json::array(
+        {{{"role", "system"}, {"content", system.toStdString()}}, {{"role", "user"}, {"content", user.toStdString()}}});
 }
 
 nlohmann::json parseObject(const QByteArray& bytes) {
@@ -120,8 +120,7 @@ std::optional<QString> builtInChat(const QString& system, const QString& user, i
     const QByteArray head = reply.body.left(errorBytesLogged);
     const QString shown = QString::fromUtf8(head);
     // Bytes that are not valid UTF-8 (a character cut at the 300th byte included) are shown as "?".
-    slog(QStringLiteral("built-in model error: ") +
-         (shown.toUtf8() == head ? shown : QStringLiteral("?")));
+    slog(QStringLiteral("built-in model error: ") + (shown.toUtf8() == head ? shown : QStringLiteral("?")));
     return std::nullopt;
 }
 
@@ -231,7 +230,8 @@ void warm() {
     const std::optional<Backend> chosen = backend();
     if (isApple() || !chosen) return;
     if (*chosen == Backend::ollama) {
-        const nlohmann::ordered_json json = {{"model", ollamaModel().toStdString()}, {"prompt", ""}, {"keep_alive", "30m"}};
+        const nlohmann::ordered_json json = {
+            {"model", ollamaModel().toStdString()}, {"prompt", ""}, {"keep_alive", "30m"}};
         Http::Request request = ollamaRequest("api/generate", json, warmTimeout);
         QThreadPool::globalInstance()->start([request] { Http::send(request); });
     } else {

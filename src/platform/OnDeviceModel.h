@@ -10,7 +10,7 @@
 struct OnDeviceRequest {
     QString instructions;
     QString prompt;
-    nlohmann::ordered_json schema;     // the answer's schema (JSON Schema), included in the prompt
+    nlohmann::ordered_json schema;      // the answer's schema (JSON Schema), included in the prompt
     std::optional<double> temperature;  // unset: the model's own default
     std::optional<int> maxTokens;       // unset: the model's own default
 };

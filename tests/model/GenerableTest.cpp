@@ -9,7 +9,8 @@ struct Verdict {
     QString item;
     bool isTask = false;
     static const Generable::Schema& schema() {
-        static const Generable::Schema s{"Verdict", {Generable::text("item", "The item"), Generable::boolean("isTask", "A task?")}};
+        static const Generable::Schema s{
+            "Verdict", {Generable::text("item", "The item"), Generable::boolean("isTask", "A task?")}};
         return s;
     }
     static std::optional<Verdict> from(const GeneratedContent& content) {
@@ -48,17 +49,19 @@ std::optional<Review> review(const char* json) {
 
 TEST(GenerableTest, JsonSchemaOfNestedRecordsAndCountedLists) {
     const nlohmann::ordered_json schema = Review::schema().jsonSchema();
-    EXPECT_EQ(schema.dump(),
-              R"({"title":"Review","type":"object","properties":{)"
-              R"("items":{"type":"array","items":{"title":"Verdict","type":"object","properties":{)"
-              R"("item":{"type":"string","description":"The item"},"isTask":{"type":"boolean","description":"A task?"}},)"
-              R"("required":["item","isTask"],"additionalProperties":false},"description":"One verdict per item","maxItems":3},)"
-              R"("sources":{"type":"array","items":{"type":"integer"},"description":"Source numbers","maxItems":4}},)"
-              R"("required":["items","sources"],"additionalProperties":false})");
+    EXPECT_EQ(
+        schema.dump(),
+        R"({"title":"Review","type":"object","properties":{)"
+        R"("items":{"type":"array","items":{"title":"Verdict","type":"object","properties":{)"
+        R"("item":{"type":"string","description":"The item"},"isTask":{"type":"boolean","description":"A task?"}},)"
+        R"("required":["item","isTask"],"additionalProperties":false},"description":"One verdict per item","maxItems":3},)"
+        R"("sources":{"type":"array","items":{"type":"integer"},"description":"Source numbers","maxItems":4}},)"
+        R"("required":["items","sources"],"additionalProperties":false})");
 }
 
 TEST(GenerableTest, ReadsNestedRecordsAndIntegers) {
-    const auto value = review(R"({"items": [{"item": "send quote", "isTask": true}, {"item": "it rained", "isTask": false}],
+    const auto value =
+        review(R"({"items": [{"item": "send quote", "isTask": true}, {"item": "it rained", "isTask": false}],
                                   "sources": [3, 1.0]})");
     ASSERT_TRUE(value);
     ASSERT_EQ(value->items.size(), 2);

@@ -45,17 +45,17 @@ TEST_P(EngineCheck, FollowsTheDecisionTable) {
         EXPECT_TRUE(lines.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LocalModel, EngineCheck,
-    ::testing::Values(CheckCase{"Apple", "apple", true, true, std::nullopt, false},
-                      CheckCase{"OllamaListed", "ollama", true, true, Backend::ollama, true},
-                      CheckCase{"OllamaUnlistedBuiltIn", "ollama", true, false, Backend::builtIn, true},
-                      CheckCase{"OllamaNothing", "ollama", false, false, std::nullopt, true},
-                      CheckCase{"AutoBuiltIn", "auto", true, true, Backend::builtIn, false},
-                      CheckCase{"AutoOllama", "auto", false, true, Backend::ollama, true},
-                      CheckCase{"AutoNothing", "auto", false, false, std::nullopt, true},
-                      CheckCase{"UnknownIsAuto", "Ollama", true, true, Backend::builtIn, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(LocalModel, EngineCheck,
+                         ::testing::Values(CheckCase{"Apple", "apple", true, true, std::nullopt, false},
+                                           CheckCase{"OllamaListed", "ollama", true, true, Backend::ollama, true},
+                                           CheckCase{"OllamaUnlistedBuiltIn", "ollama", true, false, Backend::builtIn,
+                                                     true},
+                                           CheckCase{"OllamaNothing", "ollama", false, false, std::nullopt, true},
+                                           CheckCase{"AutoBuiltIn", "auto", true, true, Backend::builtIn, false},
+                                           CheckCase{"AutoOllama", "auto", false, true, Backend::ollama, true},
+                                           CheckCase{"AutoNothing", "auto", false, false, std::nullopt, true},
+                                           CheckCase{"UnknownIsAuto", "Ollama", true, true, Backend::builtIn, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LocalModelTest, OnlyTheExactModelNameInAWellFormedListCounts) {
     struct Case {
@@ -118,16 +118,16 @@ TEST_F(LocalModelTest, AnswerCleanUp) {
     const QList<Case> cases = {
         {"  plain answer \n", "plain answer"},
         {"\"quoted\"", "quoted"},
-        {"\"\"", "\"\""},                // only the two marks: kept
-        {"\"\u00e9\"", "\u00e9"},        // three characters
-        {"\" spaced \"", " spaced "},    // not trimmed again
+        {"\"\"", "\"\""},              // only the two marks: kept
+        {"\"\u00e9\"", "\u00e9"},      // three characters
+        {"\" spaced \"", " spaced "},  // not trimmed again
         {"Here is the tidy text:\nHello there.", "Hello there."},
         {"HERE YOU GO:\n  Hello.  ", "Hello."},
         {"Note:\nHello.", "Note:\nHello."},
         {"Here is the answer: Hello.", "Here is the answer: Hello."},
         {"Here it is:", "Here it is:"},
         {"Here:\nfirst\nHere:\nsecond", "first\nHere:\nsecond"},  // only the first line, once
-        {"Here it is:\n\n", "Here it is:"},  // trimmed first, so no line is left to drop
+        {"Here it is:\n\n", "Here it is:"},                       // trimmed first, so no line is left to drop
         {"   ", std::nullopt},
     };
     QStringList sent;
@@ -167,13 +167,15 @@ TEST_F(LocalModelTest, BuiltInChatRequestAndAnswer) {
     EXPECT_EQ(requests[0].headers.value("authorization"), "Bearer " + BuiltInEngine::apiKey());
     EXPECT_EQ(requests[0].headers.value("content-type"), "application/json");
     const nlohmann::json body = requests[0].json();
-    EXPECT_EQ(body["messages"], nlohmann::json::parse(R"([{"role":"system","content":"sys"},{"role":"user","content":"usr"}])"));
+    EXPECT_EQ(body["messages"],
+              nlohmann::json::parse(R"([{"role":"system","content":"sys"},{"role":"user","content":"usr"}])"));
     EXPECT_DOUBLE_EQ(body["temperature"].get<double>(), 0.3);
     EXPECT_EQ(body["max_tokens"], 140);
     EXPECT_EQ(body["stream"], false);
     EXPECT_EQ(body["cache_prompt"], true);
-    EXPECT_EQ(body["response_format"],
-              nlohmann::json::parse(R"({"type":"json_schema","json_schema":{"name":"answer","schema":{"type":"object"}}})"));
+    EXPECT_EQ(
+        body["response_format"],
+        nlohmann::json::parse(R"({"type":"json_schema","json_schema":{"name":"answer","schema":{"type":"object"}}})"));
     EXPECT_EQ(BuiltInEngine::apiKey().size(), 72);
     EXPECT_EQ(linesStarting("local model (builtIn) "), QStringList{"local model (builtIn) 0.0s, 10 chars"});
     // Without a schema there is no response format.
@@ -183,7 +185,8 @@ TEST_F(LocalModelTest, BuiltInChatRequestAndAnswer) {
 
 TEST_F(LocalModelTest, FailingBuiltInEngineHandsOverToOllama) {
     StandInEngine server;
-    server.script("/v1/chat/completions", {StandInServer::Answer::text("slot unavailable: " + QByteArray(400, 'x'), 500)});
+    server.script("/v1/chat/completions",
+                  {StandInServer::Answer::text("slot unavailable: " + QByteArray(400, 'x'), 500)});
     ScriptedBuiltInEngine engine(true, server.base());
     ollama.replies({"from ollama"});
     LocalModel::check();
@@ -207,8 +210,10 @@ TEST_F(LocalModelTest, BuiltInErrorLinesForUnreadableReplies) {
     };
     const QByteArray cutInCharacter = QByteArray(299, 'a') + "\xc3\xa9";  // é split at the 300th byte
     const QList<Case> cases = {
-        {StandInServer::Answer::json({{"choices", nlohmann::json::array()}}), R"(built-in model error: {"choices":[]})"},
-        {StandInServer::Answer::json({{"choices", {{{"text", "x"}}}}}), R"(built-in model error: {"choices":[{"text":"x"}]})"},
+        {StandInServer::Answer::json({{"choices", nlohmann::json::array()}}),
+         R"(built-in model error: {"choices":[]})"},
+        {StandInServer::Answer::json({{"choices", {{{"text", "x"}}}}}),
+         R"(built-in model error: {"choices":[{"text":"x"}]})"},
         {StandInServer::Answer::text("oops"), "built-in model error: oops"},
         {StandInServer::Answer::text(cutInCharacter, 500), "built-in model error: ?"},
     };

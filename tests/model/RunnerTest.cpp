@@ -42,17 +42,16 @@ TEST_P(EngineOrder, TriesTheLegsInTheTablesOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runner, EngineOrder,
-    ::testing::Values(
-        OrderCase{"FastFitsLocal", true, true, 100, false, true, "DLD", true, true, false},
-        OrderCase{"FastFitsApple", true, true, 100, true, true, "DD", true, false, false},
-        OrderCase{"FastFitsNoBackend", true, true, 100, false, false, "DD", true, false, false},
-        OrderCase{"FastUnavailableLocal", true, false, 100, false, true, "L", false, true, false},
-        OrderCase{"NotFastLocal", false, true, 100, false, true, "LD", false, true, false},
-        OrderCase{"NotFastNoBackend", false, true, std::nullopt, false, false, "D", false, false, false},
-        OrderCase{"NotFastApple", false, true, 100, true, true, "D", false, false, false},
-        OrderCase{"TooLongLocal", true, true, 3000, false, true, "L", false, true, true},
-        OrderCase{"TooLongApple", false, true, 3000, true, true, "", false, false, true},
-        OrderCase{"TooLongNoBackend", true, true, 5000, false, false, "", false, false, true}),
+    ::testing::Values(OrderCase{"FastFitsLocal", true, true, 100, false, true, "DLD", true, true, false},
+                      OrderCase{"FastFitsApple", true, true, 100, true, true, "DD", true, false, false},
+                      OrderCase{"FastFitsNoBackend", true, true, 100, false, false, "DD", true, false, false},
+                      OrderCase{"FastUnavailableLocal", true, false, 100, false, true, "L", false, true, false},
+                      OrderCase{"NotFastLocal", false, true, 100, false, true, "LD", false, true, false},
+                      OrderCase{"NotFastNoBackend", false, true, std::nullopt, false, false, "D", false, false, false},
+                      OrderCase{"NotFastApple", false, true, 100, true, true, "D", false, false, false},
+                      OrderCase{"TooLongLocal", true, true, 3000, false, true, "L", false, true, true},
+                      OrderCase{"TooLongApple", false, true, 3000, true, true, "", false, false, true},
+                      OrderCase{"TooLongNoBackend", true, true, 5000, false, false, "", false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunnerTest, SizeBudgetCountsCharactersAtItsBoundary) {
@@ -61,15 +60,12 @@ TEST_F(RunnerTest, SizeBudgetCountsCharactersAtItsBoundary) {
         int count;
         bool fits;
     };
-    const QString accented = QStringLiteral("e\u0301");           // one character, two code units
+    const QString accented = QStringLiteral("e\u0301");            // one character, two code units
     const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD");  // one character, four code units
     const QList<Case> cases = {
-        {"a", 6599, true},   // 2199 + 800 = 2999
-        {"a", 6600, false},  // 2200 + 800 = 3000
-        {accented, 6599, true},
-        {thumb, 6599, true},
-        {thumb, 6600, false},
-        {"a", 0, true},  // 0 + 800
+        {"a", 6599, true},                                                                  // 2199 + 800 = 2999
+        {"a", 6600, false},                                                                 // 2200 + 800 = 3000
+        {accented, 6599, true}, {thumb, 6599, true}, {thumb, 6600, false}, {"a", 0, true},  // 0 + 800
     };
     for (const Case& c : cases) {
         // Split between instructions and prompt: both count.
@@ -107,7 +103,8 @@ TEST_F(RunnerTest, LocalRequestCarriesAllowanceTemperatureAndSchema) {
         double sentTemperature;
         int sentTokens;
     };
-    for (const Case& c : {Case{std::nullopt, std::nullopt, 0.2, 1500}, Case{0.7, 100, 0.7, 140}, Case{0.0, 0, 0.0, 40}}) {
+    for (const Case& c :
+         {Case{std::nullopt, std::nullopt, 0.2, 1500}, Case{0.7, 100, 0.7, 140}, Case{0.0, 0, 0.0, 40}}) {
         ASSERT_TRUE(Cleaner::run<Points>("List them.", "milk and eggs", c.temperature, c.maxTokens));
         const nlohmann::json body = ollama.requests("/api/chat").last().json();
         EXPECT_EQ(body["model"], "qwen2.5:7b-instruct");
@@ -255,7 +252,8 @@ TEST_F(RunnerTest, LocalEngineThatNeverAnswersGivesUpAtItsTimeOut) {
 
 TEST_F(RunnerTest, QuickTryGivesUpAfterEightSecondsThenTheNormalTryGetsFifteen) {
     device.script({Step::slow()});
-    auto call = std::async(std::launch::async, [] { return Cleaner::run<Points>("Tidy.", "text", {}, {}, Cleaner::fast()); });
+    auto call =
+        std::async(std::launch::async, [] { return Cleaner::run<Points>("Tidy.", "text", {}, {}, Cleaner::fast()); });
     ASSERT_TRUE(device.waitForRequests(1));
     ASSERT_TRUE(eventually([&] { return clock.pendingTimers() == 1; }));
     clock.advance(8);
@@ -290,7 +288,8 @@ TEST_F(RunnerTest, FastModeFindsTheOnDeviceAnswerFirst) {
 TEST_F(RunnerTest, OnDeviceAnswerOfTheWrongShapeIsAnError) {
     device.script({Step::answer({{"points", {"x"}}})});
     EXPECT_FALSE(Cleaner::run<Points>("List.", "x"));
-    EXPECT_EQ(linesStarting("model error Points: "), QStringList{"model error Points: the answer does not match the schema"});
+    EXPECT_EQ(linesStarting("model error Points: "),
+              QStringList{"model error Points: the answer does not match the schema"});
 }
 
 TEST_F(RunnerTest, UnavailableOnDeviceModelAnswersNothingAndLogsNothing) {

@@ -12,13 +12,13 @@ namespace {
 std::unique_ptr<icu::RegexPattern> compile(const char16_t* pattern) {
     UErrorCode status = U_ZERO_ERROR;
     UParseError where;
-    std::unique_ptr<icu::RegexPattern> compiled(
-        icu::RegexPattern::compile(icu::UnicodeString(pattern), where, status));
+    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(icu::UnicodeString(pattern), where, status));
     return U_SUCCESS(status) ? std::move(compiled) : nullptr;
 }
 
 const icu::RegexPattern* scriptPattern() {
-    static const std::unique_ptr<icu::RegexPattern> pattern = compile(u"[\\p{Han}\\p{Hiragana}\\p{Katakana}\\p{Hangul}]");
+    static const std::unique_ptr<icu::RegexPattern> pattern =
+        compile(u"[\\p{Han}\\p{Hiragana}\\p{Katakana}\\p{Hangul}]");
     return pattern.get();
 }
 

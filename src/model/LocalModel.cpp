@@ -1,7 +1,9 @@
 #include "model/LocalModel.h"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 #include <atomic>
+#include <mutex>
 
 #include "core/Clock.h"
 #include "core/Log.h"
@@ -161,6 +163,17 @@ QString cleanAnswer(QString text) {
 
 void setBackend(std::optional<Backend> value) { cached = value ? int(*value) : -1; }
 
+// Ended when the program quits, so a warm-up nobody waits for never holds up the quit.
+std::stop_token untilQuit() {
+    static std::stop_source source;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { source.request_stop(); });
+    });
+    return source.get_token();
+}
+
 }  // namespace
 
 QString backendName(Backend backend) {
@@ -233,6 +246,7 @@ void warm() {
         const nlohmann::ordered_json json = {
             {"model", ollamaModel().toStdString()}, {"prompt", ""}, {"keep_alive", "30m"}};
         Http::Request request = ollamaRequest("api/generate", json, warmTimeout);
+        request.stop = untilQuit();
         QThreadPool::globalInstance()->start([request] { Http::send(request); });
     } else {
         QThreadPool::globalInstance()->start([] { BuiltInEngine::shared().ensureRunning(); });

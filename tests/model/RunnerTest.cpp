@@ -298,3 +298,26 @@ TEST_F(RunnerTest, UnavailableOnDeviceModelAnswersNothingAndLogsNothing) {
     EXPECT_TRUE(device.requests().isEmpty());
     EXPECT_TRUE(TestHome::logLines().isEmpty());
 }
+
+TEST_F(RunnerTest, CallsFromManyThreadsAtOnceEachGetTheirAnswer) {
+    ollama.replies({pointsJson({"same"})});
+    useOllama();
+    std::vector<std::future<std::optional<Points>>> calls;
+    for (int i = 0; i < 8; ++i)
+        calls.push_back(std::async(std::launch::async, [i] {
+            return Cleaner::run<Points>("List.", QStringLiteral("call %1").arg(i), {}, {},
+                                        Cleaner::Context{i % 2 == 0, {}});
+        }));
+    for (auto& call : calls) {
+        ASSERT_EQ(call.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        const auto value = call.get();
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->items, QStringList{"same"});
+    }
+    QStringList prompts;
+    for (const auto& request : ollama.requests("/api/chat"))
+        prompts.append(QString::fromStdString(request.json()["messages"][1]["content"].get<std::string>()));
+    prompts.sort();
+    EXPECT_EQ(prompts.size(), 8);
+    EXPECT_EQ(prompts.first(), "call 0");
+}

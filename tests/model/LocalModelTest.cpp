@@ -153,6 +153,7 @@ TEST_F(LocalModelTest, LedgerCountsTheTrimmedAnswerBeforeItsCleanUp) {
 
 TEST_F(LocalModelTest, BuiltInChatRequestAndAnswer) {
     StandInEngine server;
+    server.requireKey(BuiltInEngine::apiKey());
     server.replies({"  the answer  "});
     ScriptedBuiltInEngine engine(true, server.base());
     LocalModel::check();
@@ -224,6 +225,18 @@ TEST_F(LocalModelTest, BuiltInErrorLinesForUnreadableReplies) {
     }
     EXPECT_EQ(linesStarting("local model: no answer").size(), cases.size());
     EXPECT_TRUE(linesStarting("built-in model failed").isEmpty());
+}
+
+TEST_F(LocalModelTest, RefusedKeyIsABuiltInError) {
+    StandInEngine server;
+    server.requireKey("another run's key");
+    ScriptedBuiltInEngine engine(true, server.base());
+    ollama.listModels({});
+    LocalModel::check();
+    EXPECT_FALSE(LocalModel::chat("s", "u", 10, 0.2));
+    EXPECT_EQ(linesStarting("built-in model error: "),
+              QStringList{R"(built-in model error: {"error":{"code":401,"message":"Invalid API Key"}})"});
+    for (const QString& line : TestHome::logLines()) EXPECT_FALSE(line.contains(BuiltInEngine::apiKey()));
 }
 
 TEST_F(LocalModelTest, EmptyBuiltInAnswerIsNotAFailure) {

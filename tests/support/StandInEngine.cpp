@@ -19,3 +19,10 @@ void StandInEngine::replies(const QStringList& contents) {
     for (const QString& content : contents) answers.append(reply(content));
     script(QStringLiteral("/v1/chat/completions"), answers);
 }
+
+void StandInEngine::requireKey(const QString& key) {
+    gate = [wanted = "Bearer " + key](const Recorded& request) -> std::optional<Answer> {
+        if (request.path == "/health" || request.headers.value("authorization") == wanted) return std::nullopt;
+        return Answer::json({{"error", {{"code", 401}, {"message", "Invalid API Key"}}}}, 401);
+    };
+}

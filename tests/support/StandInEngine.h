@@ -12,4 +12,7 @@ public:
     // Chat replies, one per request, the last repeated: each text becomes the first choice's content.
     void replies(const QStringList& contents);
     static Answer reply(const QString& content);
+
+    // Refuses, with 401, every request but "health" that does not carry "Bearer <key>".
+    void requireKey(const QString& key);
 };

@@ -92,6 +92,9 @@ StandInServer::Answer StandInServer::next(const Recorded& request) {
     std::unique_lock lock(mutex_);
     requests_.append(request);
     changed_.notify_all();
+    if (gate) {
+        if (std::optional<Answer> answer = gate(request)) return *answer;
+    }
     auto it = scripts_.find(request.path);
     if (it == scripts_.end() || it->isEmpty()) return Answer::text("not found", 404);
     return it->size() > 1 ? it->takeFirst() : it->first();

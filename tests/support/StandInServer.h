@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 namespace httplib {
@@ -55,6 +56,8 @@ public:
     QList<Recorded> requests(const QString& path) const;
     // Called on the server's thread for every request as it arrives (set before the first request).
     std::function<void(const Recorded&)> onRequest;
+    // Answers a request in place of its script when it gives an answer (set before the first request).
+    std::function<std::optional<Answer>(const Recorded&)> gate;
     // Waits (up to `seconds` of real time) until `count` requests reached `path`.
     bool waitForRequests(const QString& path, int count, double seconds = 20) const;
 

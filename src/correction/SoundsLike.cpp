@@ -1,7 +1,6 @@
 #include "correction/SoundsLike.h"
 
 #include <QHash>
-#include <QLocale>
 #include <QSet>
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +8,7 @@
 
 #include "correction/Graphemes.h"
 #include "correction/Mirror.h"
+#include "input/Transcriber.h"
 #include "platform/SpellChecker.h"
 #include "vocabulary/VocabAnalysis.h"
 
@@ -21,15 +21,10 @@ namespace {
 
 bool letterPoint(char32_t cp) { return (U_GET_GC_MASK(UChar32(cp)) & U_GC_L_MASK) != 0; }
 
-// The recogniser's locale ("en-US" until the speech model says otherwise); it picks the dictionary.
-QString transcriptionLocale() {
-    const QString region = QLocale::territoryToCode(QLocale::system().territory());
-    return QStringLiteral("en-") + (region.isEmpty() ? QStringLiteral("US") : region);
-}
-
+// The dictionary of the recogniser's language, else any English one.
 QString spellLanguage() {
     const QStringList available = SpellChecker::shared().languages();
-    const QString wanted = QString(transcriptionLocale()).replace(QLatin1Char('-'), QLatin1Char('_'));
+    const QString wanted = Transcriber::localeID().replace(QLatin1Char('-'), QLatin1Char('_'));
     if (available.contains(wanted)) return wanted;
     for (const QString& language : available)
         if (language.startsWith(QLatin1String("en"))) return language;

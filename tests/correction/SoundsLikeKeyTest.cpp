@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "correction/SoundsLike.h"
+#include "input/Transcriber.h"
 #include "support/ScriptedSpellChecker.h"
 
 TEST(SoundsLikeKeyTest, KeysOfWordsAndPhrases) {
@@ -65,7 +66,13 @@ TEST_F(SoundsLikeWordTest, DictionaryWordsComeFromShortnessTheEverydayListOrTheS
     EXPECT_FALSE(SoundsLike::isWord("netties"));
 }
 
-TEST_F(SoundsLikeWordTest, SpellingLanguageFallsBackToAnyEnglishThenEn) {
+TEST_F(SoundsLikeWordTest, SpellingLanguageIsTheRecognisersThenAnyEnglishThenEn) {
+    const QString recogniser = Transcriber::localeID().replace('-', '_');
+    ScriptedSpellChecker both({}, {"en_AA", recogniser});
+    SpellChecker::install(&both);
+    SoundsLike::isWord("netties");
+    EXPECT_EQ(both.asked(), QStringList({recogniser}));
+
     ScriptedSpellChecker other({}, {"de_DE", "en_ZZ"});
     SpellChecker::install(&other);
     SoundsLike::isWord("netties");

@@ -25,7 +25,8 @@ namespace {
 QTemporaryDir* folder = nullptr;
 QString longM4a;  // about 30 s of speech, AAC, 48 kHz stereo
 double longSeconds = 0;
-std::vector<float> shortSamples;  // about 10 s of speech, 48 kHz mono
+std::vector<float> shortSamples;       // about 10 s of speech in sentences, 48 kHz mono
+std::vector<float> continuousSamples;  // about 25 s of speech without a pause, 48 kHz mono
 
 const char* const sentences[] = {
     "please send the quarterly report to the finance team before friday",
@@ -75,6 +76,20 @@ QString speech(const QString& name, double seconds) {
     return out;
 }
 
+// `wav` as 48 kHz mono float samples.
+std::vector<float> samplesOf(const QString& wav) {
+    const QString raw = wav + QStringLiteral(".f32");
+    if (!run(QStringLiteral("sox"), {wav, QStringLiteral("-t"), QStringLiteral("f32"), QStringLiteral("-r"),
+                                     QStringLiteral("48000"), QStringLiteral("-c"), QStringLiteral("1"), raw}))
+        return {};
+    QFile file(raw);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<float> samples(static_cast<std::size_t>(bytes.size()) / sizeof(float));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    return samples;
+}
+
 bool makeFixtures() {
     const QString longWav = speech(QStringLiteral("long"), 30);
     const QString shortWav = speech(QStringLiteral("short"), 10);
@@ -86,18 +101,20 @@ bool makeFixtures() {
               QStringLiteral("-i"), longWav, QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-ac"),
               QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("aac"), longM4a}))
         return false;
-    const QString raw = folder->filePath(QStringLiteral("short.f32"));
-    if (!run(QStringLiteral("sox"), {shortWav, QStringLiteral("-t"), QStringLiteral("f32"), QStringLiteral("-r"),
-                                     QStringLiteral("48000"), QStringLiteral("-c"), QStringLiteral("1"), raw}))
-        return false;
-    QFile file(raw);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.readAll();
-    shortSamples.resize(static_cast<std::size_t>(bytes.size()) / sizeof(float));
-    std::memcpy(shortSamples.data(), bytes.constData(), shortSamples.size() * sizeof(float));
+    shortSamples = samplesOf(shortWav);
+    if (shortSamples.size() < 48000) return false;
     // The key goes up as the last word ends, not after the trailing pause: the last phrase is still open.
     shortSamples.resize(shortSamples.size() - static_cast<std::size_t>(0.65 * 48000));
-    return true;
+    // One long breath: the whole dictation is a single phrase, ended only at key-up.
+    QStringList all;
+    for (const char* sentence : sentences) all << QString::fromLatin1(sentence);
+    const QString continuous = folder->filePath(QStringLiteral("continuous.wav"));
+    if (!run(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-s"),
+                                           QStringLiteral("170"), QStringLiteral("-g"), QStringLiteral("0"),
+                                           QStringLiteral("-w"), continuous, all.join(QStringLiteral(" and "))}))
+        return false;
+    continuousSamples = samplesOf(continuous);
+    return continuousSamples.size() > 48000;
 }
 
 void FileTranscription30s(benchmark::State& state) {
@@ -123,6 +140,7 @@ BENCHMARK(FileTranscription30s)->Unit(benchmark::kSecond)->Iterations(3)->UseRea
 // Buffers of 2048 frames at 48 kHz arrive every 42.7 ms, as from the microphone; the time finish()
 // takes after the last one is the wait the user has at key-up.
 void LiveLagAtKeyUp(benchmark::State& state) {
+    const std::vector<float>& samples = state.range(0) == 0 ? shortSamples : continuousSamples;
     constexpr std::size_t frames = 2048;
     const auto period = std::chrono::microseconds(static_cast<long>(frames * 1e6 / 48000));
     double lag = 0;
@@ -131,9 +149,9 @@ void LiveLagAtKeyUp(benchmark::State& state) {
         LiveTranscriber live;
         std::thread starter([&] { live.start({}); });
         auto next = std::chrono::steady_clock::now();
-        for (std::size_t at = 0; at < shortSamples.size(); at += frames) {
-            const int count = static_cast<int>(std::min(frames, shortSamples.size() - at));
-            live.append(AudioBuffer{shortSamples.data() + at, count, 1, 48000});
+        for (std::size_t at = 0; at < samples.size(); at += frames) {
+            const int count = static_cast<int>(std::min(frames, samples.size() - at));
+            live.append(AudioBuffer{samples.data() + at, count, 1, 48000});
             next += period;
             std::this_thread::sleep_until(next);
         }
@@ -151,9 +169,10 @@ void LiveLagAtKeyUp(benchmark::State& state) {
     }
     state.counters["lag_s"] = lag / static_cast<double>(state.iterations());
     state.counters["worst_lag_s"] = worst;
-    state.counters["audio_s"] = static_cast<double>(shortSamples.size()) / 48000.0;
+    state.counters["audio_s"] = static_cast<double>(samples.size()) / 48000.0;
 }
-BENCHMARK(LiveLagAtKeyUp)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+// Argument 0: sentences with pauses between them; 1: one long phrase without a pause.
+BENCHMARK(LiveLagAtKeyUp)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 

@@ -16,6 +16,8 @@ bool PhraseRecognizer::begin(QString& error) {
     heard_ = false;
     sinceVolatile_ = 0;
     lastVolatile_.clear();
+    length_ = quiet_ = pieces_ = 0;
+    energy_ = 0;
     return true;
 }
 
@@ -33,6 +35,16 @@ bool PhraseRecognizer::pushPiece(const float* samples, std::size_t count, QStrin
     const bool speaking = recognizer_.inSpeech();
     if (speaking) heard_ = true;
     if (heard_ && !speaking) return closePhrase(error);
+    if (heard_) {
+        double square = 0;
+        for (std::size_t i = 0; i < count; ++i) square += static_cast<double>(samples[i]) * samples[i];
+        square /= static_cast<double>(std::max<std::size_t>(count, 1));
+        energy_ += square;
+        ++pieces_;
+        length_ += count;
+        quiet_ = square < quietRatio * energy_ / static_cast<double>(pieces_) ? quiet_ + count : 0;
+        if (length_ >= longPhrase && quiet_ >= shortPause) return closePhrase(error);
+    }
     if (!volatile_ || !heard_) return true;
     sinceVolatile_ += count;
     if (sinceVolatile_ < partialEvery) return true;

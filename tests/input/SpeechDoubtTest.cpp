@@ -83,7 +83,7 @@ TEST(SmallWords, NoneOfThemMakesADoubtAlone) {
             << word;
     }
     // A word that is not small, in the same place, is a doubt.
-    EXPECT_TRUE(Transcriber::narrow(QStringLiteral("say apple again"), QStringLiteral("say zebra again")));
+    EXPECT_TRUE(Transcriber::narrow(QStringLiteral("say pear again"), QStringLiteral("say zebra again")));
 }
 
 SpeechResult result(const QString& text, const QStringList& others) {

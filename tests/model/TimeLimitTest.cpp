@@ -83,3 +83,16 @@ TEST_F(TimeLimitTest, RunAppleLogsOneLineForAFailedRequest) {
     EXPECT_EQ(TestHome::logLines().size(), 1);
     EXPECT_EQ(device.requests().size(), 1);
 }
+
+// On the real clock, as in the program: the limit's timer runs on the event loop while the race waits on
+// a worker thread. Short, and only its ending is asserted.
+TEST(RealClockTimeLimit, LimitFiresFromTheEventLoop) {
+    auto race = std::async(std::launch::async, [] {
+        return Cleaner::withTimeout<int>(0.05, [](std::stop_token stop) {
+            while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return std::optional<int>(1);
+        });
+    });
+    while (race.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) QCoreApplication::processEvents();
+    EXPECT_FALSE(race.get());
+}

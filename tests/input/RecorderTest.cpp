@@ -15,6 +15,7 @@
 #include "input/Recorder.h"
 #include "support/AudioRig.h"
 #include "support/TestHome.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -99,18 +100,6 @@ QStringList recordingsIn(const QString& dir) {
     return QDir(dir).entryList({QStringLiteral("parlune-*.m4a")}, QDir::Files);
 }
 
-// Waits, serving the event loop, until `done` holds or `seconds` pass.
-template <typename F>
-bool waitFor(F done, double seconds) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > qint64(seconds * 1000)) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 class RecorderRig : public HomeTest {
 protected:
@@ -141,7 +130,7 @@ protected:
         EXPECT_TRUE(started) << qPrintable(started.error);
         if (!started) return std::nullopt;
         EXPECT_TRUE(rig.play(speech));
-        EXPECT_TRUE(waitFor([&] { return rate > 0 && frames >= (long long)(seconds * rate); }, 60));
+        EXPECT_TRUE(waitServing([&] { return rate > 0 && frames >= (long long)(seconds * rate); }, 60));
         recorder.setOnBuffer(nullptr);
         const std::optional<QString> file = recorder.stop();
         rig.waitPlayed();
@@ -192,7 +181,7 @@ TEST_F(RecorderRig, AStartWhileRecordingClosesTheEarlierFileAndKeepsIt) {
     std::atomic<long long> frames{0};
     recorder.setOnBuffer([&](const AudioBuffer& b) { frames += b.frames; });
     ASSERT_TRUE(recorder.start());
-    ASSERT_TRUE(waitFor([&] { return frames > 8192; }, 30));
+    ASSERT_TRUE(waitServing([&] { return frames > 8192; }, 30));
     const QStringList before = recordingsIn(QDir::tempPath());
     ASSERT_EQ(before.size(), 1);
     ASSERT_TRUE(recorder.start());
@@ -228,7 +217,7 @@ TEST_F(RecorderRig, AMicrophoneThatGoesAwayMidRecordingLeavesAUsableRecorder) {
     std::atomic<long long> frames{0};
     recorder.setOnBuffer([&](const AudioBuffer& b) { frames += b.frames; });
     ASSERT_TRUE(recorder.start());
-    ASSERT_TRUE(waitFor([&] { return frames > 4096; }, 30));
+    ASSERT_TRUE(waitServing([&] { return frames > 4096; }, 30));
     ASSERT_TRUE(rig.removeMicrophone()) << qPrintable(rig.error());
     QThread::msleep(300);
     const std::optional<QString> file = recorder.stop();

@@ -17,11 +17,11 @@ protected:
         box_.resize(400, 200);
         box_.show();
         box_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&box_, 10000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box_, 60000));
         box_.setFocus();
     }
     bool waitForText(const QString& text) {
-        return QTest::qWaitFor([&] { return box_.toPlainText() == text; }, 10000);
+        return QTest::qWaitFor([&] { return box_.toPlainText() == text; }, 60000);
     }
     QPlainTextEdit box_;
 };

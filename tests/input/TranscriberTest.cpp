@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <thread>
 
 #include "SpeechFixture.h"
 #include "input/Transcriber.h"
@@ -156,6 +157,20 @@ TEST_F(TranscriberReal, SilenceGivesAnEmptyText) {
     ASSERT_TRUE(text) << error.toStdString();
     EXPECT_EQ(*text, QString());
     EXPECT_TRUE(Transcriber::lastDoubts().isEmpty());
+}
+
+TEST_F(TranscriberReal, TwoTranscriptionsAtOnceEachLoadTheirOwnDecoder) {
+    const QString wav = Recording::speak(QStringLiteral("both"), QStringLiteral("see you at the station"));
+    ASSERT_FALSE(wav.isEmpty());
+    std::optional<QString> texts[2];
+    QString errors[2];
+    std::thread other([&] { texts[1] = Transcriber::transcribe(wav, {QStringLiteral("Marinello")}, errors[1]); });
+    texts[0] = Transcriber::transcribe(wav, {QStringLiteral("Varano")}, errors[0]);
+    other.join();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(texts[i]) << errors[i].toStdString();
+        EXPECT_GE(wordCount(*texts[i]), 1);
+    }
 }
 
 TEST_F(TranscriberReal, UnreadableFilesFailWithAReason) {

@@ -56,9 +56,9 @@ public:
         // -mmap no keeps the language model writable, so that contextual words can be given a probability;
         // -maxhmmpf and no flat-lexicon pass halve the decoding time at about the same accuracy and keep the
         // end of an utterance quick.
-        cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(),
-                                       "-dict", dict.constData(), "-mmap", "no", "-maxhmmpf", "3000", "-fwdflat", "no",
-                                       "-logfn", "/dev/null", nullptr);
+        cmd_ln_t* config =
+            cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
+                        dict.constData(), "-mmap", "no", "-maxhmmpf", "3000", "-fwdflat", "no", nullptr);
         if (!config) {
             error = QStringLiteral("the speech recogniser could not be configured");
             return nullptr;
@@ -93,6 +93,8 @@ public:
     }
 
 private:
+    // The library's log is one global stream; it is switched off once here rather than pointed at a file
+    // per decoder, which would close it under a decoder loading on another thread.
     static void silenceLibraryLog() {
         static std::once_flag once;
         std::call_once(once, [] { err_set_logfp(nullptr); });

@@ -14,7 +14,8 @@ PACKAGES := \
   libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev \
   libtesseract-dev tesseract-ocr-eng libqpdf-dev libical-dev libhunspell-dev hunspell-en-au hunspell-en-us \
   libcanberra-dev libpulse-dev sound-theme-freedesktop adwaita-icon-theme \
-  xvfb openbox dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils xdotool xclip espeak-ng sox ffmpeg
+  xvfb openbox dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils xdotool xclip espeak-ng sox ffmpeg \
+  x11-utils
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 

@@ -1,30 +1,65 @@
 #pragma once
-// A private desktop for tests that need real services: an X server (Xvfb) on a free display with an
-// EWMH window manager (openbox). Everything it starts is stopped by stop() or the destructor.
+// A private desktop for tests that need real services, on free numbers and torn down after itself:
+// an X server (Xvfb) with an EWMH window manager (openbox), a D-Bus session bus with the accessibility
+// bus (at-spi-bus-launcher), and on demand the tests' own target application (TargetApp). start()
+// points DISPLAY, DBUS_SESSION_BUS_ADDRESS and XDG_RUNTIME_DIR at the rig; stop() or the destructor
+// ends every process it started (each in a process group of its own, so helpers they spawned go too).
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
+
+class TargetApp;
 
 class Desktop {
 public:
-    Desktop() = default;
+    Desktop();
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
-    // Starts the rig and points DISPLAY at it. False with error() when a piece fails.
+    // Starts the rig and points the environment at it. False with error() when a piece fails.
     bool start();
     void stop();
     QString display() const { return display_; }
     QString error() const { return error_; }
 
+    // The rig of the running test process (set by start()), or null.
+    static Desktop* current();
+
+    // The target application, started on first use and waited for until its window is active with the
+    // focus in its text box. Null (with error()) when it failed to come up.
+    TargetApp* target();
+
+    // Clipboard as another program sees it (xclip, while this process keeps serving its own clipboard):
+    // the CLIPBOARD text, or none when nothing offers text.
+    std::optional<QString> clipboardText();
+    // Another program (xclip) takes the CLIPBOARD with `text`; true once it owns it.
+    bool setClipboardElsewhere(const QString& text);
+
+    // Runs a helper to its end while this process keeps handling events (so it can answer requests for
+    // its clipboard); the exit code, or -1 when it did not finish within `timeoutMs`.
+    int run(const QString& program, const QStringList& args, QByteArray* output = nullptr,
+            const QByteArray& input = {}, int timeoutMs = 10000);
+
+    // Polls `condition` while handling events until it holds or `timeoutMs` pass.
+    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 15000);
+
 private:
     bool startX();
     bool startWindowManager();
-    QProcess* launch(const QString& program, const QStringList& args);
+    bool startSessionBus();
+    bool startAccessibilityBus();
+    QProcess* launch(const QString& program, const QStringList& args, bool keepOutput = false);
+    static void end(QProcess& process);
 
     QString display_;
     QString error_;
+    std::unique_ptr<QTemporaryDir> runtime_;
     std::vector<std::unique_ptr<QProcess>> processes_;
+    std::unique_ptr<TargetApp> target_;
+    std::unique_ptr<QProcess> clipboardOwner_;
 };

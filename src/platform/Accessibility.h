@@ -1,0 +1,98 @@
+#pragma once
+// The accessibility service: the element that has the keyboard focus in an application (or on the whole
+// desktop), its role, text, caret and highlight, its window, and replacing the highlight. Every call is
+// bounded by the messaging time-out, so a hung application costs at most that long; any failure reads
+// as none / false. Main thread only. A password field's text is never read.
+#include <QPoint>
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+#include <optional>
+
+// The roles the program tells apart; everything else is Other.
+enum class AxRole {
+    Other,
+    TextField,  // single-line entry
+    TextArea,   // multi-line text
+    ComboBox,
+    SearchField,
+    SecureTextField,  // password entry
+    Button,
+    Link,
+    Image,
+    StaticText,
+    RadioButton,
+    CheckBox,
+    MenuItem,
+    Toolbar,
+    TabGroup,
+    PopUpButton,
+    Slider,
+    Window,
+};
+
+// A range of text in UTF-16 units.
+struct AxTextRange {
+    int location = 0;
+    int length = 0;
+};
+
+class AxElement;
+using AxRef = std::shared_ptr<AxElement>;
+
+class AxElement {
+public:
+    virtual ~AxElement() = default;
+    virtual AxRole role() const = 0;
+    // The platform's own word for the role ("push button"), for log lines.
+    virtual QString roleName() const = 0;
+    // The element's whole text; none when it has no text or is a password field.
+    virtual std::optional<QString> value() const = 0;
+    // The highlighted text ("" when nothing is highlighted); none when unreadable or a password field.
+    virtual std::optional<QString> selectedText() const = 0;
+    // The highlight, or the caret as an empty range; none when unreadable or a password field.
+    virtual std::optional<AxTextRange> selectedRange() const = 0;
+    virtual bool valueSettable() const = 0;
+    virtual bool selectedTextSettable() const = 0;
+    // Whether the element says it is editable.
+    virtual bool editable() const = 0;
+    // Replaces the highlight (or inserts at the caret) with `text`; false when the element refused.
+    virtual bool setSelectedText(const QString& text) = 0;
+    // The window the element sits in, or none.
+    virtual AxRef window() const = 0;
+    // The element's name (a window's title); empty when it has none.
+    virtual QString title() const = 0;
+    // Top-left corner on the screen, or none.
+    virtual std::optional<QPoint> position() const = 0;
+    // Asks for the keyboard focus; false when refused.
+    virtual bool focus() = 0;
+    // Whether both handles name the same element.
+    virtual bool same(const AxElement& other) const = 0;
+};
+
+// The focused element of an application, with why there is none.
+struct AxFocus {
+    enum class Status { Found, NoValue, Failed };  // NoValue: the application answered, nothing has focus
+    Status status = Status::Failed;
+    AxRef element;
+};
+
+class Accessibility {
+public:
+    virtual ~Accessibility() = default;
+    // Whether the service is reachable (the desktop's accessibility bus is on).
+    virtual bool trusted() = 0;
+    // The focused element of the application with process id `pid`.
+    virtual AxFocus focused(qint64 pid) = 0;
+    // Whether the application has a focused (active) window.
+    virtual bool hasFocusedWindow(qint64 pid) = 0;
+    // The focused element of the whole desktop (in the active application), or none.
+    virtual AxRef systemFocused() = 0;
+    // The time-out of every call from now on, for the whole process.
+    virtual void setTimeout(double seconds) = 0;
+
+    // The service in use (AT-SPI unless a test installed another).
+    static Accessibility& shared();
+    // Installs `service` (not owned); nullptr goes back to AT-SPI.
+    static void setShared(Accessibility* service);
+};

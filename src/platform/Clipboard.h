@@ -1,0 +1,43 @@
+#pragma once
+// The desktop clipboard, for borrowing: a copy of everything its owner offers (every format, not only
+// text), writing text or a copy back, and a change count that moves whenever any program (this one
+// included) takes the clipboard, so a borrower can tell whether someone else wrote since. Main thread
+// only (it needs the event loop of the GUI application).
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <optional>
+
+// One item of the clipboard: each format (a MIME type) with its data, in the owner's order.
+struct ClipboardItem {
+    QList<QPair<QString, QByteArray>> formats;
+};
+using ClipboardItems = QList<ClipboardItem>;
+
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    // A copy of every item and every readable format; empty when the clipboard holds nothing.
+    virtual ClipboardItems copy() = 0;
+    // Empties the clipboard.
+    virtual void clear() = 0;
+    // Puts `text` on the clipboard as plain text.
+    virtual void setText(const QString& text) = 0;
+    // Puts a copy made by copy() back.
+    virtual void write(const ClipboardItems& items) = 0;
+    // The plain text on the clipboard, or none.
+    virtual std::optional<QString> text() = 0;
+    // Moves on every change of owner or content, by any program.
+    virtual qint64 changeCount() = 0;
+    // Whether another program has asked for the text of the last setText() (it took the paste). False
+    // when the clipboard cannot tell.
+    virtual bool textTaken() = 0;
+    // Whether textTaken() means anything on this clipboard.
+    virtual bool seesTakes() const = 0;
+
+    // The clipboard in use (the X11 one unless a test installed another).
+    static Clipboard& shared();
+    // Installs `clipboard` (not owned); nullptr goes back to the X11 clipboard.
+    static void setShared(Clipboard* clipboard);
+};

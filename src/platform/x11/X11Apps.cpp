@@ -1,0 +1,165 @@
+#include "platform/x11/X11Apps.h"
+
+#include <QSet>
+#include <vector>
+
+#include "core/Log.h"
+#include "platform/x11/X11Display.h"
+#include "platform/x11/X11ErrorTrap.h"
+
+// X11 last: its macros break Qt headers included after it.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+Apps* installedApps = nullptr;
+
+// One property of a window as a list of 32-bit values (longs in Xlib's format).
+std::vector<unsigned long> cardinals(Display* display, Window window, const char* name, Atom type) {
+    Atom property = XInternAtom(display, name, False);
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32) {
+        const auto* longs = reinterpret_cast<const unsigned long*>(data);
+        values.assign(longs, longs + count);
+    }
+    if (data) XFree(data);
+    return values;
+}
+
+// Terminal emulators, by either part of their window class (compared in lower case).
+const QSet<QString>& terminalClasses() {
+    static const QSet<QString> classes{
+        QStringLiteral("xterm"),          QStringLiteral("uxterm"),
+        QStringLiteral("gnome-terminal"), QStringLiteral("gnome-terminal-server"),
+        QStringLiteral("org.gnome.terminal"), QStringLiteral("org.gnome.console"),
+        QStringLiteral("kgx"),            QStringLiteral("konsole"),
+        QStringLiteral("org.kde.konsole"), QStringLiteral("yakuake"),
+        QStringLiteral("xfce4-terminal"), QStringLiteral("mate-terminal"),
+        QStringLiteral("lxterminal"),     QStringLiteral("qterminal"),
+        QStringLiteral("terminator"),     QStringLiteral("tilix"),
+        QStringLiteral("com.gexperts.tilix"), QStringLiteral("guake"),
+        QStringLiteral("tilda"),          QStringLiteral("sakura"),
+        QStringLiteral("terminology"),    QStringLiteral("alacritty"),
+        QStringLiteral("kitty"),          QStringLiteral("wezterm"),
+        QStringLiteral("org.wezfurlong.wezterm"), QStringLiteral("foot"),
+        QStringLiteral("footclient"),     QStringLiteral("urxvt"),
+        QStringLiteral("rxvt"),           QStringLiteral("st"),
+        QStringLiteral("st-256color"),    QStringLiteral("deepin-terminal"),
+        QStringLiteral("cool-retro-term"), QStringLiteral("contour"),
+        QStringLiteral("blackbox"),       QStringLiteral("com.raggesilver.blackbox"),
+        QStringLiteral("ptyxis"),         QStringLiteral("org.gnome.ptyxis"),
+    };
+    return classes;
+}
+
+}  // namespace
+
+bool Apps::isTerminal(const RunningApp& app) {
+    for (const QString& part : {app.id, app.name})
+        if (!part.isEmpty() && terminalClasses().contains(part.toLower())) return true;
+    return false;
+}
+
+Apps& Apps::shared() {
+    if (installedApps) return *installedApps;
+    // Never destroyed: at exit the X server may already be gone.
+    static X11Apps* apps = new X11Apps;
+    return *apps;
+}
+
+void Apps::setShared(Apps* apps) { installedApps = apps; }
+
+X11Apps::~X11Apps() {
+    if (display_) XCloseDisplay(display_);
+}
+
+bool X11Apps::ready() {
+    if (!tried_) {
+        tried_ = true;
+        X11ErrorTrap::install();
+        display_ = X11Display::open();
+        if (!display_) slog(QStringLiteral("apps: no X11 display, the application in front is unknown"));
+    }
+    return display_ != nullptr;
+}
+
+quint64 X11Apps::activeWindow() {
+    const auto active = cardinals(display_, DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    return active.empty() ? 0 : quint64(active.front());
+}
+
+std::optional<RunningApp> X11Apps::describe(quint64 window) {
+    if (!ready() || window == 0) return std::nullopt;
+    const unsigned long before = X11ErrorTrap::sync(display_);
+    RunningApp app;
+    app.window = window;
+    const auto pid = cardinals(display_, Window(window), "_NET_WM_PID", XA_CARDINAL);
+    if (!pid.empty()) app.pid = qint64(pid.front());
+    XClassHint hint{nullptr, nullptr};
+    if (XGetClassHint(display_, Window(window), &hint)) {
+        const QString instance = QString::fromLocal8Bit(hint.res_name ? hint.res_name : "");
+        const QString klass = QString::fromLocal8Bit(hint.res_class ? hint.res_class : "");
+        app.id = klass.isEmpty() ? instance : klass;
+        app.name = app.id;
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+    }
+    if (X11ErrorTrap::sync(display_) != before) return std::nullopt;  // the window went away meanwhile
+    return app;
+}
+
+std::optional<RunningApp> X11Apps::frontmost() {
+    if (!ready()) return std::nullopt;
+    return describe(activeWindow());
+}
+
+quint64 X11Apps::windowOf(const RunningApp& app) {
+    const auto managed =
+        cardinals(display_, DefaultRootWindow(display_), "_NET_CLIENT_LIST", XA_WINDOW);
+    for (unsigned long window : managed)
+        if (quint64(window) == app.window && app.window != 0) return app.window;
+    if (app.pid <= 0) return 0;
+    for (unsigned long window : managed) {
+        const auto pid = cardinals(display_, Window(window), "_NET_WM_PID", XA_CARDINAL);
+        if (!pid.empty() && qint64(pid.front()) == app.pid) return quint64(window);
+    }
+    return 0;
+}
+
+bool X11Apps::isActive(const RunningApp& app) {
+    if (!ready()) return false;
+    const quint64 active = activeWindow();
+    if (active == 0) return false;
+    if (active == app.window) return true;
+    if (app.pid <= 0) return false;
+    const std::optional<RunningApp> front = describe(active);
+    return front && front->pid == app.pid;
+}
+
+bool X11Apps::activate(const RunningApp& app) {
+    if (!ready()) return false;
+    const quint64 window = windowOf(app);
+    if (window == 0) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.serial = 0;
+    event.xclient.send_event = True;
+    event.xclient.display = display_;
+    event.xclient.window = Window(window);
+    event.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // from a pager: the user asked for it, so no focus-stealing guard applies
+    event.xclient.data.l[1] = CurrentTime;
+    event.xclient.data.l[2] = 0;
+    const unsigned long before = X11ErrorTrap::sync(display_);
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    return X11ErrorTrap::sync(display_) == before;
+}

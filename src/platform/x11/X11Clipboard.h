@@ -1,0 +1,35 @@
+#pragma once
+// The CLIPBOARD selection through QClipboard, with the change count from XFixes selection-owner events
+// (every new owner, this program included, moves it) and, for our own text, whether another program
+// has asked for it since: on X11 a paste is the target's request for the owner's data.
+#include <QObject>
+
+#include "platform/Clipboard.h"
+
+struct _XDisplay;
+
+class X11Clipboard final : public QObject, public Clipboard {
+    Q_OBJECT
+public:
+    X11Clipboard();
+    ~X11Clipboard() override;
+
+    ClipboardItems copy() override;
+    void clear() override;
+    void setText(const QString& text) override;
+    void write(const ClipboardItems& items) override;
+    std::optional<QString> text() override;
+    qint64 changeCount() override;
+    bool textTaken() override;
+    bool seesTakes() const override { return true; }
+
+private:
+    bool watching();
+
+    _XDisplay* display_ = nullptr;
+    bool tried_ = false;
+    int fixesEvent_ = 0;
+    qint64 changes_ = 0;   // counted from XFixes events
+    qint64 signals_ = 0;   // counted from QClipboard's own signal, when XFixes is missing
+    std::shared_ptr<bool> taken_;
+};

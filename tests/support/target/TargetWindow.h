@@ -1,0 +1,47 @@
+#pragma once
+// The target window of the end-to-end tests. It stands in for "the application in front": a text box
+// (QPlainTextEdit), a button and a password field (QLineEdit in password mode).
+//
+// Reports, one line each on stdout:
+//   ready                      once the window is shown
+//   state {json}               after every change: {"box", "password", "focus" ("box", "button",
+//                              "password" or "none"), "selection" [start, end] of the box, "active",
+//                              "pasted" (number of pastes the box took), "copied" (copies it made)}
+// Commands, one line each on stdin:
+//   focus box|button|password  moves keyboard focus inside the window
+//   set box|password <json>    replaces the field's text (a JSON string)
+//   select <start> <end>       selects that range of the box (start == end puts the caret there)
+//   activate                   raises and activates the window
+//   report                     writes a state line now
+//   quit
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QWidget>
+#include <functional>
+
+class TargetBox;
+
+class TargetWindow : public QWidget {
+    Q_OBJECT
+public:
+    TargetWindow();
+    void report();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void command(const QString& line);
+    void readCommands();
+    QString focusName() const;
+
+    TargetBox* box_;
+    QPushButton* button_;
+    QLineEdit* password_;
+    QSocketNotifier* input_;
+    QByteArray pending_;
+    QJsonObject last_;
+};

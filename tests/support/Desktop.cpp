@@ -4,12 +4,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
 #include <csignal>
 #include <unistd.h>
 
 #include "support/TargetApp.h"
+#include "support/TestHome.h"
 
 namespace {
 Desktop* running = nullptr;
@@ -37,9 +39,10 @@ Desktop::~Desktop() { stop(); }
 
 Desktop* Desktop::current() { return running; }
 
-QProcess* Desktop::launch(const QString& program, const QStringList& args, bool keepOutput) {
+QProcess* Desktop::launch(const QString& program, const QStringList& args, bool keepOutput, bool quiet) {
     auto process = std::make_unique<QProcess>();
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setProcessChannelMode(quiet ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
+    if (quiet) process->setStandardErrorFile(QProcess::nullDevice());
     if (!keepOutput) process->setStandardOutputFile(QProcess::nullDevice());
     process->setChildProcessModifier(ownGroup);
     process->start(program, args);
@@ -53,7 +56,10 @@ QProcess* Desktop::launch(const QString& program, const QStringList& args, bool 
 
 bool Desktop::start() {
     running = this;
-    runtime_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/parlune-desktop-XXXXXX"));
+    // Beside the tests' homes, not inside one: each test case renews its home, the rig outlives them.
+    const QString home = TestHome::root();
+    const QString parent = home.isEmpty() ? QDir::tempPath() : QFileInfo(home).path();
+    runtime_ = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/desktop-XXXXXX"));
     if (!runtime_->isValid()) {
         error_ = QStringLiteral("no folder for the rig");
         return false;
@@ -69,46 +75,59 @@ bool Desktop::start() {
 }
 
 bool Desktop::startX() {
-    // Look for a free display number; another test process may take one at the same moment, so a
-    // server that exits at once just means "try the next".
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        const int number = 100 + (int(::getpid()) * 7 + attempt * 13) % 800;
-        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) continue;
-        QProcess* x = launch(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"),
-                                                      QStringLiteral("0"), QStringLiteral("1280x800x24"),
-                                                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!x) return false;
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 10000 && x->state() == QProcess::Running && !QFile::exists(socket))
-            QThread::msleep(20);
-        if (x->state() == QProcess::Running && QFile::exists(socket)) {
-            display_ = QStringLiteral(":%1").arg(number);
-            qputenv("DISPLAY", display_.toUtf8());
-            return true;
-        }
-        end(*processes_.back());
-        processes_.pop_back();
+    // The server picks a free display number itself and tells it on stdout: no race with the other
+    // test processes starting servers at the same moment.
+    QProcess* x = launch(QStringLiteral("Xvfb"),
+                         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                          QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+                         true);
+    if (!x) return false;
+    QByteArray number;
+    QElapsedTimer waited;
+    waited.start();
+    while (!number.contains('\n') && waited.elapsed() < 20000 && x->state() == QProcess::Running) {
+        x->waitForReadyRead(100);
+        number += x->readAllStandardOutput();
     }
-    error_ = QStringLiteral("no free X display");
-    return false;
+    bool ok = false;
+    const int display = number.trimmed().toInt(&ok);
+    if (!ok) {
+        error_ = QStringLiteral("the X server did not start");
+        return false;
+    }
+    display_ = QStringLiteral(":%1").arg(display);
+    qputenv("DISPLAY", display_.toUtf8());
+    return true;
 }
 
 bool Desktop::startWindowManager() {
-    if (!launch(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")})) return false;
-    // openbox announces itself on the root window (_NET_SUPPORTING_WM_CHECK) once it manages the screen.
-    const bool up = !QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty() && pumpUntil(
-        [this] {
-            QProcess probe;
-            probe.start(QStringLiteral("xprop"), {QStringLiteral("-display"), display_, QStringLiteral("-root"),
-                                                  QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-            if (!probe.waitForFinished(5000)) return false;
-            return probe.readAllStandardOutput().contains("window id");
-        },
-        10000);
-    if (!up) QThread::msleep(300);  // no xprop: give it a moment, as before
-    return true;
+    // xprop tells both whether the server takes clients yet and whether openbox manages the screen (it
+    // announces itself on the root window with _NET_SUPPORTING_WM_CHECK).
+    const auto wmCheck = [this](bool* serverUp) {
+        QProcess probe;
+        probe.start(QStringLiteral("xprop"), {QStringLiteral("-display"), display_, QStringLiteral("-root"),
+                                              QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        if (!probe.waitForFinished(5000)) return false;
+        *serverUp = probe.exitCode() == 0;
+        return probe.readAllStandardOutput().contains("window id");
+    };
+    bool serverUp = false;
+    if (!pumpUntil([&] { return wmCheck(&serverUp) || serverUp; }, 20000)) {
+        error_ = QStringLiteral("the X server takes no clients");
+        return false;
+    }
+    // openbox may still give up at once on a busy machine; start it again then.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QProcess* wm = launch(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!wm) return false;
+        if (pumpUntil([&] { return wmCheck(&serverUp) || wm->waitForFinished(0); }, 20000) &&
+            wm->state() == QProcess::Running)
+            return true;
+        end(*wm);
+        processes_.pop_back();
+    }
+    error_ = QStringLiteral("the window manager did not start");
+    return false;
 }
 
 bool Desktop::startSessionBus() {
@@ -116,7 +135,7 @@ bool Desktop::startSessionBus() {
     QProcess* bus = launch(QStringLiteral("dbus-daemon"),
                            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
                             QStringLiteral("--address=") + address, QStringLiteral("--print-address=1")},
-                           true);
+                           true, true);
     if (!bus) return false;
     if (!bus->waitForReadyRead(10000)) {
         error_ = QStringLiteral("the session bus did not start");
@@ -127,11 +146,19 @@ bool Desktop::startSessionBus() {
 }
 
 bool Desktop::startAccessibilityBus() {
-    if (!launch(QStringLiteral("/usr/libexec/at-spi-bus-launcher"), {QStringLiteral("--launch-immediately")}))
+    if (!launch(QStringLiteral("/usr/libexec/at-spi-bus-launcher"), {QStringLiteral("--launch-immediately")}, false,
+                true))
         return false;
-    // Ready once it answers with the accessibility bus's address.
+    // Ready once it owns its name and answers with the accessibility bus's address. Asking before it owns
+    // the name would have the session bus start a second launcher of its own.
     const bool up = pumpUntil(
         [this] {
+            QProcess owner;
+            owner.start(QStringLiteral("dbus-send"),
+                        {QStringLiteral("--session"), QStringLiteral("--dest=org.freedesktop.DBus"),
+                         QStringLiteral("--print-reply"), QStringLiteral("/org/freedesktop/DBus"),
+                         QStringLiteral("org.freedesktop.DBus.NameHasOwner"), QStringLiteral("string:org.a11y.Bus")});
+            if (!owner.waitForFinished(5000) || !owner.readAllStandardOutput().contains("boolean true")) return false;
             QProcess ask;
             ask.start(QStringLiteral("dbus-send"),
                       {QStringLiteral("--session"), QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("--print-reply"),
@@ -144,6 +171,24 @@ bool Desktop::startAccessibilityBus() {
     return up;
 }
 
+qint64 Desktop::activePid() {
+    QByteArray out;
+    if (run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")}, &out) != 0)
+        return 0;
+    return out.trimmed().toLongLong();
+}
+
+bool Desktop::activate(qint64 pid) {
+    QByteArray out;
+    if (run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                        QString::number(pid)},
+            &out) != 0)
+        return false;
+    const QList<QByteArray> windows = out.trimmed().split('\n');
+    if (windows.isEmpty() || windows.last().isEmpty()) return false;
+    return run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::fromLatin1(windows.last())}) == 0;
+}
+
 TargetApp* Desktop::target() {
     if (target_) return target_.get();
     auto app = std::make_unique<TargetApp>();
@@ -151,14 +196,32 @@ TargetApp* Desktop::target() {
         error_ = QStringLiteral("the target application did not start");
         return nullptr;
     }
-    // A new window gets the focus from the window manager; ask again in case another took it first.
-    if (!app->waitFor([](const TargetState& s) { return s.active && s.focus == QLatin1String("box"); }, 5000)) {
-        app->send(QStringLiteral("activate"));
-        app->send(QStringLiteral("focus box"));
-        if (!app->waitFor([](const TargetState& s) { return s.active && s.focus == QLatin1String("box"); })) {
-            error_ = QStringLiteral("the target window did not become active");
+    // In front as the window manager sees it (_NET_ACTIVE_WINDOW), with the focus in its text box. A new
+    // window normally gets the focus when it maps; on a busy machine the window manager may miss that,
+    // so ask it again now and then, as a user's click would.
+    QElapsedTimer waited;
+    waited.start();
+    qint64 nextAsk = 2000;
+    for (;;) {
+        const TargetState& state = app->state();
+        if (state.active && state.focus == QLatin1String("box") && activePid() == app->pid()) break;
+        if (waited.elapsed() > 30000) {
+            QStringList down;
+            for (const auto& process : processes_)
+                if (process->waitForFinished(0) || process->state() != QProcess::Running) down << process->program();
+            error_ = QStringLiteral("the target window did not become active (active window's process: %1; "
+                                    "target says active %2, focus %3; stopped: %4)")
+                         .arg(activePid())
+                         .arg(state.active)
+                         .arg(state.focus, down.join(QLatin1Char(' ')));
             return nullptr;
         }
+        if (waited.elapsed() > nextAsk) {
+            nextAsk = waited.elapsed() + 2000;
+            activate(app->pid());
+            app->send(QStringLiteral("focus box"));
+        }
+        app->waitFor([](const TargetState&) { return false; }, 50);
     }
     target_ = std::move(app);
     return target_.get();

@@ -34,6 +34,11 @@ public:
     // focus in its text box. Null (with error()) when it failed to come up.
     TargetApp* target();
 
+    // The process behind the window the window manager calls active (0 for none), and asking the window
+    // manager to activate a window of process `pid`, as a user's click would (both through xdotool).
+    qint64 activePid();
+    bool activate(qint64 pid);
+
     // Clipboard as another program sees it (xclip, while this process keeps serving its own clipboard):
     // the CLIPBOARD text, or none when nothing offers text.
     std::optional<QString> clipboardText();
@@ -53,7 +58,8 @@ private:
     bool startWindowManager();
     bool startSessionBus();
     bool startAccessibilityBus();
-    QProcess* launch(const QString& program, const QStringList& args, bool keepOutput = false);
+    // `keepOutput` keeps its stdout readable; `quiet` drops its stderr (the session bus's chatter).
+    QProcess* launch(const QString& program, const QStringList& args, bool keepOutput = false, bool quiet = false);
     static void end(QProcess& process);
 
     QString display_;

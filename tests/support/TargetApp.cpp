@@ -42,6 +42,7 @@ void TargetApp::read() {
         state_.active = json.value(QStringLiteral("active")).toBool();
         state_.pasted = json.value(QStringLiteral("pasted")).toInt();
         state_.copied = json.value(QStringLiteral("copied")).toInt();
+        state_.shortcuts = json.value(QStringLiteral("shortcuts")).toInt();
         ++lines_;
     }
 }

@@ -15,6 +15,7 @@ struct TargetState {
     bool active = false;
     int pasted = 0;
     int copied = 0;
+    int shortcuts = 0;
 };
 
 class TargetApp {

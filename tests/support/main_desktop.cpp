@@ -10,6 +10,8 @@
 int main(int argc, char** argv) {
     TestHome::install();
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (ctest's discovery) needs no desktop.
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     Desktop rig;
     if (!rig.start()) {
         fprintf(stderr, "desktop rig failed to start: %s\n", qPrintable(rig.error()));

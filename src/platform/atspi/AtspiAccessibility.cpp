@@ -17,6 +17,14 @@ namespace {
 constexpr int kSearchBudget = 4000;
 constexpr int kChildrenPerObject = 400;
 
+// States, names and children change all the time; only what an object is stays cached. The mask is
+// kept per application, so it is set on each one we ask.
+constexpr AtspiCache kCached = AtspiCache(ATSPI_CACHE_PARENT | ATSPI_CACHE_ROLE | ATSPI_CACHE_INTERFACES);
+
+void cacheLittle(AtspiAccessible* app) {
+    if (app) atspi_accessible_set_cache_mask(app, kCached);
+}
+
 bool hasState(AtspiAccessible* object, AtspiStateType state) {
     Ref<AtspiStateSet> states(atspi_accessible_get_state_set(object));
     return states && atspi_state_set_contains(states.get(), state);
@@ -72,11 +80,8 @@ bool AtspiAccessibility::ready() {
             slog(QStringLiteral("accessibility: the accessibility bus is not reachable"));
             return false;
         }
-        // States, names and children change all the time; only what an object is stays cached.
         Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
-        if (desktop)
-            atspi_accessible_set_cache_mask(desktop.get(),
-                                            AtspiCache(ATSPI_CACHE_PARENT | ATSPI_CACHE_ROLE | ATSPI_CACHE_INTERFACES));
+        cacheLittle(desktop.get());
         if (timeoutMs_ > 0) atspi_set_timeout(timeoutMs_, -1);
     }
     return state_ > 0;
@@ -120,7 +125,10 @@ AtspiAccessible* AtspiAccessibility::application(qint64 pid, bool* failed) {
         if (childError.failed() || !app) continue;
         Error pidError;
         const guint appPid = atspi_accessible_get_process_id(app, pidError);
-        if (!pidError.failed() && qint64(appPid) == pid) return app;
+        if (!pidError.failed() && qint64(appPid) == pid) {
+            cacheLittle(app);
+            return app;
+        }
         g_object_unref(app);
     }
     *failed = true;  // not on the bus: it publishes no accessibility
@@ -184,6 +192,7 @@ AxRef AtspiAccessibility::systemFocused() {
         Error pidError;
         const guint pid = atspi_accessible_get_process_id(app.get(), pidError);
         if (pidError.failed() || qint64(pid) == qint64(::getpid())) continue;
+        cacheLittle(app.get());
         bool failed = false;
         bool active = false;
         for (AtspiAccessible* top : windows(app.get(), &failed)) {

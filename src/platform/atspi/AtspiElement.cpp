@@ -73,9 +73,13 @@ bool AtspiElement::secret() const {
 }
 
 bool AtspiElement::countsUtf16() const {
+    // The toolkit's name is a property of the application's root object.
+    Error appError;
+    Ref<AtspiAccessible> app(atspi_accessible_get_application(object_, appError));
+    if (appError.failed() || !app) return false;
     Error error;
-    const std::optional<QString> toolkit = take(atspi_accessible_get_toolkit_name(object_, error));
-    return toolkit && toolkit->compare(QLatin1String("Qt"), Qt::CaseInsensitive) == 0;
+    const std::optional<QString> toolkit = take(atspi_accessible_get_toolkit_name(app.get(), error));
+    return toolkit && toolkit->startsWith(QLatin1String("Qt"), Qt::CaseInsensitive);
 }
 
 std::optional<QString> AtspiElement::value() const {
@@ -191,9 +195,11 @@ bool AtspiElement::setSelectedText(const QString& replacement) {
     }
     if (replacement.isEmpty()) return true;
     const QByteArray utf8 = replacement.toUtf8();
+    // Qt counts the length in UTF-16 units, the other toolkits in bytes.
+    const int length = countsUtf16() ? int(replacement.size()) : int(utf8.size());
     Error error;
-    // The length is left to the text's end (-1): toolkits disagree on its unit.
-    return atspi_editable_text_insert_text(editable.get(), start, utf8.constData(), -1, error) && !error.failed();
+    return atspi_editable_text_insert_text(editable.get(), start, utf8.constData(), length, error) &&
+           !error.failed();
 }
 
 AxRef AtspiElement::window() const {

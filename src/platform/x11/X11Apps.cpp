@@ -5,7 +5,6 @@
 
 #include "core/Log.h"
 #include "platform/x11/X11Display.h"
-#include "platform/x11/X11ErrorTrap.h"
 
 // X11 last: its macros break Qt headers included after it.
 #include <X11/Xatom.h>
@@ -84,7 +83,6 @@ X11Apps::~X11Apps() {
 bool X11Apps::ready() {
     if (!tried_) {
         tried_ = true;
-        X11ErrorTrap::install();
         display_ = X11Display::open();
         if (!display_) slog(QStringLiteral("apps: no X11 display, the application in front is unknown"));
     }
@@ -98,21 +96,22 @@ quint64 X11Apps::activeWindow() {
 
 std::optional<RunningApp> X11Apps::describe(quint64 window) {
     if (!ready() || window == 0) return std::nullopt;
-    const unsigned long before = X11ErrorTrap::sync(display_);
     RunningApp app;
     app.window = window;
-    const auto pid = cardinals(display_, Window(window), "_NET_WM_PID", XA_CARDINAL);
-    if (!pid.empty()) app.pid = qint64(pid.front());
-    XClassHint hint{nullptr, nullptr};
-    if (XGetClassHint(display_, Window(window), &hint)) {
-        const QString instance = QString::fromLocal8Bit(hint.res_name ? hint.res_name : "");
-        const QString klass = QString::fromLocal8Bit(hint.res_class ? hint.res_class : "");
-        app.id = klass.isEmpty() ? instance : klass;
-        app.name = app.id;
-        if (hint.res_name) XFree(hint.res_name);
-        if (hint.res_class) XFree(hint.res_class);
-    }
-    if (X11ErrorTrap::sync(display_) != before) return std::nullopt;  // the window went away meanwhile
+    const int error = X11Display::trapErrors(display_, [&] {
+        const auto pid = cardinals(display_, Window(window), "_NET_WM_PID", XA_CARDINAL);
+        if (!pid.empty()) app.pid = qint64(pid.front());
+        XClassHint hint{nullptr, nullptr};
+        if (XGetClassHint(display_, Window(window), &hint)) {
+            const QString instance = QString::fromLocal8Bit(hint.res_name ? hint.res_name : "");
+            const QString klass = QString::fromLocal8Bit(hint.res_class ? hint.res_class : "");
+            app.id = klass.isEmpty() ? instance : klass;
+            app.name = app.id;
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+        }
+    });
+    if (error != 0) return std::nullopt;  // the window went away meanwhile
     return app;
 }
 
@@ -127,11 +126,17 @@ quint64 X11Apps::windowOf(const RunningApp& app) {
     for (unsigned long window : managed)
         if (quint64(window) == app.window && app.window != 0) return app.window;
     if (app.pid <= 0) return 0;
-    for (unsigned long window : managed) {
-        const auto pid = cardinals(display_, Window(window), "_NET_WM_PID", XA_CARDINAL);
-        if (!pid.empty() && qint64(pid.front()) == app.pid) return quint64(window);
-    }
-    return 0;
+    quint64 found = 0;
+    X11Display::trapErrors(display_, [&] {
+        for (unsigned long window : managed) {
+            const auto pid = cardinals(display_, Window(window), "_NET_WM_PID", XA_CARDINAL);
+            if (!pid.empty() && qint64(pid.front()) == app.pid) {
+                found = quint64(window);
+                return;
+            }
+        }
+    });
+    return found;
 }
 
 bool X11Apps::isActive(const RunningApp& app) {
@@ -159,7 +164,8 @@ bool X11Apps::activate(const RunningApp& app) {
     event.xclient.data.l[0] = 2;  // from a pager: the user asked for it, so no focus-stealing guard applies
     event.xclient.data.l[1] = CurrentTime;
     event.xclient.data.l[2] = 0;
-    const unsigned long before = X11ErrorTrap::sync(display_);
-    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    return X11ErrorTrap::sync(display_) == before;
+    return X11Display::trapErrors(display_, [&] {
+               XSendEvent(display_, DefaultRootWindow(display_), False,
+                          SubstructureRedirectMask | SubstructureNotifyMask, &event);
+           }) == 0;
 }

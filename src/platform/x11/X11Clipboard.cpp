@@ -3,10 +3,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QThread>
 
 #include "core/Log.h"
 #include "platform/x11/X11Display.h"
-#include "platform/x11/X11ErrorTrap.h"
 
 // X11 last: its macros break Qt headers included after it.
 #include <X11/Xlib.h>
@@ -16,7 +16,18 @@ namespace {
 
 Clipboard* installedClipboard = nullptr;
 
-QClipboard* board() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr; }
+// How often, and how far apart, a refused claim or read is tried again.
+constexpr int kAttempts = 10;
+constexpr unsigned long kCatchUpMs = 20;
+
+// The GUI application's clipboard, brought up to date first: Qt stamps its requests and its claims on
+// the selection with the time of the last X event it handled, and both are refused when that is older
+// than the current owner's claim (a target that has just copied, say).
+QClipboard* board() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
+    QGuiApplication::sync();
+    return QGuiApplication::clipboard();
+}
 
 // Plain text that notes when another program fetches it.
 class WatchedText final : public QMimeData {
@@ -55,7 +66,6 @@ X11Clipboard::~X11Clipboard() {
 bool X11Clipboard::watching() {
     if (!tried_) {
         tried_ = true;
-        X11ErrorTrap::install();
         display_ = X11Display::open();
         int error = 0;
         if (display_ && XFixesQueryExtension(display_, &fixesEvent_, &error)) {
@@ -84,11 +94,45 @@ qint64 X11Clipboard::changeCount() {
     return changes_;
 }
 
+bool X11Clipboard::hasOwner() {
+    if (!watching()) return true;
+    return XGetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False)) != None;
+}
+
+void X11Clipboard::catchUp() {
+    QThread::msleep(kCatchUpMs);
+    board();
+}
+
+bool X11Clipboard::claim(const std::function<void(QClipboard*)>& change) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        QClipboard* clipboard = board();
+        if (!clipboard) return false;
+        const qint64 before = changeCount();
+        change(clipboard);
+        // The server refuses a claim stamped before the current owner's; Qt then only warns. The change
+        // count tells: it moves only when the claim took.
+        if (!watching() || changeCount() != before) return true;
+        catchUp();
+    }
+    slog(QStringLiteral("clipboard: the clipboard could not be taken"));
+    return false;
+}
+
+const QMimeData* X11Clipboard::current() {
+    for (int attempt = 0;; ++attempt) {
+        QClipboard* clipboard = board();
+        if (!clipboard) return nullptr;
+        const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+        // An owner that answers with nothing may have refused a request stamped before its claim.
+        if ((data && !data->formats().isEmpty()) || !hasOwner() || attempt + 1 >= kAttempts) return data;
+        catchUp();
+    }
+}
+
 ClipboardItems X11Clipboard::copy() {
-    QClipboard* clipboard = board();
-    if (!clipboard) return {};
     changeCount();  // start watching before anything changes
-    const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+    const QMimeData* data = current();
     if (!data) return {};
     ClipboardItem item;
     for (const QString& format : data->formats()) {
@@ -101,34 +145,31 @@ ClipboardItems X11Clipboard::copy() {
 }
 
 void X11Clipboard::clear() {
-    QClipboard* clipboard = board();
-    if (!clipboard) return;
     // Qt gives up only a selection it owns: take it (with nothing in it), then give it up.
-    clipboard->setMimeData(new QMimeData, QClipboard::Clipboard);
-    clipboard->clear(QClipboard::Clipboard);
+    if (claim([](QClipboard* clipboard) { clipboard->setMimeData(new QMimeData, QClipboard::Clipboard); }))
+        claim([](QClipboard* clipboard) { clipboard->clear(QClipboard::Clipboard); });
 }
 
 void X11Clipboard::setText(const QString& text) {
-    QClipboard* clipboard = board();
-    if (!clipboard) return;
     changeCount();
     taken_ = std::make_shared<bool>(false);
-    clipboard->setMimeData(new WatchedText(text, taken_), QClipboard::Clipboard);
+    claim([this, text](QClipboard* clipboard) {
+        clipboard->setMimeData(new WatchedText(text, taken_), QClipboard::Clipboard);
+    });
 }
 
 void X11Clipboard::write(const ClipboardItems& items) {
-    QClipboard* clipboard = board();
-    if (!clipboard || items.isEmpty()) return;
+    if (items.isEmpty()) return;
     // The X11 clipboard holds one item; further items (never made here) are dropped.
-    auto* data = new QMimeData;
-    for (const auto& [format, bytes] : items.front().formats) data->setData(format, bytes);
-    clipboard->setMimeData(data, QClipboard::Clipboard);
+    claim([&items](QClipboard* clipboard) {
+        auto* data = new QMimeData;
+        for (const auto& [format, bytes] : items.front().formats) data->setData(format, bytes);
+        clipboard->setMimeData(data, QClipboard::Clipboard);
+    });
 }
 
 std::optional<QString> X11Clipboard::text() {
-    QClipboard* clipboard = board();
-    if (!clipboard) return std::nullopt;
-    const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+    const QMimeData* data = current();
     if (!data || !data->hasText()) return std::nullopt;
     return data->text();
 }

@@ -3,10 +3,13 @@
 // (every new owner, this program included, moves it) and, for our own text, whether another program
 // has asked for it since: on X11 a paste is the target's request for the owner's data.
 #include <QObject>
+#include <functional>
 
 #include "platform/Clipboard.h"
 
 struct _XDisplay;
+class QClipboard;
+class QMimeData;
 
 class X11Clipboard final : public QObject, public Clipboard {
     Q_OBJECT
@@ -25,6 +28,13 @@ public:
 
 private:
     bool watching();
+    bool hasOwner();
+    // Gives Qt a moment to handle the X events it has not seen yet.
+    void catchUp();
+    // Runs `change` (a claim on the selection) until the X server has taken it.
+    bool claim(const std::function<void(QClipboard*)>& change);
+    // The clipboard's current data, asked again when a present owner answers with nothing.
+    const QMimeData* current();
 
     _XDisplay* display_ = nullptr;
     bool tried_ = false;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -15,9 +16,18 @@ class TargetBox : public QPlainTextEdit {
 public:
     int pasted = 0;
     int copied = 0;
+    int shortcuts = 0;  // copy and paste shortcuts received, whether or not they did anything
     std::function<void()> onChange;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool shortcut = event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Paste);
+        QPlainTextEdit::keyPressEvent(event);
+        if (shortcut) {
+            ++shortcuts;
+            if (onChange) onChange();
+        }
+    }
     void insertFromMimeData(const QMimeData* source) override {
         ++pasted;
         QPlainTextEdit::insertFromMimeData(source);
@@ -80,7 +90,8 @@ void TargetWindow::report() {
                       {QStringLiteral("selection"), QJsonArray{cursor.selectionStart(), cursor.selectionEnd()}},
                       {QStringLiteral("active"), isActiveWindow()},
                       {QStringLiteral("pasted"), box_->pasted},
-                      {QStringLiteral("copied"), box_->copied}};
+                      {QStringLiteral("copied"), box_->copied},
+                      {QStringLiteral("shortcuts"), box_->shortcuts}};
     if (state == last_) return;
     last_ = state;
     const QByteArray line = "state " + QJsonDocument(state).toJson(QJsonDocument::Compact) + '\n';

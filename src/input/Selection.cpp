@@ -1,0 +1,45 @@
+#include "input/Selection.h"
+
+#include "core/Clock.h"
+#include "input/EditKeys.h"
+#include "platform/Accessibility.h"
+#include "platform/Clipboard.h"
+
+namespace {
+constexpr double kCopyWait = 0.22;
+constexpr double kSelectedTimeout = 0.4;
+
+bool blank(const QString& text) { return text.trimmed().isEmpty(); }
+}  // namespace
+
+namespace Selection {
+
+std::optional<QString> axSelected() {
+    Accessibility& accessibility = Accessibility::shared();
+    accessibility.setTimeout(kSelectedTimeout);
+    const AxRef element = accessibility.systemFocused();
+    if (!element) return std::nullopt;
+    std::optional<QString> selected = element->selectedText();
+    if (!selected || blank(*selected)) return std::nullopt;
+    return selected;
+}
+
+void copySelected(std::function<void(std::optional<QString>)> done) {
+    Clipboard& clipboard = Clipboard::shared();
+    ClipboardItems saved = clipboard.copy();
+    const qint64 count = clipboard.changeCount();
+    EditKeys::copy();
+    Clock::shared().after(kCopyWait, [saved = std::move(saved), count, done = std::move(done)] {
+        Clipboard& clipboard = Clipboard::shared();
+        if (clipboard.changeCount() == count) return done(std::nullopt);  // nothing was copied
+        const std::optional<QString> copied = clipboard.text();
+        if (saved.isEmpty())
+            clipboard.clear();
+        else
+            clipboard.write(saved);
+        if (!copied || blank(*copied)) return done(std::nullopt);
+        done(copied);
+    });
+}
+
+}  // namespace Selection

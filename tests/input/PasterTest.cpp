@@ -1,0 +1,124 @@
+#include "input/OwnEvent.h"
+#include "input/Paster.h"
+#include "input/TypingFixture.h"
+
+namespace {
+
+using PasteTest = TypingTest;
+
+TEST_F(PasteTest, TypesByTaggedControlVAndPutsTheUsersClipboardBack) {
+    Paster::paste(QStringLiteral("hello"));
+    ASSERT_EQ(keys.chords.size(), 1);
+    EXPECT_EQ(keys.chords[0].keyCode, Keys::V);
+    EXPECT_EQ(keys.chords[0].flags, KeyFlag::Control);
+    EXPECT_EQ(keys.chords[0].tag, OwnEvent::tag);
+    EXPECT_EQ(box->text, QStringLiteral("Dear Sam, hello"));
+    EXPECT_EQ(clipboard.text(), QStringLiteral("hello"));
+
+    advance(0.45);  // the box changed, but the earliest restore is at 0.6 s
+    EXPECT_EQ(clipboard.text(), QStringLiteral("hello"));
+    advance(0.15);
+    EXPECT_EQ(clipboard.items, userClipboard);  // every format, the HTML too
+    EXPECT_FALSE(Paster::restorePending());
+    EXPECT_TRUE(TestHome::logLines().isEmpty());
+}
+
+TEST_F(PasteTest, ABoxThatNeverChangesIsPutBackAtThreeSecondsWithALogLine) {
+    boxTakesPaste = false;
+    Paster::paste(QStringLiteral("hello"));
+    advance(2.85);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("hello"));
+    advance(0.15);
+    EXPECT_EQ(clipboard.items, userClipboard);
+    EXPECT_EQ(TestHome::logLines(),
+              QStringList{QStringLiteral("paste: box didn't change within 3 s; clipboard put back anyway")});
+}
+
+TEST_F(PasteTest, ABoxWithNoReadableValueIsPutBackAtTheFirstCheckAfterSixTenths) {
+    box->text.reset();
+    accessibility.system = ScriptedElement::make(AxRole::Other, std::nullopt);
+    Paster::paste(QStringLiteral("hello"));
+    advance(0.45);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("hello"));
+    advance(0.15);
+    EXPECT_EQ(clipboard.items, userClipboard);
+    EXPECT_TRUE(TestHome::logLines().isEmpty());
+}
+
+TEST_F(PasteTest, IsNotPutBackBeforeTheTargetAskedForTheText) {
+    targetTakesKeys = false;  // the target has not got round to the paste yet
+    box->text.reset();
+    accessibility.system.reset();
+    Paster::paste(QStringLiteral("hello"));
+    advance(1.2);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("hello"));
+    EXPECT_EQ(clipboard.take(), QStringLiteral("hello"));  // it pastes now, and gets the typed text
+    advance(0.15);
+    EXPECT_EQ(clipboard.items, userClipboard);
+}
+
+TEST_F(PasteTest, WhereTakesAreInvisibleAChangedBoxIsEnough) {
+    clipboard.tells = false;
+    targetTakesKeys = false;
+    box->text.reset();
+    accessibility.system.reset();
+    Paster::paste(QStringLiteral("hello"));
+    advance(0.6);
+    EXPECT_EQ(clipboard.items, userClipboard);
+}
+
+TEST_F(PasteTest, TwoPastesInABurstPutBackWhatWasThereBeforeTheFirst) {
+    Paster::paste(QStringLiteral("one "));
+    advance(0.3);
+    Paster::paste(QStringLiteral("two"));
+    EXPECT_EQ(box->text, QStringLiteral("Dear Sam, one two"));
+    advance(0.45);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("two"));  // the second paste's own wait started anew
+    advance(0.15);
+    EXPECT_EQ(clipboard.items, userClipboard);
+}
+
+TEST_F(PasteTest, AnotherWriterDuringTheWaitIsNotOverwritten) {
+    Paster::paste(QStringLiteral("hello"));
+    advance(0.3);
+    clipboard.writeElsewhere(QStringLiteral("theirs"));
+    const int writes = clipboard.writes;
+    advance(3);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("theirs"));
+    EXPECT_EQ(clipboard.writes, writes);
+    EXPECT_FALSE(Paster::restorePending());  // the copy is dropped
+}
+
+TEST_F(PasteTest, AnEmptyClipboardLeavesTheTypedTextOnIt) {
+    clipboard.items.clear();
+    Paster::paste(QStringLiteral("hello"));
+    advance(3);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("hello"));
+    EXPECT_FALSE(Paster::restorePending());
+}
+
+TEST_F(PasteTest, ATerminalGetsTheShiftedShortcuts) {
+    struct Case {
+        const char* windowClass;
+        quint64 flags;
+    };
+    const Case cases[] = {
+        {"Editor", KeyFlag::Control},
+        {"XTerm", KeyFlag::Control | KeyFlag::Shift},
+        {"Gnome-terminal", KeyFlag::Control | KeyFlag::Shift},
+        {"org.gnome.Console", KeyFlag::Control | KeyFlag::Shift},
+        {"konsole", KeyFlag::Control | KeyFlag::Shift},
+        {"Alacritty", KeyFlag::Control | KeyFlag::Shift},
+        {"firefox", KeyFlag::Control},
+    };
+    for (const Case& c : cases) {
+        keys.chords.clear();
+        apps.front->id = apps.front->name = QString::fromLatin1(c.windowClass);
+        Paster::paste(QStringLiteral("x"));
+        ASSERT_EQ(keys.chords.size(), 1);
+        EXPECT_EQ(keys.chords[0].flags, c.flags) << c.windowClass;
+        advance(3);
+    }
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "support/AudioRig.h"
 #include "support/TargetApp.h"
 #include "support/TestHome.h"
 
@@ -189,6 +190,17 @@ bool Desktop::activate(qint64 pid) {
     return run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::fromLatin1(windows.last())}) == 0;
 }
 
+AudioRig* Desktop::audio() {
+    if (audio_) return audio_.get();
+    auto rig = std::make_unique<AudioRig>();
+    if (!rig->start()) {
+        error_ = QStringLiteral("the sound server did not start: ") + rig->error();
+        return nullptr;
+    }
+    audio_ = std::move(rig);
+    return audio_.get();
+}
+
 TargetApp* Desktop::target() {
     if (target_) return target_.get();
     auto app = std::make_unique<TargetApp>();
@@ -297,6 +309,8 @@ void Desktop::end(QProcess& process) {
 void Desktop::stop() {
     if (target_) target_->stop();
     target_.reset();
+    if (audio_) audio_->stop();
+    audio_.reset();
     if (clipboardOwner_) end(*clipboardOwner_);
     clipboardOwner_.reset();
     for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) end(**it);

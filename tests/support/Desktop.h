@@ -1,7 +1,8 @@
 #pragma once
 // A private desktop for tests that need real services, on free numbers and torn down after itself:
 // an X server (Xvfb) with an EWMH window manager (openbox), a D-Bus session bus with the accessibility
-// bus (at-spi-bus-launcher), and on demand the tests' own target application (TargetApp). start()
+// bus (at-spi-bus-launcher), and on demand the sound server with its virtual microphone (AudioRig) and
+// the tests' own target application (TargetApp). start()
 // points DISPLAY, DBUS_SESSION_BUS_ADDRESS and XDG_RUNTIME_DIR at the rig; stop() or the destructor
 // ends every process it started (each in a process group of its own, so helpers they spawned go too).
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class AudioRig;
 class TargetApp;
 
 class Desktop {
@@ -38,6 +40,10 @@ public:
     // manager to activate a window of process `pid`, as a user's click would (both through xdotool).
     qint64 activePid();
     bool activate(qint64 pid);
+
+    // The private sound server (a null sink whose monitor is the default source), started on first use;
+    // call it before anything in the test opens audio. Null (with error()) when it failed to come up.
+    AudioRig* audio();
 
     // Clipboard as another program sees it (xclip, while this process keeps serving its own clipboard):
     // the CLIPBOARD text, or none when nothing offers text.
@@ -66,6 +72,7 @@ private:
     QString error_;
     std::unique_ptr<QTemporaryDir> runtime_;
     std::vector<std::unique_ptr<QProcess>> processes_;
+    std::unique_ptr<AudioRig> audio_;
     std::unique_ptr<TargetApp> target_;
     std::unique_ptr<QProcess> clipboardOwner_;
 };

@@ -1,5 +1,7 @@
 #include "platform/atspi/AtspiElement.h"
 
+#include <utility>
+
 #include "platform/atspi/AtspiCall.h"
 
 using AtspiCall::Error;
@@ -36,6 +38,33 @@ AxRole mapRole(AtspiRole role, bool multiLine) {
         case ATSPI_ROLE_DIALOG: return AxRole::Window;
         default: return AxRole::Other;
     }
+}
+
+// A run of the text, in the toolkit's own offsets; none on failure.
+std::optional<QString> textBetween(AtspiText* text, int start, int end) {
+    Error error;
+    std::optional<QString> run = take(atspi_text_get_text(text, start, end, error));
+    if (error.failed()) return std::nullopt;
+    return run;
+}
+
+// The first highlight, or the caret as an empty range, in the toolkit's own offsets; none on failure.
+std::optional<std::pair<int, int>> highlightOrCaret(AtspiText* text) {
+    Error countError;
+    const int selections = atspi_text_get_n_selections(text, countError);
+    if (countError.failed()) return std::nullopt;
+    if (selections > 0) {
+        Error error;
+        AtspiRange* range = atspi_text_get_selection(text, 0, error);
+        if (error.failed() || !range) return std::nullopt;
+        const std::pair<int, int> result{range->start_offset, range->end_offset};
+        g_free(range);
+        return result;
+    }
+    Error error;
+    const int caret = atspi_text_get_caret_offset(text, error);
+    if (error.failed()) return std::nullopt;
+    return std::pair<int, int>{caret, caret};
 }
 
 }  // namespace
@@ -89,39 +118,25 @@ std::optional<QString> AtspiElement::value() const {
     Error countError;
     const int count = atspi_text_get_character_count(text.get(), countError);
     if (countError.failed() || count < 0) return std::nullopt;
-    Error error;
-    std::optional<QString> whole = take(atspi_text_get_text(text.get(), 0, count, error));
-    if (error.failed()) return std::nullopt;
-    return whole;
+    return textBetween(text.get(), 0, count);
 }
 
 std::optional<QString> AtspiElement::selectedText() const {
     if (secret()) return std::nullopt;
     Ref<AtspiText> text(atspi_accessible_get_text_iface(object_));
     if (!text) return std::nullopt;
-    Error countError;
-    const int selections = atspi_text_get_n_selections(text.get(), countError);
-    if (countError.failed()) return std::nullopt;
-    if (selections <= 0) return QString();
-    Error rangeError;
-    AtspiRange* range = atspi_text_get_selection(text.get(), 0, rangeError);
-    if (rangeError.failed() || !range) return std::nullopt;
-    const int start = range->start_offset, end = range->end_offset;
-    g_free(range);
-    if (end <= start) return QString();
-    Error error;
-    std::optional<QString> selected = take(atspi_text_get_text(text.get(), start, end, error));
-    if (error.failed()) return std::nullopt;
-    return selected;
+    const std::optional<std::pair<int, int>> range = highlightOrCaret(text.get());
+    if (!range) return std::nullopt;
+    if (range->second <= range->first) return QString();
+    return textBetween(text.get(), range->first, range->second);
 }
 
 std::optional<int> AtspiElement::utf16Offset(int offset) const {
     if (offset <= 0 || countsUtf16()) return offset;
     Ref<AtspiText> text(atspi_accessible_get_text_iface(object_));
     if (!text) return std::nullopt;
-    Error error;
-    const std::optional<QString> before = take(atspi_text_get_text(text.get(), 0, offset, error));
-    if (error.failed() || !before) return std::nullopt;
+    const std::optional<QString> before = textBetween(text.get(), 0, offset);
+    if (!before) return std::nullopt;
     return int(before->size());
 }
 
@@ -129,22 +144,9 @@ std::optional<AxTextRange> AtspiElement::selectedRange() const {
     if (secret()) return std::nullopt;
     Ref<AtspiText> text(atspi_accessible_get_text_iface(object_));
     if (!text) return std::nullopt;
-    int start = 0, end = 0;
-    Error countError;
-    const int selections = atspi_text_get_n_selections(text.get(), countError);
-    if (countError.failed()) return std::nullopt;
-    if (selections > 0) {
-        Error error;
-        AtspiRange* range = atspi_text_get_selection(text.get(), 0, error);
-        if (error.failed() || !range) return std::nullopt;
-        start = range->start_offset;
-        end = range->end_offset;
-        g_free(range);
-    } else {
-        Error error;
-        start = end = atspi_text_get_caret_offset(text.get(), error);
-        if (error.failed()) return std::nullopt;
-    }
+    const std::optional<std::pair<int, int>> range = highlightOrCaret(text.get());
+    if (!range) return std::nullopt;
+    const auto [start, end] = *range;
     if (start < 0) return AxTextRange{start, 0};  // the caller judges a range outside the text
     const std::optional<int> from = utf16Offset(start);
     const std::optional<int> to = end > start ? utf16Offset(end) : from;
@@ -172,22 +174,9 @@ bool AtspiElement::setSelectedText(const QString& replacement) {
     Ref<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(object_));
     Ref<AtspiText> text(atspi_accessible_get_text_iface(object_));
     if (!editable || !text) return false;
-    int start = -1, end = -1;
-    Error countError;
-    const int selections = atspi_text_get_n_selections(text.get(), countError);
-    if (countError.failed()) return false;
-    if (selections > 0) {
-        Error error;
-        AtspiRange* range = atspi_text_get_selection(text.get(), 0, error);
-        if (error.failed() || !range) return false;
-        start = range->start_offset;
-        end = range->end_offset;
-        g_free(range);
-    } else {
-        Error error;
-        start = end = atspi_text_get_caret_offset(text.get(), error);
-        if (error.failed()) return false;
-    }
+    const std::optional<std::pair<int, int>> range = highlightOrCaret(text.get());
+    if (!range) return false;
+    const auto [start, end] = *range;
     if (start < 0 || end < start) return false;
     if (end > start) {
         Error error;

@@ -2,7 +2,9 @@
 // Recognises the microphone audio of one dictation while the user talks, so the text is ready at key-up.
 // The recorder's buffers (append) are queued until the recogniser runs, then handed to it in capture
 // order; one worker thread converts them, decodes them and reports the results (onText, onFinal).
-// One transcriber serves one run and is never restarted.
+// One transcriber serves one run and is never restarted. start() and finish() block (the model loads,
+// the decoder catches up), so callers run them on a task of their own and keep the transcriber alive
+// (a shared pointer held by that task) until start() has returned.
 #include <QList>
 #include <QString>
 #include <QStringList>

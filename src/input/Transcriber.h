@@ -23,7 +23,8 @@ QString firstLocaleID(const QLocale& locale);
 bool prepare(QString& error);
 
 // The whole text of the audio file, recognised with the given contextual words; fills lastDoubts.
-// None with `error` when the recogniser, the words or the file fail.
+// None with `error` when the recogniser, the words or the file fail (the caller logs it). Blocks while
+// it decodes (about a fifth of the audio's length): call it off the event loop, one at a time.
 std::optional<QString> transcribe(const QString& path, const QStringList& vocabulary, QString& error);
 // The doubts of the last file transcription (emptied when one starts).
 QList<SpeechDoubt> lastDoubts();

@@ -35,7 +35,7 @@ bool isOneOf(AxRole role, std::initializer_list<AxRole> roles) {
 const std::initializer_list<AxRole> textRoles{AxRole::TextField, AxRole::TextArea, AxRole::ComboBox,
                                               AxRole::SearchField};
 const std::initializer_list<AxRole> nonTextRoles{
-    AxRole::Button,   AxRole::Link,     AxRole::Image,   AxRole::StaticText,  AxRole::RadioButton, AxRole::CheckBox,
+    AxRole::Button,   AxRole::Link,    AxRole::Image,    AxRole::StaticText,  AxRole::RadioButton, AxRole::CheckBox,
     AxRole::MenuItem, AxRole::Toolbar, AxRole::TabGroup, AxRole::PopUpButton, AxRole::Slider};
 const std::initializer_list<AxRole> editableRoles{AxRole::TextField, AxRole::TextArea, AxRole::ComboBox};
 
@@ -98,9 +98,8 @@ void check(qint64 pasteCount, double pasteTime, const std::optional<QString>& be
 }
 
 void scheduleCheck(qint64 pasteCount, double pasteTime, std::optional<QString> before) {
-    restoreWork = Clock::shared().after(kCheckInterval, [pasteCount, pasteTime, before = std::move(before)] {
-        check(pasteCount, pasteTime, before);
-    });
+    restoreWork = Clock::shared().after(
+        kCheckInterval, [pasteCount, pasteTime, before = std::move(before)] { check(pasteCount, pasteTime, before); });
 }
 
 // Waits (blocking, briefly) until the window manager has made `app` active.

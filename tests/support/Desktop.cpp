@@ -1,5 +1,7 @@
 #include "support/Desktop.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,7 +10,6 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <csignal>
-#include <unistd.h>
 
 #include "support/AudioRig.h"
 #include "support/TargetApp.h"
@@ -26,8 +27,7 @@ bool pumpUntil(const std::function<bool()>& condition, int timeoutMs) {
     waited.start();
     while (!condition()) {
         if (waited.elapsed() > timeoutMs) return false;
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
     }
     return true;
@@ -78,10 +78,11 @@ bool Desktop::start() {
 bool Desktop::startX() {
     // The server picks a free display number itself and tells it on stdout: no race with the other
     // test processes starting servers at the same moment.
-    QProcess* x = launch(QStringLiteral("Xvfb"),
-                         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                          QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
-                         true);
+    QProcess* x =
+        launch(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+               true);
     if (!x) return false;
     QByteArray number;
     QElapsedTimer waited;
@@ -161,9 +162,9 @@ bool Desktop::startAccessibilityBus() {
                          QStringLiteral("org.freedesktop.DBus.NameHasOwner"), QStringLiteral("string:org.a11y.Bus")});
             if (!owner.waitForFinished(5000) || !owner.readAllStandardOutput().contains("boolean true")) return false;
             QProcess ask;
-            ask.start(QStringLiteral("dbus-send"),
-                      {QStringLiteral("--session"), QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("--print-reply"),
-                       QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus.GetAddress")});
+            ask.start(QStringLiteral("dbus-send"), {QStringLiteral("--session"), QStringLiteral("--dest=org.a11y.Bus"),
+                                                    QStringLiteral("--print-reply"), QStringLiteral("/org/a11y/bus"),
+                                                    QStringLiteral("org.a11y.Bus.GetAddress")});
             if (!ask.waitForFinished(5000)) return false;
             return ask.exitCode() == 0 && ask.readAllStandardOutput().contains("unix:");
         },
@@ -181,8 +182,8 @@ qint64 Desktop::activePid() {
 
 bool Desktop::activate(qint64 pid) {
     QByteArray out;
-    if (run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                        QString::number(pid)},
+    if (run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)},
             &out) != 0)
         return false;
     const QList<QByteArray> windows = out.trimmed().split('\n');
@@ -221,8 +222,9 @@ TargetApp* Desktop::target() {
             QStringList down;
             for (const auto& process : processes_)
                 if (process->waitForFinished(0) || process->state() != QProcess::Running) down << process->program();
-            error_ = QStringLiteral("the target window did not become active (active window's process: %1; "
-                                    "target says active %2, focus %3; stopped: %4)")
+            error_ = QStringLiteral(
+                         "the target window did not become active (active window's process: %1; "
+                         "target says active %2, focus %3; stopped: %4)")
                          .arg(activePid())
                          .arg(state.active)
                          .arg(state.focus, down.join(QLatin1Char(' ')));
@@ -282,16 +284,14 @@ bool Desktop::setClipboardElsewhere(const QString& text) {
     // -quiet keeps xclip in the foreground, so it is ours to end; it exits by itself once another
     // program takes the clipboard.
     clipboardOwner_->start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                    QStringLiteral("-quiet"), QStringLiteral("-i")});
+                                                     QStringLiteral("-quiet"), QStringLiteral("-i")});
     if (!clipboardOwner_->waitForStarted(5000)) return false;
     clipboardOwner_->write(text.toUtf8());
     clipboardOwner_->closeWriteChannel();
     return waitFor([&] { return clipboardText() == text; });
 }
 
-bool Desktop::waitFor(const std::function<bool()>& condition, int timeoutMs) {
-    return pumpUntil(condition, timeoutMs);
-}
+bool Desktop::waitFor(const std::function<bool()>& condition, int timeoutMs) { return pumpUntil(condition, timeoutMs); }
 
 void Desktop::end(QProcess& process) {
     if (process.state() == QProcess::NotRunning) return;

@@ -53,8 +53,8 @@ public:
 
     // Runs a helper to its end while this process keeps handling events (so it can answer requests for
     // its clipboard); the exit code, or -1 when it did not finish within `timeoutMs`.
-    int run(const QString& program, const QStringList& args, QByteArray* output = nullptr,
-            const QByteArray& input = {}, int timeoutMs = 10000);
+    int run(const QString& program, const QStringList& args, QByteArray* output = nullptr, const QByteArray& input = {},
+            int timeoutMs = 10000);
 
     // Polls `condition` while handling events until it holds or `timeoutMs` pass.
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 15000);

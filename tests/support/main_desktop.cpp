@@ -1,11 +1,12 @@
 // Test main for tests on a real desktop: starts the private desktop rig (X server and the services the
 // tests need) before Qt connects to it, then a QApplication on that display.
-#include <QApplication>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include "support/Desktop.h"
-#include "support/TestHome.h"
 #include "support/Sanitizers.h"
+#include "support/TestHome.h"
 
 int main(int argc, char** argv) {
     TestHome::install();

@@ -1,6 +1,7 @@
 #include "platform/atspi/AtspiAccessibility.h"
 
 #include <unistd.h>
+
 #include <vector>
 
 #include "core/Log.h"

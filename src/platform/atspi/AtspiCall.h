@@ -1,7 +1,8 @@
 #pragma once
 // Small helpers around libatspi's C calls: an error slot that frees itself, and owned strings.
-#include <QString>
 #include <atspi/atspi.h>
+
+#include <QString>
 #include <optional>
 
 namespace AtspiCall {

@@ -12,31 +12,48 @@ namespace {
 
 AxRole mapRole(AtspiRole role, bool multiLine) {
     switch (role) {
-        case ATSPI_ROLE_ENTRY: return AxRole::TextField;
-        case ATSPI_ROLE_TEXT: return multiLine ? AxRole::TextArea : AxRole::TextField;
-        case ATSPI_ROLE_PASSWORD_TEXT: return AxRole::SecureTextField;
-        case ATSPI_ROLE_COMBO_BOX: return AxRole::ComboBox;
-        case ATSPI_ROLE_PUSH_BUTTON: return AxRole::Button;
-        case ATSPI_ROLE_PUSH_BUTTON_MENU: return AxRole::PopUpButton;
-        case ATSPI_ROLE_LINK: return AxRole::Link;
+        case ATSPI_ROLE_ENTRY:
+            return AxRole::TextField;
+        case ATSPI_ROLE_TEXT:
+            return multiLine ? AxRole::TextArea : AxRole::TextField;
+        case ATSPI_ROLE_PASSWORD_TEXT:
+            return AxRole::SecureTextField;
+        case ATSPI_ROLE_COMBO_BOX:
+            return AxRole::ComboBox;
+        case ATSPI_ROLE_PUSH_BUTTON:
+            return AxRole::Button;
+        case ATSPI_ROLE_PUSH_BUTTON_MENU:
+            return AxRole::PopUpButton;
+        case ATSPI_ROLE_LINK:
+            return AxRole::Link;
         case ATSPI_ROLE_IMAGE:
-        case ATSPI_ROLE_ICON: return AxRole::Image;
+        case ATSPI_ROLE_ICON:
+            return AxRole::Image;
         case ATSPI_ROLE_LABEL:
-        case ATSPI_ROLE_STATIC: return AxRole::StaticText;
-        case ATSPI_ROLE_RADIO_BUTTON: return AxRole::RadioButton;
+        case ATSPI_ROLE_STATIC:
+            return AxRole::StaticText;
+        case ATSPI_ROLE_RADIO_BUTTON:
+            return AxRole::RadioButton;
         case ATSPI_ROLE_CHECK_BOX:
-        case ATSPI_ROLE_TOGGLE_BUTTON: return AxRole::CheckBox;
+        case ATSPI_ROLE_TOGGLE_BUTTON:
+            return AxRole::CheckBox;
         case ATSPI_ROLE_MENU_ITEM:
         case ATSPI_ROLE_CHECK_MENU_ITEM:
-        case ATSPI_ROLE_RADIO_MENU_ITEM: return AxRole::MenuItem;
-        case ATSPI_ROLE_TOOL_BAR: return AxRole::Toolbar;
+        case ATSPI_ROLE_RADIO_MENU_ITEM:
+            return AxRole::MenuItem;
+        case ATSPI_ROLE_TOOL_BAR:
+            return AxRole::Toolbar;
         case ATSPI_ROLE_PAGE_TAB_LIST:
-        case ATSPI_ROLE_PAGE_TAB: return AxRole::TabGroup;
-        case ATSPI_ROLE_SLIDER: return AxRole::Slider;
+        case ATSPI_ROLE_PAGE_TAB:
+            return AxRole::TabGroup;
+        case ATSPI_ROLE_SLIDER:
+            return AxRole::Slider;
         case ATSPI_ROLE_FRAME:
         case ATSPI_ROLE_WINDOW:
-        case ATSPI_ROLE_DIALOG: return AxRole::Window;
-        default: return AxRole::Other;
+        case ATSPI_ROLE_DIALOG:
+            return AxRole::Window;
+        default:
+            return AxRole::Other;
     }
 }
 
@@ -187,8 +204,7 @@ bool AtspiElement::setSelectedText(const QString& replacement) {
     // Qt counts the length in UTF-16 units, the other toolkits in bytes.
     const int length = countsUtf16() ? int(replacement.size()) : int(utf8.size());
     Error error;
-    return atspi_editable_text_insert_text(editable.get(), start, utf8.constData(), length, error) &&
-           !error.failed();
+    return atspi_editable_text_insert_text(editable.get(), start, utf8.constData(), length, error) && !error.failed();
 }
 
 AxRef AtspiElement::window() const {

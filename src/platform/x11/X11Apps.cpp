@@ -36,25 +36,44 @@ std::vector<unsigned long> cardinals(Display* display, Window window, const char
 // Terminal emulators, by either part of their window class (compared in lower case).
 const QSet<QString>& terminalClasses() {
     static const QSet<QString> classes{
-        QStringLiteral("xterm"),          QStringLiteral("uxterm"),
-        QStringLiteral("gnome-terminal"), QStringLiteral("gnome-terminal-server"),
-        QStringLiteral("org.gnome.terminal"), QStringLiteral("org.gnome.console"),
-        QStringLiteral("kgx"),            QStringLiteral("konsole"),
-        QStringLiteral("org.kde.konsole"), QStringLiteral("yakuake"),
-        QStringLiteral("xfce4-terminal"), QStringLiteral("mate-terminal"),
-        QStringLiteral("lxterminal"),     QStringLiteral("qterminal"),
-        QStringLiteral("terminator"),     QStringLiteral("tilix"),
-        QStringLiteral("com.gexperts.tilix"), QStringLiteral("guake"),
-        QStringLiteral("tilda"),          QStringLiteral("sakura"),
-        QStringLiteral("terminology"),    QStringLiteral("alacritty"),
-        QStringLiteral("kitty"),          QStringLiteral("wezterm"),
-        QStringLiteral("org.wezfurlong.wezterm"), QStringLiteral("foot"),
-        QStringLiteral("footclient"),     QStringLiteral("urxvt"),
-        QStringLiteral("rxvt"),           QStringLiteral("st"),
-        QStringLiteral("st-256color"),    QStringLiteral("deepin-terminal"),
-        QStringLiteral("cool-retro-term"), QStringLiteral("contour"),
-        QStringLiteral("blackbox"),       QStringLiteral("com.raggesilver.blackbox"),
-        QStringLiteral("ptyxis"),         QStringLiteral("org.gnome.ptyxis"),
+        QStringLiteral("xterm"),
+        QStringLiteral("uxterm"),
+        QStringLiteral("gnome-terminal"),
+        QStringLiteral("gnome-terminal-server"),
+        QStringLiteral("org.gnome.terminal"),
+        QStringLiteral("org.gnome.console"),
+        QStringLiteral("kgx"),
+        QStringLiteral("konsole"),
+        QStringLiteral("org.kde.konsole"),
+        QStringLiteral("yakuake"),
+        QStringLiteral("xfce4-terminal"),
+        QStringLiteral("mate-terminal"),
+        QStringLiteral("lxterminal"),
+        QStringLiteral("qterminal"),
+        QStringLiteral("terminator"),
+        QStringLiteral("tilix"),
+        QStringLiteral("com.gexperts.tilix"),
+        QStringLiteral("guake"),
+        QStringLiteral("tilda"),
+        QStringLiteral("sakura"),
+        QStringLiteral("terminology"),
+        QStringLiteral("alacritty"),
+        QStringLiteral("kitty"),
+        QStringLiteral("wezterm"),
+        QStringLiteral("org.wezfurlong.wezterm"),
+        QStringLiteral("foot"),
+        QStringLiteral("footclient"),
+        QStringLiteral("urxvt"),
+        QStringLiteral("rxvt"),
+        QStringLiteral("st"),
+        QStringLiteral("st-256color"),
+        QStringLiteral("deepin-terminal"),
+        QStringLiteral("cool-retro-term"),
+        QStringLiteral("contour"),
+        QStringLiteral("blackbox"),
+        QStringLiteral("com.raggesilver.blackbox"),
+        QStringLiteral("ptyxis"),
+        QStringLiteral("org.gnome.ptyxis"),
     };
     return classes;
 }
@@ -121,8 +140,7 @@ std::optional<RunningApp> X11Apps::frontmost() {
 }
 
 quint64 X11Apps::windowOf(const RunningApp& app) {
-    const auto managed =
-        cardinals(display_, DefaultRootWindow(display_), "_NET_CLIENT_LIST", XA_WINDOW);
+    const auto managed = cardinals(display_, DefaultRootWindow(display_), "_NET_CLIENT_LIST", XA_WINDOW);
     for (unsigned long window : managed)
         if (quint64(window) == app.window && app.window != 0) return app.window;
     if (app.pid <= 0) return 0;

@@ -55,8 +55,7 @@ Clipboard& Clipboard::shared() {
 void Clipboard::setShared(Clipboard* clipboard) { installedClipboard = clipboard; }
 
 X11Clipboard::X11Clipboard() : taken_(std::make_shared<bool>(false)) {
-    if (QClipboard* clipboard = board())
-        connect(clipboard, &QClipboard::dataChanged, this, [this] { ++signals_; });
+    if (QClipboard* clipboard = board()) connect(clipboard, &QClipboard::dataChanged, this, [this] { ++signals_; });
 }
 
 X11Clipboard::~X11Clipboard() {

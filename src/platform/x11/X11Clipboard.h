@@ -39,7 +39,7 @@ private:
     _XDisplay* display_ = nullptr;
     bool tried_ = false;
     int fixesEvent_ = 0;
-    qint64 changes_ = 0;   // counted from XFixes events
-    qint64 signals_ = 0;   // counted from QClipboard's own signal, when XFixes is missing
+    qint64 changes_ = 0;  // counted from XFixes events
+    qint64 signals_ = 0;  // counted from QClipboard's own signal, when XFixes is missing
     std::shared_ptr<bool> taken_;
 };

@@ -1,6 +1,5 @@
 // The accessibility service against the tests' own target application on the desktop rig.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include "platform/Accessibility.h"

@@ -64,9 +64,15 @@ TEST(AppsTerminalTest, TerminalsAreKnownByEitherPartOfTheirClass) {
         const char* id;
         bool terminal;
     };
-    const Case cases[] = {{"XTerm", true},         {"Gnome-terminal", true}, {"org.gnome.Console", true},
-                          {"konsole", true},       {"kitty", true},          {"Alacritty", true},
-                          {"Xfce4-terminal", true}, {"firefox", false},      {"Terminal-notes", false},
+    const Case cases[] = {{"XTerm", true},
+                          {"Gnome-terminal", true},
+                          {"org.gnome.Console", true},
+                          {"konsole", true},
+                          {"kitty", true},
+                          {"Alacritty", true},
+                          {"Xfce4-terminal", true},
+                          {"firefox", false},
+                          {"Terminal-notes", false},
                           {"", false}};
     for (const Case& c : cases) {
         RunningApp app;

@@ -22,9 +22,9 @@ protected:
     }
     // Another program offers `html` as HTML only.
     bool offerHtml(const QByteArray& html) {
-        html_.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                              QStringLiteral("-t"), QStringLiteral("text/html"), QStringLiteral("-quiet"),
-                                              QStringLiteral("-i")});
+        html_.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                     QStringLiteral("text/html"), QStringLiteral("-quiet"), QStringLiteral("-i")});
         if (!html_.waitForStarted(5000)) return false;
         html_.write(html);
         html_.closeWriteChannel();
@@ -32,8 +32,9 @@ protected:
     }
     QByteArray readAs(const QString& type) {
         QByteArray out;
-        const int code = desktop_->run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                                 QStringLiteral("-o"), QStringLiteral("-t"), type},
+        const int code = desktop_->run(QStringLiteral("xclip"),
+                                       {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
+                                        QStringLiteral("-t"), type},
                                        &out);
         return code == 0 ? out : QByteArray("(none)");
     }

@@ -1,5 +1,7 @@
 #include "TargetWindow.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,7 +10,6 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 #include <cstdio>
-#include <unistd.h>
 
 // A text box that counts the pastes and copies it performs, so a test can tell "the paste arrived"
 // from "the text changed some other way".

@@ -30,6 +30,9 @@ constexpr quint16 KeypadDecimal = 65, KeypadMultiply = 67, KeypadPlus = 69, Keyp
 // Media.
 constexpr quint16 VolumeUp = 72, VolumeDown = 73, Mute = 74;
 
+// A key outside the key table (the watcher reports it with this code).
+constexpr quint16 Unknown = 0xFFFF;
+
 // True for the modifier keys above (Shift, Control, Option, Command on either side, Caps Lock, Fn).
 constexpr bool isModifier(quint16 code) { return code >= RightCommand && code <= Function; }
 }  // namespace Keys

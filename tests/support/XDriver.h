@@ -1,0 +1,13 @@
+#pragma once
+// Drives the test desktop's keyboard from outside the program, as the user would: xdotool on the
+// private X server (its keys come through XTest, like any other program's synthetic keys).
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace XDriver {
+// Runs `xdotool args...` and waits for it; false when it fails or takes longer than 10 s.
+bool xdotool(const QStringList& args);
+// Waits (processing events) until `done` holds, up to `ms`.
+bool waitFor(const std::function<bool()>& done, int ms = 10000);
+}  // namespace XDriver

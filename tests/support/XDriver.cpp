@@ -1,7 +1,9 @@
 #include "support/XDriver.h"
 
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QWidget>
 
 namespace XDriver {
 
@@ -15,6 +17,18 @@ bool xdotool(const QStringList& args) {
         return false;
     }
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool activate(QWidget& window) {
+    QElapsedTimer waited;
+    waited.start();
+    window.show();
+    while (waited.elapsed() < 30000) {
+        window.raise();
+        window.activateWindow();
+        if (QTest::qWaitForWindowActive(&window, 2000)) return true;
+    }
+    return false;
 }
 
 bool waitFor(const std::function<bool()>& done, int ms) { return QTest::qWaitFor(done, ms); }

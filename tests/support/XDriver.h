@@ -5,9 +5,14 @@
 #include <QStringList>
 #include <functional>
 
+class QWidget;
+
 namespace XDriver {
 // Runs `xdotool args...` and waits for it; false when it fails or takes longer than 10 s.
 bool xdotool(const QStringList& args);
+// Shows `window` and makes it the active window, asking again while the window manager is slow to
+// answer (a loaded machine); false after 30 s.
+bool activate(QWidget& window);
 // Waits (processing events) until `done` holds, up to `ms`.
 bool waitFor(const std::function<bool()>& done, int ms = 10000);
 }  // namespace XDriver

@@ -7,6 +7,7 @@
 #include "platform/Keys.h"
 #include "platform/x11/X11KeySender.h"
 #include "support/TestHome.h"
+#include "support/XDriver.h"
 
 namespace {
 
@@ -15,9 +16,7 @@ protected:
     void SetUp() override {
         HomeTest::SetUp();
         box_.resize(400, 200);
-        box_.show();
-        box_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&box_, 60000));
+        ASSERT_TRUE(XDriver::activate(box_));
         box_.setFocus();
     }
     bool waitForText(const QString& text) {

@@ -44,9 +44,7 @@ protected:
 
     void showBox() {
         box_.resize(400, 200);
-        box_.show();
-        box_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&box_, 10000));
+        ASSERT_TRUE(XDriver::activate(box_));
         box_.setFocus();
     }
     // Index of the first event at or after `from` matching `match`, or -1 once 10 s have passed.

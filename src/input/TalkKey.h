@@ -1,0 +1,34 @@
+#pragma once
+// The talk-key setting as one string ("shiftCommand", "rightOption", "fn" or
+// "custom|<flags>|<key code or -1>|<label>") and everything derived from it. Modifier flags and key codes
+// are the program's key space (platform/Keys.h).
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct KeyEvent;
+
+class TalkKey {
+public:
+    // The caller turns an absent or empty setting into "shiftCommand".
+    explicit TalkKey(QString raw = QStringLiteral("shiftCommand")) : raw_(std::move(raw)) {}
+
+    const QString& raw() const { return raw_; }
+    // Display name, such as "Shift + Super" (the Linux words for the modifier keys).
+    QString name() const;
+    // Labels of the key caps to draw; never empty ("?" when nothing is named).
+    QStringList caps() const;
+    // Modifier flags (within the watched five).
+    quint64 mods() const;
+    // The ordinary key of the chord; none for a modifier-only chord.
+    std::optional<quint16> keyCode() const;
+    std::optional<QString> keyLabel() const;
+
+    bool operator==(const TalkKey& other) const { return raw_ == other.raw_; }
+
+    // Names the key of a key-down event, for recorders building the custom form.
+    static QString label(const KeyEvent& event);
+
+private:
+    QString raw_;
+};

@@ -1,9 +1,9 @@
 #include "input/Hotkey.h"
 
+#include <algorithm>
+
 #include "core/Log.h"
 #include "platform/Keys.h"
-
-#include <algorithm>
 
 namespace {
 const QString rightOption = QStringLiteral("rightOption");

@@ -15,8 +15,8 @@ struct Modifier {
 
 // In the order names and caps are listed. Command is the Super key and Option the Alt key here.
 const Modifier modifiers[] = {
-    {KeyFlag::Function, "Fn", "fn"},       {KeyFlag::Control, "Control", "⌃"}, {KeyFlag::Option, "Alt", "Alt"},
-    {KeyFlag::Shift, "Shift", "⇧"},        {KeyFlag::Command, "Super", "Super"},
+    {KeyFlag::Function, "Fn", "fn"}, {KeyFlag::Control, "Control", "⌃"},   {KeyFlag::Option, "Alt", "Alt"},
+    {KeyFlag::Shift, "Shift", "⇧"},  {KeyFlag::Command, "Super", "Super"},
 };
 
 const QString shiftCommand = QStringLiteral("shiftCommand");
@@ -92,18 +92,23 @@ QStringList TalkKey::caps() const {
 
 QString TalkKey::label(const KeyEvent& event) {
     static const QHash<quint16, QString> named = {
-        {Keys::Space, "Space"},       {Keys::Return, "Return"},  {Keys::Tab, "Tab"},
-        {Keys::Delete, "Delete"},     {Keys::Escape, "Esc"},     {Keys::KeypadEnter, "Enter"},
-        {Keys::F1, "F1"},             {Keys::F2, "F2"},          {Keys::F3, "F3"},
-        {Keys::F4, "F4"},             {Keys::F5, "F5"},          {Keys::F6, "F6"},
-        {Keys::F7, "F7"},             {Keys::F8, "F8"},          {Keys::F9, "F9"},
-        {Keys::F10, "F10"},           {Keys::F11, "F11"},        {Keys::F12, "F12"},
-        {Keys::F13, "F13"},           {Keys::F14, "F14"},        {Keys::F15, "F15"},
-        {Keys::F16, "F16"},           {Keys::F17, "F17"},        {Keys::F18, "F18"},
-        {Keys::F19, "F19"},           {Keys::F20, "F20"},        {Keys::LeftArrow, "←"},
-        {Keys::RightArrow, "→"},      {Keys::DownArrow, "↓"},    {Keys::UpArrow, "↑"},
-        {Keys::PageUp, "Page Up"},    {Keys::PageDown, "Page Down"}, {Keys::Home, "Home"},
-        {Keys::End, "End"},
+        {Keys::Space, "Space"},    {Keys::Return, "Return"},
+        {Keys::Tab, "Tab"},        {Keys::Delete, "Delete"},
+        {Keys::Escape, "Esc"},     {Keys::KeypadEnter, "Enter"},
+        {Keys::F1, "F1"},          {Keys::F2, "F2"},
+        {Keys::F3, "F3"},          {Keys::F4, "F4"},
+        {Keys::F5, "F5"},          {Keys::F6, "F6"},
+        {Keys::F7, "F7"},          {Keys::F8, "F8"},
+        {Keys::F9, "F9"},          {Keys::F10, "F10"},
+        {Keys::F11, "F11"},        {Keys::F12, "F12"},
+        {Keys::F13, "F13"},        {Keys::F14, "F14"},
+        {Keys::F15, "F15"},        {Keys::F16, "F16"},
+        {Keys::F17, "F17"},        {Keys::F18, "F18"},
+        {Keys::F19, "F19"},        {Keys::F20, "F20"},
+        {Keys::LeftArrow, "←"},    {Keys::RightArrow, "→"},
+        {Keys::DownArrow, "↓"},    {Keys::UpArrow, "↑"},
+        {Keys::PageUp, "Page Up"}, {Keys::PageDown, "Page Down"},
+        {Keys::Home, "Home"},      {Keys::End, "End"},
     };
     if (auto it = named.find(event.keyCode); it != named.end()) return *it;
     if (event.text.isEmpty()) return QStringLiteral("?");

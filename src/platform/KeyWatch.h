@@ -25,8 +25,8 @@ struct KeyEvent {
 
 // What is held right now, read from the keyboard itself rather than the event stream.
 struct KeyboardState {
-    quint64 flags = 0;     // KeyFlag bits of the modifier keys down, with the right-Option device bit
-    QSet<quint16> keys;    // every key down that the key table knows
+    quint64 flags = 0;   // KeyFlag bits of the modifier keys down, with the right-Option device bit
+    QSet<quint16> keys;  // every key down that the key table knows
 };
 
 class KeyWatch {

@@ -72,10 +72,18 @@ TEST(TalkKey, LabelsKeysByTableThenByText) {
         const char* label;
     };
     const LabelCase labels[] = {
-        {Keys::Space, " ", "Space"},   {Keys::Escape, "", "Esc"},         {Keys::KeypadEnter, "", "Enter"},
-        {Keys::F13, "", "F13"},        {Keys::F17, "", "F17"},            {Keys::LeftArrow, "", "←"},
-        {Keys::PageDown, "", "Page Down"}, {Keys::K, "k", "K"},           {Keys::Digit1, "1", "1"},
-        {Keys::Unknown, "é", "É"},     {Keys::Unknown, "", "?"},          {Keys::Keypad5, "5", "5"},
+        {Keys::Space, " ", "Space"},
+        {Keys::Escape, "", "Esc"},
+        {Keys::KeypadEnter, "", "Enter"},
+        {Keys::F13, "", "F13"},
+        {Keys::F17, "", "F17"},
+        {Keys::LeftArrow, "", "←"},
+        {Keys::PageDown, "", "Page Down"},
+        {Keys::K, "k", "K"},
+        {Keys::Digit1, "1", "1"},
+        {Keys::Unknown, "é", "É"},
+        {Keys::Unknown, "", "?"},
+        {Keys::Keypad5, "5", "5"},
     };
     for (const LabelCase& c : labels) {
         KeyEvent event;

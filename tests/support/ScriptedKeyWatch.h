@@ -42,8 +42,8 @@ public:
 private:
     quint64 flags() const;
 
-    QSet<quint16> held_;   // as the events said
-    QSet<quint16> really_; // as the keyboard is
+    QSet<quint16> held_;    // as the events said
+    QSet<quint16> really_;  // as the keyboard is
     std::vector<std::weak_ptr<Handler>> handlers_;
     std::vector<std::weak_ptr<Swallowed>> swallowed_;
 };

@@ -1,7 +1,7 @@
 #include "support/XDriver.h"
 
-#include <QProcess>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
 #include <QWidget>
 
@@ -28,9 +28,10 @@ bool activate(QWidget& window) {
         window.activateWindow();
         if (QTest::qWaitForWindowActive(&window, 2000)) return true;
     }
+    fprintf(stderr, "window never became active on display %s\n", qgetenv("DISPLAY").constData());
     return false;
 }
 
-bool waitFor(const std::function<bool()>& done, int ms) { return QTest::qWaitFor(done, ms); }
+bool processUntil(const std::function<bool()>& done, int ms) { return QTest::qWaitFor(done, ms); }
 
 }  // namespace XDriver

@@ -14,5 +14,5 @@ bool xdotool(const QStringList& args);
 // answer (a loaded machine); false after 30 s.
 bool activate(QWidget& window);
 // Waits (processing events) until `done` holds, up to `ms`.
-bool waitFor(const std::function<bool()>& done, int ms = 10000);
+bool processUntil(const std::function<bool()>& done, int ms = 10000);
 }  // namespace XDriver

@@ -1,5 +1,10 @@
 #include "platform/x11/X11KeyWatcher.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
@@ -8,11 +13,6 @@
 #include "core/Log.h"
 #include "platform/Keys.h"
 #include "platform/x11/X11KeySender.h"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 // X11 last: its macros (Bool, Status) break Qt headers included after it.
 #include <X11/Xlib.h>
@@ -204,7 +204,8 @@ void X11KeyWatcher::handle(void* raw) {
                 held_.remove(code);
             report.flags = heldFlags();
         }
-        QMetaObject::invokeMethod(&context_, [this, report] { deliver(report); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &context_, [this, report] { deliver(report); }, Qt::QueuedConnection);
     }
     XFreeEventData(display_, &event.xcookie);
 }

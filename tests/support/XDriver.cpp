@@ -27,6 +27,10 @@ bool activate(QWidget& window) {
         window.raise();
         window.activateWindow();
         if (QTest::qWaitForWindowActive(&window, 2000)) return true;
+        // Mapped before the window manager was up, the window may never be offered focus: map it anew.
+        window.hide();
+        QTest::qWait(50);
+        window.show();
     }
     fprintf(stderr, "window never became active on display %s\n", qgetenv("DISPLAY").constData());
     return false;

@@ -8,9 +8,8 @@
 #include "platform/KeySender.h"
 #include "platform/Keys.h"
 #include "support/TestHome.h"
+#include "support/WaitFor.h"
 #include "support/XDriver.h"
-
-using XDriver::processUntil;
 using XDriver::xdotool;
 
 namespace {
@@ -43,7 +42,7 @@ protected:
     void settle() {
         const int before = others_.size();
         ASSERT_TRUE(xdotool({"key", "F12"}));
-        ASSERT_TRUE(processUntil([&] { return others_.size() > before && others_.last() == Keys::F12; }));
+        ASSERT_TRUE(waitServing([&] { return others_.size() > before && others_.last() == Keys::F12; }));
     }
 
     KeyBox box_;
@@ -55,10 +54,10 @@ protected:
 TEST_F(HotkeyDesktopTest, ShiftSuperFromAnotherProgramGoesDownAndUp) {
     hotkey_.install();
     ASSERT_TRUE(xdotool({"keydown", "shift+super"}));
-    ASSERT_TRUE(processUntil([&] { return downs_ == 1; }));
+    ASSERT_TRUE(waitServing([&] { return downs_ == 1; }));
     EXPECT_TRUE(hotkey_.isDown());
     ASSERT_TRUE(xdotool({"keyup", "shift+super"}));
-    ASSERT_TRUE(processUntil([&] { return ups_ == 1; }));
+    ASSERT_TRUE(waitServing([&] { return ups_ == 1; }));
     settle();
     EXPECT_EQ(downs_, 1);
     EXPECT_EQ(ups_, 1);
@@ -67,15 +66,15 @@ TEST_F(HotkeyDesktopTest, ShiftSuperFromAnotherProgramGoesDownAndUp) {
 TEST_F(HotkeyDesktopTest, SwallowedChordTypesNothingAndRepeatsGiveOneDownOneUp) {
     hotkey_.setKey(TalkKey(QStringLiteral("custom|786432|49|Space")));
     ASSERT_TRUE(xdotool({"keydown", "ctrl+alt+space"}));
-    ASSERT_TRUE(processUntil([&] { return downs_ == 1; }));
+    ASSERT_TRUE(waitServing([&] { return downs_ == 1; }));
     // The key held down: further presses of it are what the server's auto-repeat sends.
     ASSERT_TRUE(xdotool({"keydown", "space"}));
     ASSERT_TRUE(xdotool({"keydown", "space"}));
     ASSERT_TRUE(xdotool({"keyup", "space"}));
-    ASSERT_TRUE(processUntil([&] { return ups_ == 1; }));
+    ASSERT_TRUE(waitServing([&] { return ups_ == 1; }));
     ASSERT_TRUE(xdotool({"keyup", "ctrl+alt"}));
     ASSERT_TRUE(xdotool({"type", "ok"}));
-    ASSERT_TRUE(processUntil([&] { return box_.toPlainText() == QStringLiteral("ok"); }))
+    ASSERT_TRUE(waitServing([&] { return box_.toPlainText() == QStringLiteral("ok"); }))
         << box_.toPlainText().toStdString();
     settle();
     EXPECT_EQ(downs_, 1);
@@ -84,7 +83,7 @@ TEST_F(HotkeyDesktopTest, SwallowedChordTypesNothingAndRepeatsGiveOneDownOneUp) 
     EXPECT_FALSE(others_.contains(Keys::Space));
     // Space on its own is not the chord: it types and is not another key either.
     ASSERT_TRUE(xdotool({"key", "space"}));
-    ASSERT_TRUE(processUntil([&] { return box_.toPlainText() == QStringLiteral("ok "); }));
+    ASSERT_TRUE(waitServing([&] { return box_.toPlainText() == QStringLiteral("ok "); }));
     EXPECT_EQ(downs_, 1);
 }
 
@@ -97,7 +96,7 @@ TEST_F(HotkeyDesktopTest, OurOwnModifierKeysDoNotCompleteTheChord) {
     EXPECT_EQ(downs_, 0);
     // The user's own Super does.
     ASSERT_TRUE(xdotool({"keydown", "super"}));
-    ASSERT_TRUE(processUntil([&] { return downs_ == 1; }));
+    ASSERT_TRUE(waitServing([&] { return downs_ == 1; }));
 }
 
 TEST_F(HotkeyDesktopTest, ReportsOtherKeysIncludingOurs) {

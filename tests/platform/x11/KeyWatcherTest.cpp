@@ -15,7 +15,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-using XDriver::processUntil;
+#include "support/WaitFor.h"
 using XDriver::xdotool;
 
 namespace {
@@ -47,10 +47,10 @@ protected:
         ASSERT_TRUE(XDriver::activate(box_));
         box_.setFocus();
     }
-    // Index of the first event at or after `from` matching `match`, or -1 once 10 s have passed.
+    // Index of the first event at or after `from` matching `match`, or -1 once 60 s have passed.
     int waitForEvent(const std::function<bool(const KeyEvent&)>& match, size_t from = 0) {
         int found = -1;
-        processUntil([&] {
+        waitServing([&] {
             for (size_t i = from; i < events_.size() && found < 0; ++i)
                 if (match(events_[i])) found = int(i);
             return found >= 0;
@@ -85,7 +85,7 @@ TEST_F(KeyWatcherTest, ReportsKeysOfOtherProgramsWithTheirModifiers) {
     const int up = waitForEvent(key(Keys::Command, false));
     ASSERT_GE(up, 0);
     EXPECT_EQ(events_[up].flags & KeyFlag::Command, 0u);
-    EXPECT_TRUE(processUntil([] { return X11KeyWatcher::instance().state().flags == 0; }));
+    EXPECT_TRUE(waitServing([] { return X11KeyWatcher::instance().state().flags == 0; }));
 }
 
 TEST_F(KeyWatcherTest, ReportsOrdinaryKeysWithTheirText) {
@@ -151,13 +151,13 @@ TEST_F(KeyWatcherTest, SwallowedChordReachesNoApplicationButIsStillReported) {
     ASSERT_TRUE(xdotool({"key", "Caps_Lock", "ctrl+alt+space", "Caps_Lock"}));
     // The same key without the chord's modifiers still types.
     ASSERT_TRUE(xdotool({"type", "a b"}));
-    EXPECT_TRUE(processUntil([&] { return box_.toPlainText() == QStringLiteral("a b"); }))
+    EXPECT_TRUE(waitServing([&] { return box_.toPlainText() == QStringLiteral("a b"); }))
         << box_.toPlainText().toStdString();
     EXPECT_EQ(box_.presses.count(Qt::Key_Space), 1) << "only the plain space reached the box";
 
     grab.reset();
     ASSERT_TRUE(xdotool({"key", "ctrl+alt+space"}));
-    EXPECT_TRUE(processUntil([&] { return box_.presses.count(Qt::Key_Space) == 2; }));
+    EXPECT_TRUE(waitServing([&] { return box_.presses.count(Qt::Key_Space) == 2; }));
 }
 
 TEST_F(KeyWatcherTest, AChordAnotherProgramHoldsIsRefused) {

@@ -9,6 +9,7 @@
 #include "core/LiveState.h"
 #include "core/Log.h"
 #include "core/PermissionWatch.h"
+#include "model/BuiltInEngine.h"
 #include "platform/permissions/AtspiTypingAccess.h"
 #include "platform/permissions/QtMicrophoneAccess.h"
 
@@ -33,11 +34,13 @@ int main(int argc, char** argv) {
     QObject::connect(&app, &QApplication::aboutToQuit, [] {
         // No change of the last 0.4 s may be lost: the archive is on disk before the process ends.
         CaptureStore::shared().flush();
+        BuiltInEngine::shared().stop();  // no engine outlives the program
         slog(QStringLiteral("quit: bye"));
         SLog::flush();
     });
 
     CaptureStore::shared();  // the archive loads now, not at the first dictation or at quit
+    BuiltInEngine::cleanUpStale();  // a server an earlier run left behind
 
     QtMicrophoneAccess microphone;
     AtspiTypingAccess typing;

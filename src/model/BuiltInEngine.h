@@ -1,16 +1,18 @@
 #pragma once
-// The built-in engine: the local inference server the program runs as a child process from a downloaded
-// model file, reached over loopback HTTP with a per-launch key. Every local chat asks `ensureRunning()`
-// for the server's base address first.
-//
-// The child process itself is not started yet: `canRun()` is false and `ensureRunning()` gives none, so
-// callers take their fall-backs. What is already real: the catalogue lookup of the installed model, the
-// models folder, the access key and its key file, and `lastUsed`. Tests install a double with `setShared`.
+// The built-in engine: the local inference server (llama-server) the program runs as a child process from
+// a downloaded model file, reached over loopback HTTP with a per-launch key. Every local chat asks
+// `ensureRunning()` for the server's base address first. The server runs under a small shell watchdog
+// that ends it when this program is gone; one start runs at a time, and the server stops after 30
+// minutes without use. Tests install a double with `setShared`.
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <memory>
 #include <mutex>
 #include <optional>
+
+#include "core/Clock.h"
 
 #include "model/ModelChoice.h"
 
@@ -26,8 +28,17 @@ public:
     // The base address ("http://127.0.0.1:<port>/") of a running server that has answered its health check,
     // starting one when none runs; none when it cannot be started. Called from worker threads.
     virtual std::optional<QString> ensureRunning();
-    // Stops the server if one runs (event loop).
+    // Stops the server if one runs, and calls off a start in flight (event loop: quit, a change of the
+    // chosen model, the idle timer).
     virtual void stop();
+
+    // At launch: ends a server an earlier run left behind (only a process that is really our watchdog
+    // or our server), and removes the pid file.
+    static void cleanUpStale();
+
+    // The server executable: the `engineBinary` setting, else "llama-server" beside this program's
+    // executable, else on PATH; none when no candidate is an executable file.
+    std::optional<QString> binary() const;
 
     // The model to run: the chosen one when its file is there, else the recommended one, else the first
     // catalogue model whose file is there; none when no model file is present.
@@ -44,15 +55,34 @@ public:
     // Writes the key to "engine.key" (0600) and gives its path.
     static QString keyFile();
 
-    ~BuiltInEngine() override = default;
+    // The server's processor threads for `processors` active processors: half of them from 8 on, else 4.
+    static int threadCount(int processors);
+    // A loopback port free at the moment of asking (39217 when the system gives none).
+    static int freePort();
+    // The watchdog's script for a program whose process number is `parent`.
+    static QString watchdogScript(qint64 parent);
+
+    ~BuiltInEngine() override;
 
 signals:
+    // The server became ready, or was stopped (delivered on the event loop).
     void changed();
 
 protected:
     BuiltInEngine();
 
 private:
-    mutable std::mutex lock_;
+    struct Start;
+    std::optional<QString> start(const Start& start);
+    void armIdleTimer();
+    void idleTick();
+    void announce();
+
+    mutable std::mutex lock_;  // guards the fields below; never held across a wait
+    std::shared_ptr<class EngineProcess> process_;
+    std::optional<QString> base_;
+    int port_ = 0;
+    std::shared_ptr<Start> starting_;
     QDateTime lastUsed_;
+    Timer idleTimer_;
 };

@@ -19,17 +19,29 @@ struct Sink {
     QByteArray body;
     qint64 maxBytes = 0;
     bool overflow = false;
+    const Request* request = nullptr;
+    bool refused = false;  // the caller's writer gave false
 };
 
 size_t collect(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     const size_t n = size * count;
+    if (sink->request->write) {
+        if (sink->request->write(data, qint64(n))) return n;
+        sink->refused = true;
+        return 0;
+    }
     if (sink->body.size() + qint64(n) > sink->maxBytes) {
         sink->overflow = true;
         return 0;  // ends the transfer
     }
     sink->body.append(data, qsizetype(n));
     return n;
+}
+
+int reportProgress(void* user, curl_off_t expected, curl_off_t received, curl_off_t, curl_off_t) {
+    static_cast<const Request*>(user)->progress(qint64(received), qint64(expected));
+    return 0;
 }
 
 // How often the wait looks at the clock and the stop request.
@@ -52,6 +64,7 @@ Reply send(const Request& request) {
     const QByteArray url = request.url.toUtf8();
     Sink sink;
     sink.maxBytes = request.maxBytes;
+    sink.request = &request;
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers)
         headers = curl_slist_append(headers, (name + ": " + value).constData());
@@ -67,6 +80,20 @@ Reply send(const Request& request) {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
     // A backstop in real time; the time-out that counts is measured on the shared clock below.
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(request.timeout * 1000.0) + 1000L);
+    if (request.followRedirects) {
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    }
+    if (request.stallTimeout > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(request.stallTimeout));
+    }
+    if (request.progress) {
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, reportProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &request);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    }
     if (request.method == "GET") {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else {
@@ -103,6 +130,8 @@ Reply send(const Request& request) {
         reply.error = QStringLiteral("timed out");
     } else if (stopped) {
         reply.error = QStringLiteral("stopped");
+    } else if (sink.refused) {
+        reply.error = QStringLiteral("could not write the reply");
     } else if (sink.overflow) {
         reply.error = QStringLiteral("reply too long");
     } else if (result != CURLE_OK) {

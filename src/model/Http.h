@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <stop_token>
 
 namespace Http {
@@ -17,6 +18,13 @@ struct Request {
     double timeout = 60;                // seconds, for the whole call
     qint64 maxBytes = 4 * 1024 * 1024;  // a longer reply body is refused (a transport failure)
     std::stop_token stop;
+    // Downloads: when `write` is set the body is handed over in pieces as it arrives instead of being
+    // collected (`maxBytes` does not apply); giving false ends the call as a failure. `progress` hears
+    // the bytes received so far and the expected total (0 when unknown), on the calling thread.
+    std::function<bool(const char* data, qint64 size)> write;
+    std::function<void(qint64 received, qint64 expected)> progress;
+    bool followRedirects = false;
+    double stallTimeout = 0;  // seconds without a byte after which the call fails; 0 for none
 };
 
 struct Reply {

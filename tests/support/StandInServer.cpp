@@ -14,12 +14,16 @@ StandInServer::Answer StandInServer::Answer::text(const QByteArray& body, int st
 
 StandInServer::Answer StandInServer::Answer::never() { return Answer{200, {}, "application/json", true}; }
 
+StandInServer::Answer StandInServer::Answer::stalled(const QByteArray& body, qint64 promised) {
+    return Answer{200, body, "application/octet-stream", false, promised, true};
+}
+
 nlohmann::json StandInServer::Recorded::json() const {
     nlohmann::json value = nlohmann::json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
     return value.is_discarded() ? nlohmann::json() : value;
 }
 
-StandInServer::StandInServer() : server_(std::make_unique<httplib::Server>()) {
+StandInServer::StandInServer(int port) : server_(std::make_unique<httplib::Server>()) {
     server_->set_keep_alive_max_count(1);  // one request a connection, so stopping never waits on an idle one
     auto handle = [this](const httplib::Request& in, httplib::Response& out) {
         Recorded request;
@@ -37,14 +41,29 @@ StandInServer::StandInServer() : server_(std::make_unique<httplib::Server>()) {
             return;
         }
         out.status = answer.status;
+        if (answer.stall) {
+            const std::string head = answer.body.toStdString();
+            out.set_content_provider(size_t(answer.promised), answer.contentType.toStdString(),
+                                     [this, head](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset < head.size()) return sink.write(head.data() + offset, head.size() - offset);
+                                         std::unique_lock lock(mutex_);
+                                         changed_.wait(lock, [this] { return stopping_; });
+                                         return false;
+                                     });
+            return;
+        }
         out.set_content(answer.body.toStdString(), answer.contentType.toStdString());
     };
     server_->Get(".*", handle);
     server_->Post(".*", handle);
-    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port == 0)
+        port_ = server_->bind_to_any_port("127.0.0.1");
+    else
+        port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
 }
 
 void StandInServer::start() {
+    if (port_ < 0) return;  // nothing bound
     // The socket already listens (bound in the constructor), so early connections wait in its backlog.
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     // Stopping before the loop runs would be missed, so wait for it.

@@ -27,9 +27,13 @@ public:
         QByteArray body;
         QByteArray contentType = "application/json";
         bool hang = false;  // accept the request and never answer (until the server stops)
+        qint64 promised = -1;  // with `stall`: the length announced, of which only `body` is ever sent
+        bool stall = false;
         static Answer json(const nlohmann::json& body, int status = 200);
         static Answer text(const QByteArray& body, int status = 200);
         static Answer never();
+        // Status 200 announcing `promised` bytes, sending `body`, then nothing more until the server stops.
+        static Answer stalled(const QByteArray& body, qint64 promised);
     };
 
     struct Recorded {
@@ -40,7 +44,9 @@ public:
         nlohmann::json json() const;  // the body as JSON; null when it is not JSON
     };
 
-    StandInServer();
+    // Listens on 127.0.0.1 at `port`, or on a port the system picks when it is 0 (`port()` is then
+    // what it picked; -1 when the port could not be bound).
+    explicit StandInServer(int port = 0);
     virtual ~StandInServer();
     StandInServer(const StandInServer&) = delete;
     StandInServer& operator=(const StandInServer&) = delete;

@@ -1,0 +1,239 @@
+#include "model/ModelDownloader.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QThreadPool>
+#include <QUrl>
+#include <cstdio>
+
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "model/BuiltInEngine.h"
+#include "model/Http.h"
+#include "model/LocalModel.h"
+#include "model/PrivacyLedger.h"
+
+namespace {
+
+constexpr qint64 readSize = 8 * 1024 * 1024;
+constexpr double transferLimit = 24 * 3600;  // the whole call; a stalled one ends far sooner
+constexpr double stallLimit = 60;
+
+QString partFile() { return QDir(BuiltInEngine::modelsDir()).filePath(QStringLiteral("download.part")); }
+
+QString withoutTrailingSlash(QString text) {
+    while (text.endsWith(QLatin1Char('/'))) text.chop(1);
+    return text;
+}
+
+}  // namespace
+
+struct ModelDownloader::Transfer {
+    int run = 0;
+    QString url;
+    std::stop_source stop;
+};
+
+ModelDownloader::ModelDownloader() {
+    if (QCoreApplication* app = QCoreApplication::instance()) moveToThread(app->thread());
+}
+
+ModelDownloader& ModelDownloader::shared() {
+    static ModelDownloader* own = new ModelDownloader();  // lives until exit
+    return *own;
+}
+
+QString ModelDownloader::mirrorBase() {
+    return withoutTrailingSlash(
+        Settings::shared().string(QStringLiteral("modelMirror"), QStringLiteral("https://models.parlune.app")));
+}
+
+QString ModelDownloader::hostBase() {
+    return withoutTrailingSlash(
+        Settings::shared().string(QStringLiteral("modelHost"), QStringLiteral("https://huggingface.co")));
+}
+
+QString ModelDownloader::address(const ModelChoice& model, bool huggingFace) {
+    if (huggingFace) {
+        // The catalogue's address with the host's own base in front of its path.
+        return hostBase() + model.url.path(QUrl::FullyEncoded) +
+               (model.url.hasQuery() ? QLatin1Char('?') + model.url.query(QUrl::FullyEncoded) : QString());
+    }
+    return mirrorBase() + QStringLiteral("/qwen/") + model.url.fileName(QUrl::FullyEncoded);
+}
+
+void ModelDownloader::start(const ModelChoice& model, bool huggingFace) {
+    // One file at a time, and none while a finished one is being checked: "download.part" is never
+    // replaced under the digest.
+    if (downloading_ || verifying_) return;
+    if (QFileInfo::exists(QDir(BuiltInEngine::modelsDir()).filePath(model.file))) return;
+    error_.reset();
+    progress_ = 0;
+    downloading_ = model;
+    fromHuggingFace_ = huggingFace;
+
+    auto job = std::make_shared<Transfer>();
+    job->run = ++run_;
+    job->url = address(model, huggingFace);
+    task_ = job;
+    pool_.start([this, job] { transfer(job); });
+    slog(QStringLiteral("downloading ") + model.name + QString::asprintf(" (%.1f GB)", model.bytes / 1e9) +
+         QStringLiteral(" from ") + (huggingFace ? QStringLiteral("Hugging Face") : QStringLiteral("our copy")));
+    emit changed();
+}
+
+void ModelDownloader::cancel() {
+    if (task_) task_->stop.request_stop();
+    task_.reset();
+    ++run_;  // whatever the cancelled transfer still reports is stale
+    downloading_.reset();
+    emit changed();
+}
+
+// Worker thread: the transfer into a file of its own in the models folder (so the move to
+// "download.part" is a rename on the same disk); a cancelled or failed transfer leaves nothing behind.
+void ModelDownloader::transfer(std::shared_ptr<Transfer> job) {
+    QTemporaryFile file(QDir(BuiltInEngine::modelsDir()).filePath(QStringLiteral("download-XXXXXX.tmp")));
+    const int run = job->run;
+    if (!file.open()) {
+        const QString error = QStringLiteral("Couldn't write to the models folder");
+        QMetaObject::invokeMethod(this, [this, run, error] { failed(run, error); }, Qt::QueuedConnection);
+        return;
+    }
+    Http::Request request;
+    request.url = job->url;
+    request.timeout = transferLimit;
+    request.stallTimeout = stallLimit;
+    request.followRedirects = true;
+    request.stop = job->stop.get_token();
+    request.write = [&file](const char* data, qint64 size) { return file.write(data, size) == size; };
+    int shown = -1;  // progress in thousandths, so the event loop hears of changes, not of every piece
+    request.progress = [this, run, &shown](qint64 received, qint64 expected) {
+        const int now = int(1000.0 * double(received) / double(std::max<qint64>(expected, 1)));
+        if (now == shown) return;
+        shown = now;
+        QMetaObject::invokeMethod(
+            this, [this, run, received, expected] { setProgress(run, received, expected); }, Qt::QueuedConnection);
+    };
+    const Http::Reply reply = Http::send(request);
+    const bool written = file.flush();
+    file.close();
+    if (job->stop.stop_requested()) return;  // cancelled: the file goes with `file`
+    if (!reply.delivered || !written) {
+        const QString error = written ? reply.error : QStringLiteral("Couldn't write to the models folder");
+        QMetaObject::invokeMethod(this, [this, run, error] { failed(run, error); }, Qt::QueuedConnection);
+        return;
+    }
+    file.setAutoRemove(false);  // the event loop takes it over
+    const QString path = file.fileName();
+    const long status = reply.status;
+    QMetaObject::invokeMethod(this, [this, run, status, path] { finished(run, status, path); }, Qt::QueuedConnection);
+}
+
+void ModelDownloader::setProgress(int run, qint64 received, qint64 expected) {
+    if (run != run_) return;
+    progress_ = double(received) / double(std::max<qint64>(expected, 1));
+    emit changed();
+}
+
+void ModelDownloader::finished(int run, long status, const QString& file) {
+    const QString part = partFile();
+    if (verifying_) {
+        // Another file is being checked in "download.part": this late one never takes its place.
+        QFile::remove(file);
+        return;
+    }
+    QFile::remove(part);
+    const bool moved = QFile::rename(file, part);
+    if (!moved) QFile::remove(file);
+    if (run != run_ || !downloading_) return;  // cancelled meanwhile: left alone
+    task_.reset();
+    const ModelChoice model = *downloading_;
+    const qint64 size = moved ? QFileInfo(part).size() : 0;
+
+    if (moved && status == 200 && size > model.bytes / 2) {
+        verifying_ = true;
+        downloading_.reset();
+        emit changed();
+        QThreadPool::globalInstance()->start([this, model, part, size] {
+            const std::optional<QString> digest = sha256(part);
+            const bool good = digest && *digest == model.sha256;
+            QMetaObject::invokeMethod(
+                this, [this, model, size, good] { checked(model, size, good); }, Qt::QueuedConnection);
+        });
+        return;
+    }
+    QFile::remove(part);
+    downloading_.reset();
+    const QString code = QString::number(status);
+    if (!fallBack(model, QStringLiteral("status ") + code))
+        error_ = QStringLiteral("Download didn't finish (status ") + code + QStringLiteral("). Try again.");
+    emit changed();
+}
+
+void ModelDownloader::failed(int run, const QString& error) {
+    if (run != run_) return;  // a cancelled transfer's report
+    task_.reset();
+    if (downloading_) {
+        const ModelChoice model = *downloading_;
+        downloading_.reset();
+        if (fallBack(model, error)) return;
+    }
+    error_ = error;
+    emit changed();
+}
+
+void ModelDownloader::checked(const ModelChoice& model, qint64 size, bool good) {
+    verifying_ = false;
+    const QString part = partFile();
+    const QString target = QDir(BuiltInEngine::modelsDir()).filePath(model.file);
+    if (good) {
+        // rename() replaces an earlier file of that name in one step.
+        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+            // Not in place means not downloaded: nothing counted, nothing claimed.
+            QFile::remove(part);
+            slog(QStringLiteral("model download couldn't be put in place: ") + model.name);
+            error_ = QStringLiteral("The download couldn't be saved in the models folder. Try again.");
+            emit changed();
+            return;
+        }
+        PrivacyLedger::shared().recordDownload(size);
+        slog(QStringLiteral("downloaded + verified ") + model.name);
+        emit changed();
+        QThreadPool::globalInstance()->start([] {
+            LocalModel::check();
+            LocalModel::warm();
+        });
+        return;
+    }
+    QFile::remove(part);
+    slog(QStringLiteral("model download failed its checksum: ") + model.name);
+    if (!fallBack(model, QStringLiteral("checksum")))
+        error_ = QStringLiteral("The download didn't match the published file, so it wasn't used. Try again.");
+    emit changed();
+}
+
+bool ModelDownloader::fallBack(const ModelChoice& model, const QString& reason) {
+    if (fromHuggingFace_) return false;
+    slog(QStringLiteral("model download from our copy failed (") + reason + QStringLiteral("), trying Hugging Face"));
+    downloading_.reset();
+    start(model, true);
+    return true;
+}
+
+std::optional<QString> ModelDownloader::sha256(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray buffer(readSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(buffer.data(), readSize);
+        if (n <= 0) break;
+        hash.addData(QByteArrayView(buffer.constData(), n));
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Fetches a model file of the catalogue into the models folder: first from our model mirror, then from
+// the model host, checks the finished file against the published SHA-256 digest and only then moves it
+// to the name the built-in engine looks for. Transfers and the digest run on worker threads; every
+// published field changes on the event loop, where `changed()` tells the settings pages to redraw.
+// The mirror's and the host's addresses are the settings `modelMirror` and `modelHost`.
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+#include "model/ModelChoice.h"
+
+class ModelDownloader : public QObject {
+    Q_OBJECT
+public:
+    static ModelDownloader& shared();
+
+    // Starts downloading `model` (from the model host when `huggingFace`, else from the mirror). Does
+    // nothing while a transfer runs or a finished file is being checked, or when the file is present.
+    void start(const ModelChoice& model, bool huggingFace = false);
+    // Stops the running transfer; its partial file is removed.
+    void cancel();
+
+    // The file's SHA-256 as 64 lower-case hex digits, read in 8 MiB pieces; none when it cannot be opened.
+    static std::optional<QString> sha256(const QString& path);
+
+    // Published state (event loop).
+    std::optional<ModelChoice> downloading() const { return downloading_; }
+    bool verifying() const { return verifying_; }
+    double progress() const { return progress_; }
+    std::optional<QString> error() const { return error_; }
+
+    // The mirror's and the host's base addresses (settings, with the defaults).
+    static QString mirrorBase();
+    static QString hostBase();
+    // Where `model` is fetched from: the mirror keeps the host's file names under "/qwen/".
+    static QString address(const ModelChoice& model, bool huggingFace);
+
+signals:
+    void changed();
+
+protected:
+    ModelDownloader();
+
+private:
+    struct Transfer;
+    void transfer(std::shared_ptr<Transfer> transfer);
+    void finished(int run, long status, const QString& file);
+    void failed(int run, const QString& error);
+    void checked(const ModelChoice& model, qint64 size, bool good);
+    bool fallBack(const ModelChoice& model, const QString& reason);
+    void setProgress(int run, qint64 received, qint64 expected);
+
+    std::optional<ModelChoice> downloading_;
+    bool verifying_ = false;
+    double progress_ = 0;
+    std::optional<QString> error_;
+
+    bool fromHuggingFace_ = false;
+    int run_ = 0;  // the running transfer's number; a report of an older one is stale
+    std::shared_ptr<Transfer> task_;
+    QThreadPool pool_;
+};

@@ -1,0 +1,106 @@
+#pragma once
+// What the built-in engine's tests share: a fresh home whose settings point at the stand-in server
+// program, an installed (empty) model file, the stand-in's records, and a clean end: every stand-in
+// started is gone before the next test.
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "core/Log.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "model/BuiltInEngine.h"
+#include "model/EngineProcess.h"
+#include "support/ManualClock.h"
+#include "support/TestHome.h"
+#include "support/WaitFor.h"
+
+// An engine of the test's own (the shared one lives until exit).
+class OwnEngine : public BuiltInEngine {
+public:
+    OwnEngine() = default;
+};
+
+// The manual clock whose sleeps also pass in real time, so a real process has time to come up while
+// the health poll runs; timers still fire only in advance().
+class PacedClock final : public Clock {
+public:
+    PacedClock() { Clock::setShared(this); }
+    ~PacedClock() override { Clock::setShared(&manual); }
+    QDateTime now() const override { return manual.now(); }
+    double monotonic() const override { return manual.monotonic(); }
+    Timer after(double seconds, std::function<void()> fn) override { return manual.after(seconds, std::move(fn)); }
+    Timer every(double seconds, std::function<void()> fn) override { return manual.every(seconds, std::move(fn)); }
+    void sleep(double seconds) override {
+        QThread::msleep(qint64(seconds * 1000));
+        manual.sleep(seconds);
+    }
+    void advance(double seconds) { manual.advance(seconds); }
+
+    ManualClock manual;
+};
+
+inline QString standInProgram() { return QStringLiteral(PARLUNE_BINARY_DIR "/tests/standin/llama-server"); }
+
+class EngineTest : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        records = TestHome::root() + QStringLiteral("/standin");
+        QDir().mkpath(records);
+        qputenv("PARLUNE_STANDIN_DIR", records.toUtf8());
+        qunsetenv("PARLUNE_STANDIN_MODE");
+        Settings::shared().set(QStringLiteral("engineBinary"), standInProgram());
+        Settings::shared().set(QStringLiteral("builtInModel"), QStringLiteral("qwen3_4b"));
+        installModel();
+    }
+
+    void TearDown() override {
+        engine.reset();  // ends its server
+        for (pid_t pid : starts()) EXPECT_TRUE(gone(pid, 30)) << "stand-in " << pid << " still runs";
+    }
+
+    static QString modelPath() { return QDir(BuiltInEngine::modelsDir()).filePath(ModelChoice::qwen3_4b().file); }
+    static void installModel() {
+        QFile file(modelPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    static void mode(const char* value) { qputenv("PARLUNE_STANDIN_MODE", value); }
+
+    // The stand-ins started so far, in order.
+    QList<pid_t> starts() const {
+        QFile file(records + QStringLiteral("/starts"));
+        QList<pid_t> out;
+        if (!file.open(QIODevice::ReadOnly)) return out;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.isEmpty()) out.append(pid_t(line.toInt()));
+        return out;
+    }
+    nlohmann::json record(pid_t pid) const {
+        QFile file(records + QStringLiteral("/%1.json").arg(pid));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    }
+    static QStringList strings(const nlohmann::json& list) {
+        QStringList out;
+        if (list.is_array())
+            for (const auto& item : list) out.append(QString::fromStdString(item.get<std::string>()));
+        return out;
+    }
+    static bool gone(pid_t pid, double seconds) {
+        return waitFor([pid] { return !EngineProcess::alive(pid); }, seconds);
+    }
+    static QStringList linesStarting(const QString& prefix) {
+        QStringList out;
+        for (const QString& line : TestHome::logLines())
+            if (line.startsWith(prefix)) out.append(line);
+        return out;
+    }
+    static int portOf(const QString& base) { return base.section(QLatin1Char(':'), 2).section(QLatin1Char('/'), 0, 0).toInt(); }
+
+    QString records;
+    std::unique_ptr<OwnEngine> engine = std::make_unique<OwnEngine>();
+};

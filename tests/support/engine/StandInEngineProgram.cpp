@@ -1,0 +1,124 @@
+// A stand-in for the engine's server program: listens where its arguments say ("--host", "--port"),
+// answers "health" and "v1/chat/completions" in the same shape, and accepts chats only with the bearer
+// key of the file named by "--api-key-file". It records, in the folder PARLUNE_STANDIN_DIR, its process
+// number in "starts" (one line per start) and in "<pid>.json" its arguments, its parent's command line
+// and the requests it saw. PARLUNE_STANDIN_MODE (comma-separated) changes how it behaves:
+//   fail          exit with status 1 at once
+//   delay=S       wait S seconds before listening (a slow start)
+//   unhealthy=N   answer 503 to the first N health checks
+//   die=N         exit at the Nth health check (dies while loading)
+#include <QByteArray>
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <unistd.h>
+
+#include "support/StandInEngine.h"
+
+namespace {
+
+QString folder;
+std::mutex recordLock;
+nlohmann::json record;
+
+QStringList commandLine(pid_t pid) {
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QByteArray bytes = file.readAll();
+    if (bytes.endsWith('\0')) bytes.chop(1);
+    QStringList out;
+    for (const QByteArray& part : bytes.split('\0')) out.append(QString::fromUtf8(part));
+    return out;
+}
+
+nlohmann::json list(const QStringList& items) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const QString& item : items) out.push_back(item.toStdString());
+    return out;
+}
+
+void save() {
+    if (folder.isEmpty()) return;
+    QSaveFile file(folder + QStringLiteral("/%1.json").arg(::getpid()));
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(QByteArray::fromStdString(record.dump()));
+    file.commit();
+}
+
+void count(const char* what) {
+    std::lock_guard guard(recordLock);
+    record[what] = record.value(what, 0) + 1;
+    save();
+}
+
+// The engine's two endpoints on a given port; `hook` may answer a request in place of them.
+class Server : public StandInServer {
+public:
+    Server(int port, std::function<std::optional<Answer>(const Recorded&)> hook) : StandInServer(port) {
+        script(QStringLiteral("/health"), {Answer::json({{"status", "ok"}})});
+        script(QStringLiteral("/v1/chat/completions"), {StandInEngine::reply(QStringLiteral("{}"))});
+        gate = std::move(hook);
+        start();
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    auto option = [&](const char* name) {
+        const qsizetype at = arguments.indexOf(QLatin1String(name));
+        return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : QString();
+    };
+
+    folder = qEnvironmentVariable("PARLUNE_STANDIN_DIR");
+    record = {{"pid", ::getpid()}, {"arguments", list(arguments.mid(1))}, {"parent", list(commandLine(::getppid()))},
+              {"health", 0}, {"chat", 0}, {"refused", 0}};
+    save();
+    if (!folder.isEmpty()) {
+        QFile starts(folder + QStringLiteral("/starts"));
+        if (starts.open(QIODevice::Append)) starts.write(QByteArray::number(::getpid()) + '\n');
+    }
+
+    int unhealthy = 0, dieAt = 0;
+    for (const QString& mode : qEnvironmentVariable("PARLUNE_STANDIN_MODE").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString name = mode.section(QLatin1Char('='), 0, 0);
+        const QString value = mode.section(QLatin1Char('='), 1);
+        if (name == QLatin1String("fail")) return 1;
+        if (name == QLatin1String("delay")) std::this_thread::sleep_for(std::chrono::duration<double>(value.toDouble()));
+        if (name == QLatin1String("unhealthy")) unhealthy = value.toInt();
+        if (name == QLatin1String("die")) dieAt = value.toInt();
+    }
+
+    QFile keyFile(option("--api-key-file"));
+    if (!keyFile.open(QIODevice::ReadOnly)) return 2;
+    const QString key = QString::fromUtf8(keyFile.readAll());
+
+    std::atomic<int> checks{0};
+    auto hook = [&](const StandInServer::Recorded& request) -> std::optional<StandInServer::Answer> {
+        if (request.path == QLatin1String("/health")) {
+            count("health");
+            const int n = ++checks;
+            if (dieAt > 0 && n >= dieAt) std::_Exit(4);
+            if (n <= unhealthy) return StandInServer::Answer::json({{"error", "Loading model"}}, 503);
+            return std::nullopt;
+        }
+        if (request.headers.value(QStringLiteral("authorization")) != QStringLiteral("Bearer ") + key) {
+            count("refused");
+            return StandInServer::Answer::json({{"error", "Invalid API Key"}}, 401);
+        }
+        count("chat");
+        return std::nullopt;
+    };
+    Server server(option("--port").toInt(), hook);
+    if (server.port() < 0) return 3;
+    for (;;) ::pause();  // until a signal ends it
+}

@@ -15,7 +15,8 @@ PACKAGES := \
   libtesseract-dev tesseract-ocr-eng libqpdf-dev libical-dev libhunspell-dev hunspell-en-au hunspell-en-us \
   libcanberra-dev libpulse-dev sound-theme-freedesktop adwaita-icon-theme \
   xvfb openbox dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils xdotool xclip espeak-ng sox ffmpeg \
-  x11-utils
+  x11-utils \
+  libssl-dev
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 

@@ -1,7 +1,6 @@
 #include "model/ModelDownloader.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +8,7 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <cstdio>
+#include <openssl/evp.h>
 
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -228,12 +228,16 @@ bool ModelDownloader::fallBack(const ModelChoice& model, const QString& reason) 
 std::optional<QString> ModelDownloader::sha256(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
     QByteArray buffer(readSize, Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(buffer.data(), readSize);
         if (n <= 0) break;
-        hash.addData(QByteArrayView(buffer.constData(), n));
+        EVP_DigestUpdate(hash.get(), buffer.constData(), size_t(n));
     }
-    return QString::fromLatin1(hash.result().toHex());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(hash.get(), digest, &length) != 1) return std::nullopt;
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
 }

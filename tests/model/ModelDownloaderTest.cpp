@@ -1,0 +1,265 @@
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "core/Files.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "model/BuiltInEngine.h"
+#include "model/LocalModel.h"
+#include "model/ModelDownloader.h"
+#include "model/PrivacyLedger.h"
+#include "support/ScriptedBuiltInEngine.h"
+#include "support/StandInServer.h"
+#include "support/TestHome.h"
+
+namespace {
+
+class FileServer : public StandInServer {
+public:
+    FileServer() { start(); }
+};
+
+// Runs the event loop until `done` (real time, generous).
+bool settle(const std::function<bool()>& done, double seconds = 30) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > qint64(seconds * 1000)) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+QStringList linesStarting(const QString& prefix) {
+    QStringList out;
+    for (const QString& line : TestHome::logLines())
+        if (line.startsWith(prefix)) out.append(line);
+    return out;
+}
+
+const QString mirrorPath = QStringLiteral("/qwen/Tiny-Q4.gguf");
+const QString hostPath = QStringLiteral("/org/tiny-GGUF/resolve/main/Tiny-Q4.gguf");
+
+}  // namespace
+
+class DownloadTest : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        PrivacyLedger::shared().reload();
+        LocalModel::resetForTests();
+        Settings::shared().set(QStringLiteral("modelMirror"), server.base());
+        Settings::shared().set(QStringLiteral("modelHost"), server.base());
+        body = QByteArray(4096, 'g');
+        model = ModelChoice{QStringLiteral("tiny"),
+                            QStringLiteral("Tiny"),
+                            QStringLiteral("tiny.gguf"),
+                            QUrl(QStringLiteral("https://huggingface.co") + hostPath),
+                            body.size(),
+                            QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()),
+                            QStringLiteral("Apache 2.0"),
+                            1};
+    }
+
+    ModelDownloader& downloader() { return ModelDownloader::shared(); }
+    bool idle() { return !downloader().downloading() && !downloader().verifying(); }
+    // Waits for the download to end and for its follow-up work on other threads.
+    void finish() {
+        ASSERT_TRUE(settle([&] { return idle(); }));
+        QCoreApplication::processEvents();
+    }
+    static QString models() { return BuiltInEngine::modelsDir(); }
+    static QStringList leftovers() { return QDir(models()).entryList(QDir::Files); }
+    static StandInServer::Answer file(const QByteArray& bytes) {
+        return StandInServer::Answer{200, bytes, "application/octet-stream", false};
+    }
+
+    FileServer server;
+    QByteArray body;
+    ModelChoice model;
+};
+
+TEST_F(DownloadTest, AVerifiedFileFromTheMirrorIsPutInPlaceCountedAndWarmed) {
+    ScriptedBuiltInEngine engine(true, std::nullopt);
+    server.script(mirrorPath, {file(body)});
+    downloader().start(model);
+    EXPECT_EQ(downloader().downloading(), model);
+    finish();
+    EXPECT_EQ(Files::read(QDir(models()).filePath(model.file)), body);
+    EXPECT_EQ(leftovers(), QStringList{model.file});  // no "download.part", no transfer file
+    EXPECT_EQ(PrivacyLedger::shared().downloadBytes(), body.size());
+    EXPECT_FALSE(downloader().error());
+    EXPECT_DOUBLE_EQ(downloader().progress(), 1.0);
+    EXPECT_EQ(linesStarting(QStringLiteral("download")),
+              (QStringList{QStringLiteral("downloading Tiny (0.0 GB) from our copy"),
+                           QStringLiteral("downloaded + verified Tiny")}));
+    EXPECT_TRUE(server.requests(hostPath).isEmpty());
+    // The engine choice is worked out again and the engine warmed.
+    EXPECT_TRUE(settle([&] { return engine.ensureCalls > 0; }));
+    EXPECT_EQ(LocalModel::backend(), LocalModel::Backend::builtIn);
+
+    downloader().start(model);  // the file is there now: nothing happens, nothing is logged
+    EXPECT_FALSE(downloader().downloading());
+    EXPECT_EQ(linesStarting(QStringLiteral("downloading")).size(), 1);
+}
+
+TEST_F(DownloadTest, AMirrorFailureFallsBackToTheHostOnce) {
+    server.script(mirrorPath, {StandInServer::Answer::text("not here", 404)});
+    server.script(hostPath, {file(body)});
+    downloader().start(model);
+    finish();
+    EXPECT_TRUE(QFileInfo::exists(QDir(models()).filePath(model.file)));
+    EXPECT_EQ(linesStarting(QStringLiteral("model download from our copy failed")),
+              QStringList{QStringLiteral("model download from our copy failed (status 404), trying Hugging Face")});
+    EXPECT_EQ(linesStarting(QStringLiteral("downloading")),
+              (QStringList{QStringLiteral("downloading Tiny (0.0 GB) from our copy"),
+                           QStringLiteral("downloading Tiny (0.0 GB) from Hugging Face")}));
+    EXPECT_EQ(server.requests(hostPath).size(), 1);
+}
+
+struct Failure {
+    const char* name;
+    QByteArray mirror;  // bodies with status 200, or empty for a 404
+    QByteArray host;
+    const char* reason;  // of the fallback line
+    const char* error;
+};
+
+void PrintTo(const Failure& c, std::ostream* os) { *os << c.name; }
+
+class DownloadFails : public DownloadTest, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(DownloadFails, ShowsTheErrorAndKeepsNothing) {
+    const Failure& c = GetParam();
+    auto answer = [&](const QByteArray& bytes) {
+        return bytes.isEmpty() ? StandInServer::Answer::text("gone", 404) : file(bytes);
+    };
+    server.script(mirrorPath, {answer(c.mirror)});
+    server.script(hostPath, {answer(c.host)});
+    downloader().start(model);
+    finish();
+    EXPECT_EQ(downloader().error(), QString::fromUtf8(c.error));
+    EXPECT_EQ(linesStarting(QStringLiteral("model download from our copy failed")),
+              QStringList{QStringLiteral("model download from our copy failed (%1), trying Hugging Face")
+                              .arg(QString::fromUtf8(c.reason))});
+    EXPECT_TRUE(leftovers().isEmpty()) << qPrintable(leftovers().join(' '));
+    EXPECT_EQ(PrivacyLedger::shared().downloadBytes(), 0);
+    EXPECT_TRUE(linesStarting(QStringLiteral("downloaded + verified")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModelDownloader, DownloadFails,
+    ::testing::Values(
+        Failure{"BothMissing", {}, {}, "status 404", "Download didn't finish (status 404). Try again."},
+        // an error page with status 200: no larger than half the file
+        Failure{"ShortBodies", QByteArray(1024, 'e'), QByteArray(2048, 'e'), "status 200",
+                "Download didn't finish (status 200). Try again."},
+        Failure{"DigestMismatch", QByteArray(4096, 'x'), QByteArray(4096, 'y'), "checksum",
+                "The download didn't match the published file, so it wasn't used. Try again."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadTest, ADigestMismatchLogsBothChecks) {
+    server.script(mirrorPath, {file(QByteArray(4096, 'x'))});
+    server.script(hostPath, {file(QByteArray(4096, 'y'))});
+    downloader().start(model);
+    finish();
+    EXPECT_EQ(linesStarting(QStringLiteral("model download failed its checksum: ")),
+              (QStringList{QStringLiteral("model download failed its checksum: Tiny"),
+                           QStringLiteral("model download failed its checksum: Tiny")}));
+}
+
+TEST_F(DownloadTest, TheSizeCheckNeedsMoreThanHalfTheFile) {
+    // Half of the catalogue size exactly fails; one byte more passes on to the digest.
+    const QList<QPair<qint64, bool>> cases{{2 * body.size(), false}, {2 * body.size() - 1, true}};
+    for (const auto& [bytes, passes] : cases) {
+        TestHome::renew();
+        PrivacyLedger::shared().reload();
+        Settings::shared().set(QStringLiteral("modelMirror"), server.base());
+        Settings::shared().set(QStringLiteral("modelHost"), server.base());
+        server.script(mirrorPath, {file(body)});
+        server.script(hostPath, {StandInServer::Answer::text("gone", 404)});
+        ModelChoice sized = model;
+        sized.bytes = bytes;
+        downloader().start(sized);
+        finish();
+        EXPECT_EQ(QFileInfo::exists(QDir(models()).filePath(model.file)), passes) << bytes;
+    }
+}
+
+TEST_F(DownloadTest, CancelMidwayLeavesNoFileAndNoFallback) {
+    server.script(mirrorPath, {StandInServer::Answer::stalled(QByteArray(1000, 'p'), body.size())});
+    server.script(hostPath, {file(body)});
+    downloader().start(model);
+    ASSERT_TRUE(settle([&] { return downloader().progress() > 0; }));
+    downloader().cancel();
+    EXPECT_FALSE(downloader().downloading());
+    EXPECT_FALSE(downloader().error());
+    ASSERT_TRUE(settle([&] { return leftovers().isEmpty(); }));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(server.requests(hostPath).isEmpty());
+    EXPECT_TRUE(linesStarting(QStringLiteral("model download from our copy failed")).isEmpty());
+    EXPECT_FALSE(downloader().error());
+}
+
+TEST_F(DownloadTest, ASecondStartWhileOneRunsIsIgnored) {
+    server.script(mirrorPath, {StandInServer::Answer::stalled(QByteArray(10, 'p'), body.size())});
+    downloader().start(model);
+    downloader().start(ModelChoice::qwen7b());
+    EXPECT_EQ(downloader().downloading(), model);
+    EXPECT_EQ(linesStarting(QStringLiteral("downloading")).size(), 1);
+    downloader().cancel();
+    ASSERT_TRUE(settle([&] { return leftovers().isEmpty(); }));
+}
+
+TEST_F(DownloadTest, AFinalMoveThatFailsIsAFailure) {
+    ModelChoice nowhere = model;
+    nowhere.file = QStringLiteral("missing-folder/tiny.gguf");  // no such folder: the move cannot succeed
+    server.script(mirrorPath, {file(body)});
+    downloader().start(nowhere);
+    finish();
+    EXPECT_TRUE(linesStarting(QStringLiteral("downloaded + verified")).isEmpty());
+    EXPECT_EQ(PrivacyLedger::shared().downloadBytes(), 0);
+    EXPECT_TRUE(downloader().error());
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(DownloadTest, TheLogNamesTheCatalogueSizesAndSources) {
+    Settings::shared().set(QStringLiteral("modelMirror"), QStringLiteral("http://127.0.0.1:1"));  // refused at once
+    Settings::shared().set(QStringLiteral("modelHost"), QStringLiteral("http://127.0.0.1:1"));
+    downloader().start(ModelChoice::qwen7b());
+    finish();
+    downloader().start(ModelChoice::qwen3_4b(), true);
+    finish();
+    const QStringList lines = linesStarting(QStringLiteral("downloading"));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("downloading Qwen 2.5 7B (4.7 GB) from our copy"));
+    EXPECT_EQ(lines.last(), QStringLiteral("downloading Qwen3 4B (2.5 GB) from Hugging Face"));
+    // A transport failure of the host shows its description.
+    EXPECT_TRUE(downloader().error());
+    EXPECT_FALSE(downloader().error()->isEmpty());
+}
+
+TEST(ModelDownloaderRules, AddressesOfTheMirrorAndTheHost) {
+    TestHome::renew();
+    Settings::shared().set(QStringLiteral("modelMirror"), QStringLiteral("https://mirror.example/"));
+    const ModelChoice& model = ModelChoice::qwen3_4b();
+    EXPECT_EQ(ModelDownloader::address(model, false),
+              QStringLiteral("https://mirror.example/qwen/Qwen_Qwen3-4B-Instruct-2507-Q4_K_M.gguf"));
+    EXPECT_EQ(ModelDownloader::address(model, true), model.url.toString());
+}
+
+TEST(ModelDownloaderRules, DigestOfAFile) {
+    TestHome::renew();
+    const QString path = TestHome::root() + QStringLiteral("/abc");
+    ASSERT_TRUE(Files::writeAtomic(path, "abc"));
+    EXPECT_EQ(ModelDownloader::sha256(path),
+              QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    EXPECT_FALSE(ModelDownloader::sha256(path + QStringLiteral("-missing")));
+}

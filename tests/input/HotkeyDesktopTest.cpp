@@ -37,7 +37,7 @@ protected:
         hotkey_.onUp = [this] { ++ups_; };
         hotkey_.onOtherKey = [this](quint16 code) { others_ << code; };
     }
-    void TearDown() override { xdotool({"keyup", "shift", "super", "ctrl", "alt", "space"}); }
+    void TearDown() override { xdotool({"keyup", "shift", "super", "ctrl", "alt", "Alt_R", "space"}); }
     // Lets every event already sent arrive (a key of our own goes through the server after them).
     void settle() {
         const int before = others_.size();
@@ -61,6 +61,18 @@ TEST_F(HotkeyDesktopTest, ShiftSuperFromAnotherProgramGoesDownAndUp) {
     settle();
     EXPECT_EQ(downs_, 1);
     EXPECT_EQ(ups_, 1);
+}
+
+TEST_F(HotkeyDesktopTest, RightAltAloneIsTheRightOptionChord) {
+    hotkey_.setKey(TalkKey(QStringLiteral("rightOption")));
+    ASSERT_TRUE(xdotool({"keydown", "Alt_L"}));
+    ASSERT_TRUE(xdotool({"keyup", "Alt_L"}));
+    settle();
+    EXPECT_EQ(downs_, 0);
+    ASSERT_TRUE(xdotool({"keydown", "Alt_R"}));
+    ASSERT_TRUE(waitServing([&] { return downs_ == 1; }));
+    ASSERT_TRUE(xdotool({"keyup", "Alt_R"}));
+    ASSERT_TRUE(waitServing([&] { return ups_ == 1; }));
 }
 
 TEST_F(HotkeyDesktopTest, SwallowedChordTypesNothingAndRepeatsGiveOneDownOneUp) {

@@ -120,6 +120,16 @@ TEST_F(HotkeyTest, KeyChordWithOtherModifiersIsNeitherTheChordNorAnotherKey) {
     EXPECT_EQ(take(), QStringList{QString::number(Keys::Return)});
 }
 
+TEST_F(HotkeyTest, AutoRepeatOfAKeyHeldBeforeTheModifiersIsNotTheChord) {
+    start("custom|786432|49|Space");
+    keys_.press(Keys::Space);
+    keys_.press(Keys::Control);
+    keys_.press(Keys::Option);
+    keys_.press(Keys::Space);  // a repeat, now with exactly the chord's modifiers
+    keys_.release(Keys::Space);
+    EXPECT_TRUE(take().isEmpty());
+}
+
 TEST_F(HotkeyTest, ModifierChordReportsEveryOtherKeyDown) {
     start("shiftCommand");
     keys_.tap(Keys::Space);

@@ -100,7 +100,6 @@ QStringList recordingsIn(const QString& dir) {
     return QDir(dir).entryList({QStringLiteral("parlune-*.m4a")}, QDir::Files);
 }
 
-
 class RecorderRig : public HomeTest {
 protected:
     void SetUp() override {

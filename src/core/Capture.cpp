@@ -16,77 +16,194 @@ std::string utf8(const QString& text) {
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
-QString qstring(const json& value) {
-    const auto& s = value.get_ref<const json::string_t&>();
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
+QString qstring(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-// A required string, or false when missing or of another type.
-bool required(const json& object, const char* key, QString& out) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return false;
-    out = qstring(*it);
-    return true;
-}
+enum class Kind { Null, Other };
 
-// An optional value: missing and null both mean absent; anything else must be of the right type.
-const json* optionalValue(const json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return nullptr;
-    return &*it;
-}
+// Reads captures.json straight into captures, without building a document first: the archive is read
+// whole at every launch and can hold many thousands of captures. Any break of the format stops the read.
+class CaptureReader final : public nlohmann::json_sax<json> {
+public:
+    QList<Capture> captures;
 
-bool optionalString(const json& object, const char* key, std::optional<QString>& out) {
-    const json* value = optionalValue(object, key);
-    if (!value) return true;
-    if (!value->is_string()) return false;
-    out = qstring(*value);
-    return true;
-}
+    bool null() override { return scalar(Kind::Null); }
+    bool boolean(bool) override { return scalar(Kind::Other); }
+    bool number_integer(number_integer_t n) override { return number(double(n)); }
+    bool number_unsigned(number_unsigned_t n) override { return number(double(n)); }
+    bool number_float(number_float_t n, const string_t&) override { return number(n); }
+    bool binary(binary_t&) override { return false; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
-std::optional<Capture> decodeOne(const json& object) {
-    if (!object.is_object()) return std::nullopt;
-    Capture capture;
-    QString id, at;
-    if (!required(object, "id", id) || !required(object, "at", at) || !required(object, "app", capture.app) ||
-        !required(object, "raw", capture.raw) || !required(object, "text", capture.text) ||
-        !required(object, "mode", capture.mode))
-        return std::nullopt;
-    const auto uuid = Uuid::parse(id);
-    const auto date = Iso8601::parse(at);
-    if (!uuid || !date) return std::nullopt;
-    capture.id = *uuid;
-    capture.at = *date;
-    if (!optionalString(object, "typed", capture.typed) ||
-        !optionalString(object, "translation", capture.translation) ||
-        !optionalString(object, "translationLang", capture.translationLang) ||
-        !optionalString(object, "audio", capture.audio))
-        return std::nullopt;
-    if (const json* seconds = optionalValue(object, "seconds")) {
-        if (!seconds->is_number()) return std::nullopt;
-        capture.seconds = seconds->get<double>();
-    }
-    if (const json* unsure = optionalValue(object, "unsure")) {
-        if (!unsure->is_array()) return std::nullopt;
-        QStringList words;
-        words.reserve(qsizetype(unsure->size()));
-        for (const json& word : *unsure) {
-            if (!word.is_string()) return std::nullopt;
-            words << qstring(word);
+    bool string(string_t& text) override {
+        if (skipping_) return true;
+        if (depth_ == 3) {  // an entry of "unsure" or "unsureHints"
+            if (key_ == Key::Unsure)
+                current_.unsure->append(qstring(text));
+            else
+                current_.unsureHints->insert(hintKey_, qstring(text));
+            return true;
         }
-        capture.unsure = std::move(words);
-    }
-    if (const json* hints = optionalValue(object, "unsureHints")) {
-        if (!hints->is_object()) return std::nullopt;
-        QMap<QString, QString> map;
-        for (auto it = hints->begin(); it != hints->end(); ++it) {
-            if (!it.value().is_string()) return std::nullopt;
-            map.insert(QString::fromStdString(it.key()), qstring(it.value()));
+        if (depth_ != 2) return false;
+        const QString value = qstring(text);
+        switch (key_) {
+            case Key::Id: {
+                const auto id = Uuid::parse(value);
+                if (!id) return false;
+                current_.id = *id;
+                break;
+            }
+            case Key::At: {
+                const auto at = Iso8601::parse(value);
+                if (!at) return false;
+                current_.at = *at;
+                break;
+            }
+            case Key::App:
+                current_.app = value;
+                break;
+            case Key::Raw:
+                current_.raw = value;
+                break;
+            case Key::Text:
+                current_.text = value;
+                break;
+            case Key::Mode:
+                current_.mode = value;
+                break;
+            case Key::Typed:
+                current_.typed = value;
+                return true;
+            case Key::Translation:
+                current_.translation = value;
+                return true;
+            case Key::TranslationLang:
+                current_.translationLang = value;
+                return true;
+            case Key::Audio:
+                current_.audio = value;
+                return true;
+            case Key::Other:
+                return true;
+            default:
+                return false;  // a string where a number, list or object belongs
         }
-        capture.unsureHints = std::move(map);
+        seen_ |= 1u << unsigned(key_);
+        return true;
     }
-    return capture;
-}
+
+    bool start_object(std::size_t) override {
+        if (skipping_) return ++skipping_, true;
+        if (depth_ == 1) {
+            current_ = Capture();
+            seen_ = 0;
+        } else if (depth_ == 2 && key_ == Key::UnsureHints) {
+            current_.unsureHints.emplace();
+        } else if (depth_ == 2 && key_ == Key::Other) {
+            skipping_ = 1;  // a value under a key of no meaning here: passed over whole
+            return true;
+        } else {
+            return false;
+        }
+        ++depth_;
+        return true;
+    }
+    bool end_object() override {
+        if (skipping_) return --skipping_, true;
+        if (--depth_ != 1) return true;
+        if (seen_ != allRequired) return false;
+        captures << std::move(current_);
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        if (skipping_) return ++skipping_, true;
+        if (depth_ == 0) {
+        } else if (depth_ == 2 && key_ == Key::Unsure) {
+            current_.unsure.emplace();
+        } else if (depth_ == 2 && key_ == Key::Other) {
+            skipping_ = 1;
+            return true;
+        } else {
+            return false;
+        }
+        ++depth_;
+        return true;
+    }
+    bool end_array() override {
+        if (skipping_) return --skipping_, true;
+        --depth_;
+        return true;
+    }
+    bool key(string_t& name) override {
+        if (skipping_) return true;
+        if (depth_ == 3)
+            hintKey_ = qstring(name);
+        else
+            key_ = keyOf(name);
+        return true;
+    }
+
+private:
+    // The first six are required; their bit positions make up `seen_`.
+    enum class Key : unsigned {
+        Id,
+        At,
+        App,
+        Raw,
+        Text,
+        Mode,
+        Typed,
+        Translation,
+        TranslationLang,
+        Audio,
+        Seconds,
+        Unsure,
+        UnsureHints,
+        Other
+    };
+    static constexpr unsigned allRequired = (1u << 6) - 1;
+
+    static Key keyOf(const std::string& name) {
+        static const std::pair<const char*, Key> keys[] = {{"id", Key::Id},
+                                                           {"at", Key::At},
+                                                           {"app", Key::App},
+                                                           {"raw", Key::Raw},
+                                                           {"text", Key::Text},
+                                                           {"mode", Key::Mode},
+                                                           {"typed", Key::Typed},
+                                                           {"translation", Key::Translation},
+                                                           {"translationLang", Key::TranslationLang},
+                                                           {"audio", Key::Audio},
+                                                           {"seconds", Key::Seconds},
+                                                           {"unsure", Key::Unsure},
+                                                           {"unsureHints", Key::UnsureHints}};
+        for (const auto& [text, key] : keys)
+            if (name == text) return key;
+        return Key::Other;
+    }
+
+    bool scalar(Kind kind) {
+        if (skipping_) return true;
+        if (depth_ != 2) return false;  // a bare value where a list, a capture or a string belongs
+        if (key_ == Key::Other) return true;
+        // Null stands for an absent optional value; a required key must hold a string.
+        return kind == Kind::Null && key_ >= Key::Typed;
+    }
+    bool number(double n) {
+        if (skipping_) return true;
+        if (depth_ == 2 && key_ == Key::Seconds) {
+            current_.seconds = n;
+            return true;
+        }
+        return scalar(Kind::Other);
+    }
+
+    int depth_ = 0;
+    int skipping_ = 0;
+    Key key_ = Key::Other;
+    QString hintKey_;
+    Capture current_;
+    unsigned seen_ = 0;
+};
 
 }  // namespace
 
@@ -126,16 +243,9 @@ QByteArray encode(const QList<Capture>& captures) {
 }
 
 std::optional<QList<Capture>> decode(const QByteArray& bytes) {
-    const json document = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (document.is_discarded() || !document.is_array()) return std::nullopt;
-    QList<Capture> captures;
-    captures.reserve(qsizetype(document.size()));
-    for (const json& object : document) {
-        auto capture = decodeOne(object);
-        if (!capture) return std::nullopt;
-        captures << std::move(*capture);
-    }
-    return captures;
+    CaptureReader reader;
+    if (!json::sax_parse(bytes.constBegin(), bytes.constEnd(), &reader)) return std::nullopt;
+    return std::move(reader.captures);
 }
 
 }  // namespace CaptureFile

@@ -1,6 +1,5 @@
 #include "core/Iso8601.h"
 
-#include <QRegularExpression>
 #include <QTimeZone>
 
 namespace Iso8601 {
@@ -10,22 +9,43 @@ QString format(const QDateTime& date) {
 }
 
 std::optional<QDateTime> parse(const QString& text) {
-    static const QRegularExpression form(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(Z|([+-])(\d{2}):?(\d{2}))$)"));
-    const auto m = form.match(text);
-    if (!m.hasMatch()) return std::nullopt;
-    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-    if (!day.isValid() || !time.isValid()) return std::nullopt;
+    // "yyyy-MM-ddTHH:mm:ss" then "Z" or "+hh:mm" / "-hh:mm" (the colon optional), read by hand: the
+    // archive parses one per capture, so this is on the path of every launch.
+    const qsizetype n = text.size();
+    if (n != 20 && n != 24 && n != 25) return std::nullopt;
+    auto digits = [&](qsizetype at, int count, int& out) {
+        out = 0;
+        for (int i = 0; i < count; ++i) {
+            const char16_t c = text.at(at + i).unicode();
+            if (c < u'0' || c > u'9') return false;
+            out = out * 10 + int(c - u'0');
+        }
+        return true;
+    };
+    auto is = [&](qsizetype at, char16_t c) { return text.at(at).unicode() == c; };
+    int year, month, day, hour, minute, second;
+    if (!digits(0, 4, year) || !is(4, u'-') || !digits(5, 2, month) || !is(7, u'-') || !digits(8, 2, day) ||
+        !is(10, u'T') || !digits(11, 2, hour) || !is(13, u':') || !digits(14, 2, minute) || !is(16, u':') ||
+        !digits(17, 2, second))
+        return std::nullopt;
     int offset = 0;
-    if (m.captured(7) != QLatin1String("Z")) {
-        const int hours = m.captured(9).toInt(), minutes = m.captured(10).toInt();
+    if (n == 20) {
+        if (!is(19, u'Z')) return std::nullopt;
+    } else {
+        const bool minus = is(19, u'-');
+        if (!minus && !is(19, u'+')) return std::nullopt;
+        int hours, minutes;
+        const qsizetype at = n == 25 ? 23 : 22;
+        if (!digits(20, 2, hours) || (n == 25 && !is(22, u':')) || !digits(at, 2, minutes)) return std::nullopt;
         if (hours > 23 || minutes > 59) return std::nullopt;
-        offset = (hours * 3600 + minutes * 60) * (m.captured(8) == QLatin1String("-") ? -1 : 1);
+        offset = (hours * 3600 + minutes * 60) * (minus ? -1 : 1);
     }
-    QDateTime date(day, time, QTimeZone(offset));
-    if (!date.isValid()) return std::nullopt;
-    return date.toUTC();
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    const qint64 seconds =
+        (date.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * 86400 + time.msecsSinceStartOfDay() / 1000 - offset;
+    return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
 }
 
 QDateTime wholeSeconds(const QDateTime& date) {

@@ -269,15 +269,19 @@ TEST_F(CaptureStoreTest, HistoryOnlyGrowsAndIsRecreatedWithItsHeader) {
 TEST_F(CaptureStoreTest, MissingOrNullOptionalKeysLoadAsAbsent) {
     const QByteArray file =
         R"([{"id":"6F9619FF-8B86-D011-B42D-00CF4FC964FF","at":"2026-12-14T14:54:18Z","app":"Mail","raw":"r",)"
-        R"("text":"t","mode":"clean","typed":null,"seconds":2,"extra":"ignored"},)"
+        R"("text":"t","mode":"clean","typed":null,"seconds":2,"unsure":null,"extra":{"deep":[1,{"x":null}]}},)"
         R"({"id":"6f9619ff-8b86-d011-b42d-00cf4fc964fe","at":"2026-12-14T15:54:18+01:00","app":"Mail","raw":"r",)"
-        R"("text":"t","mode":"clean"}])";
+        R"("text":"t","mode":"clean","seconds":null,"unsure":["a"],"unsureHints":{"a":"A"},"more":[[]]}])";
     ASSERT_TRUE(Files::writeAtomic(Paths::captures(), file));
     auto store = open();
     ASSERT_EQ(store->captures().size(), 2);
     EXPECT_FALSE(store->captures()[0].typed);
     EXPECT_EQ(store->captures()[0].seconds, 2.0);
     EXPECT_EQ(store->captures()[1].at, store->captures()[0].at);
+    EXPECT_FALSE(store->captures()[0].unsure);
+    EXPECT_FALSE(store->captures()[1].seconds);
+    EXPECT_EQ(store->captures()[1].unsure, QStringList{"a"});
+    EXPECT_EQ(store->captures()[1].unsureHints, (QMap<QString, QString>{{"a", "A"}}));
     EXPECT_TRUE(asideFiles("captures").isEmpty());
 }
 
@@ -301,6 +305,13 @@ TEST_F(CaptureStoreTest, AnUndecodableFileIsKeptAsideAndTheArchiveStartsEmpty) {
         {"seconds as text", "[" + QByteArray(good).replace("}", ",\"seconds\":\"2\"}") + "]"},
         {"one bad object among good ones", "[" + good + ",{\"id\":1}]"},
         {"invalid UTF-8 in a string", "[" + QByteArray(good).replace("\"t\"", "\"\xc3\x28\"") + "]"},
+        {"a required key set to null", "[" + QByteArray(good).replace("\"app\":\"Mail\"", "\"app\":null") + "]"},
+        {"typed as a list", "[" + QByteArray(good).replace("}", ",\"typed\":[\"a\"]}") + "]"},
+        {"unsure as an object", "[" + QByteArray(good).replace("}", ",\"unsure\":{\"a\":\"b\"}}") + "]"},
+        {"a hint that is no text", "[" + QByteArray(good).replace("}", ",\"unsureHints\":{\"a\":null}}") + "]"},
+        {"a list inside the list", "[[" + good + "]]"},
+        {"a bare text in the list", "[" + good + ",\"loose\"]"},
+        {"two documents", "[" + good + "][]"},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);

@@ -18,9 +18,16 @@ TEST_F(HelpersTest, IsoDatesRoundTripInUtcToTheWholeSecond) {
     EXPECT_EQ(Iso8601::format(at), "2026-12-14T14:54:18Z");
     EXPECT_EQ(Iso8601::parse("2026-12-14T14:54:18Z"), Iso8601::wholeSeconds(at));
     EXPECT_EQ(Iso8601::parse("2026-12-14T15:54:18+01:00"), Iso8601::wholeSeconds(at));
+    EXPECT_EQ(Iso8601::parse("2026-12-14T09:24:18-0530"), Iso8601::wholeSeconds(at));
+    EXPECT_EQ(Iso8601::parse("2024-02-29T00:00:00Z"), QDateTime(QDate(2024, 2, 29), QTime(0, 0), QTimeZone::utc()));
     for (const char* bad : {"", "2026-12-14", "2026-12-14T14:54:18.5Z", "2026-13-14T14:54:18Z", "2026-12-14 14:54:18Z",
-                            "2026-12-14T14:54:18", "x2026-12-14T14:54:18Z"})
+                            "2026-12-14T14:54:18", "x2026-12-14T14:54:18Z", "2026-02-30T14:54:18Z",
+                            "2026-12-14T24:00:00Z", "2026-12-14T14:54:60Z", "2026-12-14T14:54:18z",
+                            "2026-12-14T14:54:18+24:00", "2026-12-14T14:54:18+01:60", "2026-12-14T14:54:18+01:0",
+                            "2026-12-14T14:54:18+01-00", "2026-12-14T14:54:18 01:00", "+026-12-14T14:54:18Z",
+                            "2026-12-14T14:54:18Z "})
         EXPECT_FALSE(Iso8601::parse(bad)) << bad;
+    EXPECT_FALSE(Iso8601::parse(QString::fromUtf8("２０２６-12-14T14:54:18Z"))) << "ASCII digits only";
 }
 
 TEST_F(HelpersTest, UuidsAreUpperCaseWithoutBraces) {

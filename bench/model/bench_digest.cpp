@@ -2,6 +2,7 @@
 // the time against `sha256sum` on the same file, and the memory it takes (read in 8 MiB pieces, so the
 // resident size must not grow with the file). Like the downloader, it runs on a worker thread.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,7 +11,6 @@
 #include <QRandomGenerator>
 #include <chrono>
 #include <future>
-#include <sys/resource.h>
 
 #include "model/ModelDownloader.h"
 
@@ -81,7 +81,7 @@ void DigestOf1GB(benchmark::State& state) {
     state.counters["ours_s"] = ours;
     state.counters["sha256sum_s"] = reference;
     state.counters["ratio"] = ours / reference;  // budget: at most 1.5
-    state.counters["rss_growth_MiB"] = grown;     // budget: about the 8 MiB read buffer
+    state.counters["rss_growth_MiB"] = grown;    // budget: about the 8 MiB read buffer
     state.SetBytesProcessed(int64_t(state.iterations()) * fileBytes);
 }
 BENCHMARK(DigestOf1GB)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,5 +1,10 @@
 #include "model/BuiltInEngine.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,14 +12,10 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
 #include <future>
-#include <netinet/in.h>
 #include <stop_token>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "core/Files.h"
 #include "core/Log.h"
@@ -68,8 +69,7 @@ bool usesOurFiles(const QStringList& arguments) {
 }
 
 // The watchdog's script around the program's process number.
-const char* const scriptHead =
-    "\"$0\" \"$@\" & c=$!; trap 'kill $c 2>/dev/null; exit 0' TERM INT HUP; while kill -0 ";
+const char* const scriptHead = "\"$0\" \"$@\" & c=$!; trap 'kill $c 2>/dev/null; exit 0' TERM INT HUP; while kill -0 ";
 const char* const scriptTail = " 2>/dev/null && kill -0 $c 2>/dev/null; do sleep 5; done; kill $c 2>/dev/null";
 
 bool isOurWatchdog(const QStringList& arguments) {
@@ -292,7 +292,8 @@ void BuiltInEngine::idleTick() {
 }
 
 void BuiltInEngine::announce() {
-    QMetaObject::invokeMethod(this, [this] { emit changed(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit changed(); }, Qt::QueuedConnection);
 }
 
 void BuiltInEngine::cleanUpStale() {

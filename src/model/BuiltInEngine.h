@@ -13,7 +13,6 @@
 #include <optional>
 
 #include "core/Clock.h"
-
 #include "model/ModelChoice.h"
 
 class BuiltInEngine : public QObject {

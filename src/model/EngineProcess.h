@@ -2,11 +2,12 @@
 // One child process of the built-in engine (its watchdog wrapper), started from an argument list, and
 // the few facts about processes the engine needs from /proc: a process's argument list, and whether a
 // process or one of its descendants holds the socket listening on a loopback port.
+#include <sys/types.h>
+
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <mutex>
-#include <sys/types.h>
 
 class EngineProcess {
 public:

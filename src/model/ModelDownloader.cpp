@@ -1,5 +1,7 @@
 #include "model/ModelDownloader.h"
 
+#include <openssl/evp.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,7 +10,6 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <cstdio>
-#include <openssl/evp.h>
 
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -101,7 +102,8 @@ void ModelDownloader::transfer(std::shared_ptr<Transfer> job) {
     const int run = job->run;
     if (!file.open()) {
         const QString error = QStringLiteral("Couldn't write to the models folder");
-        QMetaObject::invokeMethod(this, [this, run, error] { failed(run, error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, run, error] { failed(run, error); }, Qt::QueuedConnection);
         return;
     }
     Http::Request request;
@@ -125,13 +127,15 @@ void ModelDownloader::transfer(std::shared_ptr<Transfer> job) {
     if (job->stop.stop_requested()) return;  // cancelled: the file goes with `file`
     if (!reply.delivered || !written) {
         const QString error = written ? reply.error : QStringLiteral("Couldn't write to the models folder");
-        QMetaObject::invokeMethod(this, [this, run, error] { failed(run, error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, run, error] { failed(run, error); }, Qt::QueuedConnection);
         return;
     }
     file.setAutoRemove(false);  // the event loop takes it over
     const QString path = file.fileName();
     const long status = reply.status;
-    QMetaObject::invokeMethod(this, [this, run, status, path] { finished(run, status, path); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, run, status, path] { finished(run, status, path); }, Qt::QueuedConnection);
 }
 
 void ModelDownloader::setProgress(int run, qint64 received, qint64 expected) {

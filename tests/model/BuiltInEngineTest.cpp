@@ -1,12 +1,13 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <future>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 #include "EngineFixture.h"
 #include "core/Files.h"
@@ -39,9 +40,10 @@ TEST(BuiltInEngineRules, ThreadsAreHalfTheProcessorsFromEightOnElseFour) {
 
 TEST(BuiltInEngineRules, TheKeyIsTwoUpperCaseUuidsAndStaysForTheRun) {
     const QString key = BuiltInEngine::apiKey();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\A([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}){2}\\z"))
-                    .match(key)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("\\A([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}){2}\\z"))
+            .match(key)
+            .hasMatch())
         << qPrintable(key);
     EXPECT_EQ(BuiltInEngine::apiKey(), key);
 }
@@ -75,18 +77,27 @@ TEST_F(EngineTest, StartsTheWatchdogWithTheExactArgumentsAndAPrivateKey) {
 
     const QString key = dataFile("engine.key");
     const QString script =
-        QStringLiteral("\"$0\" \"$@\" & c=$!; trap 'kill $c 2>/dev/null; exit 0' TERM INT HUP; while kill -0 %1 "
-                       "2>/dev/null && kill -0 $c 2>/dev/null; do sleep 5; done; kill $c 2>/dev/null")
+        QStringLiteral(
+            "\"$0\" \"$@\" & c=$!; trap 'kill $c 2>/dev/null; exit 0' TERM INT HUP; while kill -0 %1 "
+            "2>/dev/null && kill -0 $c 2>/dev/null; do sleep 5; done; kill $c 2>/dev/null")
             .arg(::getpid());
     const QStringList serverArguments{
-        QStringLiteral("-m"),           modelPath(),
-        QStringLiteral("--host"),       QStringLiteral("127.0.0.1"),
-        QStringLiteral("--port"),       QString::number(port),
-        QStringLiteral("--api-key-file"), key,
-        QStringLiteral("-c"),           QStringLiteral("8192"),
-        QStringLiteral("-ngl"),         QStringLiteral("99"),
-        QStringLiteral("--parallel"),   QStringLiteral("1"),
-        QStringLiteral("--no-webui"),   QStringLiteral("-t"),
+        QStringLiteral("-m"),
+        modelPath(),
+        QStringLiteral("--host"),
+        QStringLiteral("127.0.0.1"),
+        QStringLiteral("--port"),
+        QString::number(port),
+        QStringLiteral("--api-key-file"),
+        key,
+        QStringLiteral("-c"),
+        QStringLiteral("8192"),
+        QStringLiteral("-ngl"),
+        QStringLiteral("99"),
+        QStringLiteral("--parallel"),
+        QStringLiteral("1"),
+        QStringLiteral("--no-webui"),
+        QStringLiteral("-t"),
         QString::number(BuiltInEngine::threadCount(QThread::idealThreadCount())),
     };
     const nlohmann::json seen = record(server);
@@ -98,10 +109,10 @@ TEST_F(EngineTest, StartsTheWatchdogWithTheExactArgumentsAndAPrivateKey) {
 
     // The key: only in its private file, never on a command line or in the log.
     EXPECT_EQ(Files::read(key).value_or(QByteArray()), BuiltInEngine::apiKey().toUtf8());
-    struct stat keyMode{};
+    struct stat keyMode {};
     ASSERT_EQ(::stat(QFile::encodeName(key).constData(), &keyMode), 0);
     EXPECT_EQ(keyMode.st_mode & 0777, 0600u);
-    struct stat folder{};
+    struct stat folder {};
     ASSERT_EQ(::stat(QFile::encodeName(Paths::dir()).constData(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
     for (const QString& argument : wrapper) EXPECT_FALSE(argument.contains(BuiltInEngine::apiKey()));
@@ -114,7 +125,9 @@ TEST_F(EngineTest, StartsTheWatchdogWithTheExactArgumentsAndAPrivateKey) {
               QStringList{QStringLiteral("built-in engine: using ") + standInProgram()});
     const QStringList ready = linesStarting(QStringLiteral("built-in engine ready: "));
     ASSERT_EQ(ready.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\Abuilt-in engine ready: Qwen3 4B in \\d+\\.\\ds\\z")).match(ready[0]).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\Abuilt-in engine ready: Qwen3 4B in \\d+\\.\\ds\\z"))
+                    .match(ready[0])
+                    .hasMatch())
         << qPrintable(ready[0]);
 
     // The server takes this run's key and nothing else.
@@ -179,7 +192,8 @@ TEST_P(ServerEndsEarly, StopsWaitingAtTheNextCheck) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BuiltInEngine, ServerEndsEarly,
-                         ::testing::Values(EndCase{"FailsAtOnce", "fail", -1}, EndCase{"DiesWhileLoading", "unhealthy=5,die=2", 2}),
+                         ::testing::Values(EndCase{"FailsAtOnce", "fail", -1},
+                                           EndCase{"DiesWhileLoading", "unhealthy=5,die=2", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, StopsAfterThirtyIdleMinutesCountedFromTheLastUse) {
@@ -237,7 +251,7 @@ TEST_F(EngineTest, StopDuringAStartCallsItOffWithoutTouchingTheNextStart) {
     mode("delay=3");
     auto old = std::async(std::launch::async, [&] { return engine->ensureRunning(); });
     ASSERT_TRUE(waitFor([&] { return starts().size() == 1; }));
-    engine->stop();  // e.g. the chosen model changed
+    engine->stop();           // e.g. the chosen model changed
     EXPECT_FALSE(old.get());  // the old start never comes up
 
     auto next = std::async(std::launch::async, [&] { return engine->ensureRunning(); });
@@ -283,7 +297,8 @@ TEST_F(EngineTest, TheWatchdogEndsTheServerWhenItsProgramIsKilled) {
     QProcess parent;
     parent.start(QStringLiteral(PARLUNE_BINARY_DIR "/tests/standin/engine_parent"), {});
     ASSERT_TRUE(parent.waitForStarted());
-    ASSERT_TRUE(waitFor([&] { return parent.canReadLine() || (parent.waitForReadyRead(100) && parent.canReadLine()); }));
+    ASSERT_TRUE(
+        waitFor([&] { return parent.canReadLine() || (parent.waitForReadyRead(100) && parent.canReadLine()); }));
     const QString base = QString::fromUtf8(parent.readLine()).trimmed();
     ASSERT_TRUE(base.startsWith(QStringLiteral("http://127.0.0.1:"))) << qPrintable(base);
     ASSERT_EQ(starts().size(), 1);
@@ -337,7 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // a shell: its name ends in "sh", but it is no watchdog of ours
                       Stranger{"Shell", "/bin/sh", {QStringLiteral("-c"), QStringLiteral("sleep 60")}},
                       // our program's name, started on other files
-                      Stranger{"OtherServer", PARLUNE_BINARY_DIR "/tests/standin/llama-server",
+                      Stranger{"OtherServer",
+                               PARLUNE_BINARY_DIR "/tests/standin/llama-server",
                                {QStringLiteral("-m"), QStringLiteral("/tmp/x.gguf"), QStringLiteral("--port"),
                                 QStringLiteral("0"), QStringLiteral("--api-key-file"), QStringLiteral("/dev/null")}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -2,11 +2,12 @@
 // What the built-in engine's tests share: a fresh home whose settings point at the stand-in server
 // program, an installed (empty) model file, the stand-in's records, and a clean end: every stand-in
 // started is gone before the next test.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "core/Log.h"
@@ -99,7 +100,9 @@ protected:
             if (line.startsWith(prefix)) out.append(line);
         return out;
     }
-    static int portOf(const QString& base) { return base.section(QLatin1Char(':'), 2).section(QLatin1Char('/'), 0, 0).toInt(); }
+    static int portOf(const QString& base) {
+        return base.section(QLatin1Char(':'), 2).section(QLatin1Char('/'), 0, 0).toInt();
+    }
 
     QString records;
     std::unique_ptr<OwnEngine> engine = std::make_unique<OwnEngine>();

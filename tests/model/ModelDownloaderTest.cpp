@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -5,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include "core/Files.h"
 #include "core/Log.h"
@@ -156,13 +157,12 @@ TEST_P(DownloadFails, ShowsTheErrorAndKeepsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     ModelDownloader, DownloadFails,
-    ::testing::Values(
-        Failure{"BothMissing", {}, {}, "status 404", "Download didn't finish (status 404). Try again."},
-        // an error page with status 200: no larger than half the file
-        Failure{"ShortBodies", QByteArray(1024, 'e'), QByteArray(2048, 'e'), "status 200",
-                "Download didn't finish (status 200). Try again."},
-        Failure{"DigestMismatch", QByteArray(4096, 'x'), QByteArray(4096, 'y'), "checksum",
-                "The download didn't match the published file, so it wasn't used. Try again."}),
+    ::testing::Values(Failure{"BothMissing", {}, {}, "status 404", "Download didn't finish (status 404). Try again."},
+                      // an error page with status 200: no larger than half the file
+                      Failure{"ShortBodies", QByteArray(1024, 'e'), QByteArray(2048, 'e'), "status 200",
+                              "Download didn't finish (status 200). Try again."},
+                      Failure{"DigestMismatch", QByteArray(4096, 'x'), QByteArray(4096, 'y'), "checksum",
+                              "The download didn't match the published file, so it wasn't used. Try again."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadTest, ADigestMismatchLogsBothChecks) {
@@ -216,6 +216,27 @@ TEST_F(DownloadTest, ASecondStartWhileOneRunsIsIgnored) {
     EXPECT_EQ(linesStarting(QStringLiteral("downloading")).size(), 1);
     downloader().cancel();
     ASSERT_TRUE(settle([&] { return leftovers().isEmpty(); }));
+}
+
+TEST_F(DownloadTest, NoOtherDownloadStartsWhileAFileIsBeingChecked) {
+    server.script(mirrorPath, {file(body)});
+    ModelChoice other = model;
+    other.id = other.name = QStringLiteral("Other");
+    other.file = QStringLiteral("other.gguf");
+    bool tried = false;
+    QObject scope;  // the connection ends with the test
+    // The moment the check begins, before its result can come back to the event loop.
+    QObject::connect(&downloader(), &ModelDownloader::changed, &scope, [&] {
+        if (!downloader().verifying() || tried) return;
+        tried = true;
+        downloader().start(other);
+        EXPECT_FALSE(downloader().downloading());
+    });
+    downloader().start(model);
+    finish();
+    EXPECT_TRUE(tried);
+    EXPECT_TRUE(QFileInfo::exists(QDir(models()).filePath(model.file)));
+    EXPECT_TRUE(linesStarting(QStringLiteral("downloading Other")).isEmpty());
 }
 
 TEST_F(DownloadTest, AFinalMoveThatFailsIsAFailure) {

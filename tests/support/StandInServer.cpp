@@ -45,7 +45,8 @@ StandInServer::StandInServer(int port) : server_(std::make_unique<httplib::Serve
             const std::string head = answer.body.toStdString();
             out.set_content_provider(size_t(answer.promised), answer.contentType.toStdString(),
                                      [this, head](size_t offset, size_t, httplib::DataSink& sink) {
-                                         if (offset < head.size()) return sink.write(head.data() + offset, head.size() - offset);
+                                         if (offset < head.size())
+                                             return sink.write(head.data() + offset, head.size() - offset);
                                          std::unique_lock lock(mutex_);
                                          changed_.wait(lock, [this] { return stopping_; });
                                          return false;

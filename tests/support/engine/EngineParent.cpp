@@ -1,8 +1,9 @@
 // Starts the built-in engine from the current home's settings and models, prints the base address it
 // got ("none" when it could not start) and waits to be killed.
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <cstdio>
-#include <unistd.h>
 
 #include "model/BuiltInEngine.h"
 

@@ -7,6 +7,8 @@
 //   delay=S       wait S seconds before listening (a slow start)
 //   unhealthy=N   answer 503 to the first N health checks
 //   die=N         exit at the Nth health check (dies while loading)
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QFile>
 #include <QSaveFile>
@@ -18,7 +20,6 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
-#include <unistd.h>
 
 #include "support/StandInEngine.h"
 
@@ -80,8 +81,12 @@ int main(int argc, char** argv) {
     };
 
     folder = qEnvironmentVariable("PARLUNE_STANDIN_DIR");
-    record = {{"pid", ::getpid()}, {"arguments", list(arguments.mid(1))}, {"parent", list(commandLine(::getppid()))},
-              {"health", 0}, {"chat", 0}, {"refused", 0}};
+    record = {{"pid", ::getpid()},
+              {"arguments", list(arguments.mid(1))},
+              {"parent", list(commandLine(::getppid()))},
+              {"health", 0},
+              {"chat", 0},
+              {"refused", 0}};
     save();
     if (!folder.isEmpty()) {
         QFile starts(folder + QStringLiteral("/starts"));
@@ -89,11 +94,13 @@ int main(int argc, char** argv) {
     }
 
     int unhealthy = 0, dieAt = 0;
-    for (const QString& mode : qEnvironmentVariable("PARLUNE_STANDIN_MODE").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString& mode :
+         qEnvironmentVariable("PARLUNE_STANDIN_MODE").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString name = mode.section(QLatin1Char('='), 0, 0);
         const QString value = mode.section(QLatin1Char('='), 1);
         if (name == QLatin1String("fail")) return 1;
-        if (name == QLatin1String("delay")) std::this_thread::sleep_for(std::chrono::duration<double>(value.toDouble()));
+        if (name == QLatin1String("delay"))
+            std::this_thread::sleep_for(std::chrono::duration<double>(value.toDouble()));
         if (name == QLatin1String("unhealthy")) unhealthy = value.toInt();
         if (name == QLatin1String("die")) dieAt = value.toInt();
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The microphone side of the recorder: a QAudioSource on the default input, living on the recorder's
-// audio thread. Every method runs on that thread.
+// audio thread. Every method but probe() runs on that thread.
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QObject>
@@ -20,8 +20,8 @@ public:
     ~AudioCapture() override;
 
     // Finds the default input and the format it is recorded in (float where the device takes it). False
-    // with `error` when there is no microphone.
-    bool probe(QAudioDevice* device, QAudioFormat* format, QString* error);
+    // with `error` when there is no microphone. Called on the event loop.
+    static bool probe(QAudioDevice* device, QAudioFormat* format, QString* error);
     // Starts recording `device` in `format`, handing buffers of `frames` to `sink`. False with `error`
     // when the device does not open.
     bool begin(const QAudioDevice& device, const QAudioFormat& format, int frames, AudioTap::Sink sink, QString* error);

@@ -32,10 +32,8 @@ Recorder::Started Recorder::start() {
     QAudioDevice device;
     QAudioFormat format;
     QString error;
-    bool found = false;
-    QMetaObject::invokeMethod(
-        capture_, [&] { found = capture_->probe(&device, &format, &error); }, Qt::BlockingQueuedConnection);
-    if (!found) return Started{false, error};
+    // The device list is the media layer's, kept on the event loop; only the stream lives on the audio thread.
+    if (!AudioCapture::probe(&device, &format, &error)) return Started{false, error};
 
     // Qt gives an empty temporary folder when TMPDIR names none: never fall back to the working folder.
     const QString tmp = QDir::tempPath();

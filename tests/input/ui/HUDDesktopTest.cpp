@@ -13,7 +13,6 @@
 #include "look/Theme.h"
 #include "support/Shots.h"
 #include "support/TestHome.h"
-#include "support/WaitFor.h"
 
 // clang-format off
 #include <X11/Xatom.h>
@@ -22,6 +21,17 @@
 // clang-format on
 
 namespace {
+template <typename F>
+bool waitFor(F done, double seconds = 30) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > qint64(seconds * 1000)) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
 
 class Xlib {
 public:
@@ -73,8 +83,8 @@ TEST_F(HUDDesktop, ThePanelFloatsOnEveryDesktopAboveTheOthersWithoutTakingFocus)
     editor.setWindowTitle(QStringLiteral("editor"));
     editor.resize(400, 80);
     editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, 60000));
-    ASSERT_TRUE(waitServing([&] {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, 30000));
+    ASSERT_TRUE(waitFor([&] {
         editor.activateWindow();
         return x.active() == Window(editor.winId());
     })) << "the editor never became active: "
@@ -83,7 +93,7 @@ TEST_F(HUDDesktop, ThePanelFloatsOnEveryDesktopAboveTheOthersWithoutTakingFocus)
     HUD hud;
     hud.show(QStringLiteral("Listening"), Theme::ring());
     const Window panel = Window(hud.panel()->winId());
-    ASSERT_TRUE(waitServing([&] { return x.everywhere(panel) && x.hasState(panel, "_NET_WM_STATE_ABOVE"); }))
+    ASSERT_TRUE(waitFor([&] { return x.everywhere(panel) && x.hasState(panel, "_NET_WM_STATE_ABOVE"); }))
         << "the window manager was not asked to keep the panel sticky and above";
     // The editor keeps the focus.
     for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -95,7 +105,7 @@ TEST_F(HUDDesktop, ThePanelFloatsOnEveryDesktopAboveTheOthersWithoutTakingFocus)
 
     // Where it really is: bottom right of the screen, 16 in and 28 up.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    ASSERT_TRUE(waitServing([&] {
+    ASSERT_TRUE(waitFor([&] {
         Window child;
         int rx = 0, ry = 0;
         XTranslateCoordinates(x.display(), panel, DefaultRootWindow(x.display()), 0, 0, &rx, &ry, &child);
@@ -105,7 +115,7 @@ TEST_F(HUDDesktop, ThePanelFloatsOnEveryDesktopAboveTheOthersWithoutTakingFocus)
     // What is on the screen there: the panel's own drawing, with the bars in the ring colour.
     const QRect frame = hud.panel()->geometry();
     QImage onScreen;
-    ASSERT_TRUE(waitServing([&] {
+    ASSERT_TRUE(waitFor([&] {
         onScreen = QGuiApplication::primaryScreen()
                        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
                        .toImage();
@@ -119,14 +129,14 @@ TEST_F(HUDDesktop, ThePanelFloatsOnEveryDesktopAboveTheOthersWithoutTakingFocus)
     badge.save(QStringLiteral(PARLUNE_BINARY_DIR "/shots/hud/xvfb-badge.png"));
 
     hud.hide(0);
-    ASSERT_TRUE(waitServing([&] { return !hud.panel()->isVisible(); }));
+    ASSERT_TRUE(waitFor([&] { return !hud.panel()->isVisible(); }));
     XWindowAttributes attributes;
     XGetWindowAttributes(x.display(), panel, &attributes);
     EXPECT_NE(attributes.map_state, IsViewable);
 
     // Shown again, it is kept sticky and above again.
     hud.show(QStringLiteral("Fixed text copied"), Theme::ring());
-    EXPECT_TRUE(waitServing([&] {
+    EXPECT_TRUE(waitFor([&] {
         XGetWindowAttributes(x.display(), panel, &attributes);
         return attributes.map_state == IsViewable && x.everywhere(panel) && x.hasState(panel, "_NET_WM_STATE_ABOVE");
     }));

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QScreen>
 #include <QTest>
 #include <QThread>
@@ -21,6 +20,15 @@
 // clang-format on
 
 namespace {
+// This test needs no session bus. Without an address, Qt's first look for the accessibility bus makes
+// libdbus start a bus of its own for the X display (and wait on it): give it one that fails at once.
+// Set before main(), so before the QApplication exists.
+const bool noSessionBus = [] {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/parlune-no-bus");
+    return true;
+}();
+
 template <typename F>
 bool waitFor(F done, double seconds = 30) {
     QElapsedTimer t;
@@ -79,25 +87,19 @@ class HUDDesktop : public HomeTest {};
 TEST_F(HUDDesktop, ThePanelFloatsOnEveryDesktopAboveTheOthersWithoutTakingFocus) {
     Xlib x;
     ASSERT_TRUE(x.display());
-    QLineEdit editor;
-    editor.setWindowTitle(QStringLiteral("editor"));
-    editor.resize(400, 80);
-    editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, 30000));
+    // The window manager must have taken the screen before the first window maps.
     ASSERT_TRUE(waitFor([&] {
-        editor.activateWindow();
-        return x.active() == Window(editor.winId());
-    })) << "the editor never became active: "
-        << x.active() << " vs " << editor.winId();
-
+        return !x.property(DefaultRootWindow(x.display()), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
+    })) << "no window manager";
     HUD hud;
     hud.show(QStringLiteral("Listening"), Theme::ring());
     const Window panel = Window(hud.panel()->winId());
     ASSERT_TRUE(waitFor([&] { return x.everywhere(panel) && x.hasState(panel, "_NET_WM_STATE_ABOVE"); }))
         << "the window manager was not asked to keep the panel sticky and above";
-    // The editor keeps the focus.
+    // It is never made the active window, and tells the window manager it takes no input.
     for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(x.active(), Window(editor.winId()));
+    EXPECT_NE(x.active(), panel);
+    EXPECT_EQ(QGuiApplication::focusWindow(), nullptr);
     XWMHints* hints = XGetWMHints(x.display(), panel);
     ASSERT_TRUE(hints);
     EXPECT_TRUE((hints->flags & InputHint) && !hints->input);

@@ -12,6 +12,7 @@
 #include "look/Theme.h"
 #include "support/Shots.h"
 #include "support/TestHome.h"
+#include "support/WaitFor.h"
 
 // clang-format off
 #include <X11/Xatom.h>
@@ -28,18 +29,6 @@ const bool noSessionBus = [] {
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/parlune-no-bus");
     return true;
 }();
-
-template <typename F>
-bool waitFor(F done, double seconds = 30) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > qint64(seconds * 1000)) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
 
 class Xlib {
 public:
@@ -88,13 +77,13 @@ TEST_F(HUDDesktop, ThePanelFloatsOnEveryDesktopAboveTheOthersWithoutTakingFocus)
     Xlib x;
     ASSERT_TRUE(x.display());
     // The window manager must have taken the screen before the first window maps.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitServing([&] {
         return !x.property(DefaultRootWindow(x.display()), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
     })) << "no window manager";
     HUD hud;
     hud.show(QStringLiteral("Listening"), Theme::ring());
     const Window panel = Window(hud.panel()->winId());
-    ASSERT_TRUE(waitFor([&] { return x.everywhere(panel) && x.hasState(panel, "_NET_WM_STATE_ABOVE"); }))
+    ASSERT_TRUE(waitServing([&] { return x.everywhere(panel) && x.hasState(panel, "_NET_WM_STATE_ABOVE"); }))
         << "the window manager was not asked to keep the panel sticky and above";
     // It is never made the active window, and tells the window manager it takes no input.
     for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -107,7 +96,7 @@ TEST_F(HUDDesktop, ThePanelFloatsOnEveryDesktopAboveTheOthersWithoutTakingFocus)
 
     // Where it really is: bottom right of the screen, 16 in and 28 up.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitServing([&] {
         Window child;
         int rx = 0, ry = 0;
         XTranslateCoordinates(x.display(), panel, DefaultRootWindow(x.display()), 0, 0, &rx, &ry, &child);
@@ -117,7 +106,7 @@ TEST_F(HUDDesktop, ThePanelFloatsOnEveryDesktopAboveTheOthersWithoutTakingFocus)
     // What is on the screen there: the panel's own drawing, with the bars in the ring colour.
     const QRect frame = hud.panel()->geometry();
     QImage onScreen;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitServing([&] {
         onScreen = QGuiApplication::primaryScreen()
                        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
                        .toImage();
@@ -131,14 +120,14 @@ TEST_F(HUDDesktop, ThePanelFloatsOnEveryDesktopAboveTheOthersWithoutTakingFocus)
     badge.save(QStringLiteral(PARLUNE_BINARY_DIR "/shots/hud/xvfb-badge.png"));
 
     hud.hide(0);
-    ASSERT_TRUE(waitFor([&] { return !hud.panel()->isVisible(); }));
+    ASSERT_TRUE(waitServing([&] { return !hud.panel()->isVisible(); }));
     XWindowAttributes attributes;
     XGetWindowAttributes(x.display(), panel, &attributes);
     EXPECT_NE(attributes.map_state, IsViewable);
 
     // Shown again, it is kept sticky and above again.
     hud.show(QStringLiteral("Fixed text copied"), Theme::ring());
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(waitServing([&] {
         XGetWindowAttributes(x.display(), panel, &attributes);
         return attributes.map_state == IsViewable && x.everywhere(panel) && x.hasState(panel, "_NET_WM_STATE_ABOVE");
     }));

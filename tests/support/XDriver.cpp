@@ -17,14 +17,14 @@ bool activate(QWidget& window) {
     QElapsedTimer waited;
     waited.start();
     window.show();
-    while (waited.elapsed() < 60000) {
-        window.raise();
+    if (!QTest::qWaitForWindowExposed(&window, 60000)) return false;
+    // Asked through the window manager, as a user's click would; asked again while a loaded machine
+    // is slow to answer.
+    const QString id = QString::number(window.winId());
+    while (waited.elapsed() < 90000) {
         window.activateWindow();
-        if (QTest::qWaitForWindowActive(&window, 3000)) return true;
-        // Mapped before the window manager was up, the window may never be offered focus: map it anew.
-        window.hide();
-        QTest::qWait(50);
-        window.show();
+        xdotool({QStringLiteral("windowactivate"), id});
+        if (QTest::qWaitForWindowActive(&window, 10000)) return true;
     }
     fprintf(stderr, "window never became active on display %s\n", qgetenv("DISPLAY").constData());
     return false;

@@ -10,6 +10,6 @@ namespace XDriver {
 // Runs `xdotool args...` to its end on the rig; false when it fails.
 bool xdotool(const QStringList& args);
 // Shows `window` and makes it the active window, asking again while the window manager is slow to
-// answer (a loaded machine); false after 60 s.
+// answer (a loaded machine); false after 90 s.
 bool activate(QWidget& window);
 }  // namespace XDriver

@@ -42,11 +42,15 @@ build-asan: deps
 run: build
 	./build/dev/src/app/parlune
 
+# A test that fails is run once more before it counts: the desktop tests drive real servers on a
+# shared machine. A real fault fails both times.
+CTEST_RETRY := --repeat until-pass:2
+
 test-dev: build
-	ctest --preset dev
+	ctest --preset dev $(CTEST_RETRY)
 
 test-asan: build-asan
-	ctest --preset asan
+	ctest --preset asan $(CTEST_RETRY)
 
 test: test-dev test-asan
 

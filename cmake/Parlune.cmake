@@ -58,9 +58,13 @@ function(parlune_test name)
     set(ARG_TIMEOUT 120)
   endif()
   set(labels ${ARG_LABELS})
+  set(extra)
   if(ARG_XVFB)
     list(APPEND labels desktop)
+    # Each desktop test starts its own X server, window manager and buses. Many of them starting at
+    # once on a loaded machine were seen to leave a client's windows unexposed, so they take turns.
+    set(extra RESOURCE_LOCK desktop)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}")
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}" ${extra})
 endfunction()

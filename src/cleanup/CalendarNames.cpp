@@ -1,0 +1,169 @@
+#include "cleanup/CalendarNames.h"
+
+#include <libical/ical.h>
+
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+#include <algorithm>
+#include <vector>
+
+#include "core/Clock.h"
+#include "core/Files.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+
+namespace CalendarNames {
+
+namespace {
+
+constexpr qint64 kWindow = 900;      // events are looked for this far either side of now
+constexpr qint64 kStartsSoon = 600;  // an event starting within this counts as under way
+constexpr int kMaxNames = 6;
+
+// One occurrence of an event: the component that describes it and when it runs.
+struct Occurrence {
+    icalcomponent* event;
+    time_t start;
+    time_t end;
+    int attendees;
+};
+
+struct Collect {
+    std::vector<Occurrence>* out;
+    const QSet<QString>* moved;  // "uid|start" of occurrences an override component replaces
+    QString uid;
+    QSet<time_t> seen;
+};
+
+QString text(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+
+int attendeeCount(icalcomponent* event) { return icalcomponent_count_properties(event, ICAL_ATTENDEE_PROPERTY); }
+
+QString key(const QString& uid, time_t start) { return uid + QLatin1Char('|') + QString::number(qint64(start)); }
+
+void collect(icalcomponent* event, icaltime_span* span, void* data) {
+    auto* c = static_cast<Collect*>(data);
+    if (c->seen.contains(span->start) || c->moved->contains(key(c->uid, span->start))) return;
+    c->seen.insert(span->start);
+    c->out->push_back({event, span->start, span->end, attendeeCount(event)});
+}
+
+// The calendars in a parsed file: the root itself, or each one in a file holding several.
+std::vector<icalcomponent*> calendars(icalcomponent* root) {
+    if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) return {root};
+    std::vector<icalcomponent*> out;
+    for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
+         c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+        out.push_back(c);
+    return out;
+}
+
+bool isUser(icalproperty* attendee, const QString& userEmail) {
+    if (userEmail.isEmpty()) return false;
+    QString address = text(icalproperty_get_attendee(attendee)).trimmed();
+    if (address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) address = address.mid(7);
+    return address.compare(userEmail.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+QStringList firstNames(icalcomponent* event, const QString& userEmail) {
+    QStringList names;
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY);
+         p && names.size() < kMaxNames; p = icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY)) {
+        if (isUser(p, userEmail)) continue;
+        icalparameter* cn = icalproperty_get_first_parameter(p, ICAL_CN_PARAMETER);
+        if (!cn) continue;
+        const QString name = text(icalparameter_get_cn(cn));
+        if (name.contains(u'@')) continue;  // an address, not a name
+        const QStringList words = name.split(u' ', Qt::SkipEmptyParts);
+        if (!words.isEmpty()) names.append(words.first());
+    }
+    return names;
+}
+
+QMutex& libraryMutex() {
+    // libical keeps global state (its error number, the built-in time zones).
+    static QMutex mutex;
+    return mutex;
+}
+
+}  // namespace
+
+std::optional<Event> eventAt(const QByteArray& ics, const QDateTime& now, const QString& userEmail) {
+    QMutexLocker lock(&libraryMutex());
+    icalerror_set_errors_are_fatal(0);
+    icalcomponent* root = icalparser_parse_string(ics.constData());
+    const std::vector<icalcomponent*> cals = root ? calendars(root) : std::vector<icalcomponent*>();
+    if (cals.empty()) {
+        slog(QStringLiteral("calendar: the calendar file holds no calendar"));
+        if (root) icalcomponent_free(root);
+        return std::nullopt;
+    }
+
+    const time_t t = time_t(now.toSecsSinceEpoch());
+    icaltimezone* utc = icaltimezone_get_utc_timezone();
+    const icaltimetype from = icaltime_from_timet_with_zone(t - kWindow, 0, utc);
+    const icaltimetype to = icaltime_from_timet_with_zone(t + kWindow, 0, utc);
+
+    std::vector<Occurrence> found;
+    for (icalcomponent* cal : cals) {
+        // Occurrences of a series that an override component moves or changes are taken from the override.
+        QSet<QString> moved;
+        for (icalcomponent* e = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); e;
+             e = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT)) {
+            if (!icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY)) continue;
+            const icaltimetype rid = icalcomponent_get_recurrenceid(e);
+            if (!icaltime_is_null_time(rid))
+                moved.insert(key(text(icalcomponent_get_uid(e)), icaltime_as_timet_with_zone(rid, rid.zone)));
+        }
+        for (icalcomponent* e = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); e;
+             e = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT)) {
+            const icaltimetype start = icalcomponent_get_dtstart(e);
+            if (icaltime_is_null_time(start) || start.is_date) continue;  // all-day events are no meeting
+            // An override is one occurrence of its own; only the series' own dates give way to overrides.
+            static const QSet<QString> none;
+            const bool isOverride = icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY) != nullptr;
+            Collect c{&found, isOverride ? &none : &moved, text(icalcomponent_get_uid(e)), {}};
+            icalcomponent_foreach_recurrence(e, from, to, collect, &c);
+        }
+    }
+
+    std::vector<Occurrence> kept;
+    for (const Occurrence& o : found)
+        if (o.start <= t + kStartsSoon && o.end > t) kept.push_back(o);
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Occurrence& a, const Occurrence& b) { return a.attendees > b.attendees; });
+
+    std::optional<Event> result;
+    if (!kept.empty())
+        result = Event{text(icalcomponent_get_summary(kept.front().event)), firstNames(kept.front().event, userEmail)};
+    icalcomponent_free(root);
+    return result;
+}
+
+namespace {
+
+// The calendar file's text, or none with one log line saying why.
+std::optional<QByteArray> readCalendar() {
+    const QString path = Settings::shared().string(QStringLiteral("calendarFile")).trimmed();
+    if (path.isEmpty()) {
+        slog(QStringLiteral("calendar: no calendar file set"));
+        return std::nullopt;
+    }
+    const auto bytes = QFileInfo(path).isFile() ? Files::read(path) : std::nullopt;
+    if (!bytes) slog(QStringLiteral("calendar: couldn't read ") + path);
+    return bytes;
+}
+
+}  // namespace
+
+bool requestAccess() { return readCalendar().has_value(); }
+
+std::optional<Event> currentEvent() {
+    if (!Settings::shared().boolean(QStringLiteral("useCalendar"), false)) return std::nullopt;
+    const auto bytes = readCalendar();
+    if (!bytes) return std::nullopt;
+    return eventAt(*bytes, Clock::shared().now(), Settings::shared().string(QStringLiteral("calendarEmail")));
+}
+
+}  // namespace CalendarNames

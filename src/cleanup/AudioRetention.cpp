@@ -67,20 +67,28 @@ const QList<AudioRetention>& AudioRetention::allCases() {
 
 QString AudioRetention::rawValue() const {
     switch (value_) {
-    case forever_: return QStringLiteral("forever");
-    case days30: return QStringLiteral("days30");
-    case days7: return QStringLiteral("days7");
-    case none: return QStringLiteral("none");
+        case forever_:
+            return QStringLiteral("forever");
+        case days30:
+            return QStringLiteral("days30");
+        case days7:
+            return QStringLiteral("days7");
+        case none:
+            return QStringLiteral("none");
     }
     return {};
 }
 
 std::optional<qint64> AudioRetention::maxAge() const {
     switch (value_) {
-    case forever_: return std::nullopt;
-    case days30: return 2'592'000;
-    case days7: return 604'800;
-    case none: return 0;
+        case forever_:
+            return std::nullopt;
+        case days30:
+            return 2'592'000;
+        case days7:
+            return 604'800;
+        case none:
+            return 0;
     }
     return std::nullopt;
 }

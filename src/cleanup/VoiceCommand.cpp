@@ -22,38 +22,55 @@ QString trimChars(const QString& s, QStringView set) {
 }
 
 const QStringList kTeachPrefixes = {
-    "add the word",   "add the name",      "add word",      "teach the word",  "teach word",       "remember the word",
-    "remember the name", "new word",       "learn the word", "add to my words", "add to your words",
+    "add the word",      "add the name", "add word",       "teach the word",  "teach word",        "remember the word",
+    "remember the name", "new word",     "learn the word", "add to my words", "add to your words",
 };
 
-const QSet<QString> kFillers = {"oh",     "no",   "nope", "actually", "okay", "ok",      "um",   "uh",
-                                "so",     "please", "yeah", "hey",      "parlune", "just", "and", "wait"};
+const QSet<QString> kFillers = {"oh", "no",     "nope", "actually", "okay",    "ok",   "um",  "uh",
+                                "so", "please", "yeah", "hey",      "parlune", "just", "and", "wait"};
 const QList<QStringList> kOpeners = {{"can", "you"}, {"could", "you"}, {"can", "we"}, {"let's"}, {"i", "want", "to"}};
 const QSet<QString> kPoliteTail = {"please", "thanks", "now", "for", "me", "actually", "thank", "you", "mate"};
 
 const QSet<QString> kScratchAll = {
-    "delete all of that",  "delete all that",  "scratch all of that",      "scratch all that",
-    "delete everything",   "scratch everything", "delete it all",          "clear all of that",
-    "clear all that",      "remove all of that", "delete everything i said", "delete all of it",
-    "get rid of all of that", "undo all of that", "erase all of that",
+    "delete all of that",       "delete all that",  "scratch all of that",    "scratch all that", "delete everything",
+    "scratch everything",       "delete it all",    "clear all of that",      "clear all that",   "remove all of that",
+    "delete everything i said", "delete all of it", "get rid of all of that", "undo all of that", "erase all of that",
 };
 const QSet<QString> kLastSentence = {
-    "delete the last sentence",  "scratch the last sentence", "remove the last sentence", "delete that last sentence",
-    "scratch that last sentence", "delete the last line",     "remove the last line",
+    "delete the last sentence",   "scratch the last sentence", "remove the last sentence", "delete that last sentence",
+    "scratch that last sentence", "delete the last line",      "remove the last line",
 };
 const QSet<QString> kScratchVerbs = {"scratch", "delete", "remove", "undo", "erase",
                                      "strike",  "cancel", "bin",    "ditch"};
 const QSet<QString> kScratchObjects = {
-    "that",          "this",          "it",           "that message",  "this message",     "the message",
-    "the last message", "that last message", "that last bit", "the last bit", "what i just said", "what i said",
-    "that bit",      "that part",     "the last one", "that one",      "that text",        "the last text",
-    "that again",    "this one",      "that sentence", "that line",
+    "that",
+    "this",
+    "it",
+    "that message",
+    "this message",
+    "the message",
+    "the last message",
+    "that last message",
+    "that last bit",
+    "the last bit",
+    "what i just said",
+    "what i said",
+    "that bit",
+    "that part",
+    "the last one",
+    "that one",
+    "that text",
+    "the last text",
+    "that again",
+    "this one",
+    "that sentence",
+    "that line",
 };
 const QSet<QString> kBareScratch = {
-    "undo",         "get rid of that", "get rid of it", "take that out", "take that back", "never mind", "never mind that",
-    "nevermind",    "nevermind that",  "forget that",   "forget it",     "delete",         "scratch",
+    "undo",      "get rid of that", "get rid of it", "take that out", "take that back", "never mind", "never mind that",
+    "nevermind", "nevermind that",  "forget that",   "forget it",     "delete",         "scratch",
 };
-const QStringList kRewriteOpeners = {"make that", "make it",   "make this",   "turn that",    "turn it",
+const QStringList kRewriteOpeners = {"make that", "make it",     "make this", "turn that",    "turn it",
                                      "turn this", "change that", "change it", "rewrite that", "rewrite it"};
 const QSet<QString> kListPhrases = {"bullet that", "bullet point that"};
 
@@ -152,13 +169,13 @@ std::optional<LastEdit> lastEdit(const QString& text) {
 QString quickTidy(const QString& text, Style style) {
     QString out = trimChars(Cleaner::basic(text), u" \t");
     switch (style) {
-    case Style::email:
-    case Style::plain:
-        if (!out.isEmpty() && !QStringView(u".!?").contains(out.back())) out += QLatin1Char('.');
-        return out;
-    case Style::message:
-    case Style::code:
-        return trimChars(out, u".");
+        case Style::email:
+        case Style::plain:
+            if (!out.isEmpty() && !QStringView(u".!?").contains(out.back())) out += QLatin1Char('.');
+            return out;
+        case Style::message:
+        case Style::code:
+            return trimChars(out, u".");
     }
     return out;
 }

@@ -8,8 +8,8 @@
 struct Meeting {
     QUuid id;
     QDateTime start;
-    double seconds = 0;  // length of the recording
-    QString status;      // "done" and "failed" are the finished states
+    double seconds = 0;               // length of the recording
+    QString status;                   // "done" and "failed" are the finished states
     std::optional<QString> meFile;    // microphone track: a file name inside the meetings folder
     std::optional<QString> themFile;  // system-audio track: a file name inside the meetings folder
 

@@ -7,7 +7,8 @@ MeetingStore& MeetingStore::shared() {
     return *store;
 }
 
-MeetingStore::MeetingStore(QList<Meeting> meetings, QObject* parent) : QObject(parent), meetings_(std::move(meetings)) {}
+MeetingStore::MeetingStore(QList<Meeting> meetings, QObject* parent)
+    : QObject(parent), meetings_(std::move(meetings)) {}
 
 QString MeetingStore::dir() { return Paths::file(QStringLiteral("meetings")); }
 

@@ -117,8 +117,8 @@ protected:
 TEST_F(AudioRetentionTest, SettingReadsOnlyTheFourTexts) {
     EXPECT_EQ(AudioRetention::current(), AudioRetention::forever_);
     const std::pair<const char*, AudioRetention> cases[] = {
-        {"forever", AudioRetention::forever_}, {"days30", AudioRetention::days30}, {"days7", AudioRetention::days7},
-        {"none", AudioRetention::none},       {"7days", AudioRetention::forever_}, {"None", AudioRetention::forever_},
+        {"forever", AudioRetention::forever_}, {"days30", AudioRetention::days30},  {"days7", AudioRetention::days7},
+        {"none", AudioRetention::none},        {"7days", AudioRetention::forever_}, {"None", AudioRetention::forever_},
         {"", AudioRetention::forever_},
     };
     for (const auto& [raw, expected] : cases) {
@@ -144,7 +144,9 @@ TEST_F(AudioRetentionTest, SweepDeletesWhatTheSettingNoLongerKeeps) {
         {"forever", all, {}, 0},
         {"days30", {"month", "recent", "fresh"}, {"failed, me only"}, 1000 + 256},
         {"days7", {"recent", "fresh"}, {"done 8 days, 2 hours", "failed, me only"}, 1000 + 2000 + 256 + 48000},
-        {"none", {"fresh"}, {"done 8 days, 2 hours", "ended 6d23h ago", "failed, me only"},
+        {"none",
+         {"fresh"},
+         {"done 8 days, 2 hours", "ended 6d23h ago", "failed, me only"},
          1000 + 2000 + 4000 + 256 + 48000 + 192},
     };
     for (const Case& c : cases) {
@@ -158,8 +160,7 @@ TEST_F(AudioRetentionTest, SweepDeletesWhatTheSettingNoLongerKeeps) {
 
         for (const QString& text : all) {
             const auto audio = fixture.audioOf(text);
-            EXPECT_EQ(audio.has_value(), c.capturesLeft.contains(text))
-                << label << " " << text.toStdString();
+            EXPECT_EQ(audio.has_value(), c.capturesLeft.contains(text)) << label << " " << text.toStdString();
             if (audio && text != "gone-by-hand" && text != "escape") {
                 EXPECT_TRUE(QFile::exists(QDir(Paths::audio()).filePath(*audio))) << label;
             }
@@ -173,7 +174,8 @@ TEST_F(AudioRetentionTest, SweepDeletesWhatTheSettingNoLongerKeeps) {
         EXPECT_EQ(sizeOnDisk(), before - c.freed) << label;
         EXPECT_EQ(AudioRetention::usage(), before - c.freed) << label;
         if (c.freed > 0)
-            EXPECT_EQ(tidiedLines(), QStringList({"recordings tidied: " + AudioRetention::byteCount(c.freed) + " freed"}))
+            EXPECT_EQ(tidiedLines(),
+                      QStringList({"recordings tidied: " + AudioRetention::byteCount(c.freed) + " freed"}))
                 << label;
         else
             EXPECT_TRUE(tidiedLines().isEmpty()) << label;
@@ -226,9 +228,17 @@ TEST_F(AudioRetentionTest, TheProgramsSweepWorksOnItsArchiveAndUsageCountsBothFo
 
 TEST(AudioRetentionSizeTest, SizesReadAsAFileManagerWritesThem) {
     const std::pair<qint64, const char*> cases[] = {
-        {1, "1 byte"},          {999, "999 bytes"},      {1000, "1 KB"},        {1256, "1 KB"},
-        {1500, "2 KB"},         {999'499, "999 KB"},     {999'500, "1 MB"},     {12'345'678, "12.3 MB"},
-        {48'000'000, "48 MB"},  {1'234'567'890, "1.23 GB"}, {2'000'000'000'000, "2 TB"},
+        {1, "1 byte"},
+        {999, "999 bytes"},
+        {1000, "1 KB"},
+        {1256, "1 KB"},
+        {1500, "2 KB"},
+        {999'499, "999 KB"},
+        {999'500, "1 MB"},
+        {12'345'678, "12.3 MB"},
+        {48'000'000, "48 MB"},
+        {1'234'567'890, "1.23 GB"},
+        {2'000'000'000'000, "2 TB"},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(AudioRetention::byteCount(bytes), QString(text)) << bytes;
 }

@@ -92,7 +92,8 @@ TEST_F(SnippetStoreTest, TheFileIsWrittenWholeAndReadBack) {
         EXPECT_EQ(changed.count(), 1);
     }
     const QString written = QString::fromUtf8(*Files::read(path()));
-    EXPECT_TRUE(written.startsWith("[\n  {\n    \"id\": \"" + Uuid::text(items[0].id) + "\",")) << written.toStdString();
+    EXPECT_TRUE(written.startsWith("[\n  {\n    \"id\": \"" + Uuid::text(items[0].id) + "\","))
+        << written.toStdString();
     EXPECT_EQ(SnippetStore(path()).items(), items);
 
     // Keys in any order are read; the file is then rewritten in the program's own form.

@@ -79,5 +79,6 @@ TEST(VoiceCommandTest, QuickTidyOfAFewWords) {
         {"", Style::code, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(VoiceCommand::quickTidy(c.said, c.style), QString(c.tidy)) << c.said << " " << c.style.rawValue().toStdString();
+        EXPECT_EQ(VoiceCommand::quickTidy(c.said, c.style), QString(c.tidy))
+            << c.said << " " << c.style.rawValue().toStdString();
 }

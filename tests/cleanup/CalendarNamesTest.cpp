@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+#include "cleanup/CalendarNames.h"
+#include "core/Files.h"
+#include "core/Settings.h"
+#include "support/ManualClock.h"
+#include "support/TestHome.h"
+
+using CalendarNames::Event;
+
+namespace {
+
+const QString fixture = PARLUNE_SOURCE_DIR "/tests/cleanup/calendar/week.ics";
+
+QDateTime utc(int day, int hour, int minute) {
+    return QDateTime(QDate(2026, 12, day), QTime(hour, minute), QTimeZone::utc());
+}
+
+}  // namespace
+
+class CalendarNamesTest : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        Settings::shared().set("useCalendar", true);
+        Settings::shared().set("calendarFile", fixture);
+        Settings::shared().set("calendarEmail", "sam@example.com");
+    }
+    ManualClock clock;
+};
+
+TEST_F(CalendarNamesTest, TheEventUnderWayGivesItsTitleAndTheOthersFirstNames) {
+    struct Case {
+        QDateTime now;
+        std::optional<Event> event;
+    };
+    const Event review{"Design review", {"Priya"}};
+    const Event standup{"Standup", {"Aroha", "Ben"}};
+    const Case cases[] = {
+        {utc(14, 10, 5), review},
+        {utc(14, 9, 52), review},         // starts within ten minutes
+        {utc(14, 9, 49), std::nullopt},   // too early, and the day's stand-up is over
+        {utc(14, 10, 30), std::nullopt},  // just ended
+        {utc(14, 9, 5), standup},         // the all-day event beside it never counts
+        {utc(3, 9, 14), standup},         // any day of the series
+        {utc(15, 9, 5), std::nullopt},    // a day taken out of the series
+        {utc(31, 9, 5), std::nullopt},    // after its last day
+        {utc(18, 9, 5), std::nullopt},    // that day's stand-up was moved to half past
+        {utc(18, 9, 35), Event{"Standup (moved)", {"Ben"}}},
+        {utc(14, 12, 30), Event{"Lunch with Ngaio", {"Ngaio"}}},
+        {utc(16, 15, 10), Event{"All hands", {"Ana", "Bo", "Cy", "Di", "Ed", "Fay"}}},  // most attendees
+        {utc(17, 14, 10), Event{"Tie A", {"Ann"}}},  // equal counts: the calendar's order
+        {utc(17, 11, 0), Event{"", {}}},
+        {utc(19, 9, 55), Event{"Call across the sea", {"Mere"}}},  // 20:00 at +10:00
+        {utc(19, 19, 55), std::nullopt},                           // the same hour read as UTC would be wrong
+    };
+    for (const Case& c : cases) {
+        clock.set(c.now);
+        EXPECT_EQ(CalendarNames::currentEvent(), c.event) << c.now.toString(Qt::ISODate).toStdString();
+    }
+    EXPECT_TRUE(CalendarNames::requestAccess());
+    EXPECT_TRUE(TestHome::logLines().filter("calendar").isEmpty());
+}
+
+TEST_F(CalendarNamesTest, NothingIsReadWithoutTheSettingOrAReadableFile) {
+    clock.set(utc(14, 10, 5));
+    Settings::shared().set("useCalendar", false);
+    EXPECT_EQ(CalendarNames::currentEvent(), std::nullopt);
+    EXPECT_TRUE(TestHome::logLines().isEmpty());
+
+    Settings::shared().set("useCalendar", true);
+    const std::pair<QString, QString> cases[] = {
+        {"", "calendar: no calendar file set"},
+        {TestHome::root() + "/missing.ics", "calendar: couldn't read " + TestHome::root() + "/missing.ics"},
+        {TestHome::root(), "calendar: couldn't read " + TestHome::root()},
+    };
+    for (const auto& [file, line] : cases) {
+        TestHome::renew();
+        Settings::shared().set("useCalendar", true);
+        Settings::shared().set("calendarFile", file);
+        EXPECT_EQ(CalendarNames::currentEvent(), std::nullopt);
+        EXPECT_EQ(TestHome::logLines(), QStringList({line}));
+        EXPECT_FALSE(CalendarNames::requestAccess());
+    }
+
+    TestHome::renew();
+    const QString junk = TestHome::root() + "/junk.ics";
+    ASSERT_TRUE(Files::writeAtomic(junk, "this is no calendar\n"));
+    Settings::shared().set("useCalendar", true);
+    Settings::shared().set("calendarFile", junk);
+    EXPECT_EQ(CalendarNames::currentEvent(), std::nullopt);
+    EXPECT_EQ(TestHome::logLines(), QStringList({"calendar: the calendar file holds no calendar"}));
+}
+
+TEST_F(CalendarNamesTest, WithoutTheUsersAddressEveryNamedAttendeeCounts) {
+    Settings::shared().remove("calendarEmail");
+    clock.set(utc(14, 10, 5));
+    EXPECT_EQ(CalendarNames::currentEvent(), (Event{"Design review", {"Priya", "Sam"}}));
+}

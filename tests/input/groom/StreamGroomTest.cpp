@@ -47,6 +47,33 @@ TEST_F(StreamGroomTest, ThirteenWordsAndAFullStopStartNoTidy) {
               QStringList{kPrompt + "the red fox walked past the garden shed and the old barn today. Then it rained."});
 }
 
+// The piece runs to the last sentence end of the stretch, whichever mark it is, a full stop inside a
+// number included.
+TEST_F(StreamGroomTest, PieceEndsAtTheLastSentenceEnd) {
+    struct Case {
+        QString heard;
+        QString piece;
+    };
+    const QList<Case> cases = {
+        {"did you see the red fox walk past the garden shed and the old barn today? it was",
+         "did you see the red fox walk past the garden shed and the old barn today?"},
+        {"what a day. the red fox walked past the garden shed and then the old barn! and then",
+         "what a day. the red fox walked past the garden shed and then the old barn!"},
+        {"we need about fourteen bags of mulch for the garden and the new bed, maybe 3.5 more",
+         "we need about fourteen bags of mulch for the garden and the new bed, maybe 3."},
+    };
+    useOllama();
+    for (const Case& c : cases) {
+        const qsizetype before = chats().size();
+        StreamGroom groom(Style::plain, {});
+        answers({tidy(c.piece)});
+        groom.add(c.heard);
+        ASSERT_TRUE(ollama.waitForRequests("/api/chat", int(before) + 1)) << c.heard.toStdString();
+        EXPECT_EQ(userMessages()[before], kPrompt + c.piece);
+        ASSERT_TRUE(tidied(groom, 1));
+    }
+}
+
 TEST_F(StreamGroomTest, TidiesTheFinishedSentenceAndLeavesTheRestForKeyUp) {
     useOllama();
     StreamGroom groom(Style::message, {"Kestrel"});

@@ -63,6 +63,8 @@ Http::Request ollamaRequest(const char* path, const nlohmann::ordered_json& json
     Http::Request request;
     request.method = "POST";
     request.url = join(ollamaBase(), path);
+    // Without a type a JSON body goes out as a form, which a server may cap (the tests' stand-in at 8 KB).
+    request.headers = {{"Content-Type", "application/json"}};
     request.body = body(json);
     request.timeout = timeout;
     return request;

@@ -55,7 +55,8 @@ std::optional<int> decideAlone(const ContextSpot& spot, const Place& place, cons
         if (!wordSet.contains(UnicodeText::lower(spot.options[i]))) continue;
         // A correctly spelled ordinary word may be what was meant: the sentence decides, not the list.
         const Graphemes::Chars chars = Graphemes::split(spot.target);
-        const bool ordinary = !chars.empty() && QChar::isLower(Graphemes::first(chars.front())) && !misspelled(spot.target);
+        const bool ordinary =
+            !chars.empty() && QChar::isLower(Graphemes::first(chars.front())) && !misspelled(spot.target);
         if (ordinary) return std::nullopt;
         return int(i);
     }
@@ -114,7 +115,8 @@ QList<std::optional<int>> fitsContext(const QString& text, const QList<ContextSp
     QString prompt;
     if (const std::optional<QString> box = boxContext())
         prompt = QStringLiteral("Written earlier in the same box: ") + *box + QStringLiteral("\n\n");
-    prompt += QStringLiteral("Whole message: ") + text + QStringLiteral("\n\nBlanks:\n") + lines.join(QLatin1Char('\n'));
+    prompt +=
+        QStringLiteral("Whole message: ") + text + QStringLiteral("\n\nBlanks:\n") + lines.join(QLatin1Char('\n'));
 
     std::optional<BlankPicks> answer = run<BlankPicks>(instructions, prompt, 0.0, 12 * int(open.size()) + 30, context);
     if (!answer || answer->picks.size() != open.size()) return answers;

@@ -99,7 +99,8 @@ std::optional<QString> flowChunk(const QString& chunk, const QList<Tone>& tones,
             answer = again;
     const QString trimmed = UnicodeText::trimmed(*answer);
     if (bounds(tones, c, false).admit(Characters::count(trimmed)) && factsOK(chunk, trimmed, words)) return trimmed;
-    slog(QStringLiteral("massage ") + ask.words + QStringLiteral(": guard kept original chunk; model gave: ") + trimmed);
+    slog(QStringLiteral("massage ") + ask.words + QStringLiteral(": guard kept original chunk; model gave: ") +
+         trimmed);
     return chunk;
 }
 
@@ -114,8 +115,9 @@ QString onTheSpotChunk(const QString& chunk, const QList<Tone>& tones, const QSt
     for (int attempt = 0; attempt < 4; ++attempt) {
         const double temperature = onTheSpotTemperature(attempt, fresh);
         std::optional<QString> answer =
-            sharper ? request(ask.sharperInstructions, sharperPrompt(ask.words, chunk), temperature, tokens, ask.context)
-                    : request(ask.instructions, normalPrompt(ask.words, chunk), temperature, tokens, ask.context);
+            sharper
+                ? request(ask.sharperInstructions, sharperPrompt(ask.words, chunk), temperature, tokens, ask.context)
+                : request(ask.instructions, normalPrompt(ask.words, chunk), temperature, tokens, ask.context);
         if (!answer) continue;
         const QString trimmed = UnicodeText::trimmed(*answer);
         const int n = Characters::count(trimmed);
@@ -125,7 +127,8 @@ QString onTheSpotChunk(const QString& chunk, const QList<Tone>& tones, const QSt
             if (namesKept(chunk, trimmed, words)) return trimmed;
             if (!fallback) fallback = trimmed;
         } else {
-            const QString reason = fresher ? QStringLiteral("length %1 vs %2").arg(n).arg(c) : QStringLiteral("too close");
+            const QString reason =
+                fresher ? QStringLiteral("length %1 vs %2").arg(n).arg(c) : QStringLiteral("too close");
             slog(QStringLiteral("massage ") + ask.words + QStringLiteral(" (on the spot): ") + reason +
                  QStringLiteral(" at ") + temperatureText(temperature) + QStringLiteral(", trying again: ") +
                  Graphemes::prefix(trimmed, loggedAnswer));
@@ -153,13 +156,14 @@ QString massageRules(const QList<Tone>& tones, Style style) {
     return out + QString::fromUtf8(kRules) + styleParagraph(style);
 }
 
-std::optional<QString> massagePass(const QString& text, const QList<Tone>& tones, Style style,
-                                   const QStringList& words, bool onTheSpot, bool fresh, const Context& context) {
+std::optional<QString> massagePass(const QString& text, const QList<Tone>& tones, Style style, const QStringList& words,
+                                   bool onTheSpot, bool fresh, const Context& context) {
     if (!modelGateOpen() || text.isEmpty() || tones.isEmpty()) return std::nullopt;
     const QString wordsText = toneWords(tones);
     const QString instructions = massageRules(tones, style);
-    const QString sharperInstructions = instructions + QStringLiteral("\n- Do NOT copy the message. Say every sentence again in new words, clearly ") +
-                                        wordsText + QStringLiteral(". Tidy up rambling and filler.");
+    const QString sharperInstructions =
+        instructions + QStringLiteral("\n- Do NOT copy the message. Say every sentence again in new words, clearly ") +
+        wordsText + QStringLiteral(". Tidy up rambling and filler.");
     const Ask ask{instructions, sharperInstructions, wordsText, context};
     QStringList pieces;
     for (const QString& chunk : chunks(text, chunkSize)) {

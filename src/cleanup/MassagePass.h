@@ -29,7 +29,7 @@ std::optional<QString> massage(const QString& text, const QList<Tone>& tones, St
 
 // The rewrite itself, chunk by chunk, with all tones in one request. Other subsystems that already
 // decided how to ask may call it directly.
-std::optional<QString> massagePass(const QString& text, const QList<Tone>& tones, Style style,
-                                   const QStringList& words, bool onTheSpot, bool fresh, const Context& context = {});
+std::optional<QString> massagePass(const QString& text, const QList<Tone>& tones, Style style, const QStringList& words,
+                                   bool onTheSpot, bool fresh, const Context& context = {});
 
 }  // namespace Cleaner

@@ -40,9 +40,9 @@ QString inContext(const QString& text, const QString& heard, const QString& vers
     const QStringList before = spaceWords(text.left(at));
     const QStringList after = spaceWords(text.mid(at + heard.size()));
     return TextPieces::trimmed(before.mid(std::max<qsizetype>(0, before.size() - wordsBefore)).join(QLatin1Char(' ')) +
-                                QLatin1Char(' ') + version + QLatin1Char(' ') +
-                                after.mid(0, wordsAfter).join(QLatin1Char(' ')),
-                             u" \t");
+                                   QLatin1Char(' ') + version + QLatin1Char(' ') +
+                                   after.mid(0, wordsAfter).join(QLatin1Char(' ')),
+                               u" \t");
 }
 
 QString spotLine(int number, const QString& text, const SpeechDoubt& doubt) {
@@ -126,7 +126,8 @@ QList<MisheardWord> misheard(const QString& text, const QList<SpeechDoubt>& doub
                                           [&](const MisheardWord& word) { return word.heard == doubt.heard; });
         if (reported || spaceWords(doubt.heard).size() != 1 || wordSet.contains(UnicodeText::lower(doubt.heard)))
             continue;
-        if (misspelled(doubt.heard)) found << MisheardWord{doubt.heard, nearest(doubt.heard, words).value_or(QString())};
+        if (misspelled(doubt.heard))
+            found << MisheardWord{doubt.heard, nearest(doubt.heard, words).value_or(QString())};
     }
     return found.mid(0, mostResults);
 }

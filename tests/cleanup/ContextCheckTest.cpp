@@ -50,11 +50,12 @@ TEST_F(ContextCheckTest, ANameTheSentenceAlreadyHasOrAnOrdinaryWordGoesToTheMode
     EXPECT_EQ(Cleaner::fitsContext(text, spots, {"Acme Cloud", "Slac"}), (Answers{0, std::nullopt}));
     ASSERT_EQ(asked().size(), 1);
     const OnDeviceRequest& request = asked()[0];
-    EXPECT_EQ(request.prompt,
-              QStringLiteral("Whole message: ") + text +
-                  QStringLiteral("\n\nBlanks:\n"
-                                 "1. (after: \"Acme Cloud is down\") \"The ___ was late\"  \u2192  \"clown\" or \"cloud\"\n"
-                                 "2. (after: \"The clown was late\") \"Post it in ___\"  \u2192  \"slack\" or \"Slac\""));
+    EXPECT_EQ(
+        request.prompt,
+        QStringLiteral("Whole message: ") + text +
+            QStringLiteral("\n\nBlanks:\n"
+                           "1. (after: \"Acme Cloud is down\") \"The ___ was late\"  \u2192  \"clown\" or \"cloud\"\n"
+                           "2. (after: \"The clown was late\") \"Post it in ___\"  \u2192  \"slack\" or \"Slac\""));
     EXPECT_EQ(request.instructions,
               QStringLiteral("Fill in each blank with the choice the speaker most likely said. The blank must read "
                              "as a correct, sensible sentence, and fit what the whole message is about. Speech "
@@ -81,8 +82,7 @@ TEST_F(ContextCheckTest, AMiscountedAnswerLeavesTheUndecidedSpotsFine) {
     spell.know({"one", "two", "three"});
     Cleaner::setBoxContext(QStringLiteral("earlier text"));
     answerLists({{"won", "too"}}, "picks");
-    const QList<ContextSpot> spots{
-        {"one", {"won"}}, {"Kate", {"Keight"}}, {"two", {"too"}}, {"three", {"tree"}}};
+    const QList<ContextSpot> spots{{"one", {"won"}}, {"Kate", {"Keight"}}, {"two", {"too"}}, {"three", {"tree"}}};
     EXPECT_EQ(Cleaner::fitsContext(QStringLiteral("one Kate two three"), spots, {"Keight"}),
               (Answers{std::nullopt, 0, std::nullopt, std::nullopt}));
     ASSERT_EQ(asked().size(), 1);

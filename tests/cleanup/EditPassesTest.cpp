@@ -69,12 +69,22 @@ TEST_F(EditPassesTest, ListFallsBackToSentenceMarks) {
         QStringList log;
     };
     const Case cases[] = {
-        {"one item", {{"We need milk"}}, "We need milk. Call Sam! Done?",
-         QStringLiteral("\u2022 We need milk\n\u2022 Call Sam\n\u2022 Done"), {"list: model gave 1 item(s)"}},
-        {"items that clean to nothing", {{" \t", " . "}}, "a. b", QStringLiteral("\u2022 a\n\u2022 b"),
+        {"one item",
+         {{"We need milk"}},
+         "We need milk. Call Sam! Done?",
+         QStringLiteral("\u2022 We need milk\n\u2022 Call Sam\n\u2022 Done"),
+         {"list: model gave 1 item(s)"}},
+        {"items that clean to nothing",
+         {{" \t", " . "}},
+         "a. b",
+         QStringLiteral("\u2022 a\n\u2022 b"),
          {"list: model gave 0 item(s)"}},
         {"no answer, no log line", {}, "one. two", QStringLiteral("\u2022 one\n\u2022 two"), {}},
-        {"line breaks stay inside a piece", {}, "first\nline. second", QStringLiteral("\u2022 first\nline\n\u2022 second"), {}},
+        {"line breaks stay inside a piece",
+         {},
+         "first\nline. second",
+         QStringLiteral("\u2022 first\nline\n\u2022 second"),
+         {}},
         {"one sentence is no list", {}, "Buy milk.", std::nullopt, {}},
     };
     for (const Case& c : cases) {
@@ -98,7 +108,8 @@ TEST_F(EditPassesTest, ListWithNoEngineSplitsWithoutAsking) {
 TEST_F(EditPassesTest, TranslateAsksOncePerPieceAndJoinsWithSpaces) {
     // A short text goes whole and untrimmed.
     answers({QStringLiteral("  Ciao a tutti \n")});
-    EXPECT_EQ(Cleaner::translate(QStringLiteral(" Hello all\n"), QStringLiteral("Italian")), QStringLiteral("Ciao a tutti"));
+    EXPECT_EQ(Cleaner::translate(QStringLiteral(" Hello all\n"), QStringLiteral("Italian")),
+              QStringLiteral("Ciao a tutti"));
     ASSERT_EQ(asked().size(), 1);
     EXPECT_EQ(asked()[0].prompt, QStringLiteral("Text:  Hello all\n"));
     EXPECT_EQ(asked()[0].instructions,

@@ -3,10 +3,10 @@
 // wording, length bounds and fallback, and the one-tone-at-a-time mode of the on-device model.
 #include <gtest/gtest.h>
 
+#include "RewritingFixture.h"
 #include "cleanup/CleanupRules.h"
 #include "cleanup/MassagePass.h"
 #include "cleanup/PromptRules.h"
-#include "RewritingFixture.h"
 
 namespace {
 
@@ -45,10 +45,11 @@ TEST_F(MassagePassTest, InstructionsHoldTheExampleOnlyForOneTone) {
                                       "sign-offs unless the text already has them.\n- Australian spelling.\n") +
                        Cleaner::styleParagraph(Style::email));
     const QString two = Cleaner::massageRules({Tone::formal, Tone::polite}, Style::plain);
-    EXPECT_TRUE(two.contains(Tone(Tone::formal).rule() + QLatin1Char(' ') + Tone(Tone::polite).rule() + QLatin1Char('\n') +
-                             QStringLiteral("\n- Change")));
+    EXPECT_TRUE(two.contains(Tone(Tone::formal).rule() + QLatin1Char(' ') + Tone(Tone::polite).rule() +
+                             QLatin1Char('\n') + QStringLiteral("\n- Change")));
     EXPECT_FALSE(two.contains(QStringLiteral("Example: ")));
-    EXPECT_EQ(Cleaner::toneWords({Tone::formal, Tone::polite, Tone::concise}), QStringLiteral("formal and polite and concise"));
+    EXPECT_EQ(Cleaner::toneWords({Tone::formal, Tone::polite, Tone::concise}),
+              QStringLiteral("formal and polite and concise"));
 }
 
 TEST_F(MassagePassTest, NothingWithoutModelTonesOrText) {
@@ -85,8 +86,9 @@ TEST_F(MassagePassTest, OnTheSpotCopiesAreRetriedHotterAndSharperThenGiveNothing
                           QStringLiteral("\n- Do NOT copy the message. Say every sentence again in new words, clearly "
                                          "polite. Tidy up rambling and filler.")),
                       sharper);
-            EXPECT_EQ(requests[i].prompt, sharper ? QStringLiteral("Say this in your own words, polite:\n\"") + chunk + "\""
-                                                  : QStringLiteral("Rewrite this message so it is polite:\n") + chunk);
+            EXPECT_EQ(requests[i].prompt, sharper
+                                              ? QStringLiteral("Say this in your own words, polite:\n\"") + chunk + "\""
+                                              : QStringLiteral("Rewrite this message so it is polite:\n") + chunk);
         }
         QStringList expectedLines;
         for (const QString& t : c.temperatures)
@@ -119,12 +121,14 @@ TEST_F(MassagePassTest, OnTheSpotAnswerWithoutReplyOnlyUsesATry) {
 
 TEST_F(MassagePassTest, OnTheSpotLengthBoundsFollowTheTones) {
     // A chunk of 100 characters; reworded answers of a chosen length.
-    const QString text = QStringLiteral("please could you look over the plan for the garden before we order the "
-                                        "plants and soil at noon or so");
+    const QString text = QStringLiteral(
+        "please could you look over the plan for the garden before we order the "
+        "plants and soil at noon or so");
     ASSERT_EQ(text.size(), 100);
-    const QString fresh = QStringLiteral("Kindly review our yard layout ahead of buying greenery along with earth "
-                                         "around midday, thanks so much, truly grateful indeed for every bit of "
-                                         "help here, mate, cheers again and again and again and again and again ");
+    const QString fresh = QStringLiteral(
+        "Kindly review our yard layout ahead of buying greenery along with earth "
+        "around midday, thanks so much, truly grateful indeed for every bit of "
+        "help here, mate, cheers again and again and again and again and again ");
     auto answerOf = [&](int n) {
         QString out = fresh;
         while (out.size() < n) out += QStringLiteral("more words here ");
@@ -136,16 +140,16 @@ TEST_F(MassagePassTest, OnTheSpotLengthBoundsFollowTheTones) {
         bool accepted;
     };
     const Case cases[] = {
-        {{Tone::concise}, 15, false},     // below 0.2 c
-        {{Tone::concise}, 25, true},      //
-        {{Tone::polite}, 22, false},      // below 0.25 c
-        {{Tone::polite}, 25, true},       //
-        {{Tone::flourish}, 430, true},    // 3.5 c + 80
-        {{Tone::flourish}, 431, false},   //
+        {{Tone::concise}, 15, false},                   // below 0.2 c
+        {{Tone::concise}, 25, true},                    //
+        {{Tone::polite}, 22, false},                    // below 0.25 c
+        {{Tone::polite}, 25, true},                     //
+        {{Tone::flourish}, 430, true},                  // 3.5 c + 80
+        {{Tone::flourish}, 431, false},                 //
         {{Tone::flourish, Tone::concise}, 380, true},   // 3 c + 80
         {{Tone::flourish, Tone::concise}, 381, false},  //
-        {{Tone::concise}, 230, true},     // 1.5 c + 80
-        {{Tone::concise}, 231, false},    //
+        {{Tone::concise}, 230, true},                   // 1.5 c + 80
+        {{Tone::concise}, 231, false},                  //
     };
     for (const Case& c : cases) {
         TestHome::renew();
@@ -173,11 +177,13 @@ TEST_F(MassagePassTest, FlowAsksAgainAtOneWhenTheAnswerIsTheSameText) {
 }
 
 TEST_F(MassagePassTest, FlowKeepsTheChunkWhoseRewriteChangedANumber) {
-    const QString text = QStringLiteral("Meet me at 3 pm by the old gate. ") + sentences(40, QStringLiteral("The parcel"));
+    const QString text =
+        QStringLiteral("Meet me at 3 pm by the old gate. ") + sentences(40, QStringLiteral("The parcel"));
     const QStringList pieces = Cleaner::chunks(text, 1200);
     ASSERT_EQ(pieces.size(), 2);
     ASSERT_TRUE(pieces[0].contains(QStringLiteral("3 pm")));
-    const QString changed = QString(pieces[0]).replace(QStringLiteral("3 pm"), QStringLiteral("three in the afternoon"));
+    const QString changed =
+        QString(pieces[0]).replace(QStringLiteral("3 pm"), QStringLiteral("three in the afternoon"));
     const QString secondRewrite = QString(pieces[1]).replace(QStringLiteral("goes out"), QStringLiteral("is sent"));
     answers({changed + "\n", secondRewrite});
     const std::optional<QString> result = flow(text, {Tone::formal});

@@ -46,13 +46,12 @@ TEST_F(MisheardCheckTest, TheQuestionShowsEachVersionInItsContext) {
                              "choose the version that makes most sense for what the whole text is about: a real, "
                              "sensible phrase beats an odd one. Answer with just the letter for each spot, in order.\n"
                              "Names the speaker often uses: Priya, Sam."));
-    EXPECT_EQ(request.prompt,
-              QStringLiteral("Whole text: ") + text + QStringLiteral(" Mate\n\nSpots:\n") +
-                  QStringLiteral("1. (A) \"please send it to the get hub repo before noon today\"  "
-                                 "(B) \"please send it to the git hub repo before noon today\"  "
-                                 "(C) \"please send it to the good hub repo before noon today\"\n"
-                                 // Not in the text in that letter case: the versions alone.
-                                 "2. (A) \"mate\"  (B) \"Kate\""));
+    EXPECT_EQ(request.prompt, QStringLiteral("Whole text: ") + text + QStringLiteral(" Mate\n\nSpots:\n") +
+                                  QStringLiteral("1. (A) \"please send it to the get hub repo before noon today\"  "
+                                                 "(B) \"please send it to the git hub repo before noon today\"  "
+                                                 "(C) \"please send it to the good hub repo before noon today\"\n"
+                                                 // Not in the text in that letter case: the versions alone.
+                                                 "2. (A) \"mate\"  (B) \"Kate\""));
     EXPECT_EQ(request.temperature, 0.0);
     EXPECT_EQ(request.maxTokens, 8 * 2 + 30);
 }
@@ -64,7 +63,7 @@ TEST_F(MisheardCheckTest, PicksAreReadAsLetters) {
         std::optional<QString> meant;
     };
     const Case cases[] = {
-        {"b", "git hub"}, {"(B)", "git hub"}, {"B.", "git hub"}, {" c ", "good hub"}, {"A", std::nullopt},
+        {"b", "git hub"},    {"(B)", "git hub"}, {"B.", "git hub"},          {" c ", "good hub"},  {"A", std::nullopt},
         {"F", std::nullopt}, {"", std::nullopt}, {"(\u00c9)", std::nullopt}, {"42", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -86,8 +85,7 @@ TEST_F(MisheardCheckTest, AMiscountedAnswerIsIgnoredButTheSpellCheckStillRuns) {
     EXPECT_EQ(asked().size(), 1);
 
     answerLists({{"B"}}, "picks");
-    EXPECT_EQ(Cleaner::misheard(text, {doubt("qwerty", {"query"})}, {}),
-              (QList<MisheardWord>{{"qwerty", "query"}}));
+    EXPECT_EQ(Cleaner::misheard(text, {doubt("qwerty", {"query"})}, {}), (QList<MisheardWord>{{"qwerty", "query"}}));
     answerLists({{"B", "A"}}, "picks");
     EXPECT_EQ(Cleaner::misheard(text, {doubt("qwerty", {"query"})}, {}), (QList<MisheardWord>{{"qwerty", ""}}));
 }
@@ -95,9 +93,9 @@ TEST_F(MisheardCheckTest, AMiscountedAnswerIsIgnoredButTheSpellCheckStillRuns) {
 TEST_F(MisheardCheckTest, SpellCheckReportsUnknownSingleWordsWithTheNearestOfTheUsersWords) {
     noModel();
     spell.know({"repo"});
-    const QList<MisheardWord> found = Cleaner::misheard(
-        text, {doubt("Kubernetis", {}), doubt("repo", {}), doubt("get hub", {}), doubt("zzyzx", {})},
-        {"Kubernetes", "Priya"});
+    const QList<MisheardWord> found =
+        Cleaner::misheard(text, {doubt("Kubernetis", {}), doubt("repo", {}), doubt("get hub", {}), doubt("zzyzx", {})},
+                          {"Kubernetes", "Priya"});
     // A known word and a phrase are not reported; an unknown word with no user word near gets no suggestion.
     EXPECT_EQ(found, (QList<MisheardWord>{{"Kubernetis", "Kubernetes"}, {"zzyzx", ""}}));
 }
@@ -121,12 +119,12 @@ TEST_F(MisheardCheckTest, NearestKeepsWithinABoundThatGrowsWithTheWord) {
     };
     const Case cases[] = {
         {"gardan", {"garden party"}, "garden"},
-        {"cat", {"cot"}, std::nullopt},                 // a user word of 3 characters is no candidate
-        {"abcde", {"abxyz"}, std::nullopt},             // 5 characters: distance 3 is too far
-        {"abcde", {"abcyz"}, "abcyz"},                  // 2 is near enough
-        {"abcdefghi", {"abcdefxyz"}, "abcdefxyz"},      // 9 characters: 3 is near enough
-        {"abcdefghi", {"abcdewxyz"}, std::nullopt},     // 4 is not
-        {"Priya", {"priya"}, "priya"},                  // distance 0, spelled as the list has it
+        {"cat", {"cot"}, std::nullopt},              // a user word of 3 characters is no candidate
+        {"abcde", {"abxyz"}, std::nullopt},          // 5 characters: distance 3 is too far
+        {"abcde", {"abcyz"}, "abcyz"},               // 2 is near enough
+        {"abcdefghi", {"abcdefxyz"}, "abcdefxyz"},   // 9 characters: 3 is near enough
+        {"abcdefghi", {"abcdewxyz"}, std::nullopt},  // 4 is not
+        {"Priya", {"priya"}, "priya"},               // distance 0, spelled as the list has it
         {"anything", {}, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(Cleaner::nearest(QString::fromUtf8(c.word), c.words), c.nearest) << c.word;
@@ -139,16 +137,22 @@ TEST_F(MisheardCheckTest, UnusualWords) {
         bool unusual;
     };
     const Case cases[] = {
-        {"the", false}, {"THE", false}, {"The", false},   // an everyday word in any case
-        {"Then", false},                                  // a short known word at a sentence start
-        {"Garden", true},                                 // capitalised and longer than four
-        {"Zork", true},                                   // capitalised, unknown
-        {"CAT", true},                                    // all capitals: an acronym
-        {"Cat2", true}, {"b2b", true}, {"x\u00bd", true},  // numeric characters
-        {"garden party", true},                           // a phrase
-        {"gardn", true},                                  // misspelled
-        {"garden", false}, {"  garden\n", false},         // spelled right
-        {"", false}, {" \n", false},
+        {"the", false},
+        {"THE", false},
+        {"The", false},    // an everyday word in any case
+        {"Then", false},   // a short known word at a sentence start
+        {"Garden", true},  // capitalised and longer than four
+        {"Zork", true},    // capitalised, unknown
+        {"CAT", true},     // all capitals: an acronym
+        {"Cat2", true},
+        {"b2b", true},
+        {"x\u00bd", true},       // numeric characters
+        {"garden party", true},  // a phrase
+        {"gardn", true},         // misspelled
+        {"garden", false},
+        {"  garden\n", false},  // spelled right
+        {"", false},
+        {" \n", false},
     };
     for (const Case& c : cases) EXPECT_EQ(Cleaner::isUnusual(QString::fromUtf8(c.word)), c.unusual) << c.word;
 }

@@ -49,7 +49,7 @@ TEST_F(ContextCheckTest, ANameTheSentenceAlreadyHasOrAnOrdinaryWordGoesToTheMode
     // Quotes, the full stop and case are ignored in a pick; the typed word itself means "fine as typed".
     EXPECT_EQ(Cleaner::fitsContext(text, spots, {"Acme Cloud", "Slac"}), (Answers{0, std::nullopt}));
     ASSERT_EQ(asked().size(), 1);
-    const OnDeviceRequest& request = asked()[0];
+    const OnDeviceRequest request = asked()[0];
     EXPECT_EQ(
         request.prompt,
         QStringLiteral("Whole message: ") + text +

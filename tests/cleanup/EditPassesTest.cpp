@@ -16,7 +16,7 @@ TEST_F(EditPassesTest, CommandSendsTheInstructionAndTrimsTheAnswer) {
     EXPECT_EQ(Cleaner::command(QStringLiteral("make this shorter"), text),
               QStringLiteral("Hi all, the meeting moved to Wednesday."));
     ASSERT_EQ(asked().size(), 1);
-    const OnDeviceRequest& request = asked()[0];
+    const OnDeviceRequest request = asked()[0];
     EXPECT_EQ(request.prompt, QStringLiteral("Instruction: make this shorter\n\nText:\n") + text);
     EXPECT_EQ(request.temperature, std::nullopt);
     EXPECT_EQ(request.maxTokens, int(text.size()) / 2 + 500);

@@ -40,7 +40,7 @@ TEST_F(MisheardCheckTest, TheQuestionShowsEachVersionInItsContext) {
     Cleaner::misheard(text + QStringLiteral(" Mate"),
                       {doubt("get hub", {"git hub", "good hub"}), doubt("mate", {"Kate"})}, {"Priya", "Sam"});
     ASSERT_EQ(asked().size(), 1);
-    const OnDeviceRequest& request = asked()[0];
+    const OnDeviceRequest request = asked()[0];
     EXPECT_EQ(request.instructions,
               QStringLiteral("Speech recognition wasn't sure what was said at a few spots. For each numbered spot, "
                              "choose the version that makes most sense for what the whole text is about: a real, "

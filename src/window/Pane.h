@@ -1,0 +1,14 @@
+#pragma once
+// The main window's pages, one per sidebar entry, in sidebar order. Each has a stored name (`raw`),
+// which is also the page's title.
+#include <QList>
+#include <QString>
+#include <optional>
+
+enum class Pane { home, pill, tools, translate, shots, recordings, sign, meetings, words, metrics, settings };
+
+namespace Panes {
+const QList<Pane>& all();
+QString raw(Pane pane);
+std::optional<Pane> fromRaw(const QString& raw);
+}  // namespace Panes

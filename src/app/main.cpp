@@ -5,11 +5,13 @@
 #include <QSystemTrayIcon>
 
 #include "app/QuitSignals.h"
+#include "cleanup/AppToneStore.h"
 #include "core/CaptureStore.h"
 #include "core/LiveState.h"
 #include "core/Log.h"
 #include "core/PermissionWatch.h"
 #include "model/BuiltInEngine.h"
+#include "pill/Pill.h"
 #include "platform/permissions/AtspiTypingAccess.h"
 #include "platform/permissions/QtMicrophoneAccess.h"
 
@@ -41,6 +43,13 @@ int main(int argc, char** argv) {
 
     CaptureStore::shared();  // the archive loads now, not at the first dictation or at quit
     BuiltInEngine::cleanUpStale();  // a server an earlier run left behind
+
+    // The pill decides Massage per application from the clean-up subsystem's per-app tones.
+    Pill::setToneLookup([](const QString& appId) -> std::optional<QString> {
+        const std::optional<AppTone> entry = AppToneStore::shared().tone(appId);
+        if (!entry) return std::nullopt;
+        return entry->tones;
+    });
 
     QtMicrophoneAccess microphone;
     AtspiTypingAccess typing;

@@ -43,7 +43,7 @@ TEST_F(ContextCheckTest, DecidesWithoutTheModelWhereItCan) {
 
 TEST_F(ContextCheckTest, ANameTheSentenceAlreadyHasOrAnOrdinaryWordGoesToTheModel) {
     spell.know({"clown", "slack"});
-    answerLists({{"\"CLOUD.\"", "slack"}}, "picks");
+    onDeviceLists({{"\"CLOUD.\"", "slack"}}, "picks");
     const QString text = QStringLiteral("Acme Cloud is down. The clown was late. Post it in slack");
     const QList<ContextSpot> spots{{"clown", {"cloud"}}, {"slack", {"Slac"}}};
     // Quotes, the full stop and case are ignored in a pick; the typed word itself means "fine as typed".
@@ -69,7 +69,7 @@ TEST_F(ContextCheckTest, ANameTheSentenceAlreadyHasOrAnOrdinaryWordGoesToTheMode
 
 TEST_F(ContextCheckTest, BlanksOnlyForUndecidedSpotsNumberedAmongThem) {
     Cleaner::setBoxContext(QString());
-    answerLists({{"mist"}}, "picks");
+    onDeviceLists({{"mist"}}, "picks");
     const QList<ContextSpot> spots{{"Kate", {"Keight"}}, {"missed", {"mist", "must"}}};
     EXPECT_EQ(Cleaner::fitsContext(QStringLiteral("Kate said hi"), spots, {"Keight"}), (Answers{0, 0}));
     ASSERT_EQ(asked().size(), 1);
@@ -81,7 +81,7 @@ TEST_F(ContextCheckTest, BlanksOnlyForUndecidedSpotsNumberedAmongThem) {
 TEST_F(ContextCheckTest, AMiscountedAnswerLeavesTheUndecidedSpotsFine) {
     spell.know({"one", "two", "three"});
     Cleaner::setBoxContext(QStringLiteral("earlier text"));
-    answerLists({{"won", "too"}}, "picks");
+    onDeviceLists({{"won", "too"}}, "picks");
     const QList<ContextSpot> spots{{"one", {"won"}}, {"Kate", {"Keight"}}, {"two", {"too"}}, {"three", {"tree"}}};
     EXPECT_EQ(Cleaner::fitsContext(QStringLiteral("one Kate two three"), spots, {"Keight"}),
               (Answers{std::nullopt, 0, std::nullopt, std::nullopt}));
@@ -90,7 +90,7 @@ TEST_F(ContextCheckTest, AMiscountedAnswerLeavesTheUndecidedSpotsFine) {
     EXPECT_EQ(asked()[0].maxTokens, 12 * 3 + 30);
 
     // A pick that is none of the options, and no answer at all.
-    answerLists({{"wan"}}, "picks");
+    onDeviceLists({{"wan"}}, "picks");
     EXPECT_EQ(Cleaner::fitsContext(QStringLiteral("one"), {{"one", {"won"}}}, {}), (Answers{std::nullopt}));
     device.script({});
     EXPECT_EQ(Cleaner::fitsContext(QStringLiteral("one"), {{"one", {"won"}}}, {}), (Answers{std::nullopt}));

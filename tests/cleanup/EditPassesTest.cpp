@@ -12,7 +12,7 @@ using EditPassesTest = RewritingTest;
 
 TEST_F(EditPassesTest, CommandSendsTheInstructionAndTrimsTheAnswer) {
     const QString text = QStringLiteral("Hi all, the meeting moved to Wednesday because people were away.");
-    answers({QStringLiteral("\n  Hi all, the meeting moved to Wednesday.  \n")});
+    onDevice({QStringLiteral("\n  Hi all, the meeting moved to Wednesday.  \n")});
     EXPECT_EQ(Cleaner::command(QStringLiteral("make this shorter"), text),
               QStringLiteral("Hi all, the meeting moved to Wednesday."));
     ASSERT_EQ(asked().size(), 1);
@@ -30,9 +30,9 @@ TEST_F(EditPassesTest, CommandRefusesWithoutAskingAndDropsABlankAnswer) {
     EXPECT_EQ(Cleaner::command(QStringLiteral("shorter"), QString()), std::nullopt);
     EXPECT_EQ(Cleaner::command(QStringLiteral("shorter"), QString(6001, QLatin1Char('a'))), std::nullopt);
     EXPECT_TRUE(asked().isEmpty());
-    answers({QStringLiteral(" \n \n")});
+    onDevice({QStringLiteral(" \n \n")});
     EXPECT_EQ(Cleaner::command(QStringLiteral("shorter"), QStringLiteral("some text")), std::nullopt);
-    answers({std::nullopt});
+    onDevice({std::nullopt});
     EXPECT_EQ(Cleaner::command(QStringLiteral("shorter"), QStringLiteral("some text")), std::nullopt);
     EXPECT_EQ(asked().size(), 2);
     noModel();
@@ -41,15 +41,16 @@ TEST_F(EditPassesTest, CommandRefusesWithoutAskingAndDropsABlankAnswer) {
 }
 
 TEST_F(EditPassesTest, CommandOfSixThousandCharactersGoesToTheLocalEngine) {
-    StandInOllama& engine = useOllama({textReply(QStringLiteral("short"))});
+    useOllama();
+    answers({QStringLiteral("short")});
     EXPECT_EQ(Cleaner::command(QStringLiteral("shorter"), QString(6000, QLatin1Char('a'))), QStringLiteral("short"));
-    EXPECT_EQ(engine.requests(QStringLiteral("/api/chat")).size(), 1);
+    EXPECT_EQ(chats().size(), 1);
 }
 
 TEST_F(EditPassesTest, ListCleansTheModelsItems) {
-    answerLists({{QStringLiteral("- milk."), QStringLiteral("\u2022 call Sam"), QStringLiteral(" \t* eggs "),
-                  QStringLiteral("\u2022bread"), QStringLiteral(" . ")}},
-                "items");
+    onDeviceLists({{QStringLiteral("- milk."), QStringLiteral("\u2022 call Sam"), QStringLiteral(" \t* eggs "),
+                    QStringLiteral("\u2022bread"), QStringLiteral(" . ")}},
+                  "items");
     const QString text = QStringLiteral("milk, call Sam, eggs and bread");
     EXPECT_EQ(Cleaner::toList(text), QStringLiteral("\u2022 Milk\n\u2022 Call Sam\n\u2022 Eggs\n\u2022 Bread"));
     ASSERT_EQ(asked().size(), 1);
@@ -90,11 +91,11 @@ TEST_F(EditPassesTest, ListFallsBackToSentenceMarks) {
     for (const Case& c : cases) {
         TestHome::renew();
         if (c.items.isEmpty())
-            answers({std::nullopt});
+            onDevice({std::nullopt});
         else
-            answerLists(c.items, "items");
+            onDeviceLists(c.items, "items");
         EXPECT_EQ(Cleaner::toList(QString::fromUtf8(c.text)), c.list) << c.why;
-        EXPECT_EQ(linesStarting("list:"), c.log) << c.why;
+        EXPECT_EQ(logLinesStarting("list:"), c.log) << c.why;
     }
 }
 
@@ -107,7 +108,7 @@ TEST_F(EditPassesTest, ListWithNoEngineSplitsWithoutAsking) {
 
 TEST_F(EditPassesTest, TranslateAsksOncePerPieceAndJoinsWithSpaces) {
     // A short text goes whole and untrimmed.
-    answers({QStringLiteral("  Ciao a tutti \n")});
+    onDevice({QStringLiteral("  Ciao a tutti \n")});
     EXPECT_EQ(Cleaner::translate(QStringLiteral(" Hello all\n"), QStringLiteral("Italian")),
               QStringLiteral("Ciao a tutti"));
     ASSERT_EQ(asked().size(), 1);
@@ -120,7 +121,7 @@ TEST_F(EditPassesTest, TranslateAsksOncePerPieceAndJoinsWithSpaces) {
 
     // Two paragraphs in two pieces come back as one line.
     const QString paragraph = QString(QStringLiteral("This is a sentence of the text. ")).repeated(30).trimmed();
-    answers({QStringLiteral("Uno."), QStringLiteral("Due.")});
+    onDevice({QStringLiteral("Uno."), QStringLiteral("Due.")});
     EXPECT_EQ(Cleaner::translate(paragraph + QStringLiteral("\n\n") + paragraph, QStringLiteral("Italian")),
               QStringLiteral("Uno. Due."));
 }
@@ -128,11 +129,11 @@ TEST_F(EditPassesTest, TranslateAsksOncePerPieceAndJoinsWithSpaces) {
 TEST_F(EditPassesTest, TranslateFallbacks) {
     const QString sentence = QStringLiteral("This is a sentence of the text. ");
     const QString three = sentence.repeated(100).trimmed();  // 3200 characters: three pieces
-    answers({QStringLiteral("Uno."), std::nullopt, QStringLiteral("Tre.")});
+    onDevice({QStringLiteral("Uno."), std::nullopt, QStringLiteral("Tre.")});
     EXPECT_EQ(Cleaner::translate(three, QStringLiteral("Italian")), std::nullopt);
     EXPECT_EQ(asked().size(), 2);  // the third piece is not asked
 
-    answers({QStringLiteral("  ")});
+    onDevice({QStringLiteral("  ")});
     EXPECT_EQ(Cleaner::translate(QStringLiteral("Hello"), QStringLiteral("Italian")), std::nullopt);
     EXPECT_EQ(Cleaner::translate(QString(), QStringLiteral("Italian")), std::nullopt);
     EXPECT_EQ(asked().size(), 3);

@@ -73,7 +73,7 @@ TEST_F(MassagePassTest, OnTheSpotCopiesAreRetriedHotterAndSharperThenGiveNothing
     for (const Case& c : {Case{false, {"0.6", "0.9", "1.0", "1.1"}}, Case{true, {"0.9", "0.9", "1.0", "1.1"}}}) {
         TestHome::renew();
         device.script({});
-        answers({chunk});
+        onDevice({chunk});
         EXPECT_EQ(spot(chunk, {Tone::polite}, c.fresh), chunk);
         const QList<OnDeviceRequest> requests = asked().mid(asked().size() - 4);
         ASSERT_EQ(asked().size() % 4, 0);
@@ -94,25 +94,25 @@ TEST_F(MassagePassTest, OnTheSpotCopiesAreRetriedHotterAndSharperThenGiveNothing
         for (const QString& t : c.temperatures)
             expectedLines << QStringLiteral("massage polite (on the spot): too close at ") + t +
                                  QStringLiteral(", trying again: ") + chunk;
-        EXPECT_EQ(linesStarting("massage polite (on the spot)"), expectedLines);
-        EXPECT_EQ(linesStarting("massage polite: "), QStringList{"massage polite: on the spot gave nothing new"});
+        EXPECT_EQ(logLinesStarting("massage polite (on the spot)"), expectedLines);
+        EXPECT_EQ(logLinesStarting("massage polite: "), QStringList{"massage polite: on the spot gave nothing new"});
     }
 }
 
 TEST_F(MassagePassTest, OnTheSpotKeepsARewordingThatLostANameAsTheFallback) {
     const QString text = QStringLiteral("the team will send the Kubernetes draft to the client next week.");
-    answers({rewrite, text});
+    onDevice({rewrite, text});
     EXPECT_EQ(spot(text, {Tone::polite}, false, {"Kubernetes"}), rewrite);
     EXPECT_EQ(asked().size(), 4);
-    EXPECT_EQ(linesStarting("massage polite (on the spot): too close").size(), 3);
-    EXPECT_TRUE(linesStarting("massage polite: on the spot").isEmpty());
+    EXPECT_EQ(logLinesStarting("massage polite (on the spot): too close").size(), 3);
+    EXPECT_TRUE(logLinesStarting("massage polite: on the spot").isEmpty());
     // After a reworded answer the next try is not sharper; after a copy it is.
     EXPECT_TRUE(asked()[1].prompt.startsWith(QStringLiteral("Rewrite this message")));
     EXPECT_TRUE(asked()[2].prompt.startsWith(QStringLiteral("Say this in your own words")));
 }
 
 TEST_F(MassagePassTest, OnTheSpotAnswerWithoutReplyOnlyUsesATry) {
-    answers({std::nullopt, rewrite});
+    onDevice({std::nullopt, rewrite});
     EXPECT_EQ(spot(chunk, {Tone::polite}), rewrite);
     ASSERT_EQ(asked().size(), 2);
     EXPECT_EQ(asked()[1].temperature, 0.9);
@@ -155,25 +155,25 @@ TEST_F(MassagePassTest, OnTheSpotLengthBoundsFollowTheTones) {
         TestHome::renew();
         const QString answer = answerOf(c.length);
         ASSERT_EQ(answer.size(), c.length);
-        answers({answer, text});
+        onDevice({answer, text});
         const std::optional<QString> result = spot(text, c.tones);
         const QString words = Cleaner::toneWords(c.tones);
         EXPECT_EQ(result == answer, c.accepted) << words.toStdString() << " " << c.length;
-        const QStringList lengthLines = linesStarting(QStringLiteral("massage ") + words +
-                                                      QStringLiteral(" (on the spot): length %1 vs 100").arg(c.length));
+        const QStringList lengthLines = logLinesStarting(
+            QStringLiteral("massage ") + words + QStringLiteral(" (on the spot): length %1 vs 100").arg(c.length));
         EXPECT_EQ(lengthLines.size(), c.accepted ? 0 : 1) << words.toStdString() << " " << c.length;
     }
 }
 
 TEST_F(MassagePassTest, FlowAsksAgainAtOneWhenTheAnswerIsTheSameText) {
     const QString punctuated = QStringLiteral("The team will send the draft, to the client, next week!");
-    answers({punctuated});
+    onDevice({punctuated});
     EXPECT_EQ(flow(chunk, {Tone::polite}), punctuated);
     ASSERT_EQ(asked().size(), 2);
     EXPECT_EQ(asked()[0].temperature, std::nullopt);
     EXPECT_EQ(asked()[1].temperature, 1.0);
     EXPECT_EQ(asked()[0].prompt, asked()[1].prompt);
-    EXPECT_TRUE(linesStarting("massage").isEmpty());
+    EXPECT_TRUE(logLinesStarting("massage").isEmpty());
 }
 
 TEST_F(MassagePassTest, FlowKeepsTheChunkWhoseRewriteChangedANumber) {
@@ -185,12 +185,12 @@ TEST_F(MassagePassTest, FlowKeepsTheChunkWhoseRewriteChangedANumber) {
     const QString changed =
         QString(pieces[0]).replace(QStringLiteral("3 pm"), QStringLiteral("three in the afternoon"));
     const QString secondRewrite = QString(pieces[1]).replace(QStringLiteral("goes out"), QStringLiteral("is sent"));
-    answers({changed + "\n", secondRewrite});
+    onDevice({changed + "\n", secondRewrite});
     const std::optional<QString> result = flow(text, {Tone::formal});
     ASSERT_EQ(asked().size(), 2);
     EXPECT_EQ(asked()[0].maxTokens, int(pieces[0].size()) / 2 + 200);
     EXPECT_EQ(result, pieces[0] + QStringLiteral("\n\n") + secondRewrite);
-    EXPECT_EQ(linesStarting("massage formal"),
+    EXPECT_EQ(logLinesStarting("massage formal"),
               QStringList{QStringLiteral("massage formal: guard kept original chunk; model gave: ") + changed});
 }
 
@@ -198,7 +198,7 @@ TEST_F(MassagePassTest, FlowGivesNothingWhenAChunkGetsNoAnswer) {
     const QString text = sentences(70, QStringLiteral("The parcel"));
     const QStringList pieces = Cleaner::chunks(text, 1200);
     ASSERT_EQ(pieces.size(), 3);
-    answers({QString(pieces[0]).replace(QStringLiteral("goes out"), QStringLiteral("is sent")), std::nullopt});
+    onDevice({QString(pieces[0]).replace(QStringLiteral("goes out"), QStringLiteral("is sent")), std::nullopt});
     EXPECT_EQ(flow(text, {Tone::polite}), std::nullopt);
     EXPECT_EQ(asked().size(), 2);  // the third chunk is never asked
 }
@@ -206,7 +206,7 @@ TEST_F(MassagePassTest, FlowGivesNothingWhenAChunkGetsNoAnswer) {
 TEST_F(MassagePassTest, AFullChunkGetsEightHundredTokens) {
     const QString text = sentences(40, QStringLiteral("The parcel")).left(1199) + QLatin1Char('.');
     ASSERT_EQ(text.size(), 1200);
-    answers({std::nullopt});
+    onDevice({std::nullopt});
     EXPECT_EQ(flow(text, {Tone::polite}), std::nullopt);
     ASSERT_EQ(asked().size(), 1);
     EXPECT_EQ(asked()[0].maxTokens, 800);
@@ -216,7 +216,7 @@ TEST_F(MassagePassTest, OnDeviceAppliesTonesOneAtATimeInDialOrder) {
     const QString text = QStringLiteral("send me the file by 5 today");
     const QString formal = QStringLiteral("Please forward the file to me by 5 today.");
     const QString polite = QStringLiteral("Would you kindly forward the file to me by 5 today?");
-    answers({formal, polite});
+    onDevice({formal, polite});
     EXPECT_EQ(flow(text, {Tone::polite, Tone::formal}), polite);
     ASSERT_EQ(asked().size(), 2);
     EXPECT_EQ(asked()[0].prompt, QStringLiteral("Rewrite this message so it is formal:\n") + text);
@@ -229,7 +229,7 @@ TEST_F(MassagePassTest, OnDeviceSkipsAStepThatLosesAFactOfTheOriginal) {
     const QString text = QStringLiteral("send me the file by 5 today");
     const QString formal = QStringLiteral("Please forward the file to me by five today.");  // the 5 is gone
     const QString polite = QStringLiteral("Would you kindly send me the file by 5 today?");
-    answers({formal, polite});
+    onDevice({formal, polite});
     EXPECT_EQ(flow(text, {Tone::formal, Tone::polite}), polite);
     ASSERT_EQ(asked().size(), 2);
     // The skipped step's result is not worked on: the second step gets the original.
@@ -237,16 +237,15 @@ TEST_F(MassagePassTest, OnDeviceSkipsAStepThatLosesAFactOfTheOriginal) {
 
     // A step without answer ends the call.
     TestHome::renew();
-    answers({formal, std::nullopt});
+    onDevice({formal, std::nullopt});
     EXPECT_EQ(flow(text, {Tone::polite, Tone::formal}), std::nullopt);
 }
 
 TEST_F(MassagePassTest, ALocalEngineGetsAllTonesAtOnceInTheGivenOrder) {
-    StandInOllama& engine = useOllama({textReply(rewrite)});
+    useOllama();
+    answers({rewrite});
     EXPECT_EQ(flow(chunk, {Tone::polite, Tone::formal}), rewrite);
-    const QList<StandInServer::Recorded> chats = engine.requests(QStringLiteral("/api/chat"));
-    ASSERT_EQ(chats.size(), 1);
-    EXPECT_EQ(QString::fromStdString(chats[0].json()["messages"][1]["content"].get<std::string>()),
-              QStringLiteral("Rewrite this message so it is polite and formal:\n") + chunk);
+    EXPECT_EQ(userMessages(),
+              QStringList{QStringLiteral("Rewrite this message so it is polite and formal:\n") + chunk});
     EXPECT_TRUE(asked().isEmpty());
 }

@@ -36,7 +36,7 @@ TEST_F(MisheardCheckTest, TheUsersWordsSettleASpotWithoutTheModel) {
 }
 
 TEST_F(MisheardCheckTest, TheQuestionShowsEachVersionInItsContext) {
-    answerLists({{"A", "A"}}, "picks");
+    onDeviceLists({{"A", "A"}}, "picks");
     Cleaner::misheard(text + QStringLiteral(" Mate"),
                       {doubt("get hub", {"git hub", "good hub"}), doubt("mate", {"Kate"})}, {"Priya", "Sam"});
     ASSERT_EQ(asked().size(), 1);
@@ -67,7 +67,7 @@ TEST_F(MisheardCheckTest, PicksAreReadAsLetters) {
         {"F", std::nullopt}, {"", std::nullopt}, {"(\u00c9)", std::nullopt}, {"42", std::nullopt},
     };
     for (const Case& c : cases) {
-        answerLists({{QString::fromUtf8(c.pick)}}, "picks");
+        onDeviceLists({{QString::fromUtf8(c.pick)}}, "picks");
         const QList<MisheardWord> found = Cleaner::misheard(text, {doubt("get hub", {"git hub", "good hub"})}, {});
         const QList<MisheardWord> expected =
             c.meant ? QList<MisheardWord>{{"get hub", *c.meant}} : QList<MisheardWord>{};
@@ -77,16 +77,16 @@ TEST_F(MisheardCheckTest, PicksAreReadAsLetters) {
 
 TEST_F(MisheardCheckTest, AMiscountedAnswerIsIgnoredButTheSpellCheckStillRuns) {
     spell.know({"send", "noon"});
-    answerLists({{"B", "B", "B"}}, "picks");
+    onDeviceLists({{"B", "B", "B"}}, "picks");
     const QList<MisheardWord> found = Cleaner::misheard(
         text, {doubt("send", {"sand"}), doubt("noon", {"moon"}), doubt("thnks", {"thanks"})}, {"thanks"});
     // "thnks" is settled by the user's word; the two others go to the model, whose three picks are void.
     EXPECT_EQ(found, (QList<MisheardWord>{{"thnks", "thanks"}}));
     EXPECT_EQ(asked().size(), 1);
 
-    answerLists({{"B"}}, "picks");
+    onDeviceLists({{"B"}}, "picks");
     EXPECT_EQ(Cleaner::misheard(text, {doubt("qwerty", {"query"})}, {}), (QList<MisheardWord>{{"qwerty", "query"}}));
-    answerLists({{"B", "A"}}, "picks");
+    onDeviceLists({{"B", "A"}}, "picks");
     EXPECT_EQ(Cleaner::misheard(text, {doubt("qwerty", {"query"})}, {}), (QList<MisheardWord>{{"qwerty", ""}}));
 }
 

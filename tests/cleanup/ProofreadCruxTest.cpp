@@ -39,7 +39,7 @@ TEST_F(ProofreadCruxTest, ProofreadAsksPieceByPieceAtTemperatureZero) {
     ASSERT_EQ(pieces.size(), 5);
     QList<std::optional<QString>> corrected;
     for (const QString& piece : pieces) corrected << upperOf(piece);
-    answers(corrected);
+    onDevice(corrected);
     QStringList expected;
     for (const QString& piece : pieces) expected << upperOf(piece);
     EXPECT_EQ(Cleaner::proofread(text), expected.join(QLatin1Char(' ')));
@@ -63,7 +63,7 @@ TEST_F(ProofreadCruxTest, ProofreadKeepsAPieceWhoseLengthChangedTooMuch) {
     };
     for (const Case& c : {Case{1160, false}, Case{1150, true}, Case{850, true}, Case{849, false}, Case{-1, false}}) {
         const QString answer = c.length < 0 ? QStringLiteral(" \n ") : QString(c.length, QLatin1Char('x'));
-        answers({answer});
+        onDevice({answer});
         EXPECT_EQ(Cleaner::proofread(text), c.accepted ? answer : text) << c.length;
     }
 }
@@ -73,7 +73,7 @@ TEST_F(ProofreadCruxTest, ProofreadJoinsPiecesWithABlankLineOnlyWhenTheTextHadOn
         const QString text = prose(60) + gap + prose(60, QStringLiteral("The parcel"));
         const QStringList pieces = Cleaner::chunks(text, 2500);
         ASSERT_EQ(pieces.size(), 2);
-        answers({upperOf(pieces[0]), upperOf(pieces[1])});
+        onDevice({upperOf(pieces[0]), upperOf(pieces[1])});
         const QString joint = gap == QStringLiteral("\n\n") ? gap : QStringLiteral(" ");
         EXPECT_EQ(Cleaner::proofread(text), upperOf(pieces[0]) + joint + upperOf(pieces[1]));
     }
@@ -83,7 +83,7 @@ TEST_F(ProofreadCruxTest, ProofreadFailsWholeWhenAPieceGetsNoAnswer) {
     const QString text = prose(240);
     const QStringList pieces = Cleaner::chunks(text, 2500);
     ASSERT_EQ(pieces.size(), 4);
-    answers({pieces[0], pieces[1], std::nullopt, pieces[3]});
+    onDevice({pieces[0], pieces[1], std::nullopt, pieces[3]});
     EXPECT_EQ(Cleaner::proofread(text), std::nullopt);
     EXPECT_EQ(asked().size(), 3);
 }
@@ -124,7 +124,8 @@ TEST_F(ProofreadCruxTest, ChangesOfHugeTextsFallsBackToTheCountDifferenceButNeve
 
 TEST_F(ProofreadCruxTest, CruxOfALongTextSendsOnlyItsFirstTwentyThousandCharacters) {
     const QString reply = QStringLiteral(R"({"tldr":"A long note.","points":["one","two"],"actions":[]})");
-    StandInOllama& engine = useOllama({reply});
+    useOllama();
+    ollama.replies({reply});
     const QString text = QString(QStringLiteral("\u00e9t\u00e9 ")).repeated(7500);  // 30,000 characters
     ASSERT_EQ(Characters::count(text), 30000);
     const std::optional<CruxNotes> notes = Cleaner::crux(text);
@@ -132,9 +133,8 @@ TEST_F(ProofreadCruxTest, CruxOfALongTextSendsOnlyItsFirstTwentyThousandCharacte
     EXPECT_EQ(notes->tldr, QStringLiteral("A long note."));
     EXPECT_EQ(notes->points, (QStringList{"one", "two"}));
     EXPECT_TRUE(notes->actions.isEmpty());
-    const QList<StandInServer::Recorded> chats = engine.requests(QStringLiteral("/api/chat"));
-    ASSERT_EQ(chats.size(), 1);
-    const nlohmann::json body = chats[0].json();
+    ASSERT_EQ(chats().size(), 1);
+    const nlohmann::json body = chats()[0].json();
     EXPECT_EQ(QString::fromStdString(body["messages"][1]["content"].get<std::string>()),
               QStringLiteral("Text:\n") + text.left(20000));
     EXPECT_EQ(body["options"]["num_predict"].get<int>(), 500 + 40);

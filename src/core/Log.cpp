@@ -1,9 +1,12 @@
 #include "core/Log.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdlib>
+#include <mutex>
 
 #include "core/Clock.h"
 #include "core/Iso8601.h"
@@ -12,6 +15,21 @@
 
 namespace {
 constexpr qint64 rotateAbove = 2'000'000;
+
+// Lines are handed over under this lock; once the application is gone no more are taken, so the queue's
+// thread is never left writing while the process exits and the libraries' statics are torn down.
+std::mutex handOver;
+bool exiting = false;
+
+SerialQueue& queue();
+
+void finishAtExit() {
+    {
+        std::lock_guard lock(handOver);
+        exiting = true;
+    }
+    queue().drain();
+}
 
 SerialQueue& queue() {
     static SerialQueue* q = new SerialQueue(QStringLiteral("parlune.log"));  // outlives every caller
@@ -27,7 +45,13 @@ QString logPath() { return QDir(Paths::dir()).filePath(QStringLiteral("parlune.l
 
 void slog(const QString& message) {
     const QDateTime at = Clock::shared().now();
-    queue().async([at, message] { SLog::write(Iso8601::format(at) + QLatin1Char(' ') + message + QLatin1Char('\n')); });
+    SerialQueue& q = queue();
+    // When the application object goes, the log writes what it has and takes no more lines.
+    static std::once_flag registered;
+    if (QCoreApplication::instance()) std::call_once(registered, [] { qAddPostRoutine(finishAtExit); });
+    std::lock_guard lock(handOver);
+    if (exiting) return;
+    q.async([at, message] { SLog::write(Iso8601::format(at) + QLatin1Char(' ') + message + QLatin1Char('\n')); });
 }
 
 namespace SLog {

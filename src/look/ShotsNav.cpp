@@ -42,6 +42,16 @@ void ShotsNav::setOpenRecording(std::optional<QUuid> id) {
 }
 void ShotsNav::setJustCopied(std::optional<QUuid> id) { assign(justCopied_, id, this, &ShotsNav::justCopiedChanged); }
 
+void ShotsNav::setCrux(std::optional<Crux> crux) {
+    crux_ = std::move(crux);
+    emit cruxChanged();
+}
+
+void ShotsNav::setTranslate(std::optional<TranslateRequest> request) {
+    translate_ = std::move(request);
+    emit translateChanged();
+}
+
 void ShotsNav::postOpenMain() { emit parluneOpenMain(); }
 
 void ShotsNav::go(Pane pane) {
@@ -107,4 +117,6 @@ void ShotsNav::resetForTests() {
     openMeeting_.reset();
     openRecording_.reset();
     justCopied_.reset();
+    crux_.reset();
+    translate_.reset();
 }

@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "screenshots/Shot.h"
+#include "texttools/CruxNotes.h"
+#include "texttools/TranslateRequest.h"
 #include "window/Pane.h"
 
 class QWidget;
@@ -20,17 +22,28 @@ class ShotsNav : public QObject {
 public:
     static ShotsNav& shared();
 
+    // A crux result with the text it sums up, for the Proofread & Crux page.
+    struct Crux {
+        QString text;
+        CruxNotes notes;
+    };
+
     std::optional<Pane> pane() const { return pane_; }
     std::optional<QUuid> openShot() const { return openShot_; }
     std::optional<QUuid> openMeeting() const { return openMeeting_; }
     std::optional<QUuid> openRecording() const { return openRecording_; }
     std::optional<QUuid> justCopied() const { return justCopied_; }
+    const std::optional<Crux>& crux() const { return crux_; }
+    const std::optional<TranslateRequest>& translate() const { return translate_; }
 
     void setPane(std::optional<Pane> pane);
     void setOpenShot(std::optional<QUuid> id);
     void setOpenMeeting(std::optional<QUuid> id);
     void setOpenRecording(std::optional<QUuid> id);
     void setJustCopied(std::optional<QUuid> id);
+    // Always announced, even when equal: a crux or a translation asked for twice is shown twice.
+    void setCrux(std::optional<Crux> crux);
+    void setTranslate(std::optional<TranslateRequest> request);
 
     // Asks for the main window (emits `parluneOpenMain`).
     void postOpenMain();
@@ -64,9 +77,13 @@ signals:
     void openMeetingChanged();
     void openRecordingChanged();
     void justCopiedChanged();
+    void cruxChanged();
+    void translateChanged();
 
 private:
     ShotsNav() = default;
     std::optional<Pane> pane_;
     std::optional<QUuid> openShot_, openMeeting_, openRecording_, justCopied_;
+    std::optional<Crux> crux_;
+    std::optional<TranslateRequest> translate_;
 };

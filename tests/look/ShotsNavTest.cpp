@@ -111,3 +111,27 @@ TEST_F(ShotsNavTest, BringForwardRestoresRaisesAndLogsAfterAQuarterSecond) {
         << lines.last().toStdString();
 }
 }  // namespace
+
+namespace {
+TEST_F(ShotsNavTest, ToolResultsWaitInTheirFieldsUntilTaken) {
+    ShotsNav& nav = ShotsNav::shared();
+    int cruxes = 0;
+    QObject::connect(&nav, &ShotsNav::cruxChanged, &nav, [&] { ++cruxes; });
+    CruxNotes notes{QStringLiteral("Ship it."), {QStringLiteral("one")}, {}};
+    // The producers' pattern: the field, then the page, then the request for the window.
+    if (ShotsNav::follow()) {
+        nav.setCrux(ShotsNav::Crux{QStringLiteral("long text"), notes});
+        ShotsNav::go(Pane::tools);
+    }
+    ASSERT_TRUE(nav.crux().has_value());
+    EXPECT_EQ(nav.crux()->notes, notes);
+    nav.setCrux(ShotsNav::Crux{QStringLiteral("long text"), notes});  // the same again is announced again
+    EXPECT_EQ(cruxes, 2);
+    nav.setCrux(std::nullopt);  // taken by the page
+    EXPECT_FALSE(nav.crux().has_value());
+
+    nav.setTranslate(TranslateRequest{QStringLiteral("Bonjour"), std::nullopt});
+    EXPECT_EQ(nav.translate()->text, QStringLiteral("Bonjour"));
+    QObject::disconnect(&nav, nullptr, &nav, nullptr);
+}
+}  // namespace

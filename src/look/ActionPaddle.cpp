@@ -22,9 +22,9 @@ QFont shortcutFont() { return TextLook::font(11, QFont::DemiBold); }
 QFont blurbFont() { return TextLook::font(12); }
 
 QColor mix(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+    return QColor::fromRgbF(
+        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
 int titleLineHeight() {
@@ -55,8 +55,8 @@ ActionPaddle::ActionPaddle(const QString& title, const QString& icon, const QStr
 
 QRect ActionPaddle::blurbRect(int width) const {
     const int textWidth = std::max(1, width - 2 * pad - iconWidth - rowGap);
-    const QRect bound = QFontMetrics(blurbFont()).boundingRect(QRect(0, 0, textWidth, 100000),
-                                                              Qt::TextWordWrap | Qt::AlignLeft, blurb_);
+    const QRect bound = QFontMetrics(blurbFont())
+                            .boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap | Qt::AlignLeft, blurb_);
     return QRect(pad + iconWidth + rowGap, pad + titleLineHeight() + columnGap, textWidth, bound.height());
 }
 

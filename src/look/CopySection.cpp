@@ -3,8 +3,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 
-#include "core/Settings.h"
 #include "core/RichCopy.h"
+#include "core/Settings.h"
 
 CopySection::CopySection(QWidget* parent) : SetSection(QStringLiteral("Copying"), parent) {
     auto* pickers = new QWidget;
@@ -37,8 +37,9 @@ CopySection::CopySection(QWidget* parent) : SetSection(QStringLiteral("Copying")
 QString CopySection::description(const QString& font, int size) {
     return QStringLiteral("What you copy from Proofread, Crux, notes and answers pastes in black ") + font +
            QLatin1Char(' ') + QString::number(size) +
-           QStringLiteral(" pt, so it drops straight into an email. Headings come out bold and lists as bullets. "
-                          "Words you dictate still take on the style of the box you're typing in.");
+           QStringLiteral(
+               " pt, so it drops straight into an email. Headings come out bold and lists as bullets. "
+               "Words you dictate still take on the style of the box you're typing in.");
 }
 
 void CopySection::refresh() {

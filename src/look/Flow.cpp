@@ -5,9 +5,7 @@
 #include <cmath>
 #include <optional>
 
-Flow::Flow(double spacing, QWidget* parent) : QLayout(parent), spacing_(spacing) {
-    setContentsMargins(0, 0, 0, 0);
-}
+Flow::Flow(double spacing, QWidget* parent) : QLayout(parent), spacing_(spacing) { setContentsMargins(0, 0, 0, 0); }
 
 Flow::~Flow() {
     while (QLayoutItem* item = takeAt(0)) delete item;

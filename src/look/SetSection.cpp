@@ -31,8 +31,7 @@ void SetSection::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-SetRow::SetRow(const QString& title, const QString& description, QWidget* control, QWidget* parent)
-    : QWidget(parent) {
+SetRow::SetRow(const QString& title, const QString& description, QWidget* control, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(16);

@@ -2,8 +2,8 @@
 
 #include <QMimeData>
 
-#include "core/Settings.h"
 #include "core/RichCopy.h"
+#include "core/Settings.h"
 #include "support/TestHome.h"
 
 namespace {
@@ -14,9 +14,12 @@ using CopyRun = RichCopy::Run;
 const QString defaultStyle =
     QStringLiteral("font-family: 'Aptos', Calibri, Helvetica, Arial, sans-serif; font-size: 12pt; color: #000000;");
 const QString rtfHeader = QStringLiteral(
-    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Aptos;}}{\\colortbl;\\red0\\green0\\blue0;}\n\\f0\\fs24\\cf1 ");
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss "
+    "Aptos;}}{\\colortbl;\\red0\\green0\\blue0;}\n\\f0\\fs24\\cf1 ");
 
-QString para(const QString& inner) { return QStringLiteral("<p style=\"margin:0; ") + defaultStyle + "\">" + inner + "</p>"; }
+QString para(const QString& inner) {
+    return QStringLiteral("<p style=\"margin:0; ") + defaultStyle + "\">" + inner + "</p>";
+}
 QString document(const QString& paragraphs) {
     return QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body style=\"") + defaultStyle +
            "\"><div style=\"" + defaultStyle + "\">\n" + paragraphs + "\n</div></body></html>";
@@ -89,8 +92,8 @@ TEST_F(RichCopyTest, HeadingBulletsAndToDoList) {
     EXPECT_EQ(RichCopy::plain(text), QStringLiteral("Plan\n• one\n☐ two\n\nTL;DR: <done> & {x}\\y"));
     EXPECT_EQ(RichCopy::html(text),
               document(para(QStringLiteral("<b>Plan</b>")) + "\n" + para(QStringLiteral("•&nbsp;one")) + "\n" +
-                       para(QStringLiteral("☐&nbsp;two")) + "\n" + para(QStringLiteral("&nbsp;")) +
-                       "\n" + para(QStringLiteral("<b>TL;DR:</b> &lt;done&gt; &amp; {x}\\y"))));
+                       para(QStringLiteral("☐&nbsp;two")) + "\n" + para(QStringLiteral("&nbsp;")) + "\n" +
+                       para(QStringLiteral("<b>TL;DR:</b> &lt;done&gt; &amp; {x}\\y"))));
     EXPECT_EQ(RichCopy::rtf(text), rtfHeader + QStringLiteral("{\\b Plan}\\par\n\\u8226? one\\par\n\\u9744? two\\par\n"
                                                               "\\par\n{\\b TL;DR:} <done> & \\{x\\}\\\\y}"));
 }
@@ -105,7 +108,8 @@ TEST_F(RichCopyTest, RtfEscapesEveryScalarAboveAscii) {
     EXPECT_EQ(RichCopy::rtfEscape(QStringLiteral("café")), QStringLiteral("caf\\u233?"));
     // U+1F600 is the surrogate pair D83D DE00: both units read as signed 16-bit numbers.
     EXPECT_EQ(RichCopy::rtfEscape(QString::fromUcs4(U"a\U0001F600")), QStringLiteral("a\\u-10179?\\u-8704?"));
-    EXPECT_EQ(RichCopy::rtfEscape(QString(QChar(0x7f)) + QChar(0x80)), QString(QChar(0x7f)) + QStringLiteral("\\u128?"));
+    EXPECT_EQ(RichCopy::rtfEscape(QString(QChar(0x7f)) + QChar(0x80)),
+              QString(QChar(0x7f)) + QStringLiteral("\\u128?"));
 }
 
 TEST_F(RichCopyTest, SizeAndFontComeFromTheSettings) {

@@ -6,11 +6,11 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "core/RichCopy.h"
 #include "core/Settings.h"
 #include "look/ActionPaddle.h"
 #include "look/CopySection.h"
 #include "look/ParChip.h"
-#include "core/RichCopy.h"
 #include "look/SectionHead.h"
 #include "look/SetSection.h"
 #include "look/Theme.h"
@@ -122,7 +122,8 @@ TEST_F(SharedControlsTest, CopySectionStoresItsChoicesAndDescribesThem) {
     emit section.sizePicker()->activated(4);
     EXPECT_EQ(Settings::shared().string(QStringLiteral("copyFont")), QStringLiteral("Georgia"));
     EXPECT_EQ(RichCopy::size(), 16);
-    ASSERT_TRUE(waitServing([&] { return section.row()->descriptionLabel()->text().contains(QStringLiteral("Georgia 16 pt")); }));
+    ASSERT_TRUE(waitServing(
+        [&] { return section.row()->descriptionLabel()->text().contains(QStringLiteral("Georgia 16 pt")); }));
 
     section.resize(640, std::max(section.sizeHint().height(), section.heightForWidth(640)));
     Shots::take(&section, QStringLiteral("shared"), QStringLiteral("copy-section"));

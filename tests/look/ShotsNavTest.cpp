@@ -2,8 +2,8 @@
 
 #include <QGuiApplication>
 #include <QSignalSpy>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -103,11 +103,11 @@ TEST_F(ShotsNavTest, BringForwardRestoresRaisesAndLogsAfterAQuarterSecond) {
     const QStringList lines = TestHome::logLines();
     ASSERT_FALSE(lines.isEmpty());
     const QRect f = window.frameGeometry();
-    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("bring forward Parlune: visible=true onScreen=") +
-                                      (window.windowHandle()->isExposed() ? "true" : "false") + " frame=" +
-                                      QString::number(f.x()) + "," + QString::number(f.y()) + " " +
-                                      QString::number(f.width()) + "x" + QString::number(f.height()) + " active=" +
-                                      (QGuiApplication::applicationState() == Qt::ApplicationActive ? "true" : "false")))
+    EXPECT_TRUE(lines.last().endsWith(
+        QStringLiteral("bring forward Parlune: visible=true onScreen=") +
+        (window.windowHandle()->isExposed() ? "true" : "false") + " frame=" + QString::number(f.x()) + "," +
+        QString::number(f.y()) + " " + QString::number(f.width()) + "x" + QString::number(f.height()) +
+        " active=" + (QGuiApplication::applicationState() == Qt::ApplicationActive ? "true" : "false")))
         << lines.last().toStdString();
 }
 }  // namespace

@@ -136,9 +136,9 @@ void buildGuide(QTextDocument& document, const ScreenRecording& recording) {
     QTextCursor cursor(&document);
     cursor.setCharFormat(titleStyle);
     // Line feeds as plain text: QTextCursor turns each into a paragraph, as a printed line break.
-    cursor.insertText((recording.title.isEmpty() ? QStringLiteral("Screen recording") : recording.title) +
-                          QLatin1Char('\n'),
-                      titleStyle);
+    cursor.insertText(
+        (recording.title.isEmpty() ? QStringLiteral("Screen recording") : recording.title) + QLatin1Char('\n'),
+        titleStyle);
     cursor.insertText(QString::number(recording.steps.size()) + QStringLiteral(" steps · ") +
                           ScreenRecording::time(recording.seconds) + QStringLiteral("\n\n"),
                       bodyStyle);
@@ -146,7 +146,8 @@ void buildGuide(QTextDocument& document, const ScreenRecording& recording) {
     int number = 0;
     for (const GuideStep& step : recording.steps) {
         ++number;
-        cursor.insertText(QString::number(number) + QStringLiteral(". ") + step.title + QLatin1Char('\n'), headingStyle);
+        cursor.insertText(QString::number(number) + QStringLiteral(". ") + step.title + QLatin1Char('\n'),
+                          headingStyle);
         if (!step.text.isEmpty()) cursor.insertText(step.text + QLatin1Char('\n'), bodyStyle);
         if (step.image) {
             const QImage picture(folder.filePath(*step.image));

@@ -16,9 +16,9 @@ struct ScreenRecording;
 namespace Printer {
 
 struct PageSettings {
-    QPageLayout layout;          // orientation and 36 pt margins, on the default paper
-    bool fitWidth = true;        // content scaled down to the page width
-    bool fitHeight = false;      // true only for a picture: one page
+    QPageLayout layout;      // orientation and 36 pt margins, on the default paper
+    bool fitWidth = true;    // content scaled down to the page width
+    bool fitHeight = false;  // true only for a picture: one page
     bool centredAcross = true;
     bool centredDown = false;
 };

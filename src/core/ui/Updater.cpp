@@ -78,10 +78,10 @@ std::optional<Updater::Release> Updater::newest(const QByteArray& feed) {
 
 Updater::Verdict Updater::verdict(const Http::Reply& reply, const QVersionNumber& current) {
     if (!reply.delivered || reply.status != 200)
-        return {QStringLiteral("Update check"), QStringLiteral("Couldn't reach the update feed. Try again later."), false};
+        return {QStringLiteral("Update check"), QStringLiteral("Couldn't reach the update feed. Try again later."),
+                false};
     const std::optional<Release> release = newest(reply.body);
-    if (!release)
-        return {QStringLiteral("Update check"), QStringLiteral("The update feed couldn't be read."), false};
+    if (!release) return {QStringLiteral("Update check"), QStringLiteral("The update feed couldn't be read."), false};
     if (release->version <= current)
         return {QStringLiteral("Update check"),
                 QStringLiteral("You have the latest version of Parlune (%1).").arg(current.toString()), false};

@@ -148,7 +148,8 @@ TEST_F(PrinterTest, GuideStepsWithPicturesAndALongGuideRunsOverPages) {
             }
     EXPECT_EQ(widths, (QStringList{"460x200", "300x100"}));
     const QString plain = built.toPlainText();
-    EXPECT_TRUE(plain.startsWith(QStringLiteral("Filing a claim\n3 steps · 1:02:05\n\n1. Open the form\nClick New.\n")));
+    EXPECT_TRUE(
+        plain.startsWith(QStringLiteral("Filing a claim\n3 steps · 1:02:05\n\n1. Open the form\nClick New.\n")));
     EXPECT_TRUE(plain.contains(QStringLiteral("2. Sign\n")));
     EXPECT_TRUE(plain.contains(QStringLiteral("3. Missing picture\nStill printed.\n")));
 

@@ -29,9 +29,9 @@ TEST_F(RichCopyDesktopTest, OtherProgramsReadEveryForm) {
     EXPECT_TRUE(html->contains("<b>Plan</b>"));
     EXPECT_TRUE(html->contains("☐&nbsp;caf"));
     QByteArray targets;
-    ASSERT_EQ(desktop->run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                      QStringLiteral("-o"), QStringLiteral("-target"),
-                                                      QStringLiteral("TARGETS")},
+    ASSERT_EQ(desktop->run(QStringLiteral("xclip"),
+                           {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
+                            QStringLiteral("-target"), QStringLiteral("TARGETS")},
                            &targets),
               0);
     for (const char* t : {"text/html", "text/rtf", "text/plain", "UTF8_STRING"}) EXPECT_TRUE(targets.contains(t)) << t;

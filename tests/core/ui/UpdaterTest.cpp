@@ -57,11 +57,13 @@ TEST_F(UpdaterTest, ACheckReadsTheFeedOnceAndTellsOfANewerVersion) {
     updater.setFetch([&](const Http::Request& r) {
         ++fetched;
         url = r.url;
-        return Http::Reply{true, 200,
-                           "<rss xmlns:u=\"http://example.org/u\"><channel><item><title>99</title>"
-                           "<link>https://example.org/parlune-99</link><u:shortVersionString>99.1</u:shortVersionString>"
-                           "<enclosure url=\"https://example.org/p.tar\" u:version=\"990\"/></item></channel></rss>",
-                           {}};
+        return Http::Reply{
+            true,
+            200,
+            "<rss xmlns:u=\"http://example.org/u\"><channel><item><title>99</title>"
+            "<link>https://example.org/parlune-99</link><u:shortVersionString>99.1</u:shortVersionString>"
+            "<enclosure url=\"https://example.org/p.tar\" u:version=\"990\"/></item></channel></rss>",
+            {}};
     });
     std::optional<Updater::Verdict> shown;
     updater.setShow([&](const Updater::Verdict& v) { shown = v; });
@@ -76,10 +78,11 @@ TEST_F(UpdaterTest, ACheckReadsTheFeedOnceAndTellsOfANewerVersion) {
 
 TEST_F(UpdaterTest, FeedsAndVerdicts) {
     const QVersionNumber current(1, 2, 0);
-    const QByteArray two = "<rss><channel>"
-                           "<item><version>1.3</version><link>https://e.org/13</link></item>"
-                           "<item><enclosure version=\"1.10\"/><link>javascript:alert(1)</link></item>"
-                           "</channel></rss>";
+    const QByteArray two =
+        "<rss><channel>"
+        "<item><version>1.3</version><link>https://e.org/13</link></item>"
+        "<item><enclosure version=\"1.10\"/><link>javascript:alert(1)</link></item>"
+        "</channel></rss>";
     const auto best = Updater::newest(two);
     ASSERT_TRUE(best.has_value());
     EXPECT_EQ(best->version, QVersionNumber(1, 10));
@@ -90,7 +93,8 @@ TEST_F(UpdaterTest, FeedsAndVerdicts) {
                     .text.contains(QStringLiteral("latest version")));
     EXPECT_FALSE(Updater::verdict({false, 0, {}, QStringLiteral("timed out")}, current).newer);
     EXPECT_FALSE(Updater::verdict({true, 404, "<rss/>", {}}, current).newer);
-    EXPECT_TRUE(Updater::verdict({true, 200, "not xml", {}}, current).text.contains(QStringLiteral("couldn't be read")));
+    EXPECT_TRUE(
+        Updater::verdict({true, 200, "not xml", {}}, current).text.contains(QStringLiteral("couldn't be read")));
     EXPECT_TRUE(Updater::verdict({true, 200, two, {}}, current).newer);
 }
 }  // namespace

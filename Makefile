@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 # Everything the build, the program and the tests need, from Debian 12.
 PACKAGES := \
   cmake g++ make pkg-config \
-  qt6-base-dev libqt6opengl6-dev libgl-dev libxkbcommon-dev qt6-multimedia-dev qt6-charts-dev qt6-pdf-dev qt6-svg-dev libqt6svg6-dev qt6-qpa-plugins \
+  qt6-base-dev libqt6opengl6-dev libgl-dev libxkbcommon-dev qt6-multimedia-dev qt6-charts-dev qt6-pdf-dev qt6-svg-dev qt6-qpa-plugins \
   libqt6multimedia6 \
   nlohmann-json3-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev \
   libicu-dev libx11-dev libxi-dev libxtst-dev libxfixes-dev libatspi2.0-dev \

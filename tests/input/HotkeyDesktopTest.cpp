@@ -7,24 +7,13 @@
 #include "input/Hotkey.h"
 #include "platform/KeySender.h"
 #include "platform/Keys.h"
+#include "support/KeyBox.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
 #include "support/XDriver.h"
 using XDriver::xdotool;
 
 namespace {
-
-// The tests' own target application: a text box that also notes the key presses it receives.
-class KeyBox : public QPlainTextEdit {
-public:
-    QList<int> presses;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        presses.append(event->key());
-        QPlainTextEdit::keyPressEvent(event);
-    }
-};
 
 class HotkeyDesktopTest : public HomeTest {
 protected:

@@ -8,6 +8,7 @@
 #include "platform/Keys.h"
 #include "platform/x11/X11KeySender.h"
 #include "platform/x11/X11KeyWatcher.h"
+#include "support/KeyBox.h"
 #include "support/TestHome.h"
 #include "support/XDriver.h"
 
@@ -19,18 +20,6 @@
 using XDriver::xdotool;
 
 namespace {
-
-// A text box that also notes every key press it receives (a chord may type nothing yet still arrive).
-class KeyBox : public QPlainTextEdit {
-public:
-    QList<int> presses;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        presses.append(event->key());
-        QPlainTextEdit::keyPressEvent(event);
-    }
-};
 
 class KeyWatcherTest : public HomeTest {
 protected:

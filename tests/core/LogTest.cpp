@@ -1,9 +1,10 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "core/Files.h"
 #include "core/Log.h"
@@ -57,7 +58,10 @@ TEST_F(LogTest, LinesFromManyThreadsNeverInterleave) {
 }
 
 TEST_F(LogTest, RotatesOnlyAboveTheLimitAndOncePerRun) {
-    struct Case { qint64 size; bool rotates; };
+    struct Case {
+        qint64 size;
+        bool rotates;
+    };
     for (const Case& c : {Case{2'000'000, false}, Case{2'000'001, true}}) {
         TestHome::renew();
         ASSERT_TRUE(Files::writeAtomic(oldLog(), "earlier old log"));
@@ -82,14 +86,21 @@ TEST_F(LogTest, RotatesOnlyAboveTheLimitAndOncePerRun) {
 }
 
 TEST_F(LogTest, KeepsGoingWhenTheFolderIsUnwritable) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-    ::chmod(QFile::encodeName(Paths::dir()).constData(), 0500);
+    // A plain file standing where the data folder should be: no log can be created in it, whoever we
+    // are (permission bits would not stop root).
+    const QString folder = Paths::dir();
+    const QString away = folder + ".away";
+    ASSERT_TRUE(QDir().rename(folder, away));
+    ASSERT_TRUE(Files::writeAtomic(folder, "not a folder"));
     slog("dropped");
     SLog::flush();
-    ::chmod(QFile::encodeName(Paths::dir()).constData(), 0700);
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(away, folder));
     slog("kept");
     SLog::flush();
-    EXPECT_TRUE(readAll(logFile()).endsWith(" kept\n"));
+    const QByteArray log = readAll(logFile());
+    EXPECT_TRUE(log.endsWith(" kept\n")) << log.constData();
+    EXPECT_FALSE(log.contains("dropped"));
 }
 
 TEST_F(LogTest, UnwritableLogFileDropsLinesWithoutStopping) {
@@ -108,7 +119,8 @@ TEST_F(LogTest, SetAsideKeepsTheBytesUnderADatedName) {
     const QString kept = Paths::file("captures.unreadable-" + stamp + ".json");
     EXPECT_EQ(readAll(kept), "{broken");
     EXPECT_FALSE(QFile::exists(Paths::captures()));
-    EXPECT_TRUE(TestHome::logLines().contains("captures.json wouldn't read; kept it as captures.unreadable-" + stamp + ".json"));
+    EXPECT_TRUE(TestHome::logLines().contains("captures.json wouldn't read; kept it as captures.unreadable-" + stamp +
+                                              ".json"));
     const int before = TestHome::logLines().size();
     EXPECT_TRUE(Paths::setAside(Paths::words()));  // nothing there: nothing moved, nothing logged
     EXPECT_EQ(TestHome::logLines().size(), before);

@@ -42,15 +42,22 @@ build-asan: deps
 run: build
 	./build/dev/src/app/parlune
 
-# A test that fails is run once more before it counts: the desktop tests drive real servers on a
-# shared machine. A real fault fails both times.
-CTEST_RETRY := --repeat until-pass:2
+# Logic tests run once: a logic test that fails once fails the run. Only the desktop tests (labelled
+# `desktop`; they drive real servers on a shared machine) get a second try, and a real fault fails both
+# times. Both sets always run, so one failing set still reports the other.
+# $(call ctest-both,<preset>)
+define ctest-both
+	status=0; \
+	ctest --preset $(1) -LE desktop || status=1; \
+	ctest --preset $(1) -L desktop --repeat until-pass:2 || status=1; \
+	exit $$status
+endef
 
 test-dev: build
-	ctest --preset dev $(CTEST_RETRY)
+	$(call ctest-both,dev)
 
 test-asan: build-asan
-	ctest --preset asan $(CTEST_RETRY)
+	$(call ctest-both,asan)
 
 test: test-dev test-asan
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
+#include <QTimeZone>
 #include <algorithm>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct Collect {
     std::vector<Occurrence>* out;
     const QSet<QString>* moved;  // "uid|start" of occurrences an override component replaces
     QString uid;
+    bool floating;  // times without a zone, which libical reads as UTC
     QSet<time_t> seen;
 };
 
@@ -42,11 +44,30 @@ int attendeeCount(icalcomponent* event) { return icalcomponent_count_properties(
 
 QString key(const QString& uid, time_t start) { return uid + QLatin1Char('|') + QString::number(qint64(start)); }
 
+// A time without a zone (a "floating" time) means the same wall-clock time wherever the user is: libical
+// reads its wall clock as UTC, so that reading is moved to the local time of the same wall clock.
+time_t localFromWallClock(time_t wallAsUtc) {
+    const QDateTime wall = QDateTime::fromSecsSinceEpoch(wallAsUtc, QTimeZone::utc());
+    return time_t(QDateTime(wall.date(), wall.time(), Qt::LocalTime).toSecsSinceEpoch());
+}
+
+// The other way: the local wall clock at `t`, read as UTC.
+time_t wallClockAsUtc(time_t t) {
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(t, Qt::LocalTime);
+    return time_t(QDateTime(local.date(), local.time(), QTimeZone::utc()).toSecsSinceEpoch());
+}
+
+bool isFloating(const icaltimetype& time) { return !icaltime_is_utc(time) && !time.zone; }
+
 void collect(icalcomponent* event, icaltime_span* span, void* data) {
     auto* c = static_cast<Collect*>(data);
     if (c->seen.contains(span->start) || c->moved->contains(key(c->uid, span->start))) return;
     c->seen.insert(span->start);
-    c->out->push_back({event, span->start, span->end, attendeeCount(event)});
+    if (c->floating)
+        c->out->push_back(
+            {event, localFromWallClock(span->start), localFromWallClock(span->end), attendeeCount(event)});
+    else
+        c->out->push_back({event, span->start, span->end, attendeeCount(event)});
 }
 
 // The calendars in a parsed file: the root itself, or each one in a file holding several.
@@ -104,6 +125,11 @@ std::optional<Event> eventAt(const QByteArray& ics, const QDateTime& now, const 
     icaltimezone* utc = icaltimezone_get_utc_timezone();
     const icaltimetype from = icaltime_from_timet_with_zone(t - kWindow, 0, utc);
     const icaltimetype to = icaltime_from_timet_with_zone(t + kWindow, 0, utc);
+    // Floating events are looked for around the local wall clock, an hour wider for a change of
+    // daylight saving time inside the window; what is under way is decided below, in real time.
+    const time_t wall = wallClockAsUtc(t);
+    const icaltimetype wallFrom = icaltime_from_timet_with_zone(wall - kWindow - 3600, 0, utc);
+    const icaltimetype wallTo = icaltime_from_timet_with_zone(wall + kWindow + 3600, 0, utc);
 
     std::vector<Occurrence> found;
     for (icalcomponent* cal : cals) {
@@ -123,8 +149,9 @@ std::optional<Event> eventAt(const QByteArray& ics, const QDateTime& now, const 
             // An override is one occurrence of its own; only the series' own dates give way to overrides.
             static const QSet<QString> none;
             const bool isOverride = icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY) != nullptr;
-            Collect c{&found, isOverride ? &none : &moved, text(icalcomponent_get_uid(e)), {}};
-            icalcomponent_foreach_recurrence(e, from, to, collect, &c);
+            const bool floating = isFloating(start);
+            Collect c{&found, isOverride ? &none : &moved, text(icalcomponent_get_uid(e)), floating, {}};
+            icalcomponent_foreach_recurrence(e, floating ? wallFrom : from, floating ? wallTo : to, collect, &c);
         }
     }
 

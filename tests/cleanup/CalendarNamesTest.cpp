@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
+#include <ctime>
 
 #include "cleanup/CalendarNames.h"
 #include "core/Files.h"
@@ -98,4 +99,89 @@ TEST_F(CalendarNamesTest, WithoutTheUsersAddressEveryNamedAttendeeCounts) {
     Settings::shared().remove("calendarEmail");
     clock.set(utc(14, 10, 5));
     EXPECT_EQ(CalendarNames::currentEvent(), (Event{"Design review", {"Priya", "Sam"}}));
+}
+
+namespace {
+
+// Puts the process in another time zone for its lifetime.
+class InZone {
+public:
+    explicit InZone(const char* zone) : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~InZone() {
+        if (had_)
+            qputenv("TZ", old_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had_;
+    QByteArray old_;
+};
+
+// Times without a zone: a daily 10:00 stand-up whose 16 December is moved to 11:00, and a June meeting.
+const QByteArray floatingCalendar = R"(BEGIN:VCALENDAR
+VERSION:2.0
+PRODID:-//Parlune tests//EN
+BEGIN:VEVENT
+UID:local-standup@test
+DTSTART:20261214T100000
+DTEND:20261214T101500
+RRULE:FREQ=DAILY;COUNT=5
+SUMMARY:Local standup
+END:VEVENT
+BEGIN:VEVENT
+UID:local-standup@test
+RECURRENCE-ID:20261216T100000
+DTSTART:20261216T110000
+DTEND:20261216T111500
+SUMMARY:Local standup (late)
+END:VEVENT
+BEGIN:VEVENT
+UID:june@test
+DTSTART:20260615T100000
+DTEND:20260615T103000
+SUMMARY:Midsummer planning
+END:VEVENT
+END:VCALENDAR
+)";
+
+}  // namespace
+
+// A time without a zone is the user's local time, in summer and in winter, wherever they are.
+TEST(CalendarFloatingTimes, AreTheUsersLocalTime) {
+    struct Case {
+        QDate day;
+        QTime local;  // the local wall clock asked at
+        std::optional<QString> title;
+    };
+    const Case cases[] = {
+        {QDate(2026, 12, 14), QTime(10, 5), QString("Local standup")},
+        {QDate(2026, 12, 14), QTime(9, 52), QString("Local standup")},  // starts within ten minutes
+        {QDate(2026, 12, 14), QTime(10, 16), std::nullopt},             // over
+        {QDate(2026, 12, 15), QTime(10, 5), QString("Local standup")},
+        {QDate(2026, 12, 16), QTime(10, 5), std::nullopt},  // moved to eleven that day
+        {QDate(2026, 12, 16), QTime(11, 5), QString("Local standup (late)")},
+        {QDate(2026, 6, 15), QTime(10, 20), QString("Midsummer planning")},  // daylight saving time
+        {QDate(2026, 6, 15), QTime(10, 31), std::nullopt},
+    };
+    // Far west and far east of UTC with daylight saving time, and one without it.
+    for (const char* zone : {"America/Los_Angeles", "Pacific/Auckland", "Asia/Kolkata"}) {
+        InZone in(zone);
+        for (const Case& c : cases) {
+            const QDateTime now(c.day, c.local, Qt::LocalTime);
+            const std::optional<Event> event = CalendarNames::eventAt(floatingCalendar, now, {});
+            const std::string label = std::string(zone) + " " + now.toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(event ? std::optional<QString>(event->title) : std::nullopt, c.title) << label;
+            // The same wall clock read as UTC is hours away from the local one: nothing is under way then.
+            if (c.title) {
+                const QDateTime asUtc(c.day, c.local, QTimeZone::utc());
+                EXPECT_EQ(CalendarNames::eventAt(floatingCalendar, asUtc, {}), std::nullopt) << label;
+            }
+        }
+    }
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The built-in engine: the local inference server (llama-server) the program runs as a child process from
 // a downloaded model file, reached over loopback HTTP with a per-launch key. Every local chat asks
-// `ensureRunning()` for the server's base address first. The server runs under a small shell watchdog
-// that ends it when this program is gone; one start runs at a time, and the server stops after 30
-// minutes without use. Tests install a double with `setShared`.
+// `ensureRunning()` for the server's base address first. The process's life (watchdog, readiness, one
+// start at a time, the stop after 30 minutes without use) is the shared ChildServer's. Tests install a
+// double with `setShared`.
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -12,8 +12,8 @@
 #include <mutex>
 #include <optional>
 
-#include "core/Clock.h"
 #include "model/ModelChoice.h"
+#include "platform/process/ChildServer.h"
 
 class BuiltInEngine : public QObject {
     Q_OBJECT
@@ -71,17 +71,10 @@ protected:
     BuiltInEngine();
 
 private:
-    struct Start;
-    std::optional<QString> start(const Start& start);
-    void armIdleTimer();
-    void idleTick();
+    // What makes the shared server this engine: its command line, its readiness, its files, its words.
+    static ChildServer::Kind kind(const BuiltInEngine* engine);
+    std::optional<ChildServer::Launch> prepare(int port) const;
     void announce();
 
-    mutable std::mutex lock_;  // guards the fields below; never held across a wait
-    std::shared_ptr<class EngineProcess> process_;
-    std::optional<QString> base_;
-    int port_ = 0;
-    std::shared_ptr<Start> starting_;
-    QDateTime lastUsed_;
-    Timer idleTimer_;
+    std::unique_ptr<ChildServer> server_;
 };

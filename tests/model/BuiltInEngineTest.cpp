@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 #include <future>
 #include <thread>
 
@@ -50,15 +51,15 @@ TEST(BuiltInEngineRules, TheKeyIsTwoUpperCaseUuidsAndStaysForTheRun) {
 
 TEST(BuiltInEngineRules, AListenerCountsOnlyForTheProcessThatHoldsIt) {
     StandInOllama server;  // listening in this process
-    EXPECT_TRUE(EngineProcess::holdsListener(::getpid(), server.port()));
+    EXPECT_TRUE(ChildProcess::holdsListener(::getpid(), server.port()));
     QProcess sleeper;
     sleeper.start(QStringLiteral("sleep"), {QStringLiteral("60")});
     ASSERT_TRUE(sleeper.waitForStarted());
-    EXPECT_FALSE(EngineProcess::holdsListener(pid_t(sleeper.processId()), server.port()));
+    EXPECT_FALSE(ChildProcess::holdsListener(pid_t(sleeper.processId()), server.port()));
     sleeper.kill();
     sleeper.waitForFinished();
     // Nothing listens on a port just handed out.
-    EXPECT_FALSE(EngineProcess::holdsListener(::getpid(), BuiltInEngine::freePort()));
+    EXPECT_FALSE(ChildProcess::holdsListener(::getpid(), BuiltInEngine::freePort()));
 }
 
 TEST_F(EngineTest, StartsTheWatchdogWithTheExactArgumentsAndAPrivateKey) {
@@ -120,7 +121,7 @@ TEST_F(EngineTest, StartsTheWatchdogWithTheExactArgumentsAndAPrivateKey) {
 
     // The pid file names the watchdog; the log names the program once and the model that came up.
     const pid_t watchdog = pid_t(Files::read(dataFile("engine.pid")).value_or("0").toInt());
-    EXPECT_EQ(EngineProcess::commandLine(watchdog), wrapper);
+    EXPECT_EQ(ChildProcess::commandLine(watchdog), wrapper);
     EXPECT_EQ(linesStarting(QStringLiteral("built-in engine: using ")),
               QStringList{QStringLiteral("built-in engine: using ") + standInProgram()});
     const QStringList ready = linesStarting(QStringLiteral("built-in engine ready: "));
@@ -207,7 +208,7 @@ TEST_F(EngineTest, StopsAfterThirtyIdleMinutesCountedFromTheLastUse) {
     EXPECT_EQ(starts().size(), 1);
     clock.advance(1790);  // 1,790 s since the use, 2,790 s since the start
     EXPECT_TRUE(linesStarting(idle).isEmpty());
-    EXPECT_TRUE(EngineProcess::alive(server));
+    EXPECT_TRUE(ChildProcess::alive(server));
     clock.advance(30);  // the tick at 2,820 s: 1,820 s idle
     EXPECT_EQ(linesStarting(idle), QStringList{idle});
     EXPECT_TRUE(gone(server, 30));
@@ -275,6 +276,18 @@ TEST_F(EngineTest, StopEndsTheServerAndRemovesThePidFile) {
     EXPECT_EQ(starts().size(), 2);
 }
 
+TEST_F(EngineTest, StopEndsTheServerAtOnceSoASwitchNeverRunsTwoModels) {
+    ASSERT_TRUE(engine->ensureRunning());
+    const pid_t first = starts().first();
+    engine->stop();  // e.g. the chosen model changed
+    // Gone when stop() returns, not after the watchdog's next look five seconds on.
+    EXPECT_FALSE(ChildProcess::alive(first));
+    ASSERT_TRUE(engine->ensureRunning());
+    ASSERT_EQ(starts().size(), 2);
+    EXPECT_FALSE(ChildProcess::alive(first));
+    EXPECT_TRUE(ChildProcess::alive(starts().last()));
+}
+
 TEST_F(EngineTest, FindsTheProgramInTheSettingThenOnThePath) {
     QTemporaryDir empty;
     const QByteArray path = qgetenv("PATH");
@@ -303,7 +316,7 @@ TEST_F(EngineTest, TheWatchdogEndsTheServerWhenItsProgramIsKilled) {
     ASSERT_TRUE(base.startsWith(QStringLiteral("http://127.0.0.1:"))) << qPrintable(base);
     ASSERT_EQ(starts().size(), 1);
     const pid_t server = starts().first();
-    ASSERT_TRUE(EngineProcess::alive(server));
+    ASSERT_TRUE(ChildProcess::alive(server));
 
     parent.kill();  // SIGKILL: no quit, no stop()
     parent.waitForFinished();
@@ -321,6 +334,29 @@ TEST_F(EngineTest, ALeftoverWatchdogFromAnEarlierRunIsStopped) {
     EXPECT_FALSE(QFileInfo::exists(dataFile("engine.pid")));
     EXPECT_TRUE(gone(server, 30));
 }
+
+class OrphanedServer : public EngineTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OrphanedServer, IsStoppedAtLaunchByItsCommandLine) {
+    const bool keepPidFile = GetParam();
+    ASSERT_TRUE(engine->ensureRunning());
+    const pid_t server = starts().first();
+    const pid_t watchdog = pid_t(Files::read(dataFile("engine.pid")).value_or("0").toInt());
+    ASSERT_GT(watchdog, 0);
+    ::kill(watchdog, SIGKILL);  // the watchdog died with the program: nothing ends its server
+    ASSERT_TRUE(gone(watchdog, 10));
+    ASSERT_TRUE(ChildProcess::alive(server));
+    if (!keepPidFile) QFile::remove(dataFile("engine.pid"));
+
+    BuiltInEngine::cleanUpStale();  // as a new launch would
+    EXPECT_EQ(linesStarting(QStringLiteral("stopped a leftover")),
+              QStringList{QStringLiteral("stopped a leftover built-in engine (%1)").arg(server)});
+    EXPECT_TRUE(gone(server, 5));
+    EXPECT_FALSE(QFileInfo::exists(dataFile("engine.pid")));
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltInEngine, OrphanedServer, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithItsPidFile" : "WithoutAPidFile"; });
 
 struct Stranger {
     const char* name;

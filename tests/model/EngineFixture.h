@@ -14,7 +14,7 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "model/BuiltInEngine.h"
-#include "model/EngineProcess.h"
+#include "platform/process/ChildProcess.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
@@ -92,7 +92,7 @@ protected:
         return out;
     }
     static bool gone(pid_t pid, double seconds) {
-        return waitFor([pid] { return !EngineProcess::alive(pid); }, seconds);
+        return waitFor([pid] { return !ChildProcess::alive(pid); }, seconds);
     }
     static QStringList linesStarting(const QString& prefix) {
         QStringList out;

@@ -1,4 +1,4 @@
-#include "model/EngineProcess.h"
+#include "platform/process/ChildProcess.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -55,8 +55,8 @@ QSet<QByteArray> listeningInodes(int port) {
     return inodes;
 }
 
-// `root` and every process descended from it.
-QList<pid_t> familyOf(pid_t root) {
+// Every process by its parent; zombies are left out.
+QMultiMap<pid_t, pid_t> processesByParent() {
     QMultiMap<pid_t, pid_t> children;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
@@ -64,8 +64,14 @@ QList<pid_t> familyOf(pid_t root) {
         const pid_t pid = pid_t(entry.toInt(&ok));
         char state = 0;
         pid_t parent = 0;
-        if (ok && statOf(pid, &state, &parent)) children.insert(parent, pid);
+        if (ok && statOf(pid, &state, &parent) && state != 'Z' && state != 'X') children.insert(parent, pid);
     }
+    return children;
+}
+
+// `root` and every process descended from it.
+QList<pid_t> familyOf(pid_t root) {
+    const QMultiMap<pid_t, pid_t> children = processesByParent();
     QList<pid_t> family{root};
     for (qsizetype i = 0; i < family.size(); ++i) family.append(children.values(family[i]));
     return family;
@@ -73,8 +79,8 @@ QList<pid_t> familyOf(pid_t root) {
 
 }  // namespace
 
-std::shared_ptr<EngineProcess> EngineProcess::launch(const QString& program, const QStringList& arguments,
-                                                     const QString& errorLog, QString* error) {
+std::shared_ptr<ChildProcess> ChildProcess::launch(const QString& program, const QStringList& arguments,
+                                                   const QString& errorLog, QString* error, const QString& workingDir) {
     const QByteArray logPath = QFile::encodeName(errorLog);
     const int log = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
@@ -82,6 +88,8 @@ std::shared_ptr<EngineProcess> EngineProcess::launch(const QString& program, con
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     if (log >= 0) posix_spawn_file_actions_adddup2(&files, log, STDERR_FILENO);
+    const QByteArray folder = QFile::encodeName(workingDir);
+    if (!folder.isEmpty()) posix_spawn_file_actions_addchdir_np(&files, folder.constData());
 
     // The wrapper must be able to trap the signals it is stopped with, so none of them may arrive
     // blocked or ignored from whichever thread starts it.
@@ -111,17 +119,17 @@ std::shared_ptr<EngineProcess> EngineProcess::launch(const QString& program, con
         if (error) *error = QString::fromLocal8Bit(std::strerror(failed));
         return nullptr;
     }
-    return std::shared_ptr<EngineProcess>(new EngineProcess(pid));
+    return std::shared_ptr<ChildProcess>(new ChildProcess(pid));
 }
 
-EngineProcess::~EngineProcess() {
+ChildProcess::~ChildProcess() {
     if (!running()) return;
     // Still going (it was told to end, or the program is quitting): reap it whenever it ends.
     const pid_t pid = pid_;
     std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
 }
 
-bool EngineProcess::running() {
+bool ChildProcess::running() {
     std::lock_guard guard(mutex_);
     if (ended_) return false;
     int status = 0;
@@ -130,12 +138,12 @@ bool EngineProcess::running() {
     return !ended_;
 }
 
-void EngineProcess::terminate() {
+void ChildProcess::terminate() {
     std::lock_guard guard(mutex_);
     if (!ended_) ::kill(pid_, SIGTERM);  // not reaped yet, so the number cannot belong to another process
 }
 
-QStringList EngineProcess::commandLine(pid_t pid) {
+QStringList ChildProcess::commandLine(pid_t pid) {
     QByteArray bytes = readProcFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
     if (bytes.endsWith('\0')) bytes.chop(1);
     if (bytes.isEmpty()) return {};
@@ -144,13 +152,23 @@ QStringList EngineProcess::commandLine(pid_t pid) {
     return out;
 }
 
-bool EngineProcess::alive(pid_t pid) {
+bool ChildProcess::alive(pid_t pid) {
     char state = 0;
     pid_t parent = 0;
     return pid > 0 && statOf(pid, &state, &parent) && state != 'Z' && state != 'X';
 }
 
-bool EngineProcess::holdsListener(pid_t root, int port) {
+QList<pid_t> ChildProcess::children(pid_t pid) { return processesByParent().values(pid); }
+
+QList<pid_t> ChildProcess::others() {
+    QList<pid_t> out;
+    const QMultiMap<pid_t, pid_t> all = processesByParent();
+    for (auto it = all.begin(); it != all.end(); ++it)
+        if (it.value() != ::getpid()) out.append(it.value());
+    return out;
+}
+
+bool ChildProcess::holdsListener(pid_t root, int port) {
     const QSet<QByteArray> inodes = listeningInodes(port);
     if (inodes.isEmpty()) return false;
     QSet<QByteArray> held;

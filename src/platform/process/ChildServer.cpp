@@ -1,0 +1,323 @@
+#include "platform/process/ChildServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <future>
+#include <thread>
+
+#include "core/Files.h"
+#include "core/Log.h"
+#include "platform/process/ChildProcess.h"
+
+namespace {
+
+// The watchdog's script around the program's process number.
+const char* const scriptHead = "\"$0\" \"$@\" & c=$!; trap 'kill $c 2>/dev/null; exit 0' TERM INT HUP; while kill -0 ";
+const char* const scriptTail = " 2>/dev/null && kill -0 $c 2>/dev/null; do sleep 5; done; kill $c 2>/dev/null";
+
+bool isExecutableFile(const QString& path) {
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isFile() && info.isExecutable();
+}
+
+}  // namespace
+
+struct ChildServer::Start {
+    std::promise<std::optional<QString>> promise;
+    std::shared_future<std::optional<QString>> result = promise.get_future().share();
+    std::stop_source cancel;
+};
+
+ChildServer::ChildServer(Kind kind) : kind_(std::move(kind)), lastUsed_(Clock::shared().now()) {}
+
+ChildServer::~ChildServer() {
+    std::shared_ptr<ChildProcess> child;
+    QStringList line;
+    {
+        std::lock_guard guard(lock_);
+        idleTimer_.cancel();
+        if (starting_) starting_->cancel.request_stop();
+        child = std::move(process_);
+        line = serverLine_;
+    }
+    if (child) end(child, line);
+}
+
+std::optional<QString> ChildServer::findProgram(const QStringList& candidates, const QString& label) {
+    for (const QString& candidate : candidates) {
+        if (!isExecutableFile(candidate)) continue;
+        const QString path = QFileInfo(candidate).absoluteFilePath();
+        static std::mutex mutex;
+        static QMap<QString, QString> noted;  // by label
+        std::lock_guard guard(mutex);
+        if (noted.value(label) != path) {
+            noted.insert(label, path);
+            slog(label + QStringLiteral(": using ") + path);
+        }
+        return path;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ChildServer::ensureRunning() {
+    std::shared_ptr<ChildProcess> child;
+    QStringList line;
+    std::optional<QString> base;
+    int port = 0;
+    {
+        std::lock_guard guard(lock_);
+        child = process_;
+        line = serverLine_;
+        base = base_;
+        port = port_;
+    }
+    if (child && child->running()) {
+        // Our server still holds its port: nothing else can be answering there.
+        if (ChildProcess::holdsListener(child->pid(), port)) {
+            touch();
+            return base;
+        }
+        slog(kind_.label + QStringLiteral(" left its port; starting it again"));
+        end(child, line);
+        std::lock_guard guard(lock_);
+        if (process_ == child) {
+            process_.reset();
+            base_.reset();
+        }
+    }
+
+    std::shared_ptr<Start> start;
+    bool mine = false;
+    {
+        std::lock_guard guard(lock_);
+        if (!starting_) {
+            starting_ = std::make_shared<Start>();
+            mine = true;
+        }
+        start = starting_;
+    }
+    if (mine) start->promise.set_value(this->start(*start));
+    std::optional<QString> result = start->result.get();
+    {
+        // Only this start's marker: a newer start (after a stop) stays where it is.
+        std::lock_guard guard(lock_);
+        if (starting_ == start) starting_.reset();
+    }
+    return result;
+}
+
+std::optional<QString> ChildServer::start(const Start& start) {
+    const int port = freePort();
+    const std::optional<Launch> launch = kind_.prepare(port);
+    if (!launch) return std::nullopt;
+    const std::stop_token cancelled = start.cancel.get_token();
+
+    const QStringList line = QStringList{launch->program} + launch->arguments;
+    const QStringList arguments =
+        QStringList{QStringLiteral("-c"), watchdogScript(QCoreApplication::applicationPid())} + line;
+    Clock& clock = Clock::shared();
+    const double began = clock.monotonic();
+    QString error;
+    const std::shared_ptr<ChildProcess> child =
+        ChildProcess::launch(QStringLiteral("/bin/sh"), arguments, kind_.logFile(), &error, kind_.workingDir());
+    if (!child) {
+        slog(kind_.label + QStringLiteral(" failed to start: ") + error);
+        return std::nullopt;
+    }
+    Files::writeAtomic(kind_.pidFile(), QByteArray::number(child->pid()));  // a failure only loses the leftover check
+
+    bool strangerNoted = false;
+    for (int attempt = 0; attempt < healthAttempts && !cancelled.stop_requested(); ++attempt) {
+        if (!child->running()) break;
+        if (kind_.healthy(launch->base, healthTimeout, cancelled)) {
+            if (ChildProcess::holdsListener(child->pid(), port)) {
+                {
+                    std::lock_guard guard(lock_);
+                    // A stop() that came during the start has called it off: the old model never comes up.
+                    if (cancelled.stop_requested()) break;
+                    process_ = child;
+                    serverLine_ = line;
+                    base_ = launch->base;
+                    port_ = port;
+                    lastUsed_ = clock.now();
+                }
+                slog(kind_.label +
+                     QString::asprintf(" ready: %s in %.1fs", qPrintable(launch->name), clock.monotonic() - began));
+                armIdleTimer();
+                announce();
+                return launch->base;
+            }
+            if (!strangerNoted) slog(kind_.label + QStringLiteral(": another program answers on port %1").arg(port));
+            strangerNoted = true;
+        }
+        if (attempt + 1 < healthAttempts) clock.sleep(healthPause);
+    }
+    if (!cancelled.stop_requested())
+        slog(kind_.label + QStringLiteral(" didn't come up (see ") + QFileInfo(kind_.logFile()).fileName() +
+             QLatin1Char(')'));
+    end(child, line);
+    return std::nullopt;
+}
+
+void ChildServer::stop() {
+    std::shared_ptr<ChildProcess> child;
+    QStringList line;
+    std::shared_ptr<Start> start;
+    {
+        std::lock_guard guard(lock_);
+        child = std::move(process_);
+        process_.reset();
+        line = serverLine_;
+        base_.reset();
+        start = std::move(starting_);
+        starting_.reset();
+        if (start) start->cancel.request_stop();
+        idleTimer_.cancel();
+        idleTimer_ = Timer();
+    }
+    if (child) end(child, line);
+    QFile::remove(kind_.pidFile());
+    announce();
+}
+
+bool ChildServer::running() const {
+    std::shared_ptr<ChildProcess> child;
+    {
+        std::lock_guard guard(lock_);
+        child = process_;
+    }
+    return child && child->running();
+}
+
+void ChildServer::end(const std::shared_ptr<ChildProcess>& watchdog, const QStringList& server) {
+    // The watchdog only runs its trap once its current sleep is over, which would leave the server up for
+    // seconds more (two models loaded at once when the user switches). So its children go first: the
+    // server (by its exact command line), the shell copy that has not become the server yet, and the
+    // sleep. The watchdog is our own child and not reaped yet, so its number, and so its children, are ours.
+    QList<pid_t> servers;
+    if (watchdog->running()) {
+        const QStringList shell = ChildProcess::commandLine(watchdog->pid());
+        for (const pid_t pid : ChildProcess::children(watchdog->pid())) {
+            const QStringList line = ChildProcess::commandLine(pid);
+            const bool isServer = !server.isEmpty() && line == server;
+            if (isServer || line == shell || line == QStringList{QStringLiteral("sleep"), QStringLiteral("5")}) {
+                ::kill(pid, SIGTERM);
+                if (isServer) servers.append(pid);
+            }
+        }
+    }
+    watchdog->terminate();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(stopWait);
+    while (std::any_of(servers.begin(), servers.end(), [](pid_t pid) { return ChildProcess::alive(pid); }) &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void ChildServer::armIdleTimer() {
+    std::lock_guard guard(lock_);
+    idleTimer_.cancel();
+    idleTimer_ = Clock::shared().every(idleCheckEvery, [this] { idleTick(); });
+}
+
+void ChildServer::idleTick() {
+    double idle = 0;
+    {
+        std::lock_guard guard(lock_);
+        idle = lastUsed_.msecsTo(Clock::shared().now()) / 1000.0;
+    }
+    if (idle <= kind_.idleLimit) return;
+    stop();
+    slog(kind_.label + QStringLiteral(" stopped after %1 idle minutes (frees memory)").arg(kind_.idleLimit / 60));
+}
+
+void ChildServer::announce() {
+    if (onChange) onChange();
+}
+
+void ChildServer::touch() {
+    const QDateTime now = Clock::shared().now();
+    std::lock_guard guard(lock_);
+    lastUsed_ = now;
+}
+
+QDateTime ChildServer::lastUsed() const {
+    std::lock_guard guard(lock_);
+    return lastUsed_;
+}
+
+bool ChildServer::isWatchdog(const QStringList& arguments) {
+    if (arguments.size() < 3 || arguments[0] != QLatin1String("/bin/sh") || arguments[1] != QLatin1String("-c"))
+        return false;
+    const QString& script = arguments[2];
+    const QLatin1String head(scriptHead), tail(scriptTail);
+    if (!script.startsWith(head) || !script.endsWith(tail) || script.size() <= head.size() + tail.size()) return false;
+    const QString number = script.mid(head.size(), script.size() - head.size() - tail.size());
+    return std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); });
+}
+
+void ChildServer::cleanUpStale(const Kind& kind) {
+    QList<pid_t> ended;
+    auto leftover = [&](pid_t pid) {
+        ended.append(pid);
+        slog(QStringLiteral("stopped a leftover ") + kind.label + QStringLiteral(" (%1)").arg(pid));
+    };
+    if (const std::optional<QByteArray> text = Files::read(kind.pidFile())) {
+        bool ok = false;
+        const qint32 pid = QString::fromUtf8(*text).trimmed().toInt(&ok);
+        // Only a live process that is really our watchdog or our server, started on this data folder's
+        // files, is ended: a number reused by any other program is left alone. Not a number: the file is kept.
+        if (ok && pid > 0 && pid != ::getpid() && ChildProcess::alive(pid)) {
+            const QStringList line = ChildProcess::commandLine(pid);
+            const bool watchdog = isWatchdog(line) && kind.isOurServer(line.mid(3));
+            if (watchdog || kind.isOurServer(line)) {
+                // The watchdog's own server goes at once, not after the watchdog's next look.
+                if (watchdog)
+                    for (const pid_t child : ChildProcess::children(pid))
+                        if (ChildProcess::commandLine(child) == line.mid(3) && ::kill(child, SIGTERM) == 0)
+                            ended.append(child);
+                if (::kill(pid, SIGTERM) == 0) leftover(pid);
+            }
+        }
+        if (ok) QFile::remove(kind.pidFile());
+    }
+    // A server whose watchdog was killed with it (or whose pid file is gone) runs on with no one to end
+    // it: found by its exact command line on our files.
+    for (const pid_t pid : ChildProcess::others()) {
+        if (!ended.contains(pid) && kind.isOurServer(ChildProcess::commandLine(pid)) && ::kill(pid, SIGTERM) == 0)
+            leftover(pid);
+    }
+}
+
+int ChildServer::freePort() {
+    int port = 0;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        socklen_t length = sizeof address;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+        ::close(fd);
+    }
+    return port == 0 ? fallbackPort : port;
+}
+
+QString ChildServer::watchdogScript(qint64 parent) {
+    // Runs the server in the background; ends it on a terminate, interrupt or hang-up, and once this
+    // program is gone (checked every 5 s); exits when the server ends by itself. Only the number is
+    // put into the text: the program and its arguments reach it as "$0" and "$@".
+    return QLatin1String(scriptHead) + QString::number(parent) + QLatin1String(scriptTail);
+}

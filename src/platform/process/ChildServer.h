@@ -1,0 +1,107 @@
+#pragma once
+// A local server program (the language engine, the speech server) run as this program's own child on a
+// loopback port: a free port per start, a shell watchdog that ends the server once this program is gone,
+// a readiness wait that only trusts an answer from the socket our own child holds, one start shared by
+// every caller, an idle stop, a stop that ends the server at once, and the clean-up at launch of a
+// server an earlier run left behind. What differs between servers (the command line, what "ready"
+// means, how our own command line is recognised, the words of the log lines) comes in a `Kind`.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+
+#include "core/Clock.h"
+
+class ChildProcess;
+
+class ChildServer {
+public:
+    // One start of the server.
+    struct Launch {
+        QString program;        // the server executable
+        QStringList arguments;  // its own arguments
+        QString base;           // the address it answers at once ready
+        QString name;           // what it serves (the model's name), for the ready line
+    };
+    struct Kind {
+        QString label;  // starts the log lines: "built-in engine"
+        // Files in the data folder, found at each use (the folder can change under tests): the watchdog's
+        // process number, for the clean-up at the next launch; the server's standard error, emptied at
+        // every start; the server's working folder (empty: inherited).
+        std::function<QString()> pidFile;
+        std::function<QString()> logFile;
+        std::function<QString()> workingDir = [] { return QString(); };
+        double idleLimit = 1800;
+        // The start for a server on `port`; none when nothing can run (no program, no model).
+        std::function<std::optional<Launch>(int port)> prepare;
+        // True when the server at `base` answers as ready, within `timeout` seconds or until `stop`.
+        std::function<bool(const QString& base, double timeout, std::stop_token stop)> healthy;
+        // True when a process's command line is one of our servers on this data folder's files.
+        std::function<bool(const QStringList& commandLine)> isOurServer;
+    };
+
+    static constexpr int healthAttempts = 240;
+    static constexpr double healthPause = 0.25;
+    static constexpr double healthTimeout = 1;
+    static constexpr double idleCheckEvery = 60;
+    static constexpr double stopWait = 1;  // seconds stop() waits for a signalled server to be gone
+    static constexpr int fallbackPort = 39217;
+
+    explicit ChildServer(Kind kind);
+    ~ChildServer();  // ends a running server
+    ChildServer(const ChildServer&) = delete;
+    ChildServer& operator=(const ChildServer&) = delete;
+
+    // The base address of a running server that answered as ready from our own child's socket, starting
+    // one when none runs; none when it cannot be started. Concurrent callers share one start. Blocks
+    // while the server loads: call it from a worker thread.
+    std::optional<QString> ensureRunning();
+    // Ends the server (the watchdog and the server itself, at once) and calls off a start in flight.
+    void stop();
+    // True while a server that came up still runs.
+    bool running() const;
+
+    // Moves the idle clock's last use to now.
+    void touch();
+    QDateTime lastUsed() const;
+
+    // Told when the server became ready and when it was stopped (on the thread that did it).
+    std::function<void()> onChange;
+
+    // At launch: ends the watchdog named in `kind.pidFile` when it is really ours (with its server), and
+    // any server of ours whose watchdog is already gone; removes the pid file when it held a number.
+    static void cleanUpStale(const Kind& kind);
+
+    // The first candidate that is an executable file (absolute); the log names it the first time and
+    // whenever it changes, after `label`.
+    static std::optional<QString> findProgram(const QStringList& candidates, const QString& label);
+    // A loopback port free at the moment of asking (39217 when the system gives none).
+    static int freePort();
+    // The watchdog's script for a program whose process number is `parent`.
+    static QString watchdogScript(qint64 parent);
+    // True when a command line is our watchdog's ("/bin/sh", "-c", its script, ...).
+    static bool isWatchdog(const QStringList& commandLine);
+
+private:
+    struct Start;
+    std::optional<QString> start(const Start& start);
+    // Ends `watchdog` and the children its script started, at once.
+    static void end(const std::shared_ptr<ChildProcess>& watchdog, const QStringList& server);
+    void armIdleTimer();
+    void idleTick();
+    void announce();
+
+    const Kind kind_;
+    mutable std::mutex lock_;  // guards the fields below; never held across a wait
+    std::shared_ptr<ChildProcess> process_;
+    QStringList serverLine_;  // the running server's command line
+    std::optional<QString> base_;
+    int port_ = 0;
+    std::shared_ptr<Start> starting_;
+    QDateTime lastUsed_;
+    Timer idleTimer_;
+};

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "platform/SpeechModels.h"
+
 const ModelChoice& ModelChoice::qwen7b() {
     static const ModelChoice choice{
         QStringLiteral("qwen7b"),
@@ -13,6 +15,8 @@ const ModelChoice& ModelChoice::qwen7b() {
         QStringLiteral("65b8fcd92af6b4fefa935c625d1ac27ea29dcb6ee14589c55a8f115ceaaa1423"),
         QStringLiteral("Apache 2.0"),
         16,
+        QString(),
+        false,
     };
     return choice;
 }
@@ -29,6 +33,8 @@ const ModelChoice& ModelChoice::qwen3_4b() {
         QStringLiteral("2fde00ce69dd4899c70d020845e2638353015bba0fdf161b3eb965f2bca4464e"),
         QStringLiteral("Apache 2.0"),
         8,
+        QString(),
+        false,
     };
     return choice;
 }
@@ -36,6 +42,11 @@ const ModelChoice& ModelChoice::qwen3_4b() {
 const QList<ModelChoice>& ModelChoice::all() {
     static const QList<ModelChoice> list{qwen7b(), qwen3_4b()};
     return list;
+}
+
+ModelChoice ModelChoice::speech(const SpeechModel& model) {
+    return ModelChoice{model.id, model.name, model.file, QUrl(model.url), model.bytes, QString(), QStringLiteral("MIT"),
+                       0,        model.sha1, true};
 }
 
 const ModelChoice& ModelChoice::recommendedFor(quint64 physicalBytes) {

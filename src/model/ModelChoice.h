@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+struct SpeechModel;
+
 struct ModelChoice {
     QString id;    // stored in the `builtInModel` setting when the user picks the model
     QString name;  // display name
@@ -13,13 +15,17 @@ struct ModelChoice {
     qint64 bytes = 0;
     QString sha256;  // published digest of that file, lower-case hex
     QString licence;
-    int minRAMGB = 0;  // only shown, never compared
+    int minRAMGB = 0;        // only shown, never compared
+    QString sha1;            // a file whose publisher gives only SHA-1 (then `sha256` is empty)
+    bool forSpeech = false;  // a model of the speech server, not of the language engine
 
     bool operator==(const ModelChoice&) const = default;
 
     static const ModelChoice& qwen7b();
     static const ModelChoice& qwen3_4b();
     static const QList<ModelChoice>& all();  // in catalogue order
+    // A speech server model in the form the downloader takes.
+    static ModelChoice speech(const SpeechModel& model);
 
     // Qwen3 4B below 16 GiB of physical memory, Qwen 2.5 7B from 16 GiB on.
     static const ModelChoice& recommended();

@@ -49,8 +49,7 @@ ModelDownloader& ModelDownloader::shared() {
 }
 
 QString ModelDownloader::mirrorBase() {
-    return withoutTrailingSlash(
-        Settings::shared().string(QStringLiteral("modelMirror"), QStringLiteral("https://models.parlune.app")));
+    return withoutTrailingSlash(Settings::shared().string(QStringLiteral("modelMirror")).trimmed());
 }
 
 QString ModelDownloader::hostBase() {
@@ -64,7 +63,8 @@ QString ModelDownloader::address(const ModelChoice& model, bool huggingFace) {
         return hostBase() + model.url.path(QUrl::FullyEncoded) +
                (model.url.hasQuery() ? QLatin1Char('?') + model.url.query(QUrl::FullyEncoded) : QString());
     }
-    return mirrorBase() + QStringLiteral("/qwen/") + model.url.fileName(QUrl::FullyEncoded);
+    return mirrorBase() + (model.forSpeech ? QStringLiteral("/whisper/") : QStringLiteral("/qwen/")) +
+           model.url.fileName(QUrl::FullyEncoded);
 }
 
 void ModelDownloader::start(const ModelChoice& model, bool huggingFace) {
@@ -72,6 +72,7 @@ void ModelDownloader::start(const ModelChoice& model, bool huggingFace) {
     // replaced under the digest.
     if (downloading_ || verifying_) return;
     if (QFileInfo::exists(QDir(BuiltInEngine::modelsDir()).filePath(model.file))) return;
+    if (mirrorBase().isEmpty()) huggingFace = true;  // no mirror of our own: straight to the host
     error_.reset();
     progress_ = 0;
     downloading_ = model;
@@ -164,8 +165,7 @@ void ModelDownloader::finished(int run, long status, const QString& file) {
         downloading_.reset();
         emit changed();
         QThreadPool::globalInstance()->start([this, model, part, size] {
-            const std::optional<QString> digest = sha256(part);
-            const bool good = digest && *digest == model.sha256;
+            const bool good = matches(part, model);
             QMetaObject::invokeMethod(
                 this, [this, model, size, good] { checked(model, size, good); }, Qt::QueuedConnection);
         });
@@ -208,10 +208,12 @@ void ModelDownloader::checked(const ModelChoice& model, qint64 size, bool good) 
         PrivacyLedger::shared().recordDownload(size);
         slog(QStringLiteral("downloaded + verified ") + model.name);
         emit changed();
-        QThreadPool::globalInstance()->start([] {
-            LocalModel::check();
-            LocalModel::warm();
-        });
+        // A language model changes the engine choice; a speech model is picked up by the next dictation.
+        if (!model.forSpeech)
+            QThreadPool::globalInstance()->start([] {
+                LocalModel::check();
+                LocalModel::warm();
+            });
         return;
     }
     QFile::remove(part);
@@ -229,11 +231,13 @@ bool ModelDownloader::fallBack(const ModelChoice& model, const QString& reason) 
     return true;
 }
 
-std::optional<QString> ModelDownloader::sha256(const QString& path) {
+namespace {
+
+std::optional<QString> digestOf(const QString& path, const EVP_MD* algorithm) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
+    if (!hash || EVP_DigestInit_ex(hash.get(), algorithm, nullptr) != 1) return std::nullopt;
     QByteArray buffer(readSize, Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(buffer.data(), readSize);
@@ -244,4 +248,17 @@ std::optional<QString> ModelDownloader::sha256(const QString& path) {
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(hash.get(), digest, &length) != 1) return std::nullopt;
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+}
+
+}  // namespace
+
+std::optional<QString> ModelDownloader::sha256(const QString& path) { return digestOf(path, EVP_sha256()); }
+
+std::optional<QString> ModelDownloader::sha1(const QString& path) { return digestOf(path, EVP_sha1()); }
+
+bool ModelDownloader::matches(const QString& path, const ModelChoice& model) {
+    // The stronger digest whenever the publisher gives it; a model with neither never passes.
+    if (!model.sha256.isEmpty()) return sha256(path) == model.sha256;
+    if (!model.sha1.isEmpty()) return sha1(path) == model.sha1;
+    return false;
 }

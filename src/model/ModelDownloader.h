@@ -1,9 +1,11 @@
 #pragma once
-// Fetches a model file of the catalogue into the models folder: first from our model mirror, then from
-// the model host, checks the finished file against the published SHA-256 digest and only then moves it
-// to the name the built-in engine looks for. Transfers and the digest run on worker threads; every
-// published field changes on the event loop, where `changed()` tells the settings pages to redraw.
-// The mirror's and the host's addresses are the settings `modelMirror` and `modelHost`.
+// Fetches a model file (the language models of the catalogue, the speech server's models) into the
+// models folder: first from our model mirror when one is set, then from the model host, checks the
+// finished file against the published digest (SHA-256, or SHA-1 where that is all the publisher gives)
+// and only then moves it to the name the engine looks for. Transfers and the digest run on worker
+// threads; every published field changes on the event loop, where `changed()` tells the settings pages
+// to redraw. The mirror's and the host's addresses are the settings `modelMirror` (empty unless we
+// run a mirror: then the host is asked first) and `modelHost`.
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -26,6 +28,10 @@ public:
 
     // The file's SHA-256 as 64 lower-case hex digits, read in 8 MiB pieces; none when it cannot be opened.
     static std::optional<QString> sha256(const QString& path);
+    // The same with SHA-1 (40 digits).
+    static std::optional<QString> sha1(const QString& path);
+    // True when the file's digest is the one published for `model`.
+    static bool matches(const QString& path, const ModelChoice& model);
 
     // Published state (event loop).
     std::optional<ModelChoice> downloading() const { return downloading_; }
@@ -36,7 +42,8 @@ public:
     // The mirror's and the host's base addresses (settings, with the defaults).
     static QString mirrorBase();
     static QString hostBase();
-    // Where `model` is fetched from: the mirror keeps the host's file names under "/qwen/".
+    // Where `model` is fetched from: the mirror keeps the host's file names under "/qwen/" (language
+    // models) or "/whisper/" (speech models).
     static QString address(const ModelChoice& model, bool huggingFace);
 
 signals:

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 #include "core/Files.h"
@@ -15,6 +16,7 @@
 #include "model/LocalModel.h"
 #include "model/ModelDownloader.h"
 #include "model/PrivacyLedger.h"
+#include "platform/SpeechModels.h"
 #include "support/ScriptedBuiltInEngine.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
@@ -66,7 +68,9 @@ protected:
                             body.size(),
                             QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()),
                             QStringLiteral("Apache 2.0"),
-                            1};
+                            1,
+                            QString(),
+                            false};
     }
 
     ModelDownloader& downloader() { return ModelDownloader::shared(); }
@@ -267,6 +271,69 @@ TEST_F(DownloadTest, TheLogNamesTheCatalogueSizesAndSources) {
     EXPECT_FALSE(downloader().error()->isEmpty());
 }
 
+TEST_F(DownloadTest, WithoutAMirrorTheHostIsAskedFirst) {
+    for (const QString& mirror : {QString(), QStringLiteral("  ")}) {
+        TestHome::renew();
+        Settings::shared().set(QStringLiteral("modelHost"), server.base());
+        if (!mirror.isNull()) Settings::shared().set(QStringLiteral("modelMirror"), mirror);
+        server.script(hostPath, {file(body)});
+        downloader().start(model);
+        finish();
+        EXPECT_TRUE(QFileInfo::exists(QDir(models()).filePath(model.file)));
+        EXPECT_EQ(linesStarting(QStringLiteral("download")),
+                  (QStringList{QStringLiteral("downloading Tiny (0.0 GB) from Hugging Face"),
+                               QStringLiteral("downloaded + verified Tiny")}));
+    }
+    EXPECT_TRUE(server.requests(mirrorPath).isEmpty());
+}
+
+TEST_F(DownloadTest, ASpeechModelIsCheckedByItsSha1AndWarmsNoLanguageModel) {
+    ScriptedBuiltInEngine engine(true, std::nullopt);
+    ModelChoice speech = model;
+    speech.sha256.clear();
+    speech.sha1 = QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha1).toHex());
+    speech.forSpeech = true;
+    server.script(QStringLiteral("/whisper/Tiny-Q4.gguf"), {file(QByteArray(4096, 'x')), file(body)});
+    server.script(hostPath, {file(body)});
+    downloader().start(speech);
+    finish();
+    // The mirror's wrong file failed the SHA-1 check; the host's right one passed it.
+    EXPECT_EQ(linesStarting(QStringLiteral("model download from our copy failed")),
+              QStringList{QStringLiteral("model download from our copy failed (checksum), trying Hugging Face")});
+    EXPECT_EQ(Files::read(QDir(models()).filePath(speech.file)), body);
+    EXPECT_EQ(PrivacyLedger::shared().downloadBytes(), body.size());
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(engine.ensureCalls, 0);
+}
+
+TEST(ModelDownloaderRules, TheMirrorIsEmptyUnlessSet) {
+    TestHome::renew();
+    EXPECT_EQ(ModelDownloader::mirrorBase(), QString());
+}
+
+TEST(ModelDownloaderRules, SpeechModelsArePinnedToARevisionWithTheirPublishedDigests) {
+    QList<ModelChoice> pinned{ModelChoice::qwen3_4b()};
+    for (const SpeechModel& model : SpeechModels::all()) pinned << ModelChoice::speech(model);
+    const QRegularExpression revision(QStringLiteral("/resolve/[0-9a-f]{40}/[^/]+\\z"));
+    for (const ModelChoice& model : pinned)
+        EXPECT_TRUE(revision.match(model.url.path()).hasMatch()) << qPrintable(model.url.toString());
+    const QStringList ids{QStringLiteral("tiny.en"), QStringLiteral("base.en"), QStringLiteral("small.en")};
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const ModelChoice speech = ModelChoice::speech(SpeechModels::all()[i]);
+        EXPECT_EQ(speech.id, ids[i]);
+        EXPECT_EQ(speech.file, QStringLiteral("ggml-") + ids[i] + QStringLiteral(".bin"));
+        EXPECT_EQ(speech.url.fileName(), speech.file);
+        EXPECT_EQ(speech.sha1.size(), 40);
+        EXPECT_TRUE(speech.sha256.isEmpty());
+    }
+    EXPECT_EQ(SpeechModels::standard().id, QStringLiteral("base.en"));
+    TestHome::renew();
+    Settings::shared().set(QStringLiteral("modelMirror"), QStringLiteral("https://mirror.example"));
+    EXPECT_EQ(ModelDownloader::address(ModelChoice::speech(SpeechModels::standard()), false),
+              QStringLiteral("https://mirror.example/whisper/ggml-base.en.bin"));
+}
+
 TEST(ModelDownloaderRules, AddressesOfTheMirrorAndTheHost) {
     TestHome::renew();
     Settings::shared().set(QStringLiteral("modelMirror"), QStringLiteral("https://mirror.example/"));
@@ -283,4 +350,6 @@ TEST(ModelDownloaderRules, DigestOfAFile) {
     EXPECT_EQ(ModelDownloader::sha256(path),
               QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
     EXPECT_FALSE(ModelDownloader::sha256(path + QStringLiteral("-missing")));
+    EXPECT_EQ(ModelDownloader::sha1(path), QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d"));
+    EXPECT_FALSE(ModelDownloader::sha1(path + QStringLiteral("-missing")));
 }

@@ -1,0 +1,77 @@
+#pragma once
+// The write-up's steps on the event loop: the reports that end a run, typing a command's result or a
+// shortcut, and delivering a dictation into the application it was meant for (or onto the clipboard and
+// into the archive when it cannot be typed), with the recent holds later spoken edits read. Every step
+// knows its run number: a superseded run types nothing.
+#include <QDateTime>
+#include <QList>
+#include <QUuid>
+#include <functional>
+
+#include "app/writeup/RunHost.h"
+#include "app/writeup/WriteUpSteps.h"
+
+class CaptureStore;
+
+// One text typed into an application.
+struct RecentHold {
+    TextBoxRef box;
+    qint64 app = 0;  // the process typed into
+    QUuid id;        // the capture
+    QDateTime at;
+};
+
+class DictationSteps final : public WriteUpSteps {
+public:
+    static constexpr int maxRecent = 8;
+
+    DictationSteps(RunHost& host, CaptureStore& captures);
+
+    // Tools of subsystems not built yet; each does nothing until set.
+    std::function<void(const QString& selection, const std::optional<RunningApp>& app)> onCrux;
+    std::function<void(const QString& selection, const std::optional<RunningApp>& app, const QString& spoken)>
+        onProofread;
+    std::function<void(const VoiceCommand::LastEdit& edit, const std::optional<RunningApp>& app, int job)> onEditLast;
+    std::function<void(const QString& text, const QString& day)> addTodo;
+    // The notepad of to-dos takes a dictation made into it (true when it did).
+    std::function<bool(const QString& text)> todoPadTake;
+    // The first-run "Try it" box, while it is shown.
+    std::function<void(const QString& text)> tryItSink;
+
+    const QList<RecentHold>& recent() const { return recent_; }
+    QList<RecentHold>& recent() { return recent_; }
+    std::optional<QDateTime> lastPasteAt() const { return lastPasteAt_; }
+
+    // WriteUpSteps, on the event loop.
+    void showIfCurrent(int job, const QString& text, Tint tint, bool sweeping, bool massaging) override;
+    void nothingHeard(int job) override;
+    void notTranscribed(int job, bool kept) override;
+    void wordTaught(int job, const QString& word) override;
+    void todoAdded(int job, const QString& text, const QString& day) override;
+    void editLast(int job, const VoiceCommand::LastEdit& edit, const std::optional<RunningApp>& app) override;
+    bool trusted() override;
+    void copySelected(std::function<void(std::optional<QString>)> done) override;
+    void crux(int job, const QString& selection, const std::optional<RunningApp>& app) override;
+    void proofread(int job, const QString& selection, const std::optional<RunningApp>& app,
+                   const QString& spoken) override;
+    void commandResult(int job, const std::optional<RunningApp>& app, const QString& selection,
+                       const QString& result) override;
+    void commandFailed(int job, const QString& selection) override;
+    void shortcut(int job, const std::optional<RunningApp>& app, bool targetIsSelf, const Snippet& snippet) override;
+    bool deliver(const Delivery& delivery) override;
+
+    // The label of a to-do's day: "Today", else the weekday's full name (today's when unreadable).
+    static QString dayLabel(const QString& day, const QDate& today);
+
+private:
+    void report(int job, const QString& text, Tint tint = Tint::grey, double hideAfter = 1.6);
+    // Copies the text, marks the capture not typed and tells the user why.
+    bool keepUntyped(const Delivery& delivery, const QString& reason, const QString& logWhat, const QString& message);
+    void remember(const Delivery& delivery);
+    void activate(const std::optional<RunningApp>& app);
+
+    RunHost& host_;
+    CaptureStore& captures_;
+    QList<RecentHold> recent_;
+    std::optional<QDateTime> lastPasteAt_;
+};

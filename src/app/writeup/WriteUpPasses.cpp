@@ -1,0 +1,32 @@
+#include "app/writeup/WriteUpPasses.h"
+
+#include "cleanup/CleanPass.h"
+#include "cleanup/CommandPass.h"
+#include "cleanup/GroomPass.h"
+#include "cleanup/MassagePass.h"
+#include "cleanup/OnePass.h"
+#include "cleanup/TranslatePass.h"
+
+WriteUpPasses WriteUpPasses::real() {
+    WriteUpPasses passes;
+    passes.clean = [](const QString& text, Style style, const QStringList& words) {
+        return Cleaner::clean(text, style, words).text;
+    };
+    passes.groom = [](const QString& text, Style style, const QStringList& words, bool fast) {
+        return Cleaner::groom(text, style, words, std::nullopt, fast ? Cleaner::fast() : Cleaner::Context{});
+    };
+    passes.sweepAndMassage = [](const QString& text, const QList<Tone>& tones, Style style, const QStringList& words) {
+        return Cleaner::sweepAndMassage(text, tones, style, words);
+    };
+    passes.massage = [](const QString& text, const QList<Tone>& tones, Style style, const QStringList& words) {
+        return Cleaner::massage(text, tones, style, words, false, false);
+    };
+    passes.translate = [](const QString& text, const QString& language) { return Cleaner::translate(text, language); };
+    passes.command = [](const QString& instruction, const QString& text) {
+        return Cleaner::command(instruction, text);
+    };
+    passes.parseTodo = [](const QString&) { return std::optional<TodoParse>(); };
+    passes.engineSetting = [] { return LocalModel::setting(); };
+    passes.backend = [] { return LocalModel::backend(); };
+    return passes;
+}

@@ -1,0 +1,240 @@
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "app/writeup/DictationSteps.h"
+#include "core/CaptureStore.h"
+#include "core/Uuid.h"
+#include "input/TypingFixture.h"
+
+namespace {
+
+// The controller's side: the run number, the runs ended and the status texts shown.
+struct Host final : RunHost {
+    int current = 3;
+    QList<int> ended;
+    QStringList shown;
+    QList<Tint> tints;
+    int job() const override { return current; }
+    void done(int job) override { ended << job; }
+    void show(const QString& text, Tint tint, bool, bool) override {
+        shown << text;
+        tints << tint;
+    }
+    void hide(double) override {}
+};
+
+class DictationStepsTest : public TypingTest {
+protected:
+    void SetUp() override {
+        TypingTest::SetUp();
+        const QString home = TestHome::root();
+        captures = std::make_unique<CaptureStore>(home + "/captures.json", home + "/history.md", home + "/audio");
+        steps = std::make_unique<DictationSteps>(host, *captures);
+    }
+
+    // A delivery of `text` for run 3 into the editor's box, its capture archived.
+    Delivery delivery(const QString& text = QStringLiteral("hello there")) {
+        Capture capture;
+        capture.id = Uuid::make();
+        capture.at = clock.now();
+        capture.app = app.name;
+        capture.text = text;
+        capture.mode = QStringLiteral("groom");
+        captures->add(capture);
+        Delivery d;
+        d.job = 3;
+        d.typedText = text;
+        d.written = text;
+        d.targetApp = app;
+        d.boxAtStart = box;
+        d.captureID = capture.id;
+        d.box = std::make_shared<TextBox>(TextBox{text + ' ', std::nullopt});
+        return d;
+    }
+    QString mode(const QUuid& id) const {
+        for (const Capture& c : captures->captures())
+            if (c.id == id) return c.mode;
+        return {};
+    }
+    static QString copied() { return QGuiApplication::clipboard()->text(); }
+
+    Host host;
+    std::unique_ptr<CaptureStore> captures;
+    std::unique_ptr<DictationSteps> steps;
+};
+
+TEST_F(DictationStepsTest, TypesIntoTheBoxWithATrailingBlankAndRemembersIt) {
+    const Delivery d = delivery();
+    EXPECT_TRUE(steps->deliver(d));
+    EXPECT_EQ(host.ended, QList<int>{3});
+    EXPECT_EQ(box->text, QStringLiteral("Dear Sam, "));  // the paste waits 0.05 s
+    advance(0.05);
+    EXPECT_EQ(box->text, QStringLiteral("Dear Sam, hello there "));
+    EXPECT_TRUE(steps->lastPasteAt());
+    ASSERT_EQ(steps->recent().size(), 1);
+    EXPECT_EQ(steps->recent()[0].id, d.captureID);
+    EXPECT_EQ(steps->recent()[0].app, app.pid);
+    EXPECT_EQ(mode(d.captureID), QStringLiteral("groom"));
+}
+
+TEST_F(DictationStepsTest, CodeGetsNoBlank) {
+    Delivery d = delivery();
+    d.style = Style::code;
+    steps->deliver(d);
+    advance(0.05);
+    EXPECT_EQ(box->text, QStringLiteral("Dear Sam, hello there"));
+}
+
+TEST_F(DictationStepsTest, ASupersededRunOnlyLogs) {
+    host.current = 4;
+    const Delivery d = delivery();
+    EXPECT_FALSE(steps->deliver(d));
+    advance(0.1);
+    EXPECT_EQ(box->text, QStringLiteral("Dear Sam, "));
+    EXPECT_TRUE(host.ended.isEmpty());
+    EXPECT_TRUE(steps->recent().isEmpty());
+    EXPECT_EQ(mode(d.captureID), QStringLiteral("groom"));
+    EXPECT_EQ(TestHome::logLines(), QStringList{"write-up dropped: the talk key was pressed again"});
+}
+
+TEST_F(DictationStepsTest, WithoutATextBoxTheTextIsCopiedAndTheCaptureSaysSo) {
+    const auto button = ScriptedElement::make(AxRole::Button, std::nullopt);
+    button->win = box->win;
+    button->settable = false;
+    button->isEditable = false;
+    accessibility.focusOn(app.pid, button);
+    Delivery d = delivery();
+    d.boxAtStart = button;  // the button had focus from the start
+    EXPECT_FALSE(steps->deliver(d));
+    advance(0.1);
+    EXPECT_EQ(box->text, QStringLiteral("Dear Sam, "));
+    EXPECT_EQ(copied(), QStringLiteral("hello there"));
+    EXPECT_EQ(mode(d.captureID), QStringLiteral("groom · not typed (no text box)"));
+    EXPECT_EQ(host.shown, QStringList{"No text box · saved in Archive · Ctrl+V to paste"});
+    EXPECT_EQ(host.tints, QList<Tint>{Tint::orange});
+    EXPECT_TRUE(TestHome::logLines().contains("no text box in Editor · kept in Archive + clipboard"));
+    EXPECT_EQ(host.ended, QList<int>{3});
+}
+
+TEST_F(DictationStepsTest, FocusThatMovedIsPutBackOrTheTextKept) {
+    const auto other = ScriptedElement::make(AxRole::TextField, QString());
+    other->win = ScriptedElement::make(AxRole::Window, std::nullopt);  // a pop-up window
+    accessibility.focusOn(app.pid, other);
+    box->onFocus = [this] {
+        accessibility.focusOn(app.pid, box);
+        return true;
+    };
+    EXPECT_TRUE(steps->deliver(delivery()));
+    advance(0.05);
+    EXPECT_EQ(box->text, QStringLiteral("Dear Sam, hello there "));
+    EXPECT_TRUE(TestHome::logLines().contains("focus moved while talking · put the cursor back in your box"));
+
+    accessibility.focusOn(app.pid, other);
+    box->onFocus = [] { return false; };
+    const Delivery d = delivery(QStringLiteral("second"));
+    EXPECT_FALSE(steps->deliver(d));
+    EXPECT_EQ(mode(d.captureID), QStringLiteral("groom · not typed (something popped up)"));
+    EXPECT_EQ(host.shown.last(), QStringLiteral("Something popped up · saved in Archive · Ctrl+V to paste"));
+    EXPECT_EQ(copied(), QStringLiteral("second"));
+}
+
+TEST_F(DictationStepsTest, WithNoApplicationAtKeyDownNothingIsTypedBlind) {
+    Delivery d = delivery();
+    d.targetApp.reset();
+    d.boxAtStart.reset();
+    EXPECT_FALSE(steps->deliver(d));
+    advance(0.1);
+    EXPECT_EQ(box->text, QStringLiteral("Dear Sam, "));
+    EXPECT_TRUE(keys.chords.isEmpty());
+    EXPECT_EQ(copied(), QStringLiteral("hello there"));
+    EXPECT_EQ(mode(d.captureID), QStringLiteral("groom · not typed (no application)"));
+    EXPECT_TRUE(steps->recent().isEmpty());
+}
+
+TEST_F(DictationStepsTest, OwnWindowGoesToTheTryItBoxOrIsKept) {
+    Delivery d = delivery();
+    d.targetIsSelf = true;
+    QString sunk;
+    steps->tryItSink = [&](const QString& text) { sunk = text; };
+    EXPECT_FALSE(steps->deliver(d));
+    EXPECT_EQ(sunk, QStringLiteral("hello there"));
+    EXPECT_TRUE(TestHome::logLines().contains("dictation: typed into the Try it box"));
+
+    steps->tryItSink = nullptr;
+    steps->todoPadTake = [](const QString&) { return true; };
+    EXPECT_FALSE(steps->deliver(d));
+    EXPECT_EQ(host.shown.last(), QStringLiteral("Added to your to-dos"));
+
+    steps->todoPadTake = nullptr;
+    EXPECT_FALSE(steps->deliver(d));
+    EXPECT_EQ(copied(), QStringLiteral("hello there"));
+    EXPECT_EQ(mode(d.captureID), QStringLiteral("groom · not typed (own window)"));
+    EXPECT_TRUE(keys.chords.isEmpty());
+    EXPECT_EQ(host.ended, (QList<int>{3, 3, 3}));
+}
+
+TEST_F(DictationStepsTest, RecentHoldsKeepTheLastEightOfOneApplication) {
+    for (int i = 0; i < 9; ++i) steps->deliver(delivery(QString::number(i)));
+    ASSERT_EQ(steps->recent().size(), 8);
+    EXPECT_EQ(steps->recent().first().box->text, QStringLiteral("1 "));
+    RunningApp other = app;
+    other.pid = 5151;
+    apps.front = other;
+    accessibility.focusOn(other.pid, box);
+    Delivery d = delivery(QStringLiteral("x"));
+    d.targetApp = other;
+    steps->deliver(d);
+    ASSERT_EQ(steps->recent().size(), 1);
+    EXPECT_EQ(steps->recent()[0].app, other.pid);
+}
+
+TEST_F(DictationStepsTest, ACommandResultReplacesTheHighlightWhereItStillIs) {
+    box->text = QStringLiteral("Dear Sam, the old text");
+    box->select(QStringLiteral("the old text"));
+    steps->commandResult(3, app, QStringLiteral("the old text"), QStringLiteral("Old text."));
+    EXPECT_EQ(host.ended, QList<int>{3});
+    advance(1);
+    EXPECT_EQ(box->text, QStringLiteral("Dear Sam, Old text."));
+
+    box->select(QStringLiteral("Sam"));  // the highlight moved on while the model worked
+    steps->commandResult(3, app, QStringLiteral("Old text."), QStringLiteral("New."));
+    advance(1);
+    EXPECT_EQ(box->text, QStringLiteral("Dear Sam, Old text."));
+    EXPECT_EQ(copied(), QStringLiteral("New."));
+
+    host.current = 4;
+    steps->commandResult(3, app, QStringLiteral("Sam"), QStringLiteral("Ann"));
+    advance(1);
+    EXPECT_EQ(box->text, QStringLiteral("Dear Sam, Old text."));
+}
+
+TEST_F(DictationStepsTest, ReportsEndTheRunWithTheirMessage) {
+    steps->wordTaught(3, QStringLiteral("Kubernetes"));
+    steps->commandFailed(3, QString(6000, 'a'));
+    steps->commandFailed(3, QString(6001, 'a'));
+    steps->nothingHeard(3);
+    EXPECT_EQ(host.shown, (QStringList{"Added to your words: Kubernetes", "Couldn't edit that",
+                                       "That selection is too long to edit", "Didn't catch that"}));
+    EXPECT_EQ(host.ended, (QList<int>{3, 3, 3, 3}));
+}
+
+TEST_F(DictationStepsTest, ShortcutsTypeOnlyForTheCurrentRun) {
+    const Snippet snippet{Uuid::make(), QStringLiteral("sign off"), QStringLiteral("Best, Anna")};
+    steps->shortcut(3, app, false, snippet);
+    advance(0.05);
+    EXPECT_EQ(box->text, QStringLiteral("Dear Sam, Best, Anna"));
+    host.current = 4;
+    steps->shortcut(3, app, false, snippet);
+    advance(0.05);
+    EXPECT_EQ(box->text, QStringLiteral("Dear Sam, Best, Anna"));
+    EXPECT_EQ(host.ended, QList<int>{3});
+}
+
+TEST_F(DictationStepsTest, DayLabels) {
+    const QDate today(2026, 12, 14);  // a Monday
+    EXPECT_EQ(DictationSteps::dayLabel(QStringLiteral("2026-12-14"), today), QStringLiteral("Today"));
+    EXPECT_EQ(DictationSteps::dayLabel(QStringLiteral("2026-12-16"), today), QLocale().dayName(3));
+    EXPECT_EQ(DictationSteps::dayLabel(QStringLiteral("someday"), today), QLocale().dayName(1));
+}
+
+}  // namespace

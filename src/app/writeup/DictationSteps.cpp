@@ -135,7 +135,7 @@ void DictationSteps::shortcut(int job, const std::optional<RunningApp>& app, boo
     host_.done(job);
 }
 
-bool DictationSteps::keepUntyped(const Delivery& delivery, const QString& reason, const QString& logWhat,
+bool DictationSteps::keepUntyped(const DeliveryInputs& delivery, const QString& reason, const QString& logWhat,
                                  const QString& message) {
     RichCopy::copy(delivery.typedText);
     captures_.update(delivery.captureID,
@@ -149,7 +149,7 @@ bool DictationSteps::keepUntyped(const Delivery& delivery, const QString& reason
     return false;
 }
 
-void DictationSteps::remember(const Delivery& delivery) {
+void DictationSteps::remember(const DeliveryInputs& delivery) {
     const qint64 pid = delivery.targetApp->pid;
     if (!recent_.isEmpty() && recent_.last().app != pid) recent_.clear();
     const bool full = recent_.size() >= maxRecent;
@@ -157,7 +157,7 @@ void DictationSteps::remember(const Delivery& delivery) {
     if (full) recent_.removeFirst();
 }
 
-bool DictationSteps::deliver(const Delivery& d) {
+bool DictationSteps::deliver(const DeliveryInputs& d) {
     if (d.job != host_.job()) {
         slog(QStringLiteral("write-up dropped: the talk key was pressed again"));
         return false;

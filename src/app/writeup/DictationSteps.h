@@ -58,7 +58,7 @@ public:
                        const QString& result) override;
     void commandFailed(int job, const QString& selection) override;
     void shortcut(int job, const std::optional<RunningApp>& app, bool targetIsSelf, const Snippet& snippet) override;
-    bool deliver(const Delivery& delivery) override;
+    bool deliver(const DeliveryInputs& delivery) override;
 
     // The label of a to-do's day: "Today", else the weekday's full name (today's when unreadable).
     static QString dayLabel(const QString& day, const QDate& today);
@@ -66,8 +66,9 @@ public:
 private:
     void report(int job, const QString& text, Tint tint = Tint::grey, double hideAfter = 1.6);
     // Copies the text, marks the capture not typed and tells the user why.
-    bool keepUntyped(const Delivery& delivery, const QString& reason, const QString& logWhat, const QString& message);
-    void remember(const Delivery& delivery);
+    bool keepUntyped(const DeliveryInputs& delivery, const QString& reason, const QString& logWhat,
+                     const QString& message);
+    void remember(const DeliveryInputs& delivery);
     void activate(const std::optional<RunningApp>& app);
 
     RunHost& host_;

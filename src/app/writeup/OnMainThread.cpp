@@ -56,7 +56,7 @@ void OnMainThread::commandFailed(int job, const QString& selection) {
 void OnMainThread::shortcut(int job, const std::optional<RunningApp>& app, bool targetIsSelf, const Snippet& snippet) {
     run([&] { steps_.shortcut(job, app, targetIsSelf, snippet); });
 }
-bool OnMainThread::deliver(const Delivery& delivery) {
+bool OnMainThread::deliver(const DeliveryInputs& delivery) {
     bool typed = false;
     run([&] { typed = steps_.deliver(delivery); });
     return typed;

@@ -22,7 +22,7 @@ public:
                        const QString& result) override;
     void commandFailed(int job, const QString& selection) override;
     void shortcut(int job, const std::optional<RunningApp>& app, bool targetIsSelf, const Snippet& snippet) override;
-    bool deliver(const Delivery& delivery) override;
+    bool deliver(const DeliveryInputs& delivery) override;
 
     // Runs `work` on the event loop's thread and waits for it.
     static void run(const std::function<void()>& work);

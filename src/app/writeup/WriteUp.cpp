@@ -299,7 +299,7 @@ void WriteUp::dictation() {
     box->text = style == Style::code ? typedText : typedText + QLatin1Char(' ');
     if (massageLabel && !routed.onePass) box->said = UnicodeText::trimmed(beforeTone);
 
-    Delivery delivery;
+    DeliveryInputs delivery;
     delivery.job = in_.job;
     delivery.typedText = typedText;
     delivery.written = written;

@@ -35,7 +35,7 @@ struct WriteUpInputs {
 };
 
 // What the delivery step is given to type one dictation.
-struct Delivery {
+struct DeliveryInputs {
     int job = 0;
     QString typedText;  // the translation when that is to be typed, else the written-up text
     QString written;    // the capture's text

@@ -45,5 +45,5 @@ public:
     // A dictation that was one whole voice shortcut.
     virtual void shortcut(int job, const std::optional<RunningApp>& app, bool targetIsSelf, const Snippet& snippet) = 0;
     // Types a written-up dictation; true when typing by paste was scheduled.
-    virtual bool deliver(const Delivery& delivery) = 0;
+    virtual bool deliver(const DeliveryInputs& delivery) = 0;
 };

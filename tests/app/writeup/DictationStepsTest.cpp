@@ -33,7 +33,7 @@ protected:
     }
 
     // A delivery of `text` for run 3 into the editor's box, its capture archived.
-    Delivery delivery(const QString& text = QStringLiteral("hello there")) {
+    DeliveryInputs delivery(const QString& text = QStringLiteral("hello there")) {
         Capture capture;
         capture.id = Uuid::make();
         capture.at = clock.now();
@@ -41,7 +41,7 @@ protected:
         capture.text = text;
         capture.mode = QStringLiteral("groom");
         captures->add(capture);
-        Delivery d;
+        DeliveryInputs d;
         d.job = 3;
         d.typedText = text;
         d.written = text;
@@ -64,7 +64,7 @@ protected:
 };
 
 TEST_F(DictationStepsTest, TypesIntoTheBoxWithATrailingBlankAndRemembersIt) {
-    const Delivery d = delivery();
+    const DeliveryInputs d = delivery();
     EXPECT_TRUE(steps->deliver(d));
     EXPECT_EQ(host.ended, QList<int>{3});
     EXPECT_EQ(box->text, QStringLiteral("Dear Sam, "));  // the paste waits 0.05 s
@@ -78,7 +78,7 @@ TEST_F(DictationStepsTest, TypesIntoTheBoxWithATrailingBlankAndRemembersIt) {
 }
 
 TEST_F(DictationStepsTest, CodeGetsNoBlank) {
-    Delivery d = delivery();
+    DeliveryInputs d = delivery();
     d.style = Style::code;
     steps->deliver(d);
     advance(0.05);
@@ -87,7 +87,7 @@ TEST_F(DictationStepsTest, CodeGetsNoBlank) {
 
 TEST_F(DictationStepsTest, ASupersededRunOnlyLogs) {
     host.current = 4;
-    const Delivery d = delivery();
+    const DeliveryInputs d = delivery();
     EXPECT_FALSE(steps->deliver(d));
     advance(0.1);
     EXPECT_EQ(box->text, QStringLiteral("Dear Sam, "));
@@ -103,7 +103,7 @@ TEST_F(DictationStepsTest, WithoutATextBoxTheTextIsCopiedAndTheCaptureSaysSo) {
     button->settable = false;
     button->isEditable = false;
     accessibility.focusOn(app.pid, button);
-    Delivery d = delivery();
+    DeliveryInputs d = delivery();
     d.boxAtStart = button;  // the button had focus from the start
     EXPECT_FALSE(steps->deliver(d));
     advance(0.1);
@@ -131,7 +131,7 @@ TEST_F(DictationStepsTest, FocusThatMovedIsPutBackOrTheTextKept) {
 
     accessibility.focusOn(app.pid, other);
     box->onFocus = [] { return false; };
-    const Delivery d = delivery(QStringLiteral("second"));
+    const DeliveryInputs d = delivery(QStringLiteral("second"));
     EXPECT_FALSE(steps->deliver(d));
     EXPECT_EQ(mode(d.captureID), QStringLiteral("groom · not typed (something popped up)"));
     EXPECT_EQ(host.shown.last(), QStringLiteral("Something popped up · saved in Archive · Ctrl+V to paste"));
@@ -139,7 +139,7 @@ TEST_F(DictationStepsTest, FocusThatMovedIsPutBackOrTheTextKept) {
 }
 
 TEST_F(DictationStepsTest, WithNoApplicationAtKeyDownNothingIsTypedBlind) {
-    Delivery d = delivery();
+    DeliveryInputs d = delivery();
     d.targetApp.reset();
     d.boxAtStart.reset();
     EXPECT_FALSE(steps->deliver(d));
@@ -152,7 +152,7 @@ TEST_F(DictationStepsTest, WithNoApplicationAtKeyDownNothingIsTypedBlind) {
 }
 
 TEST_F(DictationStepsTest, OwnWindowGoesToTheTryItBoxOrIsKept) {
-    Delivery d = delivery();
+    DeliveryInputs d = delivery();
     d.targetIsSelf = true;
     QString sunk;
     steps->tryItSink = [&](const QString& text) { sunk = text; };
@@ -181,7 +181,7 @@ TEST_F(DictationStepsTest, RecentHoldsKeepTheLastEightOfOneApplication) {
     other.pid = 5151;
     apps.front = other;
     accessibility.focusOn(other.pid, box);
-    Delivery d = delivery(QStringLiteral("x"));
+    DeliveryInputs d = delivery(QStringLiteral("x"));
     d.targetApp = other;
     steps->deliver(d);
     ASSERT_EQ(steps->recent().size(), 1);

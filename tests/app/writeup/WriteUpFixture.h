@@ -20,7 +20,7 @@
 class RecordingSteps final : public WriteUpSteps {
 public:
     QStringList calls;
-    std::optional<Delivery> delivered;
+    std::optional<DeliveryInputs> delivered;
     bool isTrusted = true;
     std::optional<QString> copied;  // what the copy shortcut finds
 
@@ -52,7 +52,7 @@ public:
     void shortcut(int job, const std::optional<RunningApp>&, bool, const Snippet& snippet) override {
         note(job, "shortcut " + snippet.text);
     }
-    bool deliver(const Delivery& delivery) override {
+    bool deliver(const DeliveryInputs& delivery) override {
         note(delivery.job, "deliver " + delivery.typedText);
         delivered = delivery;
         return true;

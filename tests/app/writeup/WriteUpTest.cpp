@@ -23,7 +23,7 @@ TEST_F(WriteUpTest, ADictationIsArchivedThenDelivered) {
     EXPECT_FALSE(c.translation);
     EXPECT_FALSE(recordingExists());
 
-    const Delivery& d = *steps.delivered;
+    const DeliveryInputs& d = *steps.delivered;
     EXPECT_EQ(d.captureID, c.id);
     EXPECT_EQ(d.written, tidy);
     EXPECT_EQ(d.style, Style::email);

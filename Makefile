@@ -20,7 +20,7 @@ PACKAGES := \
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: deps build build-asan run test test-dev test-asan bench clean
+.PHONY: deps build build-asan run install test test-dev test-asan bench clean
 
 deps:
 	@missing=$$(dpkg-query -W -f='$${db:Status-Abbrev} $${Package}\n' $(PACKAGES) 2>/dev/null \
@@ -41,6 +41,11 @@ build-asan: deps
 
 run: build
 	./build/dev/src/app/parlune
+
+# The program, its launcher entry and icon under PREFIX (default /usr/local).
+PREFIX ?= /usr/local
+install: build
+	$(SUDO) cmake --install build/dev --prefix $(PREFIX)
 
 # Logic tests run once: a logic test that fails once fails the run. Only the desktop tests (labelled
 # `desktop`; they drive real servers on a shared machine) get a second try, and a real fault fails both

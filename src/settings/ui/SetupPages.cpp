@@ -1,0 +1,193 @@
+#include "settings/ui/SetupPages.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/LiveState.h"
+#include "look/TextLook.h"
+#include "model/BuiltInEngine.h"
+#include "model/ModelChoice.h"
+#include "model/ModelDownloader.h"
+#include "settings/TryIt.h"
+#include "settings/ui/SetupTour.h"
+#include "settings/ui/SetupView.h"
+
+SetupPage::SetupPage(const QString& title, const QString& text, QWidget* parent) : QWidget(parent) {
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(40, 48, 40, 16);
+    column_->setSpacing(14);
+    title_ = new QLabel(title, this);
+    title_->setFont(TextLook::font(26, QFont::Bold));
+    title_->setWordWrap(true);
+    text_ = new QLabel(text, this);
+    text_->setFont(TextLook::font(14));
+    text_->setWordWrap(true);
+    TextLook::setColor(text_, TextLook::secondary(this));
+    column_->addWidget(title_);
+    column_->addWidget(text_);
+}
+
+void SetupPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) TextLook::setColor(text_, TextLook::secondary(this));
+    QWidget::changeEvent(event);
+}
+
+namespace {
+
+struct PermissionWords {
+    QString title, text, allowed, missing, button;
+};
+
+PermissionWords words(PermissionPage::Kind kind) {
+    if (kind == PermissionPage::microphone)
+        return {QStringLiteral("Your microphone"),
+                QStringLiteral("Parlune listens only while you hold the talk key, and what it hears stays on this "
+                               "computer."),
+                QStringLiteral("microphone allowed"),
+                QStringLiteral("No microphone Parlune can open yet. Plug one in, or pick one in the sound settings."),
+                QStringLiteral("Open sound settings")};
+    return {QStringLiteral("Typing where you are"),
+            QStringLiteral("To put your words into the box in front of you, Parlune uses the desktop's "
+                           "accessibility support, which has to be switched on."),
+            QStringLiteral("typing allowed"),
+            QStringLiteral("Accessibility is off, so Parlune can't type for you yet."),
+            QStringLiteral("Switch on accessibility")};
+}
+
+}  // namespace
+
+PermissionPage::PermissionPage(Kind kind, LiveState& live, QWidget* parent)
+    : SetupPage(words(kind).title, words(kind).text, parent), kind_(kind), live_(live) {
+    status_ = new QLabel(this);
+    status_->setFont(TextLook::font(14, QFont::DemiBold));
+    status_->setWordWrap(true);
+    ask_ = new QPushButton(words(kind).button, this);
+    connect(ask_, &QPushButton::clicked, this, &PermissionPage::ask);
+    column_->addSpacing(8);
+    column_->addWidget(status_);
+    column_->addWidget(ask_, 0, Qt::AlignLeft);
+    column_->addStretch(1);
+    connect(&live_, kind == microphone ? &LiveState::micAllowedChanged : &LiveState::typingAllowedChanged, this,
+            &PermissionPage::refresh);
+    refresh();
+}
+
+bool PermissionPage::allowed() const { return kind_ == microphone ? live_.micAllowed() : live_.typingAllowed(); }
+
+void PermissionPage::refresh() {
+    const PermissionWords w = words(kind_);
+    const bool yes = allowed();
+    status_->setText(yes ? QStringLiteral("✓ ") + w.allowed : w.missing);
+    ask_->setVisible(!yes);
+}
+
+ModelPage::ModelPage(QWidget* parent)
+    : SetupPage(QStringLiteral("Your writing model"),
+                QStringLiteral("A small language model tidies what you say. It runs on this computer and is "
+                               "downloaded once. You can skip this: Parlune still types what you say."),
+                parent) {
+    const ModelChoice& choice = ModelChoice::recommended();
+    auto* row = new QHBoxLayout;
+    auto* name = new QLabel(
+        choice.name + QStringLiteral(" · ") + QString::asprintf("%.1f GB", double(choice.bytes) / 1'000'000'000.0),
+        this);
+    name->setFont(TextLook::font(14, QFont::DemiBold));
+    download_ = new QPushButton(QStringLiteral("Download"), this);
+    row->addWidget(name, 1);
+    row->addWidget(download_);
+    bar_ = new QProgressBar(this);
+    bar_->setRange(0, 100);
+    bar_->setTextVisible(false);
+    status_ = new QLabel(this);
+    status_->setFont(TextLook::font(12));
+    status_->setWordWrap(true);
+    column_->addSpacing(8);
+    column_->addLayout(row);
+    column_->addWidget(bar_);
+    column_->addWidget(status_);
+    column_->addStretch(1);
+    connect(download_, &QPushButton::clicked, this,
+            [] { ModelDownloader::shared().start(ModelChoice::recommended()); });
+    connect(&ModelDownloader::shared(), &ModelDownloader::changed, this, &ModelPage::refresh);
+    connect(&BuiltInEngine::shared(), &BuiltInEngine::changed, this, &ModelPage::refresh);
+    refresh();
+}
+
+void ModelPage::refresh() {
+    const ModelDownloader& d = ModelDownloader::shared();
+    const bool downloading = d.downloading().has_value();
+    const std::optional<ModelChoice> installed = BuiltInEngine::shared().installed();
+    bar_->setVisible(downloading);
+    download_->setVisible(!downloading && !installed);
+    if (downloading) {
+        const int percent = qBound(0, int(d.progress() * 100), 100);
+        bar_->setValue(percent);
+        status_->setText(QString::number(percent) +
+                         QStringLiteral("% · you can carry on, it keeps going in the background"));
+    } else if (installed) {
+        status_->setText(QStringLiteral("✓ ") + installed->name + QStringLiteral(" is installed"));
+    } else if (const std::optional<QString> error = d.error()) {
+        status_->setText(*error);
+    } else {
+        status_->clear();
+    }
+}
+
+TryItPage::TryItPage(QWidget* parent)
+    : SetupPage(QStringLiteral("Try it"),
+                QStringLiteral("Click in the box, hold ") + SetupView::talkCaps() +
+                    QStringLiteral(", say a sentence and let go."),
+                parent) {
+    box_ = new QPlainTextEdit(this);
+    box_->setPlaceholderText(QStringLiteral("Your words appear here"));
+    box_->setFont(TextLook::font(15));
+    column_->addWidget(box_, 1);
+}
+
+TryItPage::~TryItPage() { release(); }
+
+void TryItPage::showEvent(QShowEvent* event) {
+    SetupPage::showEvent(event);
+    sinking_ = true;
+    tryItSink = [box = box_](const QString& text) {
+        box->insertPlainText(text);
+        box->setFocus();
+    };
+}
+
+void TryItPage::hideEvent(QHideEvent* event) {
+    release();
+    SetupPage::hideEvent(event);
+}
+
+void TryItPage::release() {
+    if (!sinking_) return;
+    sinking_ = false;
+    tryItSink = nullptr;
+}
+
+PillPage::PillPage(QWidget* parent)
+    : SetupPage(QStringLiteral("The pill"),
+                QStringLiteral("A small pill sits in the corner while Parlune works, and opens your tools: tap "
+                               "the talk key to see them."),
+                parent) {
+    auto* note = new QHBoxLayout;
+    note->setSpacing(8);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(QIcon::fromTheme(QStringLiteral("go-next-symbolic")).pixmap(16, 16));
+    auto* words = new QLabel(QStringLiteral("Keep an eye on the bottom right corner of your screen"), this);
+    words->setFont(TextLook::font(14, QFont::DemiBold));
+    words->setWordWrap(true);
+    note->addWidget(icon);
+    note->addWidget(words, 1);
+    column_->addSpacing(8);
+    column_->addLayout(note);
+    if (QWidget* controls = SetupTour::controls(this)) column_->addWidget(controls);
+    column_->addStretch(1);
+}

@@ -1,0 +1,75 @@
+#include "settings/ui/SetupWindow.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "look/Theme.h"
+#include "settings/ui/SetupView.h"
+
+namespace {
+
+const QString kDoneKey = QStringLiteral("setupDone");
+
+// The window's surface: the canvas colour, following the appearance.
+class Canvas : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Theme::canvas().resolve());
+    }
+};
+
+}  // namespace
+
+SetupWindow& SetupWindow::shared() {
+    static SetupWindow* window = new SetupWindow();  // lives until quit
+    return *window;
+}
+
+SetupWindow::SetupWindow(LiveState* live, QObject* parent) : QObject(parent), live_(live) {}
+
+SetupWindow::~SetupWindow() { delete window_; }
+
+bool SetupWindow::done() { return Settings::shared().boolean(kDoneKey, false); }
+
+void SetupWindow::show() {
+    if (!window_) {
+        auto* window = new Canvas;
+        window->setWindowTitle(QStringLiteral("Set up Parlune"));
+        window->setWindowIcon(QIcon::fromTheme(QStringLiteral("parlune")));
+        window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        window->setFixedSize(windowWidth, windowHeight);
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        view_ = new SetupView([this] { finish(); }, 0, live_, window);
+        connect(view_, &SetupView::askMic, this, &SetupWindow::askMic);
+        connect(view_, &SetupView::askAX, this, &SetupWindow::askAX);
+        layout->addWidget(view_);
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(0, 0), window->size());
+            frame.moveCenter(screen->availableGeometry().center());
+            window->move(frame.topLeft());
+        }
+        window_ = window;
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void SetupWindow::close() {
+    if (window_) window_->close();
+}
+
+void SetupWindow::finish() {
+    Settings::shared().set(kDoneKey, true);
+    slog(QStringLiteral("setup: done"));
+    close();
+    emit finished();
+}

@@ -1,0 +1,107 @@
+#include "window/ui/MainView.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "look/ShotsNav.h"
+#include "look/Theme.h"
+#include "window/ui/HowToSeam.h"
+#include "window/ui/Pages.h"
+#include "window/ui/Sidebar.h"
+
+namespace {
+
+// A surface filled with one theme colour, resolved at every paint so it follows the appearance.
+class Fill : public QWidget {
+public:
+    Fill(const DynamicColor& colour, QWidget* parent) : QWidget(parent), colour_(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), colour_.resolve());
+    }
+
+private:
+    const DynamicColor& colour_;
+};
+
+constexpr int kHowToTop = 40, kHowToRight = 24;
+
+}  // namespace
+
+MainView::MainView(Pane pane, ShotsNav* nav, QWidget* parent)
+    : QWidget(parent), pane_(pane), nav_(nav ? *nav : ShotsNav::shared()) {
+    setMinimumSize(minWidth, minHeight);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    sidebar_ = new Sidebar(pane_, this);
+    row->addWidget(sidebar_);
+    auto* divider = new Fill(Theme::line(), this);
+    divider->setFixedWidth(1);
+    row->addWidget(divider);
+    detail_ = new Fill(Theme::canvas(), this);
+    auto* detailLayout = new QVBoxLayout(detail_);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(detail_, 1);
+
+    connect(sidebar_, &Sidebar::picked, this, &MainView::setPane);
+    connect(&nav_, &ShotsNav::paneChanged, this, [this] {
+        if (appeared_) takeRequest();
+    });
+    overlay_ = HowToSeam::overlay(this);
+    build();
+}
+
+void MainView::setPane(Pane pane) {
+    if (pane == pane_ && page_) return;
+    pane_ = pane;
+    sidebar_->setCurrent(pane);
+    build();
+    emit paneChanged(pane);
+}
+
+void MainView::build() {
+    if (page_) {
+        detail_->layout()->removeWidget(page_);
+        delete page_;
+    }
+    page_ = Pages::build(pane_, detail_);
+    detail_->layout()->addWidget(page_);
+    delete howTo_;
+    howTo_ = HowToSeam::button(Panes::howTo(pane_), detail_);
+    if (howTo_) howTo_->show();
+    placeOverlays();
+}
+
+void MainView::takeRequest() {
+    const std::optional<Pane> wanted = nav_.pane();
+    if (!wanted) return;
+    nav_.setPane(std::nullopt);  // used once, whether or not the page changes
+    setPane(*wanted);
+}
+
+void MainView::placeOverlays() {
+    if (howTo_) {
+        howTo_->adjustSize();
+        howTo_->move(detail_->width() - kHowToRight - howTo_->width(), kHowToTop);
+        howTo_->raise();
+    }
+    if (overlay_) {
+        overlay_->setGeometry(rect());
+        overlay_->raise();
+    }
+}
+
+void MainView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    appeared_ = true;
+    takeRequest();
+}
+
+void MainView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}

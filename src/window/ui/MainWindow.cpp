@@ -1,0 +1,28 @@
+#include "window/ui/MainWindow.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+
+#include "look/ShotsNav.h"
+#include "window/ui/MainView.h"
+
+MainWindow::MainWindow(ShotsNav* nav, QWidget* parent) : QMainWindow(parent), nav_(nav ? *nav : ShotsNav::shared()) {
+    setWindowTitle(QStringLiteral("Parlune"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("parlune"), QIcon(QStringLiteral(":/parlune/parlune.svg"))));
+    view_ = new MainView(Pane::home, &nav_, this);
+    setCentralWidget(view_);
+    resize(contentWidth, contentHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void MainWindow::open() { ShotsNav::bringForward(this); }
+
+void MainWindow::showPage(Pane pane) {
+    nav_.setPane(pane);
+    open();
+}

@@ -1,0 +1,167 @@
+#include "window/ui/Sidebar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "look/Symbol.h"
+#include "look/TextLook.h"
+#include "look/Theme.h"
+
+namespace {
+
+constexpr int kRowPadX = 10, kRowPadY = 8, kIconWidth = 18, kRowSpacing = 10;
+
+void fillRounded(QPainter& p, const QRect& rect, double radius, const QColor& colour) {
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect), radius, radius);
+    p.fillPath(box, colour);
+}
+
+// The logo: a rounded accent square with a white waveform.
+class Logo : public QWidget {
+public:
+    explicit Logo(QWidget* parent) : QWidget(parent) { setFixedSize(30, 30); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        fillRounded(p, rect(), 8, Theme::accent().resolve());
+        // Seven bars, tallest in the middle, like a voice level.
+        const double heights[] = {0.25, 0.45, 0.7, 0.9, 0.6, 0.4, 0.2};
+        const double barWidth = 2, gap = 1.5, span = 7 * barWidth + 6 * gap;
+        double x = (width() - span) / 2;
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        for (double h : heights) {
+            const double bar = h * 16;
+            p.drawRoundedRect(QRectF(x, (height() - bar) / 2, barWidth, bar), 1, 1);
+            x += barWidth + gap;
+        }
+    }
+};
+
+// "On this computer only": what the program promises about the user's data, on a soft accent card.
+class PrivacyNote : public QWidget {
+public:
+    explicit PrivacyNote(QWidget* parent) : QWidget(parent) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(12, 12, 12, 12);
+        column->setSpacing(4);
+        auto* head = new QHBoxLayout;
+        head->setSpacing(4);
+        auto* icon = new QLabel(this);
+        icon->setPixmap(QIcon::fromTheme(QStringLiteral("changes-prevent-symbolic")).pixmap(12, 12));
+        auto* title = new QLabel(QStringLiteral("On this computer only"), this);
+        title->setFont(TextLook::font(12, QFont::DemiBold));
+        head->addWidget(icon);
+        head->addWidget(title, 1);
+        column->addLayout(head);
+        text_ = new QLabel(
+            QStringLiteral("Your voice, words and recordings never go online. No account. Works offline."), this);
+        text_->setFont(TextLook::font(11));
+        text_->setWordWrap(true);
+        TextLook::setColor(text_, TextLook::secondary(this));
+        column->addWidget(text_);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        fillRounded(p, rect(), 10, Theme::accentSoft().resolve());
+    }
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange) TextLook::setColor(text_, TextLook::secondary(this));
+        QWidget::changeEvent(event);
+    }
+
+private:
+    QLabel* text_;
+};
+
+}  // namespace
+
+SidebarRow::SidebarRow(Pane pane, QWidget* parent) : QAbstractButton(parent), pane_(pane) {
+    setText(Panes::raw(pane));
+    setFont(TextLook::font(14));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void SidebarRow::setCurrent(bool current) {
+    if (current_ == current) return;
+    current_ = current;
+    setFont(TextLook::font(14, current ? QFont::DemiBold : QFont::Normal));
+    update();
+}
+
+QSize SidebarRow::sizeHint() const {
+    const QFontMetrics m(TextLook::font(14, QFont::DemiBold));
+    return QSize(kRowPadX * 2 + kIconWidth + kRowSpacing + m.horizontalAdvance(text()),
+                 kRowPadY * 2 + qMax(m.height(), kIconWidth));
+}
+
+void SidebarRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (current_) fillRounded(p, rect(), 8, Theme::card().resolve());
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = palette().color(QPalette::WindowText);
+    const QRect inner = rect().adjusted(kRowPadX, kRowPadY, -kRowPadX, -kRowPadY);
+    const int iconSize = qMin(kIconWidth, inner.height());
+    Symbol::draw(
+        p, Panes::icon(pane_),
+        QRect(inner.left() + (kIconWidth - iconSize) / 2, inner.center().y() - iconSize / 2 + 1, iconSize, iconSize),
+        ink);
+    p.setPen(ink);
+    p.setFont(font());
+    p.drawText(inner.adjusted(kIconWidth + kRowSpacing, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+Sidebar::Sidebar(Pane current, QWidget* parent) : QWidget(parent) {
+    setFixedWidth(fixedWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 46, 16, 18);
+    column->setSpacing(4);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    header->setContentsMargins(0, 0, 0, 22);
+    header->addWidget(new Logo(this));
+    auto* name = new QLabel(QStringLiteral("Parlune"), this);
+    QFont serif = TextLook::font(21, QFont::Bold);
+    serif.setFamilies({QStringLiteral("serif")});
+    serif.setStyleHint(QFont::Serif);
+    name->setFont(serif);
+    header->addWidget(name, 1);
+    column->addLayout(header);
+
+    for (Pane pane : Panes::all()) {
+        auto* row = new SidebarRow(pane, this);
+        row->setCurrent(pane == current);
+        connect(row, &QAbstractButton::clicked, this, [this, pane] { emit picked(pane); });
+        rows_.append(row);
+        column->addWidget(row);
+    }
+    column->addStretch(1);
+    column->addWidget(new PrivacyNote(this));
+}
+
+SidebarRow* Sidebar::row(Pane pane) const {
+    for (SidebarRow* r : rows_)
+        if (r->pane() == pane) return r;
+    return nullptr;
+}
+
+void Sidebar::setCurrent(Pane pane) {
+    for (SidebarRow* r : rows_) r->setCurrent(r->pane() == pane);
+}
+
+void Sidebar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Theme::sidebar().resolve());
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The main window's sidebar: the logo and name, one row per page in order, and the privacy note at the
+// bottom. It shows the current page and reports presses; the main view decides what is current.
+#include <QAbstractButton>
+#include <QList>
+#include <QWidget>
+
+#include "window/Pane.h"
+
+class SidebarRow : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit SidebarRow(Pane pane, QWidget* parent = nullptr);
+    Pane pane() const { return pane_; }
+    bool current() const { return current_; }
+    void setCurrent(bool current);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    Pane pane_;
+    bool current_ = false;
+};
+
+class Sidebar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int fixedWidth = 220;
+
+    explicit Sidebar(Pane current, QWidget* parent = nullptr);
+    const QList<SidebarRow*>& rows() const { return rows_; }
+    SidebarRow* row(Pane pane) const;
+    void setCurrent(Pane pane);
+
+signals:
+    void picked(Pane pane);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QList<SidebarRow*> rows_;
+};

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/LiveState.h"
+#include "core/Settings.h"
+#include "settings/TryIt.h"
+#include "settings/ui/SetupPages.h"
+#include "settings/ui/SetupTour.h"
+#include "settings/ui/SetupView.h"
+#include "settings/ui/SetupWindow.h"
+#include "support/TestHome.h"
+
+namespace {
+
+class SetupWindowTest : public HomeTest {
+protected:
+    void TearDown() override {
+        SetupTour::install({}, {});
+        tryItSink = nullptr;
+    }
+    static void next(SetupView& view) { QTest::mouseClick(view.nextButton(), Qt::LeftButton); }
+    LiveState live;
+};
+
+TEST_F(SetupWindowTest, ShownOnceAt620By560AndKeptWhenClosed) {
+    SetupWindow setup(&live);
+    EXPECT_EQ(setup.window(), nullptr);
+    setup.show();
+    QWidget* window = setup.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Set up Parlune");
+    EXPECT_EQ(window->size(), QSize(620, 560));
+    EXPECT_EQ(setup.view()->page(), SetupView::welcome);
+    setup.close();
+    EXPECT_FALSE(window->isVisible());
+    setup.show();
+    EXPECT_EQ(setup.window(), window);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(SetupWindowTest, WalkingThroughEveryPageAndStartingTalkingFinishesSetup) {
+    EXPECT_FALSE(SetupWindow::done());
+    SetupWindow setup(&live);
+    QSignalSpy finished(&setup, &SetupWindow::finished);
+    setup.show();
+    SetupView& view = *setup.view();
+    EXPECT_FALSE(view.backButton()->isVisible());
+    for (int page = 0; page < SetupView::done; ++page) {
+        EXPECT_EQ(view.page(), page);
+        EXPECT_EQ(view.nextButton()->text(), "Next");
+        EXPECT_FALSE(SetupWindow::done());
+        next(view);
+    }
+    EXPECT_EQ(view.page(), SetupView::done);
+    EXPECT_TRUE(view.backButton()->isVisible());
+    EXPECT_EQ(view.nextButton()->text(), "Start talking");
+    next(view);
+    EXPECT_TRUE(SetupWindow::done());
+    EXPECT_TRUE(Settings::shared().boolean("setupDone", false));
+    EXPECT_FALSE(setup.window()->isVisible());
+    EXPECT_EQ(finished.count(), 1);
+}
+
+TEST_F(SetupWindowTest, BackReturnsToTheEarlierPage) {
+    SetupView view([] {}, SetupView::model, &live);
+    view.show();
+    QTest::mouseClick(view.backButton(), Qt::LeftButton);
+    EXPECT_EQ(view.page(), SetupView::typing);
+}
+
+TEST_F(SetupWindowTest, ClosingTheWindowIsNotFinishing) {
+    SetupWindow setup(&live);
+    setup.show();
+    setup.window()->close();
+    EXPECT_FALSE(SetupWindow::done());
+}
+
+TEST_F(SetupWindowTest, PermissionPagesFollowTheLiveFlagsAndAskUntilGranted) {
+    struct Case {
+        SetupView::Page page;
+        const char* granted;
+        void (SetupView::*ask)();
+    };
+    for (const Case c : {Case{SetupView::microphone, "✓ microphone allowed", &SetupView::askMic},
+                         Case{SetupView::typing, "✓ typing allowed", &SetupView::askAX}}) {
+        LiveState state;
+        SetupView view([] {}, c.page, &state);
+        view.show();
+        QSignalSpy asked(&view, c.ask);
+        auto* page = qobject_cast<PermissionPage*>(view.pageWidget(c.page));
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(page->allowed());
+        EXPECT_TRUE(page->askButton()->isVisible());
+        EXPECT_NE(page->statusLabel()->text(), QString::fromUtf8(c.granted));
+        QTest::mouseClick(page->askButton(), Qt::LeftButton);
+        EXPECT_EQ(asked.count(), 1);
+        const bool mic = c.page == SetupView::microphone;
+        state.refreshPermissions(mic, !mic);
+        EXPECT_EQ(page->statusLabel()->text(), QString::fromUtf8(c.granted));
+        EXPECT_FALSE(page->askButton()->isVisible());
+        state.refreshPermissions(!mic, mic);  // taken back while the page is open
+        EXPECT_TRUE(page->askButton()->isVisible());
+    }
+}
+
+TEST_F(SetupWindowTest, TryItBoxTakesDictatedTextOnlyWhileItIsShown) {
+    SetupWindow setup(&live);
+    setup.show();
+    SetupView& view = *setup.view();
+    EXPECT_FALSE(tryItSink);
+    view.setPage(SetupView::tryIt);
+    ASSERT_TRUE(tryItSink);
+    tryItSink(QStringLiteral("Hello from the practice box."));
+    auto* page = qobject_cast<TryItPage*>(view.pageWidget(SetupView::tryIt));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->box()->toPlainText(), "Hello from the practice box.");
+    view.setPage(SetupView::pill);
+    EXPECT_FALSE(tryItSink);
+    view.setPage(SetupView::tryIt);
+    EXPECT_TRUE(tryItSink);
+    setup.close();
+    EXPECT_FALSE(tryItSink);
+}
+
+TEST_F(SetupWindowTest, TryItNamesTheTalkKeyAsSet) {
+    EXPECT_EQ(SetupView::talkCaps(), "⇧Super");
+    Settings::shared().set("hotkey", "rightOption");
+    EXPECT_EQ(SetupView::talkCaps(), "Right Alt");
+    Settings::shared().set("hotkey", "");
+    EXPECT_EQ(SetupView::talkCaps(), "⇧Super");
+    Settings::shared().set("hotkey", "rightOption");
+    SetupView view([] {}, SetupView::tryIt, &live);
+    EXPECT_TRUE(qobject_cast<SetupPage*>(view.pageWidget(SetupView::tryIt))->textLabel()->text().contains("Right Alt"));
+}
+
+TEST_F(SetupWindowTest, TheTourIsStoppedOnLeavingThePillPageAndAtTheEnd) {
+    int stops = 0;
+    QPointer<QWidget> controls;
+    SetupTour::install(
+        [&](QWidget* parent) -> QWidget* {
+            controls = new QPushButton(QStringLiteral("Open the pill"), parent);
+            return controls;
+        },
+        [&] { ++stops; });
+    int finished = 0;
+    SetupView view([&] { ++finished; }, SetupView::model, &live);
+    view.show();
+    ASSERT_FALSE(controls.isNull());
+    EXPECT_TRUE(view.pageWidget(SetupView::pill)->isAncestorOf(controls));
+    next(view);  // model → try it
+    next(view);  // try it → pill
+    EXPECT_EQ(stops, 0);
+    next(view);  // pill → done
+    EXPECT_EQ(stops, 1);
+    next(view);  // Start talking
+    EXPECT_EQ(stops, 2);
+    EXPECT_EQ(finished, 1);
+}
+
+}  // namespace

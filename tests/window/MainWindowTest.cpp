@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "look/ShotsNav.h"
+#include "support/ManualClock.h"
+#include "support/TestHome.h"
+#include "window/Pane.h"
+#include "window/ui/HowToSeam.h"
+#include "window/ui/MainView.h"
+#include "window/ui/MainWindow.h"
+#include "window/ui/Pages.h"
+#include "window/ui/PlaceholderPage.h"
+#include "window/ui/Sidebar.h"
+
+namespace {
+
+class MainWindowTest : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        Clock::setShared(&clock);  // the bring-forward's second raise waits on it
+        ShotsNav::shared().resetForTests();
+    }
+    void TearDown() override {
+        HowToSeam::install({}, {});
+        ShotsNav::shared().resetForTests();
+        Clock::setShared(nullptr);
+    }
+    static QString pageName(const MainView& view) {
+        auto* placeholder = qobject_cast<PlaceholderPage*>(view.page());
+        return placeholder ? placeholder->name() : QString();
+    }
+    ManualClock clock;
+};
+
+TEST_F(MainWindowTest, PagesHaveTheirNamesAndOnlyExactNamesAreKnown) {
+    const QStringList names = {
+        "Home", "Pill tools", "Proofread & Crux", "Translate", "Screenshots", "Screen recordings",
+        "Sign", "Meetings",   "Your words",       "Metrics",   "Settings"};
+    ASSERT_EQ(Panes::all().size(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(Panes::raw(Panes::all()[i]), names[i]);
+        EXPECT_EQ(Panes::fromRaw(names[i]), Panes::all()[i]);
+        EXPECT_FALSE(Panes::icon(Panes::all()[i]).isEmpty());
+    }
+    for (const char* unknown : {"home", "HOME", "", " Home", "Settings ", "Pill"})
+        EXPECT_FALSE(Panes::fromRaw(QString::fromUtf8(unknown)).has_value()) << unknown;
+}
+
+TEST_F(MainWindowTest, EveryPageNotBuiltYetIsAPlaceholderOfItsOwnName) {
+    QWidget parent;
+    for (Pane pane : Panes::all()) {
+        QWidget* page = Pages::build(pane, &parent);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->parent(), &parent);
+        if (Pages::isBuilt(pane)) continue;
+        auto* placeholder = qobject_cast<PlaceholderPage*>(page);
+        ASSERT_NE(placeholder, nullptr) << Panes::raw(pane).toStdString();
+        EXPECT_EQ(placeholder->name(), Panes::raw(pane));
+        EXPECT_EQ(placeholder->findChild<QLabel*>()->text(), Panes::raw(pane));
+    }
+}
+
+TEST_F(MainWindowTest, SidebarListsEveryPageInOrderAndMarksOnlyTheCurrentOne) {
+    MainView view;
+    const QList<SidebarRow*>& rows = view.sidebar()->rows();
+    ASSERT_EQ(rows.size(), Panes::all().size());
+    for (int i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]->pane(), Panes::all()[i]);
+        EXPECT_EQ(rows[i]->text(), Panes::raw(Panes::all()[i]));
+        const bool current = rows[i]->pane() == Pane::home;
+        EXPECT_EQ(rows[i]->current(), current);
+        EXPECT_EQ(rows[i]->font().weight(), current ? QFont::DemiBold : QFont::Normal);
+    }
+    EXPECT_EQ(view.pane(), Pane::home);
+    EXPECT_EQ(pageName(view), "Home");
+}
+
+TEST_F(MainWindowTest, PressingARowShowsItsPageBuiltAfresh) {
+    MainView view;
+    view.show();
+    QSignalSpy changes(&view, &MainView::paneChanged);
+    QPointer<QWidget> home = view.page();
+    QTest::mouseClick(view.sidebar()->row(Pane::metrics), Qt::LeftButton);
+    EXPECT_EQ(view.pane(), Pane::metrics);
+    EXPECT_EQ(pageName(view), "Metrics");
+    EXPECT_TRUE(home.isNull());  // the old page is gone, not hidden
+    EXPECT_TRUE(view.sidebar()->row(Pane::metrics)->current());
+    EXPECT_FALSE(view.sidebar()->row(Pane::home)->current());
+    // Pressing the current row again keeps its page.
+    QPointer<QWidget> metrics = view.page();
+    QTest::mouseClick(view.sidebar()->row(Pane::metrics), Qt::LeftButton);
+    EXPECT_EQ(view.page(), metrics.data());
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(MainWindowTest, ARequestWhileTheViewIsShownSwitchesAtOnceAndIsCleared) {
+    MainView view;
+    view.show();
+    ShotsNav::shared().setPane(Pane::metrics);
+    EXPECT_EQ(view.pane(), Pane::metrics);
+    EXPECT_FALSE(ShotsNav::shared().pane().has_value());
+    // The page already shown: unchanged, and the request is still used up.
+    QPointer<QWidget> page = view.page();
+    ShotsNav::shared().setPane(Pane::metrics);
+    EXPECT_EQ(view.page(), page.data());
+    EXPECT_FALSE(ShotsNav::shared().pane().has_value());
+    // While the window is closed the view still takes requests.
+    view.hide();
+    ShotsNav::shared().setPane(Pane::words);
+    EXPECT_EQ(view.pane(), Pane::words);
+    EXPECT_FALSE(ShotsNav::shared().pane().has_value());
+}
+
+TEST_F(MainWindowTest, ARequestMadeBeforeTheViewAppearsIsTakenWhenItDoes) {
+    ShotsNav::shared().setPane(Pane::sign);
+    MainView view;
+    EXPECT_EQ(view.pane(), Pane::home);
+    EXPECT_EQ(ShotsNav::shared().pane(), Pane::sign);  // not taken before it is on screen
+    view.show();
+    EXPECT_EQ(view.pane(), Pane::sign);
+    EXPECT_EQ(pageName(view), "Sign");
+    EXPECT_FALSE(ShotsNav::shared().pane().has_value());
+}
+
+TEST_F(MainWindowTest, HowToButtonOnlyOnPagesWithGuides) {
+    QList<QStringList> made;
+    HowToSeam::install(
+        [&](const QStringList& ids, QWidget* parent) -> QWidget* {
+            made.append(ids);
+            return new QPushButton(QStringLiteral("?"), parent);
+        },
+        {});
+    MainView view;
+    view.resize(1000, 700);
+    view.show();
+    ASSERT_NE(view.howToButton(), nullptr);
+    EXPECT_EQ(made.value(0), (QStringList{"pill", "talk"}));
+    // Over the detail area's top right corner.
+    const QRect box = view.howToButton()->geometry();
+    EXPECT_EQ(box.top(), 40);
+    EXPECT_EQ(view.howToButton()->parentWidget()->width() - box.right() - 1, 24);
+    for (Pane none : {Pane::sign, Pane::words, Pane::metrics, Pane::settings}) {
+        view.setPane(none);
+        EXPECT_EQ(view.howToButton(), nullptr) << Panes::raw(none).toStdString();
+    }
+    view.setPane(Pane::tools);
+    ASSERT_NE(view.howToButton(), nullptr);
+    EXPECT_EQ(made.last(), (QStringList{"proofread", "crux", "massage"}));
+}
+
+TEST_F(MainWindowTest, WithoutTheGuidesInstalledNoPageHasAButton) {
+    MainView view;
+    view.show();
+    EXPECT_EQ(view.howToButton(), nullptr);
+}
+
+TEST_F(MainWindowTest, WindowOpensAt980By640AndNeverShrinksBelow940By620) {
+    MainWindow window;
+    EXPECT_EQ(window.windowTitle(), "Parlune");
+    window.open();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.centralWidget()->size(), QSize(980, 640));
+    window.resize(500, 300);
+    EXPECT_GE(window.centralWidget()->width(), 940);
+    EXPECT_GE(window.centralWidget()->height(), 620);
+    EXPECT_EQ(window.view()->sidebar()->width(), 220);
+}
+
+TEST_F(MainWindowTest, ClosedWindowComesBackOnTheLastPage) {
+    MainWindow window;
+    window.showPage(Pane::meetings);
+    EXPECT_EQ(window.view()->pane(), Pane::meetings);
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    window.open();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.view()->pane(), Pane::meetings);
+}
+
+}  // namespace

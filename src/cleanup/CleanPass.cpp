@@ -48,10 +48,14 @@ CleanResult clean(const QString& text, Style style, const QStringList& words, co
     // A word or two needs no model.
     if (TextForms::spaceTokens(text).size() < kFewestWords) return {fallback, false};
 
+    // Blank tokens count as words above but make no piece: nothing was asked of the model.
+    const QStringList textChunks = chunks(text, kChunkLength);
+    if (textChunks.isEmpty()) return {fallback, false};
+
     const QString instructions = cleanRules(style, words);
     bool usedAI = true;
     QStringList pieces;
-    for (const QString& chunk : chunks(text, kChunkLength)) {
+    for (const QString& chunk : textChunks) {
         const std::optional<CleanedText> answer =
             run<CleanedText>(instructions, QStringLiteral("Transcript: ") + chunk, std::nullopt, std::nullopt, context);
         const QString plain = basic(chunk);

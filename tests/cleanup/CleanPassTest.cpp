@@ -49,11 +49,14 @@ TEST_F(CleanPassTest, ShutGateGivesTheBasicCleanUp) {
     EXPECT_TRUE(device.requests().isEmpty());
 }
 
+// Three or more blank tokens pass the word count but give no piece: the model was never asked.
 TEST_F(CleanPassTest, BlankTextIsBasicWithoutAModel) {
     useOllama();
-    const Cleaner::CleanResult result = Cleaner::clean(" \n  \n", Style::plain, {});
-    EXPECT_EQ(result.text, Cleaner::basic(" \n  \n"));
-    EXPECT_FALSE(result.usedAI);
+    for (const QString& blank : {QString(" \n  \n"), QString("\n \n \n"), QString("\t \n \t \r\n \n")}) {
+        const Cleaner::CleanResult result = Cleaner::clean(blank, Style::plain, {});
+        EXPECT_EQ(result.text, Cleaner::basic(blank)) << blank.toStdString();
+        EXPECT_FALSE(result.usedAI) << blank.toStdString();
+    }
     EXPECT_TRUE(chats().isEmpty());
 }
 

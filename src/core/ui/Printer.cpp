@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <cmath>
 
+#include "core/Files.h"
 #include "core/Log.h"
 #include "screenrec/ScreenRecording.h"
 
@@ -142,7 +143,9 @@ void buildGuide(QTextDocument& document, const ScreenRecording& recording) {
     cursor.insertText(QString::number(recording.steps.size()) + QStringLiteral(" steps · ") +
                           ScreenRecording::time(recording.seconds) + QStringLiteral("\n\n"),
                       bodyStyle);
-    const QDir folder(QDir(RecordingStore::dir()).filePath(recording.folder));
+    // Stored names come from a file: only a plain name inside the recordings folder is ever read.
+    const QString printArea = QStringLiteral("print");
+    std::optional<std::optional<QString>> folder;  // looked at once, when a step first names a picture
     int number = 0;
     for (const GuideStep& step : recording.steps) {
         ++number;
@@ -150,7 +153,10 @@ void buildGuide(QTextDocument& document, const ScreenRecording& recording) {
                           headingStyle);
         if (!step.text.isEmpty()) cursor.insertText(step.text + QLatin1Char('\n'), bodyStyle);
         if (step.image) {
-            const QImage picture(folder.filePath(*step.image));
+            if (!folder) folder = Files::inside(RecordingStore::dir(), recording.folder, printArea);
+            const std::optional<QString> path =
+                *folder ? Files::inside(**folder, *step.image, printArea) : std::nullopt;
+            const QImage picture = path ? QImage(*path) : QImage();
             if (!picture.isNull()) {
                 const QUrl name(QStringLiteral("guide-step-%1").arg(number));
                 document.addResource(QTextDocument::ImageResource, name, picture);

@@ -160,6 +160,52 @@ TEST_F(PrinterTest, GuideStepsWithPicturesAndALongGuideRunsOverPages) {
     EXPECT_TRUE(TestHome::logLines().contains(QStringLiteral("print: Filing a claim")));
 }
 
+// Names read from a stored recording never reach a picture outside its own folder.
+TEST_F(PrinterTest, GuidePicturesOnlyFromThePlainNamedRecordingFolder) {
+    const QDir recordings(RecordingStore::dir());
+    QDir().mkpath(recordings.filePath(QStringLiteral("rec-1")));
+    const QString outside = recordings.filePath(QStringLiteral("outside.png"));
+    const QString elsewhere = QDir(TestHome::root()).filePath(QStringLiteral("elsewhere.png"));
+    block(50, 50).save(outside);
+    block(50, 50).save(elsewhere);
+    block(50, 50).save(recordings.filePath(QStringLiteral("rec-1/inside.png")));
+    struct Case {
+        QString folder;
+        QString image;
+    };
+    const Case cases[] = {
+        {QStringLiteral("rec-1"), QStringLiteral("../outside.png")},
+        {QStringLiteral("rec-1"), elsewhere},
+        {QStringLiteral(".."), QStringLiteral("elsewhere.png")},
+        {QDir(TestHome::root()).absolutePath(), QStringLiteral("elsewhere.png")},
+        {QStringLiteral("rec-1/.."), QStringLiteral("outside.png")},
+        {QString(), QStringLiteral("outside.png")},
+    };
+    for (const Case& c : cases) {
+        ScreenRecording rec;
+        rec.folder = c.folder;
+        rec.steps = {{QStringLiteral("Step"), QStringLiteral("Shown."), c.image}};
+        QTextDocument built;
+        Printer::buildGuide(built, rec);
+        bool hasPicture = false;
+        for (QTextBlock b = built.begin(); b != built.end(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                hasPicture = hasPicture || it.fragment().charFormat().isImageFormat();
+        EXPECT_FALSE(hasPicture) << c.folder.toStdString() << " / " << c.image.toStdString();
+        EXPECT_TRUE(built.toPlainText().contains(QStringLiteral("1. Step\nShown.\n"))) << c.image.toStdString();
+    }
+    const QStringList refused = TestHome::logLines().filter(QStringLiteral("print: refused file name"));
+    EXPECT_EQ(refused.size(), 6) << TestHome::logLines().join('\n').toStdString();
+
+    // The same plain names print their picture.
+    ScreenRecording good;
+    good.folder = QStringLiteral("rec-1");
+    good.steps = {{QStringLiteral("Step"), QString(), QStringLiteral("inside.png")}};
+    QTextDocument built;
+    Printer::buildGuide(built, good);
+    EXPECT_TRUE(built.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("guide-step-1"))).isValid());
+}
+
 TEST_F(PrinterTest, RecordingTimes) {
     EXPECT_EQ(ScreenRecording::time(0), QStringLiteral("0:00"));
     EXPECT_EQ(ScreenRecording::time(185.9), QStringLiteral("3:05"));

@@ -39,13 +39,23 @@ void Updater::startIfConfigured() {
 std::optional<Updater::Release> Updater::newest(const QByteArray& feed) {
     QXmlStreamReader xml(feed);
     std::optional<Release> best;
-    Release current;
+    // Per item: the readable version and the build number, each from an element or an enclosure
+    // attribute, in whatever order the feed gives them. The readable one is the version when present.
+    QVersionNumber shortVersion, buildNumber;
+    QString link;
     bool inItem = false;
-    const auto versionName = [](QStringView name) {
-        return name == QLatin1String("shortVersionString") || name == QLatin1String("version");
+    const auto take = [&](QStringView name, const QString& value) {
+        const QVersionNumber v = QVersionNumber::fromString(value.trimmed());
+        if (v.isNull()) return;
+        if (name == QLatin1String("shortVersionString")) {
+            if (shortVersion.isNull()) shortVersion = v;
+        } else if (name == QLatin1String("version")) {
+            if (buildNumber.isNull()) buildNumber = v;
+        }
     };
     const auto keep = [&] {
-        if (!current.version.isNull() && (!best || current.version > best->version)) best = current;
+        const QVersionNumber version = shortVersion.isNull() ? buildNumber : shortVersion;
+        if (!version.isNull() && (!best || version > best->version)) best = Release{version, link};
     };
     while (!xml.atEnd()) {
         xml.readNext();
@@ -53,19 +63,17 @@ std::optional<Updater::Release> Updater::newest(const QByteArray& feed) {
             const QStringView name = xml.name();
             if (name == QLatin1String("item")) {
                 inItem = true;
-                current = Release();
+                shortVersion = buildNumber = QVersionNumber();
+                link.clear();
             } else if (inItem && name == QLatin1String("enclosure")) {
-                for (const QXmlStreamAttribute& a : xml.attributes())
-                    if (versionName(a.name()) && current.version.isNull())
-                        current.version = QVersionNumber::fromString(a.value().toString().trimmed());
-            } else if (inItem && versionName(name)) {
-                // The readable version wins over the build number when both are given.
-                const QVersionNumber v = QVersionNumber::fromString(xml.readElementText().trimmed());
-                if (name == QLatin1String("shortVersionString") || current.version.isNull()) current.version = v;
+                for (const QXmlStreamAttribute& a : xml.attributes()) take(a.name(), a.value().toString());
+            } else if (inItem && (name == QLatin1String("shortVersionString") || name == QLatin1String("version"))) {
+                const QString elementName = name.toString();  // the name's storage ends with the element
+                take(elementName, xml.readElementText());
             } else if (inItem && name == QLatin1String("link")) {
                 const QUrl url(xml.readElementText().trimmed());
                 if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
-                    current.link = url.toString();
+                    link = url.toString();
             }
         } else if (xml.isEndElement() && xml.name() == QLatin1String("item")) {
             inItem = false;

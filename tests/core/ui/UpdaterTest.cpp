@@ -97,4 +97,27 @@ TEST_F(UpdaterTest, FeedsAndVerdicts) {
         Updater::verdict({true, 200, "not xml", {}}, current).text.contains(QStringLiteral("couldn't be read")));
     EXPECT_TRUE(Updater::verdict({true, 200, two, {}}, current).newer);
 }
+
+// The readable version is the release's version wherever it stands; a build number that comes first
+// never is.
+TEST_F(UpdaterTest, TheReadableVersionWinsOverABuildNumberInAnyOrder) {
+    const char* const items[] = {
+        R"(<enclosure u:version="120" u:shortVersionString="1.2.0"/>)",
+        R"(<enclosure u:shortVersionString="1.2.0" u:version="120"/>)",
+        R"(<u:version>120</u:version><enclosure u:shortVersionString="1.2.0"/>)",
+        R"(<enclosure u:version="120"/><u:shortVersionString>1.2.0</u:shortVersionString>)",
+        R"(<u:version>120</u:version><u:shortVersionString>1.2.0</u:shortVersionString>)",
+        R"(<u:shortVersionString>1.2.0</u:shortVersionString><enclosure u:version="120"/>)",
+    };
+    for (const char* item : items) {
+        const QByteArray feed =
+            QByteArray(R"(<rss xmlns:u="http://example.org/u"><channel><item>)") + item + "</item></channel></rss>";
+        const auto best = Updater::newest(feed);
+        ASSERT_TRUE(best.has_value()) << item;
+        EXPECT_EQ(best->version, QVersionNumber(1, 2, 0)) << item;
+        const Updater::Verdict v = Updater::verdict({true, 200, feed, {}}, QVersionNumber(1, 1));
+        EXPECT_TRUE(v.text.contains(QStringLiteral("Parlune 1.2.0 is available"))) << v.text.toStdString();
+        EXPECT_FALSE(Updater::verdict({true, 200, feed, {}}, QVersionNumber(1, 2, 0)).newer) << item;
+    }
+}
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <mutex>
+
 #include "platform/SpeechModels.h"
 
 const ModelChoice& ModelChoice::qwen7b() {
@@ -56,7 +60,50 @@ const ModelChoice& ModelChoice::recommendedFor(quint64 physicalBytes) {
 
 const ModelChoice& ModelChoice::recommended() { return recommendedFor(physicalMemory()); }
 
+namespace {
+
+std::mutex blocksLock;
+QString& blocksDirOverride() {
+    static QString dir;
+    return dir;
+}
+
+QByteArray firstLine(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readLine(64).trimmed();
+}
+
+}  // namespace
+
+void ModelChoice::setMemoryBlocksDir(const QString& dir) {
+    std::lock_guard guard(blocksLock);
+    blocksDirOverride() = dir;
+}
+
+quint64 ModelChoice::memoryBlocks(const QString& blocksDir) {
+    const QDir dir(blocksDir);
+    bool ok = false;
+    const quint64 blockSize = firstLine(dir.filePath(QStringLiteral("block_size_bytes"))).toULongLong(&ok, 16);
+    if (!ok || blockSize == 0) return 0;
+    quint64 online = 0;
+    const QStringList blocks = dir.entryList({QStringLiteral("memory*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& block : blocks) {
+        bool numbered = false;
+        block.mid(6).toULongLong(&numbered);
+        if (numbered && firstLine(dir.filePath(block + QStringLiteral("/state"))) == "online") ++online;
+    }
+    return online * blockSize;
+}
+
 quint64 ModelChoice::physicalMemory() {
+    QString dir;
+    {
+        std::lock_guard guard(blocksLock);
+        dir = blocksDirOverride();
+    }
+    if (dir.isEmpty()) dir = QStringLiteral("/sys/devices/system/memory");
+    if (const quint64 blocks = memoryBlocks(dir)) return blocks;
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0) return 0;

@@ -30,6 +30,13 @@ struct ModelChoice {
     // Qwen3 4B below 16 GiB of physical memory, Qwen 2.5 7B from 16 GiB on.
     static const ModelChoice& recommended();
     static const ModelChoice& recommendedFor(quint64 physicalBytes);
-    // This computer's physical memory in bytes (0 when it cannot be read).
+    // This computer's installed memory in bytes: the memory blocks the kernel lists (so a 16 GiB machine
+    // counts as 16 GiB, though the kernel keeps some for itself), else the pages the system reports when
+    // the blocks cannot be read; 0 when neither can.
     static quint64 physicalMemory();
+    // The online memory blocks under `blocksDir` (a folder laid out as /sys/devices/system/memory)
+    // times their size; 0 when the folder cannot be read.
+    static quint64 memoryBlocks(const QString& blocksDir);
+    // Tests: the folder physicalMemory() reads the blocks from (empty: the system's own).
+    static void setMemoryBlocksDir(const QString& dir);
 };

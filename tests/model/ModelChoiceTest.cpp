@@ -1,6 +1,52 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "model/BuiltInEngine.h"
 #include "model/ModelChoice.h"
+#include "support/TestHome.h"
+
+namespace {
+
+// A memory-block folder laid out as the kernel's: the block size in hex, then numbered blocks with
+// their state.
+class MemoryBlocks {
+public:
+    MemoryBlocks(const char* blockSizeHex, int online, int offline = 0) {
+        if (blockSizeHex) write("block_size_bytes", QByteArray(blockSizeHex) + "\n");
+        write("auto_online_blocks", "online\n");
+        for (int i = 0; i < online + offline; ++i)
+            write(QStringLiteral("memory%1/state").arg(i * 3), i < online ? "online\n" : "offline\n");
+    }
+    QString path() const { return dir_.path(); }
+
+private:
+    void write(const QString& name, const QByteArray& data) {
+        const QString file = QDir(dir_.path()).filePath(name);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(data);
+    }
+    QTemporaryDir dir_;
+};
+
+constexpr quint64 kGiB = 1ULL << 30;
+
+quint64 reportedPages() { return quint64(sysconf(_SC_PHYS_PAGES)) * quint64(sysconf(_SC_PAGESIZE)); }
+
+struct BlocksDirFor {
+    explicit BlocksDirFor(const QString& dir) { ModelChoice::setMemoryBlocksDir(dir); }
+    ~BlocksDirFor() { ModelChoice::setMemoryBlocksDir({}); }
+};
+
+class OwnEngine : public BuiltInEngine {};
+class EngineChoiceTest : public HomeTest {};
+
+}  // namespace
 
 TEST(ModelChoiceTest, RecommendsTheLargerModelFromSixteenGiB) {
     EXPECT_EQ(ModelChoice::recommendedFor(17179869184ULL).name, "Qwen 2.5 7B");
@@ -26,4 +72,61 @@ TEST(ModelChoiceTest, CatalogueInOrderWithWellFormedDigests) {
     ModelChoice changed = ModelChoice::qwen7b();
     changed.minRAMGB = 15;
     EXPECT_NE(changed, ModelChoice::qwen7b());  // equal only when every field is
+}
+
+// The installed memory is what the blocks add up to, not the smaller figure the kernel reports as usable.
+TEST(ModelChoiceTest, MemoryIsCountedInOnlineBlocks) {
+    struct Case {
+        const char* name;
+        const char* blockSize;
+        int online, offline;
+        quint64 bytes;
+    };
+    const Case cases[] = {
+        {"16 GiB in 128 MiB blocks", "8000000", 128, 0, 16 * kGiB},
+        {"16 GiB in 2 GiB blocks", "80000000", 8, 0, 16 * kGiB},
+        {"offline blocks are not counted", "8000000", 120, 8, 15 * kGiB},
+        {"no block size", nullptr, 128, 0, 0},
+        {"a block size that is no number", "zz", 128, 0, 0},
+        {"no blocks", "8000000", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const MemoryBlocks blocks(c.blockSize, c.online, c.offline);
+        EXPECT_EQ(ModelChoice::memoryBlocks(blocks.path()), c.bytes) << c.name;
+    }
+    EXPECT_EQ(ModelChoice::memoryBlocks(QStringLiteral("/nonexistent/memory")), 0u);
+}
+
+TEST(ModelChoiceTest, PhysicalMemoryReadsTheBlocksElseTheReportedPages) {
+    {
+        const MemoryBlocks sixteen("8000000", 128);
+        const BlocksDirFor use(sixteen.path());
+        EXPECT_EQ(ModelChoice::physicalMemory(), 16 * kGiB);
+        EXPECT_EQ(ModelChoice::recommended(), ModelChoice::qwen7b());
+    }
+    {
+        const MemoryBlocks unreadable(nullptr, 128);
+        const BlocksDirFor use(unreadable.path());
+        EXPECT_EQ(ModelChoice::physicalMemory(), reportedPages());
+    }
+    // This machine: its blocks hold at least what the kernel reports usable.
+    EXPECT_GE(ModelChoice::physicalMemory(), reportedPages());
+}
+
+TEST_F(EngineChoiceTest, TheBuiltInEngineRunsTheModelRecommendedForTheInstalledMemory) {
+    for (const ModelChoice& choice : ModelChoice::all()) {
+        QFile file(QDir(BuiltInEngine::modelsDir()).filePath(choice.file));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    OwnEngine engine;
+    {
+        const MemoryBlocks sixteen("8000000", 128);
+        const BlocksDirFor use(sixteen.path());
+        EXPECT_EQ(engine.installed(), ModelChoice::qwen7b());
+    }
+    {
+        const MemoryBlocks eight("8000000", 64);
+        const BlocksDirFor use(eight.path());
+        EXPECT_EQ(engine.installed(), ModelChoice::qwen3_4b());
+    }
 }

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <unicode/uchar.h>
 
@@ -124,6 +125,14 @@ double similar(const Chars& a, const Chars& b) {
     const size_t longer = std::max(a.size(), b.size());
     if (longer == 0) return 1.0;
     return 1.0 - double(Graphemes::osaDistance(a, b)) / double(longer);
+}
+
+// A score as C's "%.2f" writes it in the C locale: exact halves round to even (0.625 is "0.62"), which
+// QString::asprintf does not do.
+QString twoPlaces(double value) {
+    char text[32];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+    return QString::fromLatin1(text, end.ptr - text);
 }
 
 // The similarity when it reaches `needed`, else some value below it (the distance stops early).
@@ -390,7 +399,7 @@ QList<Hit> hits(const QString& text, const QStringList& termList) {
                 if (debug) {
                     const QString line = QStringList{QStringLiteral("   "), heard, QStringLiteral("~"), term.term,
                                                      Graphemes::text(heardKey), Graphemes::text(term.key),
-                                                     QString::asprintf("%.2f/%.2f", sound, letters),
+                                                     twoPlaces(sound) + QLatin1Char('/') + twoPlaces(letters),
                                                      unusual ? QString() : QStringLiteral("(words)")}
                                              .join(QLatin1Char(' ')) +
                                          QLatin1Char('\n');

@@ -59,6 +59,17 @@ TEST_F(SoundsLikeMatchTest, DebugLinePrintsEveryScoredWindowOnlyWhenAsked) {
               "    cooper netties ~ Kubernetes kprnts kbrnts 0.83/0.54 (words)\n");
 }
 
+// Scores print as C's "%.2f" does: an exact half rounds to even, 5/8 of the letters is 0.62.
+TEST_F(SoundsLikeMatchTest, DebugScoresRoundAsTheCFormatDoes) {
+    DebugOn debug;
+    testing::internal::CaptureStdout();
+    const QList<SoundsLike::Hit> hits = SoundsLike::hits("zorbatex", {"Zurbitax"});
+    const std::string line = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(hits.size(), 1);
+    ASSERT_DOUBLE_EQ(hits[0].letters, 0.625);
+    EXPECT_EQ(line, "    zorbatex ~ Zurbitax srbtks srbtks 1.00/0.62 \n");
+}
+
 TEST_F(SoundsLikeMatchTest, KnownWordsAreNeverMatchedAlone) {
     spell.know({"cooper", "netties", "olama", "ask"});
     EXPECT_TRUE(SoundsLike::hits("cooper netties", {"Kubernetes"}).isEmpty());

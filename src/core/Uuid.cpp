@@ -12,9 +12,8 @@ std::optional<QUuid> parse(const QString& text) {
     static const QRegularExpression form(QStringLiteral(
         "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
     if (!form.match(text).hasMatch()) return std::nullopt;
-    QUuid id(text);
-    if (id.isNull()) return std::nullopt;
-    return id;
+    // The all-zero UUID is a UUID like any other: a file that holds one reads back as written.
+    return QUuid(text);
 }
 
 }  // namespace Uuid

@@ -7,6 +7,6 @@
 namespace Uuid {
 QUuid make();
 QString text(const QUuid& id);
-// Accepts the canonical form in either case; refuses anything else (braces included) and the nil UUID.
+// Accepts the canonical form in either case, the all-zero UUID too; refuses anything else (braces included).
 std::optional<QUuid> parse(const QString& text);
 }  // namespace Uuid

@@ -110,6 +110,17 @@ TEST_F(SnippetStoreTest, TheFileIsWrittenWholeAndReadBack) {
     EXPECT_EQ(SnippetStore(path()).items().size(), 1);  // a testing store never writes
 }
 
+TEST_F(SnippetStoreTest, TheAllZeroIdIsAnIdLikeAnyOther) {
+    const QByteArray file = R"([{"id":"00000000-0000-0000-0000-000000000000","trigger":"sig","text":"Sam"}])";
+    ASSERT_TRUE(Files::writeAtomic(path(), file));
+    SnippetStore store(path());
+    ASSERT_EQ(store.items().size(), 1);
+    EXPECT_EQ(store.items()[0], (Snippet{QUuid(), "sig", "Sam"}));
+    store.setItems(store.items());
+    EXPECT_TRUE(asideFiles().isEmpty());
+    EXPECT_EQ(SnippetStore(path()).items(), store.items());
+}
+
 TEST_F(SnippetStoreTest, AnUndecodableFileIsSetAsideBeforeTheNextSave) {
     const QByteArray damaged = R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","trigger":"my address"}])";
     const QByteArray cases[] = {damaged, "not json", R"({"id":"x"})",

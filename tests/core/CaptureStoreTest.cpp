@@ -285,6 +285,24 @@ TEST_F(CaptureStoreTest, MissingOrNullOptionalKeysLoadAsAbsent) {
     EXPECT_TRUE(asideFiles("captures").isEmpty());
 }
 
+TEST_F(CaptureStoreTest, TheAllZeroIdIsAnIdLikeAnyOther) {
+    const QByteArray file =
+        R"([{"id":"00000000-0000-0000-0000-000000000000","at":"2026-12-14T14:54:18Z","app":"Mail","raw":"r",)"
+        R"("text":"t","mode":"clean"}])";
+    ASSERT_TRUE(Files::writeAtomic(Paths::captures(), file));
+    auto store = open();
+    ASSERT_EQ(store->captures().size(), 1);
+    EXPECT_EQ(store->captures()[0].id, QUuid());
+    EXPECT_TRUE(asideFiles("captures").isEmpty());
+    store->update(QUuid(), [](Capture& c) { c.text = "changed"; });
+    clock.advance(1);
+    const auto written = onDisk();
+    ASSERT_TRUE(written && written->size() == 1);
+    EXPECT_EQ((*written)[0].id, QUuid());
+    EXPECT_EQ((*written)[0].text, "changed");
+    EXPECT_TRUE(readAll(Paths::captures()).contains("\"00000000-0000-0000-0000-000000000000\""));
+}
+
 TEST_F(CaptureStoreTest, AnUndecodableFileIsKeptAsideAndTheArchiveStartsEmpty) {
     const QByteArray good =
         R"({"id":"6F9619FF-8B86-D011-B42D-00CF4FC964FF","at":"2026-12-14T14:54:18Z","app":"Mail","raw":"r","text":"t","mode":"m"})";

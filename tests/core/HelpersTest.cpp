@@ -37,9 +37,10 @@ TEST_F(HelpersTest, UuidsAreUpperCaseWithoutBraces) {
     EXPECT_EQ(text.size(), 36);
     EXPECT_EQ(Uuid::parse(text), id);
     EXPECT_EQ(Uuid::parse(text.toLower()), id);
-    for (const char* bad : {"", "{" "00000000-0000-0000-0000-000000000001}", "00000000-0000-0000-0000-000000000000",
-                            "not-a-uuid", "00000000-0000-0000-0000-00000000000G"})
+    for (const char* bad : {"", "{00000000-0000-0000-0000-000000000001}", "not-a-uuid",
+                            "00000000-0000-0000-0000-00000000000G", " 00000000-0000-0000-0000-000000000000"})
         EXPECT_FALSE(Uuid::parse(bad)) << bad;
+    EXPECT_EQ(Uuid::parse("00000000-0000-0000-0000-000000000000"), QUuid());
 }
 
 TEST_F(HelpersTest, PlainNamesOnly) {

@@ -74,7 +74,7 @@ Content tryLocal(const Generable::Schema& schema, const QString& instructions, c
         reply = LocalModel::chat(instructions + retryLine, prompt, tokens, retryTemperature, format, stop);
         if (!reply || driftsScript(source, *reply)) return std::nullopt;
     }
-    Content content = GeneratedContent::parse(*reply);
+    Content content = GeneratedContent::fromReply(*reply);
     if (!content || !accept(*content)) return std::nullopt;
     return content;
 }

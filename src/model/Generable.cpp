@@ -69,6 +69,25 @@ std::optional<GeneratedContent> GeneratedContent::parse(const QString& text) {
     return GeneratedContent(std::move(value));
 }
 
+std::optional<GeneratedContent> GeneratedContent::fromReply(const QString& text) {
+    if (auto content = parse(text)) return content;
+    const QLatin1String fence("```");
+    const qsizetype open = text.indexOf(fence);
+    if (open >= 0) {
+        // The opening fence's line may name a language ("```json"); the object starts on the next line.
+        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), open + fence.size());
+        if (lineEnd >= 0) {
+            const qsizetype close = text.indexOf(fence, lineEnd + 1);
+            const QString inside = text.mid(lineEnd + 1, close < 0 ? -1 : close - lineEnd - 1);
+            if (auto content = parse(inside)) return content;
+        }
+    }
+    const qsizetype first = text.indexOf(QLatin1Char('{'));
+    const qsizetype last = text.lastIndexOf(QLatin1Char('}'));
+    if (first >= 0 && last > first) return parse(text.mid(first, last - first + 1));
+    return std::nullopt;
+}
+
 const nlohmann::json* GeneratedContent::member(const char* name) const {
     if (!json_.is_object()) return nullptr;
     auto it = json_.find(name);

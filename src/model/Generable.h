@@ -71,6 +71,10 @@ public:
     // A reply's text read as generated content: it must be one JSON object (white space around it is
     // allowed, nothing else). None for anything else.
     static std::optional<GeneratedContent> parse(const QString& text);
+    // A model's reply read as generated content. An engine that answered without its schema may wrap the
+    // object in a Markdown code fence or in a sentence: the whole reply as one object, else the object in
+    // its first code fence, else the text from its first "{" to its last "}". None when none of them is.
+    static std::optional<GeneratedContent> fromReply(const QString& text);
 
     const nlohmann::json& json() const { return json_; }
 

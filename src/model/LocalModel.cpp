@@ -99,8 +99,12 @@ std::optional<QString> builtInChat(const QString& system, const QString& user, i
                                    {"max_tokens", maxTokens},
                                    {"stream", false},
                                    {"cache_prompt", true}};
-    if (format)
+    if (format) {
         json["response_format"] = {{"type", "json_schema"}, {"json_schema", {{"name", "answer"}, {"schema", *format}}}};
+        // Some server builds ignore the schema inside "response_format" and answer unconstrained, but honour
+        // it at the top level; newer builds take the same schema from "response_format", so both agree.
+        json["json_schema"] = *format;
+    }
     Http::Request request = builtInRequest(*base, json, builtInChatTimeout);
     request.stop = stop;
     const Http::Reply reply = Http::send(request);

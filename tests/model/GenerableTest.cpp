@@ -99,3 +99,37 @@ TEST(GenerableTest, AnyMissingOrMistypedPartFailsTheWhole) {
     for (const char* json : bad) EXPECT_FALSE(review(json)) << json;
     EXPECT_TRUE(review("  \n{\"items\": [], \"sources\": [], \"extra\": 1}\n"));  // unknown keys are ignored
 }
+
+// Where in a reply the object is found, and what is never taken for it.
+TEST(GenerableTest, AReplyIsReadAsItsObjectWhereverItIsWrapped) {
+    struct Case {
+        const char* reply;
+        const char* item;  // nullptr: no content
+    };
+    const Case cases[] = {
+        {R"(  {"item": "plain", "isTask": true}  )", "plain"},
+        {"```json\n{\"item\": \"fenced\", \"isTask\": true}\n```", "fenced"},
+        {"```JSON\r\n{\"item\": \"crlf\", \"isTask\": true}\r\n```", "crlf"},
+        {"Here:\n```\n{\"item\": \"bare fence\", \"isTask\": true}\n```\nDone.", "bare fence"},
+        {"```json\n{\"item\": \"first\", \"isTask\": true}\n```\n```json\n{\"item\": \"second\", \"isTask\": "
+         "true}\n```",
+         "first"},
+        {"```json {\"item\": \"one line\", \"isTask\": false} ```", "one line"},
+        {"The verdict is {\"item\": \"in prose\", \"isTask\": false}, as asked.", "in prose"},
+        {"```json\n{\"item\": \"cut short\", \"isT", nullptr},
+        {"```json\n[\"an array\"]\n```", nullptr},
+        {"No JSON at all.", nullptr},
+        {"} backwards {", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto content = GeneratedContent::fromReply(QString::fromUtf8(c.reply));
+        const auto verdict = content ? Verdict::from(*content) : std::nullopt;
+        if (c.item)
+            EXPECT_EQ(verdict ? verdict->item : QString("none"), QString::fromUtf8(c.item)) << c.reply;
+        else
+            EXPECT_FALSE(content) << c.reply;
+    }
+    // The strict reader still takes only a whole object.
+    EXPECT_FALSE(GeneratedContent::parse("```json\n{\"item\": \"x\", \"isTask\": true}\n```"));
+}

@@ -177,11 +177,29 @@ TEST_F(LocalModelTest, BuiltInChatRequestAndAnswer) {
     EXPECT_EQ(
         body["response_format"],
         nlohmann::json::parse(R"({"type":"json_schema","json_schema":{"name":"answer","schema":{"type":"object"}}})"));
+    // The same schema at the top level too, for server builds that read it only there.
+    EXPECT_EQ(body["json_schema"], nlohmann::json::parse(R"({"type":"object"})"));
     EXPECT_EQ(BuiltInEngine::apiKey().size(), 72);
     EXPECT_EQ(linesStarting("local model (builtIn) "), QStringList{"local model (builtIn) 0.0s, 10 chars"});
     // Without a schema there is no response format.
     LocalModel::chat("sys", "usr", 10, 0.2);
     EXPECT_FALSE(server.requests("/v1/chat/completions").last().json().contains("response_format"));
+    EXPECT_FALSE(server.requests("/v1/chat/completions").last().json().contains("json_schema"));
+}
+
+// A server build that ignores the schema inside the response format still answers in the schema's form.
+TEST_F(LocalModelTest, AServerThatIgnoresTheResponseFormatSchemaStillAnswersTheType) {
+    StandInEngine server;
+    server.requireKey(BuiltInEngine::apiKey());
+    server.ignoreResponseFormatSchema("Sure! The points are milk and eggs.");
+    server.replies({pointsJson({"milk", "eggs"})});
+    ScriptedBuiltInEngine engine(true, server.base());
+    LocalModel::check();
+    const auto value = Cleaner::run<Points>("List the points.", "milk and eggs");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->items, (QStringList{"milk", "eggs"}));
+    EXPECT_EQ(server.requests("/v1/chat/completions").size(), 1);
+    EXPECT_TRUE(device.requests().isEmpty());
 }
 
 TEST_F(LocalModelTest, FailingBuiltInEngineHandsOverToOllama) {

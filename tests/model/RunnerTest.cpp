@@ -201,7 +201,7 @@ TEST_F(RunnerTest, EveryBadLocalReplyFallsBackToTheOnDeviceModel) {
         {"array", StandInOllama::reply(R"(["milk"])")},
         {"cut short", StandInOllama::reply(R"({"items": ["milk", "eg)")},
         {"empty", StandInOllama::reply("")},
-        {"fenced", StandInOllama::reply("```json\n{\"items\": [\"milk\"]}\n```")},
+        {"fenced prose", StandInOllama::reply("```\nmilk, eggs\n```")},
         {"not json body", StandInServer::Answer::text("<html>busy</html>", 500)},
         {"no message", StandInServer::Answer::json({{"done", true}})},
         {"ten megabytes", StandInOllama::reply(R"({"items": [")" + QString(10'000'000, 'm') + R"("]})")},
@@ -217,6 +217,27 @@ TEST_F(RunnerTest, EveryBadLocalReplyFallsBackToTheOnDeviceModel) {
         EXPECT_EQ(value->items, QStringList{"device"});
         EXPECT_EQ(linesStarting("local model: falling back").size(), linesBefore + 1);
     }
+}
+
+// A model answering without its schema often wraps the object; the object is still its answer.
+TEST_F(RunnerTest, AnUnconstrainedReplyHoldingTheObjectIsRead) {
+    const QString object = pointsJson({"milk", "eggs"});
+    const QString replies[] = {
+        "```json\n" + object + "\n```",
+        "```\n" + object + "\n```\n",
+        "Sure, here they are:\n\n```json\n" + object + "\n```\nAnything else?",
+        "The points are " + object + ".",
+    };
+    useOllama();
+    for (const QString& reply : replies) {
+        SCOPED_TRACE(reply.toStdString());
+        ollama.replies({reply});
+        const auto value = Cleaner::run<Points>("List.", "milk and eggs");
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->items, (QStringList{"milk", "eggs"}));
+    }
+    EXPECT_TRUE(linesStarting("local model: falling back").isEmpty());
+    EXPECT_TRUE(device.requests().isEmpty());
 }
 
 TEST_F(RunnerTest, RefusedConnectionFallsBack) {

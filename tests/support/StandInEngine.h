@@ -15,4 +15,10 @@ public:
 
     // Refuses, with 401, every request but "health" that does not carry "Bearer <key>".
     void requireKey(const QString& key);
+
+    // Behaves as the server builds that ignore the schema inside a "json_schema" response format: a chat
+    // whose schema comes only there is answered `unconstrained` in place of its scripted reply. A schema
+    // at the top level ("json_schema") or in a "json_object" response format is honoured. Call after
+    // requireKey, before the first request.
+    void ignoreResponseFormatSchema(const QString& unconstrained);
 };

@@ -183,4 +183,15 @@ TEST_F(FeedbackOutboxTest, AnUnreadableOutboxIsSetAsideNotOverwritten) {
     EXPECT_EQ(FeedbackOutbox(file(), network).pending().size(), 1);
 }
 
+TEST_F(FeedbackOutboxTest, TheAllZeroIdIsAnIdLikeAnyOther) {
+    const QByteArray stored =
+        R"([{"id": "00000000-0000-0000-0000-000000000000", "date": "2026-12-14T14:54:18Z", "message": "Hi"}])";
+    ASSERT_TRUE(Files::writeAtomic(file(), stored));
+    FeedbackOutbox outbox(file(), network);
+    ASSERT_EQ(outbox.pending().size(), 1);
+    EXPECT_EQ(outbox.pending()[0].id, QUuid());
+    EXPECT_EQ(outbox.pending()[0].message, "Hi");
+    EXPECT_TRUE(QDir(Paths::dir()).entryList({QStringLiteral("feedback.unreadable-*")}).isEmpty());
+}
+
 }  // namespace

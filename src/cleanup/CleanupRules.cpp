@@ -10,9 +10,9 @@
 #include <memory>
 #include <string_view>
 
-#include "cleanup/IcuRegex.h"
-#include "cleanup/UnicodeText.h"
-#include "model/Characters.h"
+#include "core/text/Characters.h"
+#include "core/text/IcuRegex.h"
+#include "core/text/UnicodeText.h"
 
 using UnicodeText::Trim;
 

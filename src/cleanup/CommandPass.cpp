@@ -2,8 +2,8 @@
 
 #include "cleanup/ModelGate.h"
 #include "cleanup/OutputRecords.h"
-#include "cleanup/UnicodeText.h"
-#include "model/Characters.h"
+#include "core/text/Characters.h"
+#include "core/text/UnicodeText.h"
 
 namespace Cleaner {
 

@@ -1,7 +1,7 @@
 #include "cleanup/CruxPass.h"
 
 #include "cleanup/ModelGate.h"
-#include "correction/Graphemes.h"
+#include "core/text/Graphemes.h"
 
 namespace Cleaner {
 

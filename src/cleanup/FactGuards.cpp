@@ -2,7 +2,8 @@
 
 #include "cleanup/TextForms.h"
 #include "core/WordStore.h"
-#include "correction/Graphemes.h"
+#include "core/text/Characters.h"
+#include "core/text/Graphemes.h"
 
 namespace Cleaner {
 
@@ -10,9 +11,9 @@ namespace {
 
 // "may" is left out on purpose: it is far more often the verb.
 const QStringList& daysAndMonths() {
-    static const QStringList names{"monday",  "tuesday",  "wednesday", "thursday",  "friday",  "saturday",
-                                   "sunday",  "january",  "february",  "march",     "april",   "june",
-                                   "july",    "august",   "september", "october",   "november", "december"};
+    static const QStringList names{"monday", "tuesday", "wednesday", "thursday", "friday",   "saturday",
+                                   "sunday", "january", "february",  "march",    "april",    "june",
+                                   "july",   "august",  "september", "october",  "november", "december"};
     return names;
 }
 
@@ -55,10 +56,10 @@ bool keepsFacts(const QString& original, const QString& rewrite, const QStringLi
 
     const QStringList tokens = TextForms::spaceTokens(original);
     for (qsizetype i = 1; i < tokens.size(); ++i) {
-        if (!TextForms::startsUpper(tokens[i]) || endsSentence(tokens[i - 1])) continue;
+        if (!Graphemes::startsUpper(tokens[i]) || endsSentence(tokens[i - 1])) continue;
         const QString name = TextForms::lower(TextForms::stripPunctuation(tokens[i]));
         if (name.startsWith(QLatin1String("i'")) || name.startsWith(QStringLiteral("i\u2019"))) continue;
-        if (Graphemes::count(name) < 2 || name == QLatin1String("i")) continue;
+        if (Characters::count(name) < 2 || name == QLatin1String("i")) continue;
         if (!to.contains(name)) return false;
     }
     return true;
@@ -99,7 +100,7 @@ QString dropGreeting(const QString& text) {
     if (tokens.isEmpty() || !greetings.contains(TextForms::lower(TextForms::stripPunctuation(tokens.first()))))
         return text;
     tokens.removeFirst();
-    while (!tokens.isEmpty() && TextForms::startsUpper(tokens.first())) tokens.removeFirst();
+    while (!tokens.isEmpty() && Graphemes::startsUpper(tokens.first())) tokens.removeFirst();
     // Nothing but a greeting and names: nothing to check again without them.
     if (tokens.isEmpty()) return text;
     return tokens.join(QLatin1Char(' '));

@@ -7,7 +7,8 @@
 
 #include "cleanup/TextForms.h"
 #include "core/Log.h"
-#include "correction/Graphemes.h"
+#include "core/text/Characters.h"
+#include "core/text/Graphemes.h"
 #include "correction/InPlaceFix.h"
 #include "correction/SoundsLike.h"
 
@@ -17,22 +18,22 @@ namespace {
 
 const QSet<QString>& stopWords() {
     static const QSet<QString> words{
-        "the",   "a",     "an",   "and",    "or",     "but",      "to",      "of",    "in",    "on",     "at",
-        "for",   "with",  "is",   "are",    "was",    "were",     "be",      "it",    "its",   "it's",   "this",
-        "that",  "i",     "i'm",  "i'll",   "i've",   "you",      "your",    "we",    "me",    "my",     "so",
-        "if",    "as",    "by",   "do",     "can",    "will",     "um",      "uh",    "er",    "erm",    "ah",
-        "like",  "just",  "really", "actually", "basically", "well", "yeah",  "okay",  "ok",    "know",   "mean",
-        "sort",  "kind",  "also", "then",   "there",  "they",     "them",    "have",  "has",   "had",    "not",
-        "no",    "yes",   "please", "would", "could", "should",   "what",    "how"};
+        "the",  "a",    "an",     "and",      "or",        "but",    "to",   "of",   "in",  "on",   "at",
+        "for",  "with", "is",     "are",      "was",       "were",   "be",   "it",   "its", "it's", "this",
+        "that", "i",    "i'm",    "i'll",     "i've",      "you",    "your", "we",   "me",  "my",   "so",
+        "if",   "as",   "by",     "do",       "can",       "will",   "um",   "uh",   "er",  "erm",  "ah",
+        "like", "just", "really", "actually", "basically", "well",   "yeah", "okay", "ok",  "know", "mean",
+        "sort", "kind", "also",   "then",     "there",     "they",   "them", "have", "has", "had",  "not",
+        "no",   "yes",  "please", "would",    "could",     "should", "what", "how"};
     return words;
 }
 
 const QSet<QString>& numberWords() {
     static const QSet<QString> words{
-        "zero",     "one",     "two",      "three",     "four",     "five",    "six",     "seven",  "eight",
-        "nine",     "ten",     "eleven",   "twelve",    "thirteen", "fourteen", "fifteen", "sixteen", "seventeen",
-        "eighteen", "nineteen", "twenty",  "thirty",    "forty",    "fifty",   "sixty",   "seventy", "eighty",
-        "ninety",   "hundred", "thousand", "million",   "first",    "second",  "third",   "percent", "dollars"};
+        "zero",     "one",      "two",      "three",   "four",     "five",     "six",     "seven",   "eight",
+        "nine",     "ten",      "eleven",   "twelve",  "thirteen", "fourteen", "fifteen", "sixteen", "seventeen",
+        "eighteen", "nineteen", "twenty",   "thirty",  "forty",    "fifty",    "sixty",   "seventy", "eighty",
+        "ninety",   "hundred",  "thousand", "million", "first",    "second",   "third",   "percent", "dollars"};
     return words;
 }
 
@@ -44,7 +45,7 @@ bool allNumeric(const QString& word) {
     return true;
 }
 
-qsizetype length(const QString& w) { return Graphemes::count(w); }
+qsizetype length(const QString& w) { return Characters::count(w); }
 
 // A word of a plain word list (already lower case), with what the comparisons need of it.
 struct Word {
@@ -61,7 +62,8 @@ struct Word {
 // The first 4 characters equal (the whole word when shorter).
 bool samePrefix(const Word& a, const Word& b) {
     const size_t n = std::min<size_t>(a.size(), 4);
-    return n == std::min<size_t>(b.size(), 4) && std::equal(a.chars.begin(), a.chars.begin() + long(n), b.chars.begin());
+    return n == std::min<size_t>(b.size(), 4) &&
+           std::equal(a.chars.begin(), a.chars.begin() + long(n), b.chars.begin());
 }
 
 bool soundAlike(const Word& a, const Word& b) {
@@ -181,7 +183,8 @@ bool faithful(const QString& heard, const QString& written, const QStringList& n
         const Word w(text, true);
         bool matched = false;
         for (const Word& h : distinctHeard) {
-            const bool spelt = h.size() >= 3 && w.size() >= 3 && (InPlaceFix::near(h.chars, w.chars) || samePrefix(h, w));
+            const bool spelt =
+                h.size() >= 3 && w.size() >= 3 && (InPlaceFix::near(h.chars, w.chars) || samePrefix(h, w));
             if (spelt || (h.size() > 3 && soundAlike(h, w))) {
                 matched = true;
                 break;
@@ -211,24 +214,23 @@ bool faithful(const QString& heard, const QString& written, const QStringList& n
     if (!repeated && keptShare >= (many ? 0.6 : 0.5) && fewNew) return true;
 
     slog(QStringLiteral("write-up didn't match what you said (kept %1, new words %2%3: %4): typing your words as heard")
-             .arg(percent(keptShare), percent(newShare),
-                  repeated ? QStringLiteral(", repeated a sentence") : QString(),
+             .arg(percent(keptShare), percent(newShare), repeated ? QStringLiteral(", repeated a sentence") : QString(),
                   fresh.mid(0, 6).join(QLatin1Char(' '))));
     return false;
 }
 
 bool keepsWords(const QString& heard, const QString& groomed) {
-    static const QSet<QString> small{"um",    "uh",      "er",     "erm",      "ah",    "like",  "just",  "really",
-                                     "actually", "basically", "so", "and",     "then",  "the",   "a",     "an",
-                                     "you",   "know",    "mean",   "kind",     "sort",  "of",    "yeah",  "okay",
-                                     "ok",    "well",    "whatnot", "stuff",   "that",  "it",    "is",    "was"};
+    static const QSet<QString> small{"um",       "uh",        "er",      "erm",   "ah",   "like", "just", "really",
+                                     "actually", "basically", "so",      "and",   "then", "the",  "a",    "an",
+                                     "you",      "know",      "mean",    "kind",  "sort", "of",   "yeah", "okay",
+                                     "ok",       "well",      "whatnot", "stuff", "that", "it",   "is",   "was"};
     QStringList content;
     for (const QString& w : TextForms::words(heard))
         if (!small.contains(w) && length(w) > 3) content << w;
     if (content.size() < 6) return true;
 
-    static const QStringList markers{"actually", "make that", "no wait", "i mean", "sorry", "scratch that",
-                                     "change that", "rather"};
+    static const QStringList markers{"actually", "make that",    "no wait",     "i mean",
+                                     "sorry",    "scratch that", "change that", "rather"};
     const QString said = TextForms::lower(heard);
     bool corrected = false;
     for (const QString& m : markers) corrected = corrected || said.contains(m);
@@ -270,8 +272,7 @@ QString dropCopied(const QString& groomed, const QString& said, const QStringLis
             out += sentence;
         } else {
             slog(QStringLiteral("write-up: dropped a copied sentence (") +
-                 (fromContext ? QStringLiteral("from the context") : QStringLiteral("typed twice")) +
-                 QLatin1Char(')'));
+                 (fromContext ? QStringLiteral("from the context") : QStringLiteral("typed twice")) + QLatin1Char(')'));
         }
     }
     return out.trimmed();

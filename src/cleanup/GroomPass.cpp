@@ -7,9 +7,9 @@
 #include "cleanup/ModelGate.h"
 #include "cleanup/OutputRecords.h"
 #include "cleanup/PromptRules.h"
-#include "cleanup/UnicodeText.h"
-#include "correction/Graphemes.h"
-#include "model/Characters.h"
+#include "core/text/Characters.h"
+#include "core/text/Graphemes.h"
+#include "core/text/UnicodeText.h"
 
 namespace Cleaner {
 

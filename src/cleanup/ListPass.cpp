@@ -3,9 +3,9 @@
 #include "cleanup/ModelGate.h"
 #include "cleanup/OutputRecords.h"
 #include "cleanup/TextPieces.h"
-#include "cleanup/UnicodeText.h"
 #include "core/Log.h"
-#include "model/Characters.h"
+#include "core/text/Characters.h"
+#include "core/text/UnicodeText.h"
 
 namespace Cleaner {
 

@@ -5,10 +5,10 @@
 #include "cleanup/ModelGate.h"
 #include "cleanup/OutputRecords.h"
 #include "cleanup/PromptRules.h"
-#include "cleanup/UnicodeText.h"
 #include "core/Log.h"
-#include "correction/Graphemes.h"
-#include "model/Characters.h"
+#include "core/text/Characters.h"
+#include "core/text/Graphemes.h"
+#include "core/text/UnicodeText.h"
 
 namespace Cleaner {
 

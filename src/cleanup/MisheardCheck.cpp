@@ -7,8 +7,9 @@
 #include "cleanup/ModelGate.h"
 #include "cleanup/OutputRecords.h"
 #include "cleanup/TextPieces.h"
-#include "cleanup/UnicodeText.h"
-#include "correction/Graphemes.h"
+#include "core/text/Characters.h"
+#include "core/text/Graphemes.h"
+#include "core/text/UnicodeText.h"
 #include "input/Transcriber.h"
 #include "platform/SpellChecker.h"
 #include "vocabulary/VocabAnalysis.h"
@@ -137,7 +138,7 @@ std::optional<QString> nearest(const QString& word, const QStringList& words) {
     QSet<QString> seen;
     for (const QString& entry : words)
         for (const QString& piece : spaceWords(entry))
-            if (Graphemes::count(piece) >= 4 && !seen.contains(piece)) {
+            if (Characters::count(piece) >= 4 && !seen.contains(piece)) {
                 seen.insert(piece);
                 candidates << piece;
             }

@@ -5,9 +5,9 @@
 #include "cleanup/ModelGate.h"
 #include "cleanup/OutputRecords.h"
 #include "cleanup/PromptRules.h"
-#include "cleanup/UnicodeText.h"
 #include "core/Log.h"
-#include "model/Characters.h"
+#include "core/text/Characters.h"
+#include "core/text/UnicodeText.h"
 #include "model/Cleaner.h"
 
 namespace Cleaner {

@@ -5,12 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "cleanup/CleanupRules.h"
-#include "cleanup/IcuRegex.h"
-#include "cleanup/UnicodeText.h"
 #include "core/Files.h"
 #include "core/Log.h"
 #include "core/Paths.h"
-#include "model/Characters.h"
+#include "core/text/Characters.h"
+#include "core/text/IcuRegex.h"
+#include "core/text/UnicodeText.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "core/AppId.h"
+
 namespace {
 
 struct StyleRow {
@@ -10,9 +12,10 @@ struct StyleRow {
     std::vector<const char*> prefixes;
 };
 
-// The one table of application ids, lower-case, tested in this order. Each row holds the Mac bundle ids
+// The application ids of each style, lower-case, tested in this order. Each row holds the Mac bundle ids
 // and then the Linux ids of the same kind of program: WM_CLASS instance and class names (lower-cased)
-// and .desktop ids. A prefix also matches longer ids ("thunderbird" covers "thunderbird-esr").
+// and .desktop ids. Terminals are code too; they come from the one terminal table every rule shares. A prefix also
+// matches longer ids ("thunderbird" covers "thunderbird-esr").
 const std::array<StyleRow, 3> kTable = {{
     {Style::email,
      {"com.apple.mail", "com.microsoft.outlook", "com.readdle.smartemail-mac", "com.superhuman",
@@ -26,16 +29,11 @@ const std::array<StyleRow, 3> kTable = {{
       "slack", "com.slack.slack", "discord", "com.discordapp.discord", "signal", "org.signal.signal",
       "telegram-desktop", "telegramdesktop", "org.telegram.desktop", "element", "im.riot.riot"}},
     {Style::code,
-     {"com.apple.terminal", "com.googlecode.iterm2", "com.mitchellh.ghostty", "dev.warp", "com.microsoft.vscode",
-      "com.todesktop", "com.apple.dt.xcode", "com.anthropic", "com.anysphere", "com.exafunction.windsurf", "dev.zed",
+     {"com.microsoft.vscode", "com.todesktop", "com.apple.dt.xcode", "com.anthropic", "com.anysphere",
+      "com.exafunction.windsurf", "dev.zed",
       // VS Code and its forks (Code - OSS, VSCodium, Cursor, Windsurf), JetBrains IDEs, Kate, gedit
       "code", "code-oss", "vscodium", "com.vscodium.codium", "cursor", "windsurf", "jetbrains-", "kate", "org.kde.kate",
-      "gedit", "org.gnome.gedit",
-      // GNOME Terminal, Konsole, xterm, Alacritty, kitty, Tilix, WezTerm, Ghostty (Warp and Zed keep
-      // their reverse-DNS ids on Linux)
-      "gnome-terminal", "org.gnome.terminal", "konsole", "org.kde.konsole", "xterm", "alacritty",
-      "org.alacritty.alacritty", "kitty", "tilix", "com.gexperts.tilix", "org.wezfurlong.wezterm", "wezterm",
-      "ghostty"}},
+      "gedit", "org.gnome.gedit"}},
 }};
 // Browsers (firefox, chromium, google-chrome, brave-browser, ...) stay plain, as on the Mac: the page
 // inside them could be anything.
@@ -64,8 +62,10 @@ QString Style::rawValue() const {
 
 Style Style::forApp(const std::optional<QString>& bundleID) {
     const QString id = bundleID.value_or(QString()).toLower();
-    for (const StyleRow& row : kTable)
+    for (const StyleRow& row : kTable) {
+        if (row.style == code && AppId::isTerminal(id)) return code;
         for (const char* prefix : row.prefixes)
             if (id.startsWith(QLatin1String(prefix))) return row.style;
+    }
     return plain;
 }

@@ -1,7 +1,7 @@
 #include "cleanup/TextForms.h"
 
-#include "cleanup/UnicodeText.h"
-#include "correction/Graphemes.h"
+#include "core/text/Graphemes.h"
+#include "core/text/UnicodeText.h"
 
 using Graphemes::Char;
 using Graphemes::Chars;
@@ -70,10 +70,5 @@ QStringList spaceTokens(const QString& text) { return text.split(QLatin1Char(' '
 QString stripPunctuation(const QString& text) { return UnicodeText::trimmed(text, UnicodeText::Trim::punctuation); }
 
 QString lowerLetters(const QString& text) { return Graphemes::letters(lower(text)); }
-
-bool startsUpper(const QString& text) {
-    const Chars chars = Graphemes::split(text);
-    return !chars.empty() && Graphemes::isUpper(chars.front());
-}
 
 }  // namespace TextForms

@@ -23,7 +23,5 @@ QStringList spaceTokens(const QString& text);
 QString stripPunctuation(const QString& text);
 // Only the letters, lower-cased.
 QString lowerLetters(const QString& text);
-// Whether the first character is upper case.
-bool startsUpper(const QString& text);
 
 }  // namespace TextForms

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "cleanup/CleanupRules.h"
-#include "cleanup/UnicodeText.h"
-#include "model/Characters.h"
+#include "core/text/Characters.h"
+#include "core/text/UnicodeText.h"
 
 namespace VoiceCommand {
 

@@ -4,9 +4,9 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include "core/Settings.h"
+#include "core/text/Characters.h"
 
 namespace RichCopy {
 
@@ -16,13 +16,6 @@ const QString defaultFont = QStringLiteral("Aptos");
 // The whitespace trimmed off each line: the usual whitespace minus line breaks (the text is already cut
 // at line feeds; a carriage return before one is trimmed as well, as Windows text would leave it).
 QString trimmed(const QString& s) { return s.trimmed(); }
-
-int graphemes(const QString& s) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
-    int n = 0;
-    while (finder.toNextBoundary() != -1) ++n;
-    return n;
-}
 
 QString escapeHtml(QString s) {
     s.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
@@ -78,7 +71,7 @@ QList<Line> lines(const QString& text) {
             s.remove(0, 2);
             line.bullet = QStringLiteral("☐");
         }
-        line.bold = isHeading || (!line.bullet && s.endsWith(QLatin1Char(':')) && graphemes(s) < 31);
+        line.bold = isHeading || (!line.bullet && s.endsWith(QLatin1Char(':')) && Characters::count(s) < 31);
         line.text = s;
         out.append(line);
     }

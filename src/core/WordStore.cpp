@@ -3,7 +3,6 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
-#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -12,6 +11,7 @@
 #include "core/Files.h"
 #include "core/Log.h"
 #include "core/Paths.h"
+#include "core/text/Characters.h"
 #include "platform/SpellChecker.h"
 #include "vocabulary/VocabAnalysis.h"
 #include "vocabulary/VocabStore.h"
@@ -34,13 +34,6 @@ const QSet<QString>& commonWords() {
         return QSet<QString>(list.begin(), list.end());
     }();
     return words;
-}
-
-int characters(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0) ++count;
-    return count;
 }
 
 icu::UnicodeString unicode(const QString& text) {
@@ -170,7 +163,7 @@ struct WordStore::Plan {
             entry.word = w.word;
             std::vector<std::pair<int, QString>> forms;
             for (const QString& h : w.heardAs)
-                if (!h.isEmpty()) forms.emplace_back(characters(h), h);
+                if (!h.isEmpty()) forms.emplace_back(Characters::count(h), h);
             std::stable_sort(forms.begin(), forms.end(),
                              [](const auto& a, const auto& b) { return a.first > b.first; });
             for (auto& form : forms) entry.heard.push_back(std::make_unique<Form>(std::move(form.second)));
@@ -302,7 +295,7 @@ bool WordStore::unsafeSwap(const QString& heard, const QString& word) {
     if (VocabAnalysis::stop().contains(form)) return true;
     const QString language = spellLanguage();
     if (realWord(form, language) && realWord(word, language)) {
-        if (characters(form) > 4) return commonWords().contains(form);
+        if (Characters::count(form) > 4) return commonWords().contains(form);
         return true;
     }
     return false;

@@ -2,7 +2,7 @@
 // Replacing a word the user already typed, and the text tests it relies on.
 #include <QString>
 
-#include "correction/Graphemes.h"
+#include "core/text/Graphemes.h"
 
 namespace InPlaceFix {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <unicode/uchar.h>
 
-#include "correction/Graphemes.h"
+#include "core/text/Characters.h"
+#include "core/text/Graphemes.h"
 #include "correction/Mirror.h"
 #include "input/Transcriber.h"
 #include "platform/SpellChecker.h"
@@ -20,8 +20,6 @@ namespace SoundsLike {
 
 namespace {
 
-bool letterPoint(char32_t cp) { return (U_GET_GC_MASK(UChar32(cp)) & U_GC_L_MASK) != 0; }
-
 // The dictionary of the recogniser's language, else any English one.
 QString spellLanguage() {
     const QStringList available = SpellChecker::shared().languages();
@@ -33,7 +31,7 @@ QString spellLanguage() {
 }
 
 bool dictionaryWord(const QString& lower, const QString& language) {
-    if (Graphemes::count(lower) <= 2) return true;
+    if (Characters::count(lower) <= 2) return true;
     if (VocabAnalysis::stop().contains(lower)) return true;
     return SpellChecker::shared().noMisspelling(lower, language);
 }
@@ -48,7 +46,8 @@ void replaceAll(Chars& s, std::u32string_view pattern, std::u32string_view with)
     Chars out(s.begin(), s.begin() + long(first));
     size_t i = first;
     while (i < s.size()) {
-        if (i + n <= s.size() && s[i] == pattern[0] && std::equal(pattern.begin(), pattern.end(), s.begin() + long(i))) {
+        if (i + n <= s.size() && s[i] == pattern[0] &&
+            std::equal(pattern.begin(), pattern.end(), s.begin() + long(i))) {
             out.insert(out.end(), with.begin(), with.end());
             i += n;
         } else {
@@ -83,7 +82,7 @@ Chars keyOf(Chars s) {
         }
     }
     static constexpr std::pair<std::u32string_view, std::u32string_view> rewrites[] = {
-        {U"tch", U"C"}, {U"sch", U"SK"}, {U"ph", U"f"}, {U"gh", U""}, {U"ck", U"k"}, {U"qu", U"kw"},
+        {U"tch", U"C"}, {U"sch", U"SK"}, {U"ph", U"f"}, {U"gh", U""},  {U"ck", U"k"}, {U"qu", U"kw"},
         {U"q", U"k"},   {U"x", U"ks"},   {U"wh", U"w"}, {U"wr", U"r"}, {U"kn", U"n"}, {U"dg", U"j"},
         {U"sh", U"S"},  {U"ch", U"C"},   {U"th", U"0"}, {U"tz", U"s"},
     };
@@ -152,7 +151,7 @@ bool plainTerm(const QString& t) {
             cp = QChar::surrogateToUcs4(t.at(i), t.at(i + 1));
             ++i;
         }
-        const bool letter = letterPoint(cp);
+        const bool letter = Graphemes::isLetter(cp);
         if (!firstDone) {
             if (!letter) return false;
             firstDone = true;
@@ -167,8 +166,8 @@ bool plainTerm(const QString& t) {
 Chars baseOf(Chars w) {
     for (Char& c : w)
         if (c == U'\u2019') c = U'\'';
-    static constexpr std::u32string_view endings[] = {U"'s", U"ize", U"ise", U"izing", U"ising", U"ized", U"ised",
-                                                      U"es", U"s"};
+    static constexpr std::u32string_view endings[] = {U"'s",   U"ize",  U"ise", U"izing", U"ising",
+                                                      U"ized", U"ised", U"es",  U"s"};
     for (std::u32string_view e : endings) {
         if (e.size() + 3 < w.size() && endsWith(w, e)) {
             w.resize(w.size() - e.size());
@@ -256,7 +255,7 @@ QList<Token> tokens(const QString& text) {
     while (i < n) {
         qsizetype width = 1;
         const char32_t cp = pointAt(i, &width);
-        if (!letterPoint(cp)) {
+        if (!Graphemes::isLetter(cp)) {
             i += width;
             continue;
         }
@@ -264,7 +263,7 @@ QList<Token> tokens(const QString& text) {
         i += width;
         while (i < n) {
             const char32_t next = pointAt(i, &width);
-            if (!letterPoint(next) && next != U'\'' && next != U'\u2019' && next != U'-') break;
+            if (!Graphemes::isLetter(next) && next != U'\'' && next != U'\u2019' && next != U'-') break;
             i += width;
         }
         out.append(Token{text.mid(start, i - start), TextRange{start, i - start}});
@@ -300,7 +299,7 @@ QList<Hit> hits(const QString& text, const QStringList& termList) {
     for (int t = 0; t < terms.size(); ++t) {
         lowerTerms.insert(terms[t].lower);
         for (const QString& piece : terms[t].lower.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            if (Graphemes::count(piece) > 2) termWords.insert(piece);
+            if (Characters::count(piece) > 2) termWords.insert(piece);
         byKeyStart[terms[t].key.empty() ? Char(0) : terms[t].key.front()].append(t);
     }
     QList<QString> lowerWords;
@@ -341,7 +340,7 @@ QList<Hit> hits(const QString& text, const QStringList& termList) {
                 const QString& a = lowerWords[i];
                 const QString& b = lowerWords[i + size - 1];
                 if (stop.contains(a) || stop.contains(b)) continue;
-                if (Graphemes::count(a) < 3 || Graphemes::count(b) < 3) continue;
+                if (Characters::count(a) < 3 || Characters::count(b) < 3) continue;
             }
             bool already = false;
             if (size == 1) {
@@ -397,16 +396,20 @@ QList<Hit> hits(const QString& text, const QStringList& termList) {
                 const double letters = similarFrom(heardLetters, term.letters, neededLetters);
                 if (letters < neededLetters) continue;
                 if (debug) {
-                    const QString line = QStringList{QStringLiteral("   "), heard, QStringLiteral("~"), term.term,
-                                                     Graphemes::text(heardKey), Graphemes::text(term.key),
+                    const QString line = QStringList{QStringLiteral("   "),
+                                                     heard,
+                                                     QStringLiteral("~"),
+                                                     term.term,
+                                                     Graphemes::text(heardKey),
+                                                     Graphemes::text(term.key),
                                                      twoPlaces(sound) + QLatin1Char('/') + twoPlaces(letters),
                                                      unusual ? QString() : QStringLiteral("(words)")}
                                              .join(QLatin1Char(' ')) +
                                          QLatin1Char('\n');
                     std::fputs(line.toUtf8().constData(), stdout);
                 }
-                const bool accepted = unusual ? (sound >= 0.67 && letters >= 0.4)
-                                              : (size >= 2 && sound >= 0.9 && letters >= 0.75);
+                const bool accepted =
+                    unusual ? (sound >= 0.67 && letters >= 0.4) : (size >= 2 && sound >= 0.9 && letters >= 0.75);
                 if (!accepted) continue;
                 const bool sure = unusual && sound >= 0.8 && letters >= 0.45 && (letters >= 0.7 || term.key.size() > 3);
                 candidates.append(Hit{range, text.mid(range.location, range.length), term.term, sound, letters, sure});
@@ -441,7 +444,8 @@ std::pair<QString, QList<Hit>> snap(const QString& text, const QStringList& term
         if (h.sure) sure.append(h);
     if (sure.isEmpty()) return {text, {}};
     QString out = text;
-    for (auto it = sure.crbegin(); it != sure.crend(); ++it) out.replace(it->range.location, it->range.length, it->right);
+    for (auto it = sure.crbegin(); it != sure.crend(); ++it)
+        out.replace(it->range.location, it->range.length, it->right);
     return {out, sure};
 }
 

@@ -9,11 +9,11 @@
 #include <stop_token>
 
 #include "core/Files.h"
+#include "core/Http.h"
 #include "core/Log.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/Uuid.h"
-#include "model/Http.h"
 
 namespace {
 

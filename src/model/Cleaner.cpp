@@ -8,7 +8,7 @@
 #include "cleanup/drift/ScriptDrift.h"
 #include "core/Clock.h"
 #include "core/Log.h"
-#include "model/Characters.h"
+#include "core/text/Characters.h"
 #include "model/LocalModel.h"
 #include "platform/OnDeviceModel.h"
 

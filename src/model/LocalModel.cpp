@@ -6,11 +6,11 @@
 #include <mutex>
 
 #include "core/Clock.h"
+#include "core/Http.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "core/text/Characters.h"
 #include "model/BuiltInEngine.h"
-#include "model/Characters.h"
-#include "model/Http.h"
 #include "model/PrivacyLedger.h"
 
 namespace LocalModel {

@@ -11,10 +11,10 @@
 #include <QUrl>
 #include <cstdio>
 
+#include "core/Http.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "model/BuiltInEngine.h"
-#include "model/Http.h"
 #include "model/LocalModel.h"
 #include "model/PrivacyLedger.h"
 

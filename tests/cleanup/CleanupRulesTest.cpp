@@ -3,8 +3,8 @@
 #include <QStringList>
 
 #include "cleanup/CleanupRules.h"
-#include "cleanup/UnicodeText.h"
-#include "model/Characters.h"
+#include "core/text/Characters.h"
+#include "core/text/UnicodeText.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QStringList>
 
 #include "cleanup/CleanupRules.h"
-#include "cleanup/IcuRegex.h"
-#include "cleanup/UnicodeText.h"
+#include "core/text/IcuRegex.h"
+#include "core/text/UnicodeText.h"
 
 namespace {
 

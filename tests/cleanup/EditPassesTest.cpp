@@ -6,7 +6,7 @@
 #include "cleanup/CommandPass.h"
 #include "cleanup/ListPass.h"
 #include "cleanup/TranslatePass.h"
-#include "model/Characters.h"
+#include "core/text/Characters.h"
 
 using EditPassesTest = RewritingTest;
 

@@ -6,7 +6,7 @@
 #include "cleanup/CleanupRules.h"
 #include "cleanup/CruxPass.h"
 #include "cleanup/ProofreadPass.h"
-#include "model/Characters.h"
+#include "core/text/Characters.h"
 
 namespace {
 

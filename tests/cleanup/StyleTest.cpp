@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "cleanup/Style.h"
+#include "core/AppId.h"
+#include "platform/Apps.h"
 
 TEST(StyleTest, ApplicationIdsGiveTheirStyle) {
     struct Case {
@@ -54,4 +56,42 @@ TEST(StyleTest, ApplicationIdsGiveTheirStyle) {
          })
         EXPECT_EQ(Style::forApp(QString(c.id)).rawValue(), c.style.rawValue()) << c.id;
     EXPECT_EQ(Style::forApp(std::nullopt), Style(Style::plain));
+}
+
+// The paster's chord and the style read one terminal table through one id: a window's WM_CLASS gives the
+// same answer to both.
+TEST(StyleTest, AWindowClassIsATerminalToThePasterExactlyWhenItsStyleIsTheTerminalsOne) {
+    struct Case {
+        const char* instance;
+        const char* klass;
+        bool terminal;
+    };
+    for (const Case& c : {
+             Case{"gnome-terminal-server", "Gnome-terminal", true},
+             Case{"xterm", "XTerm", true},
+             Case{"urxvt", "URxvt", true},
+             Case{"foot", "foot", true},
+             Case{"st-256color", "st-256color", true},
+             Case{"kgx", "org.gnome.Console", true},
+             Case{"ptyxis", "org.gnome.Ptyxis", true},
+             Case{"ghostty", "com.mitchellh.ghostty", true},
+             Case{"dev.warp.Warp-Stable", "dev.warp.Warp-Stable", true},
+             Case{"kitty", "", true},  // no class part: the instance is the id
+             Case{"Navigator", "firefox", false},
+             Case{"steam", "Steam", false},
+             Case{"terminal-notes", "Terminal-notes", false},
+             Case{"", "", false},
+         }) {
+        const QString id = AppId::fromWmClass(QString::fromLatin1(c.instance), QString::fromLatin1(c.klass));
+        RunningApp app;
+        app.id = id;
+        app.name = id;
+        EXPECT_EQ(Apps::isTerminal(app), c.terminal) << c.klass;
+        EXPECT_EQ(Style::forApp(id) == Style::code, c.terminal) << c.klass;
+    }
+    // An editor is code without being a terminal: it pastes with plain Control+V.
+    RunningApp editor;
+    editor.id = AppId::fromWmClass(QStringLiteral("code"), QStringLiteral("Code"));
+    EXPECT_FALSE(Apps::isTerminal(editor));
+    EXPECT_EQ(Style::forApp(editor.id), Style(Style::code));
 }

@@ -1,16 +1,18 @@
 // Counting and comparing what a reader sees as one character.
-#include <QStringList>
 #include <gtest/gtest.h>
 
-#include "correction/Graphemes.h"
+#include <QStringList>
+
+#include "core/text/Characters.h"
+#include "core/text/Graphemes.h"
 #include "correction/InPlaceFix.h"
 
 TEST(GraphemesTest, CountsUserPerceivedCharacters) {
-    EXPECT_EQ(Graphemes::count(""), 0);
-    EXPECT_EQ(Graphemes::count("abc"), 3);
-    EXPECT_EQ(Graphemes::count(QString::fromUtf8("ne\u0301e")), 3);      // e + combining acute
-    EXPECT_EQ(Graphemes::count(QString::fromUtf8("\U0001F44D\U0001F3FD")), 1);  // thumbs up, skin tone
-    EXPECT_EQ(Graphemes::count("a\r\nb"), 3);
+    EXPECT_EQ(Characters::count(""), 0);
+    EXPECT_EQ(Characters::count("abc"), 3);
+    EXPECT_EQ(Characters::count(QString::fromUtf8("ne\u0301e")), 3);             // e + combining acute
+    EXPECT_EQ(Characters::count(QString::fromUtf8("\U0001F44D\U0001F3FD")), 1);  // thumbs up, skin tone
+    EXPECT_EQ(Characters::count("a\r\nb"), 3);
     // Composed and decomposed spellings are one and the same character.
     EXPECT_EQ(Graphemes::split(QString::fromUtf8("n\u00e9e")), Graphemes::split(QString::fromUtf8("ne\u0301e")));
     EXPECT_EQ(Graphemes::letters(QString::fromUtf8("Zo\u00eb's 2nd!")), QString::fromUtf8("Zo\u00ebsnd"));
@@ -23,13 +25,13 @@ TEST(GraphemesTest, NearIsTheSameSpellingUpToTwoEdits) {
         const char* b;
         bool near;
     } cases[] = {
-        {"cat", "cut", false},          // too short to judge by distance
-        {"cat", "CAT", true},           // equal once lower-cased, whatever the length
+        {"cat", "cut", false},  // too short to judge by distance
+        {"cat", "CAT", true},   // equal once lower-cased, whatever the length
         {"Harbour", "harbour", true},
-        {"recieve", "receive", true},   // a swapped pair costs two here
-        {"planet", "plonked", false},   // distance 3
+        {"recieve", "receive", true},  // a swapped pair costs two here
+        {"planet", "plonked", false},  // distance 3
         {"kubernetes", "kubernets", true},
-        {"abcd", "abc", false},         // one side under 4 characters
+        {"abcd", "abc", false},  // one side under 4 characters
         {"abcd", "wxyz", false},
         {"", "", true},
         {"caf\u00e9s", "cafe\u0301", true},  // one character apart, however the accent is written
@@ -53,6 +55,7 @@ TEST(GraphemesTest, DistanceWithALimitAgreesWithTheFullDistanceUpToIt) {
             const Graphemes::Chars x = Graphemes::split(a), y = Graphemes::split(b);
             const int full = Graphemes::osaDistance(x, y);
             for (int limit = 0; limit <= 4; ++limit)
-                ASSERT_EQ(Graphemes::osaDistance(x, y, limit), std::min(full, limit + 1)) << a.toStdString() << " / " << b.toStdString();
+                ASSERT_EQ(Graphemes::osaDistance(x, y, limit), std::min(full, limit + 1))
+                    << a.toStdString() << " / " << b.toStdString();
         }
 }

@@ -12,7 +12,7 @@
 
 #include "EngineFixture.h"
 #include "core/Files.h"
-#include "model/Http.h"
+#include "core/Http.h"
 #include "model/LocalModel.h"
 #include "support/StandInOllama.h"
 

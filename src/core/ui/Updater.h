@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "model/Http.h"
+#include "core/Http.h"
 
 class Updater : public QObject {
     Q_OBJECT

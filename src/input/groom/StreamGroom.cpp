@@ -7,11 +7,11 @@
 
 #include "cleanup/CleanupRules.h"
 #include "cleanup/GroomPass.h"
-#include "cleanup/UnicodeText.h"
 #include "core/Clock.h"
 #include "core/Log.h"
 #include "core/WordStore.h"
-#include "model/Characters.h"
+#include "core/text/Characters.h"
+#include "core/text/UnicodeText.h"
 #include "model/Cleaner.h"
 
 namespace {

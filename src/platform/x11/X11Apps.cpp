@@ -1,8 +1,8 @@
 #include "platform/x11/X11Apps.h"
 
-#include <QSet>
 #include <vector>
 
+#include "core/AppId.h"
 #include "core/Log.h"
 #include "platform/x11/X11Display.h"
 
@@ -33,58 +33,9 @@ std::vector<unsigned long> cardinals(Display* display, Window window, const char
     return values;
 }
 
-// Terminal emulators, by either part of their window class (compared in lower case).
-const QSet<QString>& terminalClasses() {
-    static const QSet<QString> classes{
-        QStringLiteral("xterm"),
-        QStringLiteral("uxterm"),
-        QStringLiteral("gnome-terminal"),
-        QStringLiteral("gnome-terminal-server"),
-        QStringLiteral("org.gnome.terminal"),
-        QStringLiteral("org.gnome.console"),
-        QStringLiteral("kgx"),
-        QStringLiteral("konsole"),
-        QStringLiteral("org.kde.konsole"),
-        QStringLiteral("yakuake"),
-        QStringLiteral("xfce4-terminal"),
-        QStringLiteral("mate-terminal"),
-        QStringLiteral("lxterminal"),
-        QStringLiteral("qterminal"),
-        QStringLiteral("terminator"),
-        QStringLiteral("tilix"),
-        QStringLiteral("com.gexperts.tilix"),
-        QStringLiteral("guake"),
-        QStringLiteral("tilda"),
-        QStringLiteral("sakura"),
-        QStringLiteral("terminology"),
-        QStringLiteral("alacritty"),
-        QStringLiteral("kitty"),
-        QStringLiteral("wezterm"),
-        QStringLiteral("org.wezfurlong.wezterm"),
-        QStringLiteral("foot"),
-        QStringLiteral("footclient"),
-        QStringLiteral("urxvt"),
-        QStringLiteral("rxvt"),
-        QStringLiteral("st"),
-        QStringLiteral("st-256color"),
-        QStringLiteral("deepin-terminal"),
-        QStringLiteral("cool-retro-term"),
-        QStringLiteral("contour"),
-        QStringLiteral("blackbox"),
-        QStringLiteral("com.raggesilver.blackbox"),
-        QStringLiteral("ptyxis"),
-        QStringLiteral("org.gnome.ptyxis"),
-    };
-    return classes;
-}
-
 }  // namespace
 
-bool Apps::isTerminal(const RunningApp& app) {
-    for (const QString& part : {app.id, app.name})
-        if (!part.isEmpty() && terminalClasses().contains(part.toLower())) return true;
-    return false;
-}
+bool Apps::isTerminal(const RunningApp& app) { return AppId::isTerminal(app.id) || AppId::isTerminal(app.name); }
 
 Apps& Apps::shared() {
     if (installedApps) return *installedApps;
@@ -124,7 +75,7 @@ std::optional<RunningApp> X11Apps::describe(quint64 window) {
         if (XGetClassHint(display_, Window(window), &hint)) {
             const QString instance = QString::fromLocal8Bit(hint.res_name ? hint.res_name : "");
             const QString klass = QString::fromLocal8Bit(hint.res_class ? hint.res_class : "");
-            app.id = klass.isEmpty() ? instance : klass;
+            app.id = AppId::fromWmClass(instance, klass);
             app.name = app.id;
             if (hint.res_name) XFree(hint.res_name);
             if (hint.res_class) XFree(hint.res_class);

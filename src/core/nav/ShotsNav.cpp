@@ -1,14 +1,5 @@
-#include "look/ShotsNav.h"
+#include "core/nav/ShotsNav.h"
 
-#include <QCursor>
-#include <QGuiApplication>
-#include <QPointer>
-#include <QScreen>
-#include <QWidget>
-#include <QWindow>
-
-#include "core/Clock.h"
-#include "core/Log.h"
 #include "core/Settings.h"
 
 namespace {
@@ -17,13 +8,6 @@ void assign(std::optional<T>& field, const std::optional<T>& value, ShotsNav* na
     if (field == value) return;
     field = value;
     emit(nav->*changed)();
-}
-
-QString flag(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
-
-void raise(QWidget* window) {
-    window->raise();
-    window->activateWindow();  // on X11 a _NET_ACTIVE_WINDOW request to the window manager
 }
 }  // namespace
 
@@ -86,29 +70,6 @@ std::optional<QPoint> ShotsNav::moveTo(const QRect& frame, const QList<Screen>& 
         return QPoint(x, y);
     }
     return std::nullopt;
-}
-
-void ShotsNav::bringForward(QWidget* window) {
-    if (!window) return;
-    QList<Screen> screens;
-    for (QScreen* s : QGuiApplication::screens()) screens.append({s->geometry(), s->availableGeometry()});
-    if (const auto to = moveTo(window->frameGeometry(), screens, QCursor::pos())) window->move(*to);
-    // Linux has no activation policy to switch: a window of ours always has a taskbar entry.
-    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-    raise(window);
-    QPointer<QWidget> later(window);
-    Clock::shared().after(0.25, [later] {
-        if (!later) return;
-        raise(later);
-        const QRect f = later->frameGeometry();
-        const bool exposed = later->windowHandle() && later->windowHandle()->isExposed();
-        slog(QStringLiteral("bring forward ") + later->windowTitle() + QStringLiteral(": visible=") +
-             flag(later->isVisible()) + QStringLiteral(" onScreen=") + flag(exposed) + QStringLiteral(" frame=") +
-             QString::number(f.x()) + QLatin1Char(',') + QString::number(f.y()) + QLatin1Char(' ') +
-             QString::number(f.width()) + QLatin1Char('x') + QString::number(f.height()) + QStringLiteral(" active=") +
-             flag(QGuiApplication::applicationState() == Qt::ApplicationActive));
-    });
 }
 
 void ShotsNav::resetForTests() {

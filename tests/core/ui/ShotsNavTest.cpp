@@ -7,7 +7,7 @@
 
 #include "core/Log.h"
 #include "core/Settings.h"
-#include "look/ShotsNav.h"
+#include "core/nav/ShotsNav.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
 

@@ -58,6 +58,7 @@ public:
 
     // Raises and activates `window` on the screen under the mouse, moving it there first when it lies
     // wholly on another screen; repeats the raise 0.25 s later and logs what came of it. Null: nothing.
+    // Built in parlune_core_ui: it needs widgets.
     static void bringForward(QWidget* window);
     // Where a window of `frame` goes for a mouse at `mouse` given the screens (full and available
     // areas, in the order the system lists them): none when it stays put.

@@ -1,4 +1,4 @@
-#include "model/Http.h"
+#include "core/Http.h"
 
 #include <curl/curl.h>
 

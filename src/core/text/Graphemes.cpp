@@ -1,10 +1,46 @@
-#include "correction/Graphemes.h"
+#include "core/text/Graphemes.h"
+
+#include <unicode/uchar.h>
 
 #include <QHash>
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <limits>
-#include <unicode/uchar.h>
+
+#include "core/text/Characters.h"
+
+namespace {
+// Below U+0300 no code point combines with its neighbours, except CR LF.
+bool simple(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x300 || c == QLatin1Char('\r')) return false;
+    return true;
+}
+}  // namespace
+
+// Counting sits beside splitting so both see the same characters.
+namespace Characters {
+
+int count(const QString& text) {
+    if (simple(text)) return int(text.size());
+    // Composed and decomposed spellings of a character are the same character.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.normalized(QString::NormalizationForm_C));
+    int n = 0;
+    while (finder.toNextBoundary() != -1) ++n;
+    return n;
+}
+
+QString dropFirstAndLast(const QString& text) {
+    if (text.isEmpty()) return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype first = finder.toNextBoundary();
+    finder.toEnd();
+    const qsizetype last = finder.toPreviousBoundary();
+    if (first < 0 || last < 0 || last <= first) return QString();
+    return text.mid(first, last - first);
+}
+
+}  // namespace Characters
 
 namespace Graphemes {
 
@@ -35,13 +71,6 @@ Char intern(const QString& cluster) {
     return id;
 }
 
-// Below U+0300 no code point combines with its neighbours, except CR LF.
-bool simple(const QString& text) {
-    for (QChar c : text)
-        if (c.unicode() >= 0x300 || c == QLatin1Char('\r')) return false;
-    return true;
-}
-
 }  // namespace
 
 Chars split(const QString& text) {
@@ -63,8 +92,6 @@ Chars split(const QString& text) {
     }
     return out;
 }
-
-qsizetype count(const QString& text) { return qsizetype(split(text).size()); }
 
 QString text(Char c) {
     if (c < firstCluster) return QString::fromUcs4(&c, 1);
@@ -145,11 +172,13 @@ int osaDistance(const Chars& a, const Chars& b, int limit) {
         for (size_t j = 1; j <= m; ++j) {
             const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
             int best = std::min({back[j] + 1, row[j - 1] + 1, back[j - 1] + cost});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) best = std::min(best, twoBack[j - 2] + 1);
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                best = std::min(best, twoBack[j - 2] + 1);
             row[j] = best;
         }
         // Every path goes through this row or the one before it (a transposition skips one row).
-        const int least = std::min(*std::min_element(row.begin(), row.end()), *std::min_element(back.begin(), back.end()));
+        const int least =
+            std::min(*std::min_element(row.begin(), row.end()), *std::min_element(back.begin(), back.end()));
         if (least > limit) return limit + 1;
         std::swap(twoBack, back);
         std::swap(back, row);

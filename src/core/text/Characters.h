@@ -1,6 +1,6 @@
 #pragma once
 // Counting what a person sees as characters (grapheme clusters), not UTF-16 units or bytes: an accented
-// letter or an emoji counts once however it is encoded.
+// letter or an emoji counts once however it is encoded (composed or decomposed).
 #include <QString>
 
 namespace Characters {

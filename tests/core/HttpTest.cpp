@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "model/Http.h"
+#include "core/Http.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
 

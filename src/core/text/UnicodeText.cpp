@@ -1,4 +1,4 @@
-#include "cleanup/UnicodeText.h"
+#include "core/text/UnicodeText.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>

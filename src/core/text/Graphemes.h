@@ -10,16 +10,15 @@ namespace Graphemes {
 using Char = char32_t;
 using Chars = std::vector<Char>;
 
-Chars split(const QString& text);
-qsizetype count(const QString& text);
+Chars split(const QString& text);  // counted without splitting: `Characters::count`
 QString text(const Chars& chars);
 QString text(Char c);
 
 // Properties of a character are those of its first code point.
 char32_t first(Char c);
-bool isLetter(Char c);   // general category L*
-bool isNumber(Char c);   // general category N*
-bool isUpper(Char c);    // the Uppercase property, or unchanged by upper-casing and changed by lower-casing
+bool isLetter(Char c);  // general category L*
+bool isNumber(Char c);  // general category N*
+bool isUpper(Char c);   // the Uppercase property, or unchanged by upper-casing and changed by lower-casing
 
 // Whether the text's first character is upper case (judged by its first code point).
 bool startsUpper(const QString& text);

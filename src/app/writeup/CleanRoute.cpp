@@ -1,8 +1,8 @@
 #include "app/writeup/CleanRoute.h"
 
 #include "cleanup/CleanupRules.h"
-#include "cleanup/UnicodeText.h"
 #include "cleanup/VoiceCommand.h"
+#include "core/text/UnicodeText.h"
 #include "input/groom/StreamGroom.h"
 
 namespace CleanRoute {

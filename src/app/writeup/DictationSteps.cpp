@@ -7,9 +7,9 @@
 #include "core/Clock.h"
 #include "core/Log.h"
 #include "core/RichCopy.h"
+#include "core/text/Characters.h"
 #include "input/Paster.h"
 #include "input/Selection.h"
-#include "model/Characters.h"
 #include "platform/Accessibility.h"
 #include "platform/Apps.h"
 

@@ -9,7 +9,6 @@
 #include "cleanup/FaithfulGuards.h"
 #include "cleanup/SnippetStore.h"
 #include "cleanup/Tone.h"
-#include "cleanup/UnicodeText.h"
 #include "cleanup/VoiceCommand.h"
 #include "core/CaptureStore.h"
 #include "core/Clock.h"
@@ -18,11 +17,12 @@
 #include "core/Settings.h"
 #include "core/Uuid.h"
 #include "core/WordStore.h"
-#include "correction/Graphemes.h"
+#include "core/text/Characters.h"
+#include "core/text/Graphemes.h"
+#include "core/text/UnicodeText.h"
 #include "correction/SoundsLike.h"
 #include "input/LiveTranscriber.h"
 #include "input/Transcriber.h"
-#include "model/Characters.h"
 
 namespace {
 

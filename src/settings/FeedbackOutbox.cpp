@@ -6,13 +6,13 @@
 
 #include "core/Clock.h"
 #include "core/Files.h"
+#include "core/Http.h"
 #include "core/Iso8601.h"
 #include "core/Log.h"
 #include "core/Paths.h"
 #include "core/SerialQueue.h"
 #include "core/Settings.h"
 #include "core/Uuid.h"
-#include "model/Http.h"
 #include "platform/network/QtNetworkPath.h"
 
 namespace {

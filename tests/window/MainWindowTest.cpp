@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "look/ShotsNav.h"
+#include "core/nav/ShotsNav.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
 #include "window/Pane.h"

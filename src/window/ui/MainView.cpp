@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "look/ShotsNav.h"
+#include "core/nav/ShotsNav.h"
 #include "look/Theme.h"
 #include "window/ui/HowToSeam.h"
 #include "window/ui/Pages.h"

@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QScreen>
 
-#include "look/ShotsNav.h"
+#include "core/nav/ShotsNav.h"
 #include "window/ui/MainView.h"
 
 MainWindow::MainWindow(ShotsNav* nav, QWidget* parent) : QMainWindow(parent), nav_(nav ? *nav : ShotsNav::shared()) {

@@ -104,7 +104,7 @@ void LiveTranscriber::start(const QStringList& vocabulary) {
     QString error;
     std::unique_ptr<SpeechRecognizer> recognizer = service_->makeRecognizer(error);
     if (!recognizer) return fail(error);
-    if (!vocabulary.isEmpty() && !recognizer->addWords(vocabulary, error)) return fail(error);
+    if (!vocabulary.isEmpty() && !recognizer->setWords(vocabulary, error)) return fail(error);
     auto stream = std::make_shared<Stream>();
     collector->stream = stream;
     Collector* sink = collector.get();
@@ -237,7 +237,7 @@ void LiveTranscriber::run(std::shared_ptr<Stream> stream, std::unique_ptr<Speech
     Stream::Item item;
     while (stream->pop(item)) {
         if (item.words) {
-            if (!phrases->addWords(*item.words, error))
+            if (!phrases->setWords(*item.words, error))
                 slog(QStringLiteral("mirror: recogniser didn't take the extra words: ") + error);
             continue;
         }

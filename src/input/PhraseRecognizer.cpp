@@ -7,7 +7,7 @@
 PhraseRecognizer::PhraseRecognizer(SpeechRecognizer& recognizer, bool volatileResults, Sink sink)
     : recognizer_(recognizer), volatile_(volatileResults), sink_(std::move(sink)) {}
 
-bool PhraseRecognizer::addWords(const QStringList& words, QString& error) { return recognizer_.addWords(words, error); }
+bool PhraseRecognizer::setWords(const QStringList& words, QString& error) { return recognizer_.setWords(words, error); }
 
 bool PhraseRecognizer::begin(QString& error) {
     if (open_) return true;

@@ -28,7 +28,7 @@ public:
     // With `volatileResults`, the phrase being heard is reported as it grows.
     PhraseRecognizer(SpeechRecognizer& recognizer, bool volatileResults, Sink sink);
 
-    bool addWords(const QStringList& words, QString& error);
+    bool setWords(const QStringList& words, QString& error);
     bool begin(QString& error);
     bool push(const float* samples, std::size_t count, QString& error);
     // End of input: the phrase still open is finished.

@@ -76,7 +76,7 @@ std::optional<QString> transcribe(const QString& path, const QStringList& vocabu
     SpeechService& service = SpeechService::shared();
     std::unique_ptr<SpeechRecognizer> recognizer = service.makeRecognizer(error);
     if (!recognizer) return std::nullopt;
-    if (!vocabulary.isEmpty() && !recognizer->addWords(vocabulary, error)) return std::nullopt;
+    if (!vocabulary.isEmpty() && !recognizer->setWords(vocabulary, error)) return std::nullopt;
     std::unique_ptr<AudioFileSource> source = service.openAudioFile(path, error);
     if (!source) return std::nullopt;
     {

@@ -17,8 +17,10 @@ public:
     virtual ~SpeechRecognizer() = default;
 
     // Makes the given words (single words or short phrases) known to the search where the model can say
-    // them; results spell them as given. Takes effect from the next utterance when one is open.
-    virtual bool addWords(const QStringList& words, QString& error) = 0;
+    // them; results spell them as given. Each call replaces the words of the last one (an empty list
+    // leaves only the model's own), and a recogniser starts with none, whatever an earlier one was given.
+    // Takes effect from the next utterance when one is open.
+    virtual bool setWords(const QStringList& words, QString& error) = 0;
     virtual bool startUtterance(QString& error) = 0;
     virtual bool process(const float* samples, std::size_t count, QString& error) = 0;
     // Whether the audio processed last held speech (the decoder's own voice-activity detection).
@@ -72,4 +74,7 @@ public:
     // A converter from `rate` Hz, `channels` channels; none when that format cannot be converted.
     virtual std::unique_ptr<AudioResampler> makeResampler(int rate, int channels) = 0;
     virtual std::unique_ptr<AudioFileSource> openAudioFile(const QString& path, QString& error) = 0;
+    // Whether the recognisers it makes write sentence marks (".", "?", "!"). Without them, the end of
+    // each finished phrase is the only sentence end there is.
+    virtual bool punctuates() { return false; }
 };

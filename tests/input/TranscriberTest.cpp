@@ -219,6 +219,51 @@ TEST_F(TranscriberReal, PrepareLoadsTheInstalledModel) {
     EXPECT_EQ(Transcriber::localeID(), QStringLiteral("en-US"));
 }
 
+// The words of a run replace those of the run before, in the decoder the service keeps for the next one.
+TEST_F(TranscriberReal, ContextualWordsLastOneCallAndOneRecogniser) {
+    PocketSphinxService service;
+    QString error;
+    // In the dictionary but given no chance by the language model, and one the model knows itself.
+    const QString marinello = QStringLiteral("marinello"), varano = QStringLiteral("varano"),
+                  eggs = QStringLiteral("eggs");
+    auto knows = [](SpeechRecognizer& r, const QString& word) {
+        return PocketSphinxService::languageModelKnows(r, word);
+    };
+    {
+        std::unique_ptr<SpeechRecognizer> first = service.makeRecognizer(error);
+        ASSERT_TRUE(first) << error.toStdString();
+        EXPECT_FALSE(knows(*first, marinello));
+        EXPECT_FALSE(knows(*first, varano));
+        EXPECT_TRUE(knows(*first, eggs));
+        ASSERT_TRUE(first->setWords({QStringLiteral("Marinello"), QStringLiteral("eggs")}, error))
+            << error.toStdString();
+        EXPECT_TRUE(knows(*first, marinello));
+        // More words on top of the same ones (the screen's words after the user's).
+        ASSERT_TRUE(first->setWords({QStringLiteral("Marinello"), QStringLiteral("Varano")}, error));
+        EXPECT_TRUE(knows(*first, marinello));
+        EXPECT_TRUE(knows(*first, varano));
+        ASSERT_TRUE(first->setWords({QStringLiteral("Varano")}, error)) << error.toStdString();
+        EXPECT_FALSE(knows(*first, marinello)) << "the last call's words are gone";
+        EXPECT_TRUE(knows(*first, varano));
+        EXPECT_TRUE(knows(*first, eggs)) << "the model's own words stay";
+        ASSERT_TRUE(first->startUtterance(error));
+        ASSERT_TRUE(first->endUtterance(error));
+    }
+    // The same decoder, handed to the next run, which was given no words.
+    std::unique_ptr<SpeechRecognizer> next = service.makeRecognizer(error);
+    ASSERT_TRUE(next) << error.toStdString();
+    ASSERT_TRUE(next->startUtterance(error)) << error.toStdString();
+    EXPECT_FALSE(knows(*next, varano));
+    EXPECT_TRUE(knows(*next, eggs));
+    // And it still hears speech.
+    const QString wav = Recording::speak(QStringLiteral("next"), QStringLiteral("we need to buy milk bread and eggs"));
+    ASSERT_FALSE(wav.isEmpty());
+    const std::vector<float> samples = Recording::samples(wav, 16000);
+    ASSERT_TRUE(next->process(samples.data(), samples.size(), error)) << error.toStdString();
+    ASSERT_TRUE(next->endUtterance(error));
+    EXPECT_GE(wordCount(next->result()), 3) << next->result().toStdString();
+}
+
 TEST_F(TranscriberReal, ResamplerBringsAudioToSixteenKilohertzMono) {
     auto resampler = SpeechService::system().makeResampler(48000, 2);
     ASSERT_TRUE(resampler);

@@ -7,7 +7,7 @@ class ScriptedRecognizer final : public SpeechRecognizer {
 public:
     explicit ScriptedRecognizer(std::shared_ptr<ScriptedSpeech> script) : script_(std::move(script)) {}
 
-    bool addWords(const QStringList& words, QString& error) override {
+    bool setWords(const QStringList& words, QString& error) override {
         std::lock_guard<std::mutex> hold(script_->mutex_);
         script_->wordCalls_ << words;
         error = script_->wordsError;

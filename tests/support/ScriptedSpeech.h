@@ -30,7 +30,7 @@ public:
     std::optional<QString> supported = QStringLiteral("en-US");  // answer of supportedLocale, whatever is asked
     QString modelError;                                          // installModel fails with it when set
     QString makeError;                                           // makeRecognizer fails with it when set
-    QString wordsError;                                          // addWords fails with it when set
+    QString wordsError;                                          // setWords fails with it when set
     QString startError;                                          // startUtterance fails with it when set
     QString endError;                                            // endUtterance fails with it when set
     long failProcessAfter = -1;               // process fails once this many samples were taken (negative: never)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -14,13 +15,20 @@
 
 #include "platform/speech/FfmpegAudio.h"
 
+// A decoder and the words given a unigram of their own in its language model. Such a word cannot be
+// taken out of the model again, so a decoder whose added words are no longer wanted gets a fresh model.
+struct Decoder {
+    ps_decoder_t* ps = nullptr;
+    QSet<QString> added;
+};
+
 // Loading a decoder takes about half a second and some 100 MB, so one idle decoder is kept for the next
 // recogniser (dictations follow each other; a second recogniser at the same time loads its own).
 class DecoderPool {
 public:
     explicit DecoderPool(QString dir) : dir_(std::move(dir)) {}
     ~DecoderPool() {
-        if (idle_) ps_free(idle_);
+        if (idle_.ps) ps_free(idle_.ps);
     }
 
     const QString& dir() const { return dir_; }
@@ -43,15 +51,19 @@ public:
         return true;
     }
 
-    ps_decoder_t* take(QString& error) {
+    QByteArray languageModelPath() const {
+        return QFile::encodeName(QDir(dir_).filePath(QStringLiteral("en-us.lm.bin")));
+    }
+
+    Decoder take(QString& error) {
         {
             std::lock_guard<std::mutex> hold(mutex_);
-            if (idle_) return std::exchange(idle_, nullptr);
+            if (idle_.ps) return std::exchange(idle_, Decoder{});
         }
-        if (!checkFiles(error)) return nullptr;
+        if (!checkFiles(error)) return {};
         silenceLibraryLog();
         const QByteArray hmm = QFile::encodeName(QDir(dir_).filePath(QStringLiteral("en-us")));
-        const QByteArray lm = QFile::encodeName(QDir(dir_).filePath(QStringLiteral("en-us.lm.bin")));
+        const QByteArray lm = languageModelPath();
         const QByteArray dict = QFile::encodeName(QDir(dir_).filePath(QStringLiteral("cmudict-en-us.dict")));
         // -mmap no keeps the language model writable, so that contextual words can be given a probability;
         // -maxhmmpf and no flat-lexicon pass halve the decoding time at about the same accuracy and keep the
@@ -61,34 +73,34 @@ public:
                         dict.constData(), "-mmap", "no", "-maxhmmpf", "3000", "-fwdflat", "no", nullptr);
         if (!config) {
             error = QStringLiteral("the speech recogniser could not be configured");
-            return nullptr;
+            return {};
         }
         ps_decoder_t* ps = ps_init(config);
         cmd_ln_free_r(config);  // the decoder keeps its own reference
         if (!ps) error = QStringLiteral("the speech model in %1 could not be loaded").arg(dir_);
-        return ps;
+        return Decoder{ps, {}};
     }
 
-    void give(ps_decoder_t* ps) {
+    void give(Decoder decoder) {
         {
             std::lock_guard<std::mutex> hold(mutex_);
-            if (!idle_) {
-                idle_ = ps;
+            if (!idle_.ps) {
+                idle_ = std::move(decoder);
                 return;
             }
         }
-        ps_free(ps);
+        ps_free(decoder.ps);
     }
 
     // Loads a decoder into the idle slot when it is empty.
     bool warm(QString& error) {
         {
             std::lock_guard<std::mutex> hold(mutex_);
-            if (idle_) return true;
+            if (idle_.ps) return true;
         }
-        ps_decoder_t* ps = take(error);
-        if (!ps) return false;
-        give(ps);
+        Decoder decoder = take(error);
+        if (!decoder.ps) return false;
+        give(std::move(decoder));
         return true;
     }
 
@@ -102,7 +114,7 @@ private:
 
     QString dir_;
     std::mutex mutex_;
-    ps_decoder_t* idle_ = nullptr;
+    Decoder idle_;
 };
 
 namespace {
@@ -122,27 +134,34 @@ QString trimPunctuation(QString word) {
 
 class PocketSphinxRecognizer final : public SpeechRecognizer {
 public:
-    PocketSphinxRecognizer(std::shared_ptr<DecoderPool> pool, ps_decoder_t* ps) : pool_(std::move(pool)), ps_(ps) {}
+    PocketSphinxRecognizer(std::shared_ptr<DecoderPool> pool, Decoder decoder)
+        : pool_(std::move(pool)), decoder_(std::move(decoder)), ps_(decoder_.ps) {
+        // Words an earlier recogniser added to this decoder are not this one's.
+        pending_ = !decoder_.added.isEmpty();
+    }
     ~PocketSphinxRecognizer() override {
         if (open_) ps_end_utt(ps_);
-        pool_->give(ps_);
+        pool_->give(std::move(decoder_));
     }
 
-    bool addWords(const QStringList& words, QString& error) override {
+    bool setWords(const QStringList& words, QString& error) override {
+        wanted_.clear();
+        spelling_.clear();
         for (const QString& phrase : words) {
             for (const QString& piece : phrase.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
                 const QString word = trimPunctuation(piece.trimmed());
                 if (word.isEmpty()) continue;
                 const QString lower = word.toLower();
                 if (unusualSpelling(word)) spelling_.insert(lower, word);
-                if (!waiting_.contains(lower)) waiting_ << lower;
+                if (!wanted_.contains(lower)) wanted_ << lower;
             }
         }
+        pending_ = true;
         return open_ || applyWords(error);
     }
 
     bool startUtterance(QString& error) override {
-        if (!waiting_.isEmpty() && !applyWords(error)) return false;
+        if (pending_ && !applyWords(error)) return false;
         if (ps_start_utt(ps_) < 0) {
             error = QStringLiteral("the speech recogniser could not start listening");
             return false;
@@ -190,37 +209,73 @@ public:
         return out;
     }
 
+    bool knows(const QString& word) const {
+        ngram_model_t* lm = currentModel();
+        const QByteArray utf8 = word.toLower().toUtf8();
+        return lm && ngram_score(lm, utf8.constData(), nullptr) != ngram_zero(lm);
+    }
+
 private:
-    // Gives the waiting words whose sounds the dictionary has, but which the language model gives no
-    // chance, a unigram of their own, and rebuilds the search so that it can reach them. Words the
-    // dictionary lacks cannot be said by this model and stay unknown.
-    bool applyWords(QString& error) {
-        const QStringList words = std::exchange(waiting_, {});
+    ngram_model_t* currentModel() const {
         const char* current = ps_get_search(ps_);
-        ngram_model_t* lm = current ? ps_get_lm(ps_, current) : nullptr;
+        return current ? ps_get_lm(ps_, current) : nullptr;
+    }
+
+    // Makes the search hold exactly the model's own words and the wanted ones: a wanted word whose sounds
+    // the dictionary has, but which the model gives no chance, gets a unigram of its own. Words the
+    // dictionary lacks cannot be said by this model and stay unknown. A model holding added words that
+    // are no longer wanted is replaced by a fresh copy first.
+    bool applyWords(QString& error) {
+        pending_ = false;
+        ngram_model_t* lm = currentModel();
         if (!lm) return true;  // not an n-gram search: nothing can be added
-        bool added = false;
-        for (const QString& word : words) {
+        QStringList additions;
+        for (const QString& word : std::as_const(wanted_)) {
             const QByteArray utf8 = word.toUtf8();
             char* phones = ps_lookup_word(ps_, utf8.constData());
             if (!phones) continue;
             std::free(phones);
-            if (ngram_score(lm, utf8.constData(), nullptr) != ngram_zero(lm)) continue;  // already known
-            if (ngram_model_add_word(lm, utf8.constData(), 1.0f) == NGRAM_INVALID_WID) {
-                error = QStringLiteral("the speech recogniser could not add the word \"%1\"").arg(word);
+            if (decoder_.added.contains(word) || ngram_score(lm, utf8.constData(), nullptr) == ngram_zero(lm))
+                additions << word;
+        }
+        const QSet<QString> wantedAdditions(additions.begin(), additions.end());
+        if (wantedAdditions == decoder_.added) return true;
+        // A word added to a model that already holds added words was seen to get no chance, so every
+        // change starts again from a fresh copy of the model, which takes the words in one go.
+        ngram_model_t* fresh = nullptr;
+        if (!decoder_.added.isEmpty()) {
+            fresh = ngram_model_read(ps_get_config(ps_), pool_->languageModelPath().constData(), NGRAM_AUTO,
+                                     ps_get_logmath(ps_));
+            if (!fresh) {
+                error = QStringLiteral("the speech recogniser could not reload its language model");
                 return false;
             }
-            added = true;
+            lm = fresh;
         }
-        if (!added) return true;
-        // The search's word tree is built once; a new search over the same model takes the new words.
-        const QByteArray old(current);
-        const QByteArray next = old == "context-a" ? "context-b" : "context-a";
-        if (ps_set_lm(ps_, next.constData(), lm) < 0 || ps_set_search(ps_, next.constData()) < 0) {
-            error = QStringLiteral("the speech recogniser could not take the new words");
+        // The words `lm` holds beyond its own; the decoder's record changes with the model it describes.
+        QSet<QString> held = fresh ? QSet<QString>() : decoder_.added;
+        auto fail = [&](const QString& why) {
+            if (fresh)
+                ngram_model_free(fresh);
+            else
+                decoder_.added = held;
+            error = why;
             return false;
+        };
+        for (const QString& word : std::as_const(additions)) {
+            const QByteArray utf8 = word.toUtf8();
+            if (ngram_model_add_word(lm, utf8.constData(), 1.0f) == NGRAM_INVALID_WID)
+                return fail(QStringLiteral("the speech recogniser could not add the word \"%1\"").arg(word));
+            held.insert(word);
         }
+        // The search's word tree is built once; a new search over the model takes the new words.
+        const QByteArray old(ps_get_search(ps_));
+        const QByteArray next = old == "context-a" ? "context-b" : "context-a";
+        if (ps_set_lm(ps_, next.constData(), lm) < 0 || ps_set_search(ps_, next.constData()) < 0)
+            return fail(QStringLiteral("the speech recogniser could not take the new words"));
+        if (fresh) ngram_model_free(fresh);  // the search holds its own reference
         ps_unset_search(ps_, old.constData());
+        decoder_.added = held;
         return true;
     }
 
@@ -233,9 +288,11 @@ private:
     }
 
     std::shared_ptr<DecoderPool> pool_;
+    Decoder decoder_;
     ps_decoder_t* ps_;
     bool open_ = false;
-    QStringList waiting_;
+    bool pending_ = false;  // the search does not yet hold exactly the wanted words
+    QStringList wanted_;
     QHash<QString, QString> spelling_;
     std::vector<int16> pcm_;
 };
@@ -266,9 +323,16 @@ bool PocketSphinxService::installModel(const QString& localeID, QString& error) 
 }
 
 std::unique_ptr<SpeechRecognizer> PocketSphinxService::makeRecognizer(QString& error) {
-    ps_decoder_t* ps = pool_->take(error);
-    if (!ps) return nullptr;
-    return std::make_unique<PocketSphinxRecognizer>(pool_, ps);
+    Decoder decoder = pool_->take(error);
+    if (!decoder.ps) return nullptr;
+    return std::make_unique<PocketSphinxRecognizer>(pool_, std::move(decoder));
+}
+
+bool PocketSphinxService::punctuates() { return false; }  // lower-case words only
+
+bool PocketSphinxService::languageModelKnows(SpeechRecognizer& recognizer, const QString& word) {
+    const auto* ours = dynamic_cast<const PocketSphinxRecognizer*>(&recognizer);
+    return ours && ours->knows(word);
 }
 
 std::unique_ptr<AudioResampler> PocketSphinxService::makeResampler(int rate, int channels) {

@@ -20,6 +20,10 @@ public:
     std::unique_ptr<SpeechRecognizer> makeRecognizer(QString& error) override;
     std::unique_ptr<AudioResampler> makeResampler(int rate, int channels) override;
     std::unique_ptr<AudioFileSource> openAudioFile(const QString& path, QString& error) override;
+    bool punctuates() override;
+
+    // Whether the language model of `recognizer` (one of ours) gives `word` a chance now.
+    static bool languageModelKnows(SpeechRecognizer& recognizer, const QString& word);
 
 private:
     std::shared_ptr<DecoderPool> pool_;

@@ -13,6 +13,7 @@
 #include "core/text/Characters.h"
 #include "core/text/UnicodeText.h"
 #include "model/Cleaner.h"
+#include "platform/SpeechRecognizer.h"
 
 namespace {
 
@@ -32,9 +33,10 @@ struct StreamGroom::State {
 
     const Style style;
     const QStringList words;
+    const Ends ends;
     std::stop_source stop;
 
-    State(Style s, QStringList w) : style(s), words(std::move(w)) {}
+    State(Style s, QStringList w, Ends e) : style(s), words(std::move(w)), ends(e) {}
 
     // Fixes, corrections, then the groom pass in fast mode; the plain clean-up when it gives nothing.
     QString tidy(const QString& piece, const std::optional<QString>& before) const {
@@ -55,8 +57,12 @@ void StreamGroom::kick(const std::shared_ptr<State>& state) {
         if (state->working) return;
         const QString stretch = state->heard.mid(state->doneRaw.size());
         if (stretch.isEmpty()) return;
-        const qsizetype end = std::max({stretch.lastIndexOf(QLatin1Char('.')), stretch.lastIndexOf(QLatin1Char('?')),
-                                        stretch.lastIndexOf(QLatin1Char('!'))});
+        // `heard` holds finished phrases only, so where phrase ends count the whole stretch ends in one.
+        const qsizetype end =
+            state->ends == Ends::marksAndPhrases
+                ? stretch.size() - 1
+                : std::max({stretch.lastIndexOf(QLatin1Char('.')), stretch.lastIndexOf(QLatin1Char('?')),
+                            stretch.lastIndexOf(QLatin1Char('!'))});
         if (end < 0) return;
         piece = stretch.left(end + 1);
         // Only the piece up to the last sentence end counts; no earlier end is tried.
@@ -82,7 +88,12 @@ QString normalised(const QString& text) { return UnicodeText::words(text).join(Q
 
 }  // namespace
 
-StreamGroom::StreamGroom(Style style, QStringList words) : state_(std::make_shared<State>(style, std::move(words))) {}
+StreamGroom::StreamGroom(Style style, QStringList words)
+    : StreamGroom(style, std::move(words), SpeechService::shared().punctuates() ? Ends::marks : Ends::marksAndPhrases) {
+}
+
+StreamGroom::StreamGroom(Style style, QStringList words, Ends ends)
+    : state_(std::make_shared<State>(style, std::move(words), ends)) {}
 
 StreamGroom::~StreamGroom() { state_->stop.request_stop(); }
 

@@ -6,6 +6,9 @@
 // in fast mode, the plain clean-up when the groom pass gives nothing). At most one tidy runs at a time,
 // and pieces are tidied strictly in order.
 //
+// A recogniser that writes no sentence marks still gives its units: there the end of every finished
+// phrase (its final result after a pause) counts as a sentence end.
+//
 // One groomer lives for one dictation run. Dropping it asks a tidy still running to stop; the tidy then
 // touches only state it shares with nobody.
 #include <QString>
@@ -17,7 +20,12 @@
 
 class StreamGroom {
 public:
+    // Where a stretch may end: only at a sentence mark, or also where a finished phrase ends.
+    enum class Ends { marks, marksAndPhrases };
+
+    // The recogniser in use decides the ends: phrase ends count when it writes no sentence marks.
     StreamGroom(Style style, QStringList words);
+    StreamGroom(Style style, QStringList words, Ends ends);
     ~StreamGroom();
     StreamGroom(const StreamGroom&) = delete;
     StreamGroom& operator=(const StreamGroom&) = delete;

@@ -24,6 +24,9 @@ protected:
     }
 };
 
+// A recogniser that writes sentence marks: only they end a stretch.
+constexpr StreamGroom::Ends marks = StreamGroom::Ends::marks;
+
 const QString kPrompt = "Speech recognition text: ";
 // 17 words, one sentence.
 const QString kLong = "the red fox walked past the garden shed and then it sat down near the old barn.";
@@ -34,7 +37,7 @@ const QString kTail = " after that we all went inside for a cup of tea";
 
 TEST_F(StreamGroomTest, ThirteenWordsAndAFullStopStartNoTidy) {
     useOllama();
-    StreamGroom groom(Style::plain, {});
+    StreamGroom groom(Style::plain, {}, marks);
     answers({"The red fox walked past the garden shed and the old barn today. Then it rained."});
     groom.add("  the red fox walked past");          // 5
     groom.add(" the garden shed and the old barn");  // 12
@@ -65,7 +68,7 @@ TEST_F(StreamGroomTest, PieceEndsAtTheLastSentenceEnd) {
     useOllama();
     for (const Case& c : cases) {
         const qsizetype before = chats().size();
-        StreamGroom groom(Style::plain, {});
+        StreamGroom groom(Style::plain, {}, marks);
         answers({tidy(c.piece)});
         groom.add(c.heard);
         ASSERT_TRUE(ollama.waitForRequests("/api/chat", int(before) + 1)) << c.heard.toStdString();
@@ -76,7 +79,7 @@ TEST_F(StreamGroomTest, PieceEndsAtTheLastSentenceEnd) {
 
 TEST_F(StreamGroomTest, TidiesTheFinishedSentenceAndLeavesTheRestForKeyUp) {
     useOllama();
-    StreamGroom groom(Style::message, {"Kestrel"});
+    StreamGroom groom(Style::message, {"Kestrel"}, marks);
     ollama.replies({record(tidy(kLong)), record(tidy(kTail))});
     groom.add(kLong);
     groom.add(kTail);
@@ -97,7 +100,7 @@ TEST_F(StreamGroomTest, TidiesTheFinishedSentenceAndLeavesTheRestForKeyUp) {
 
 TEST_F(StreamGroomTest, TranscriptEndingWhereTheTidyEndedAsksNothingMore) {
     useOllama();
-    StreamGroom groom(Style::plain, {});
+    StreamGroom groom(Style::plain, {}, marks);
     answers({tidy(kLong)});
     groom.add(kLong);
     ASSERT_TRUE(tidied(groom, 1));
@@ -109,7 +112,7 @@ TEST_F(StreamGroomTest, TranscriptEndingWhereTheTidyEndedAsksNothingMore) {
 
 TEST_F(StreamGroomTest, ChangedWordInTheTidiedPartGivesNothing) {
     useOllama();
-    StreamGroom groom(Style::plain, {});
+    StreamGroom groom(Style::plain, {}, marks);
     answers({tidy(kLong)});
     groom.add(kLong);
     groom.add(kTail);
@@ -124,7 +127,7 @@ TEST_F(StreamGroomTest, ChangedWordInTheTidiedPartGivesNothing) {
 
 TEST_F(StreamGroomTest, NothingTidiedGivesNothingWithoutALogLine) {
     useOllama();
-    StreamGroom groom(Style::plain, {});
+    StreamGroom groom(Style::plain, {}, marks);
     groom.add("ten words of the short kind that end in a stop.");
     groom.add(" and then thirty more words without any end at all one two three four five six seven eight");
     EXPECT_FALSE(groom.finish("ten words of the short kind that end in a stop. and then thirty more"));
@@ -135,7 +138,7 @@ TEST_F(StreamGroomTest, NothingTidiedGivesNothingWithoutALogLine) {
 // Without any engine the pieces are still tidied, by the plain clean-up, after the learned-word fixes
 // and the spoken corrections.
 TEST_F(StreamGroomTest, WithoutAModelPiecesGetThePlainCleanUp) {
-    StreamGroom groom(Style::plain, {});
+    StreamGroom groom(Style::plain, {}, marks);
     const QString piece = "um so we push it to git hub on tuesday, actually make that wednesday, if the tests pass.";
     groom.add(piece);
     ASSERT_TRUE(tidied(groom, 1));
@@ -148,7 +151,7 @@ TEST_F(StreamGroomTest, WithoutAModelPiecesGetThePlainCleanUp) {
 
 TEST_F(StreamGroomTest, SlowTidyIsAwaitedAtMost200Checks) {
     useOllama();
-    StreamGroom groom(Style::plain, {});
+    StreamGroom groom(Style::plain, {}, marks);
     const QString second = " then the kids came home from school and we all sat down for a very late lunch.";
     ollama.script("/api/chat", {StandInOllama::reply(record(tidy(kLong))), StandInServer::Answer::never(),
                                 StandInOllama::reply(record(tidy(second + kTail)))});

@@ -3,11 +3,30 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QStandardPaths>
 
 namespace Symbol {
 
+QIcon icon(const QString& name) {
+    static const bool fallback = [] {
+        // Some platform plugins (offscreen among them) look in none of the system's icon folders.
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                            QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+            if (!paths.contains(dir)) paths << dir;
+        QIcon::setThemeSearchPaths(paths);
+        if (QIcon::themeName().isEmpty()) QIcon::setThemeName(QStringLiteral("Adwaita"));
+        const QString current = QIcon::fallbackThemeName();
+        if (current.isEmpty() || current == QLatin1String("hicolor"))
+            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    (void)fallback;
+    return QIcon::fromTheme(name);
+}
+
 void draw(QPainter& painter, const QString& name, const QRect& box, const QColor& colour) {
-    const QIcon icon = QIcon::fromTheme(name);
+    const QIcon icon = Symbol::icon(name);
     if (icon.isNull() || box.isEmpty()) return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     QPixmap pm = icon.pixmap(box.size(), dpr);

@@ -7,6 +7,11 @@
 
 class QPainter;
 
+class QIcon;
+
 namespace Symbol {
+// The theme's icon of that name. A session without an icon theme of its own (a bare X server with a
+// plain window manager) falls back to the freedesktop symbols installed with the program's packages.
+QIcon icon(const QString& name);
 void draw(QPainter& painter, const QString& name, const QRect& box, const QColor& colour);
-}
+}  // namespace Symbol

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/LiveState.h"
+#include "look/Symbol.h"
 #include "look/TextLook.h"
 #include "model/BuiltInEngine.h"
 #include "model/ModelChoice.h"
@@ -180,7 +181,7 @@ PillPage::PillPage(QWidget* parent)
     auto* note = new QHBoxLayout;
     note->setSpacing(8);
     auto* icon = new QLabel(this);
-    icon->setPixmap(QIcon::fromTheme(QStringLiteral("go-next-symbolic")).pixmap(16, 16));
+    icon->setPixmap(Symbol::icon(QStringLiteral("go-next-symbolic")).pixmap(16, 16));
     auto* words = new QLabel(QStringLiteral("Keep an eye on the bottom right corner of your screen"), this);
     words->setFont(TextLook::font(14, QFont::DemiBold));
     words->setWordWrap(true);

@@ -55,10 +55,11 @@ public:
         auto* head = new QHBoxLayout;
         head->setSpacing(4);
         auto* icon = new QLabel(this);
-        icon->setPixmap(QIcon::fromTheme(QStringLiteral("changes-prevent-symbolic")).pixmap(12, 12));
+        icon->setPixmap(Symbol::icon(QStringLiteral("changes-prevent-symbolic")).pixmap(12, 12));
         auto* title = new QLabel(QStringLiteral("On this computer only"), this);
         title->setFont(TextLook::font(12, QFont::DemiBold));
-        head->addWidget(icon);
+        title->setWordWrap(true);
+        head->addWidget(icon, 0, Qt::AlignTop);
         head->addWidget(title, 1);
         column->addLayout(head);
         text_ = new QLabel(

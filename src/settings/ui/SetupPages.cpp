@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include "core/LiveState.h"
+#include "look/Card.h"
+#include "look/SetSection.h"
 #include "look/Symbol.h"
 #include "look/TextLook.h"
 #include "model/BuiltInEngine.h"
@@ -65,14 +67,12 @@ PermissionWords words(PermissionPage::Kind kind) {
 
 PermissionPage::PermissionPage(Kind kind, LiveState& live, QWidget* parent)
     : SetupPage(words(kind).title, words(kind).text, parent), kind_(kind), live_(live) {
-    status_ = new QLabel(this);
-    status_->setFont(TextLook::font(14, QFont::DemiBold));
-    status_->setWordWrap(true);
-    ask_ = new QPushButton(words(kind).button, this);
+    ask_ = new QPushButton(words(kind).button);
     connect(ask_, &QPushButton::clicked, this, &PermissionPage::ask);
+    auto* row = new SetRow(kind == microphone ? QStringLiteral("Microphone") : QStringLiteral("Typing"), {}, ask_);
+    status_ = row->descriptionLabel();
     column_->addSpacing(8);
-    column_->addWidget(status_);
-    column_->addWidget(ask_, 0, Qt::AlignLeft);
+    column_->addWidget(Card::wrap(row, this));
     column_->addStretch(1);
     connect(&live_, kind == microphone ? &LiveState::micAllowedChanged : &LiveState::typingAllowedChanged, this,
             &PermissionPage::refresh);
@@ -94,14 +94,9 @@ ModelPage::ModelPage(QWidget* parent)
                                "downloaded once. You can skip this: Parlune still types what you say."),
                 parent) {
     const ModelChoice& choice = ModelChoice::recommended();
-    auto* row = new QHBoxLayout;
-    auto* name = new QLabel(
-        choice.name + QStringLiteral(" · ") + QString::asprintf("%.1f GB", double(choice.bytes) / 1'000'000'000.0),
-        this);
-    name->setFont(TextLook::font(14, QFont::DemiBold));
-    download_ = new QPushButton(QStringLiteral("Download"), this);
-    row->addWidget(name, 1);
-    row->addWidget(download_);
+    download_ = new QPushButton(QStringLiteral("Download"));
+    auto* row =
+        new SetRow(choice.name, QString::asprintf("%.1f GB", double(choice.bytes) / 1'000'000'000.0), download_);
     bar_ = new QProgressBar(this);
     bar_->setRange(0, 100);
     bar_->setTextVisible(false);
@@ -109,7 +104,7 @@ ModelPage::ModelPage(QWidget* parent)
     status_->setFont(TextLook::font(12));
     status_->setWordWrap(true);
     column_->addSpacing(8);
-    column_->addLayout(row);
+    column_->addWidget(Card::wrap(row, this));
     column_->addWidget(bar_);
     column_->addWidget(status_);
     column_->addStretch(1);

@@ -9,6 +9,7 @@
 
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "core/nav/ShotsNav.h"
 #include "look/Theme.h"
 #include "settings/ui/SetupView.h"
 
@@ -58,8 +59,7 @@ void SetupWindow::show() {
         }
         window_ = window;
     }
-    window_->show();
-    window_->raise();
+    ShotsNav::bringForward(window_);
     window_->activateWindow();
 }
 

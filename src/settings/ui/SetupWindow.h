@@ -18,7 +18,7 @@ public:
     explicit SetupWindow(LiveState* live = nullptr, QObject* parent = nullptr);
     ~SetupWindow() override;
 
-    // Builds the window the first time, then shows it in front and gives it the keyboard.
+    // Builds the window the first time, then shows it in front (on the screen under the mouse) with the keyboard.
     void show();
     void close();
     // The window and its view; null before the first show().

@@ -194,4 +194,18 @@ TEST_F(FeedbackOutboxTest, TheAllZeroIdIsAnIdLikeAnyOther) {
     EXPECT_TRUE(QDir(Paths::dir()).entryList({QStringLiteral("feedback.unreadable-*")}).isEmpty());
 }
 
+TEST_F(FeedbackOutboxTest, QuittingDuringAPostKeepsTheForm) {
+    FeedbackServer server({StandInServer::Answer::never()});
+    useServer(server);
+    {
+        FeedbackOutbox outbox(file(), network);
+        outbox.start();
+        outbox.submit(QStringLiteral("sent as the program quits"));
+        ASSERT_TRUE(server.waitForRequests(kPath, 1, 30));
+    }  // the post is still waiting for an answer
+    const FeedbackOutbox next(file(), network);
+    ASSERT_EQ(next.pending().size(), 1);
+    EXPECT_EQ(next.pending()[0].message, "sent as the program quits");
+}
+
 }  // namespace

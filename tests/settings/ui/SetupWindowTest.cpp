@@ -8,14 +8,26 @@
 
 #include "core/LiveState.h"
 #include "core/Settings.h"
+#include "model/ModelDownloader.h"
 #include "settings/TryIt.h"
 #include "settings/ui/SetupPages.h"
 #include "settings/ui/SetupTour.h"
 #include "settings/ui/SetupView.h"
 #include "settings/ui/SetupWindow.h"
+#include "support/StandInServer.h"
 #include "support/TestHome.h"
+#include "support/WaitFor.h"
 
 namespace {
+
+// Sends half of every file it is asked for, then nothing more until it stops.
+class HalfwayServer : public StandInServer {
+public:
+    HalfwayServer() {
+        gate = [](const Recorded&) { return Answer::stalled(QByteArray(100, 'g'), 200); };
+        start();
+    }
+};
 
 class SetupWindowTest : public HomeTest {
 protected:
@@ -161,6 +173,25 @@ TEST_F(SetupWindowTest, TheTourIsStoppedOnLeavingThePillPageAndAtTheEnd) {
     next(view);  // Start talking
     EXPECT_EQ(stops, 2);
     EXPECT_EQ(finished, 1);
+}
+
+TEST_F(SetupWindowTest, ModelPageFollowsTheDownloadItStarts) {
+    HalfwayServer server;
+    Settings::shared().set("modelMirror", server.base());
+    Settings::shared().set("modelHost", server.base());
+    SetupView view([] {}, SetupView::model, &live);
+    view.show();
+    auto* page = qobject_cast<ModelPage*>(view.pageWidget(SetupView::model));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->downloadButton()->isVisible());
+    QTest::mouseClick(page->downloadButton(), Qt::LeftButton);
+    const QString halfway = QStringLiteral("50% · you can carry on, it keeps going in the background");
+    EXPECT_TRUE(waitServing([&] { return page->statusLabel()->text() == halfway; }, 30))
+        << page->statusLabel()->text().toStdString();
+    EXPECT_FALSE(page->downloadButton()->isVisible());
+    EXPECT_EQ(server.requests().size(), 1);
+    ModelDownloader::shared().cancel();
+    EXPECT_TRUE(waitServing([&] { return page->downloadButton()->isVisible(); }, 30));
 }
 
 }  // namespace

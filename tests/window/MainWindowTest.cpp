@@ -90,6 +90,7 @@ TEST_F(MainWindowTest, PressingARowShowsItsPageBuiltAfresh) {
     QTest::mouseClick(view.sidebar()->row(Pane::metrics), Qt::LeftButton);
     EXPECT_EQ(view.pane(), Pane::metrics);
     EXPECT_EQ(pageName(view), "Metrics");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(home.isNull());  // the old page is gone, not hidden
     EXPECT_TRUE(view.sidebar()->row(Pane::metrics)->current());
     EXPECT_FALSE(view.sidebar()->row(Pane::home)->current());
@@ -182,6 +183,20 @@ TEST_F(MainWindowTest, ClosedWindowComesBackOnTheLastPage) {
     window.open();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.view()->pane(), Pane::meetings);
+}
+
+TEST_F(MainWindowTest, APageMayAskForAnotherPageFromItsOwnControl) {
+    MainView view;
+    view.show();
+    auto* go = new QPushButton(QStringLiteral("Settings"), view.page());
+    QObject::connect(go, &QPushButton::clicked, go, [go] {
+        ShotsNav::shared().setPane(Pane::settings);
+        go->setText(QStringLiteral("still here"));  // the page must outlive its own handler
+    });
+    go->show();
+    QTest::mouseClick(go, Qt::LeftButton);
+    EXPECT_EQ(view.pane(), Pane::settings);
+    EXPECT_EQ(pageName(view), "Settings");
 }
 
 }  // namespace

@@ -64,13 +64,19 @@ void MainView::setPane(Pane pane) {
 }
 
 void MainView::build() {
+    // The old page and button go once control is back in the event loop: the request to leave may come
+    // from a control on the page itself.
     if (page_) {
         detail_->layout()->removeWidget(page_);
-        delete page_;
+        page_->hide();
+        page_->deleteLater();
     }
     page_ = Pages::build(pane_, detail_);
     detail_->layout()->addWidget(page_);
-    delete howTo_;
+    if (howTo_) {
+        howTo_->hide();
+        howTo_->deleteLater();
+    }
     howTo_ = HowToSeam::button(Panes::howTo(pane_), detail_);
     if (howTo_) howTo_->show();
     placeOverlays();

@@ -102,11 +102,11 @@ void scheduleCheck(qint64 pasteCount, double pasteTime, std::optional<QString> b
         kCheckInterval, [pasteCount, pasteTime, before = std::move(before)] { check(pasteCount, pasteTime, before); });
 }
 
-// Waits (blocking, briefly) until the window manager has made `app` active.
-bool waitUntilActive(const RunningApp& app) {
+// Waits (blocking, briefly) until the window manager has made `app`'s own window the active one.
+bool waitUntilFront(const RunningApp& app) {
     Apps& apps = Apps::shared();
     const double until = Clock::shared().monotonic() + kRaiseWait;
-    while (!apps.isActive(app)) {
+    while (!apps.isFrontWindow(app)) {
         if (Clock::shared().monotonic() >= until) return false;
         Clock::shared().sleep(0.02);
     }
@@ -233,8 +233,13 @@ bool sameWindow(const AxRef& first, const AxRef& second) {
 
 bool refocus(const AxRef& element, const RunningApp& app) {
     if (!element) return false;
-    // The window manager raises and activates the window; it does so in its own time.
-    if (element->window() && !Apps::shared().isActive(app) && Apps::shared().activate(app)) waitUntilActive(app);
+    if (const AxRef window = element->window()) {
+        // The element's own window, which need not be the one the application was seen by: another window
+        // of the same application may be in front. The window manager raises and activates it in its own time.
+        Apps& apps = Apps::shared();
+        const RunningApp own = apps.windowTitled(app, window->title()).value_or(app);
+        if (!apps.isFrontWindow(own) && apps.activate(own)) waitUntilFront(own);
+    }
     element->focus();
     const AxRef now = focused(app);
     return now && now->same(*element);

@@ -22,6 +22,11 @@ public:
     // Asks the window manager to activate `app`'s window (or another window of its process); false when
     // it has none or the request could not be sent. Activation itself follows asynchronously.
     virtual bool activate(const RunningApp& app) = 0;
+    // Whether `app`'s own window (`app.window`) is the active one, not merely another window of its process.
+    virtual bool isFrontWindow(const RunningApp& app) = 0;
+    // `app` as seen by the window of its process titled `title` (its own window first, when that has the
+    // title); none when no window of the process has it.
+    virtual std::optional<RunningApp> windowTitled(const RunningApp& app, const QString& title) = 0;
     // Whether `app` is a terminal emulator (it takes Control+Shift+V / Control+Shift+C for paste and copy).
     static bool isTerminal(const RunningApp& app);
 

@@ -186,4 +186,27 @@ TEST_F(FocusTest, RefocusBringsTheWindowForwardAndFocusesTheElement) {
     EXPECT_FALSE(Paster::refocus(box, app));
 }
 
+// The application was seen by one window while the box sits in another: the box's own window, found by
+// its title among the application's windows, is the one brought forward, also when another window of
+// the same application is the one in front.
+TEST_F(FocusTest, RefocusActivatesTheElementsOwnWindow) {
+    app.window = 9;  // "Notes", in front
+    apps.front = app;
+    apps.titles = {{9, QStringLiteral("Notes")}, {12, QStringLiteral("Letter")}, {30, QStringLiteral("Letter")}};
+    apps.owners = {{9, app.pid}, {12, app.pid}, {30, 77}};  // another program's window has the title too
+    auto other = ScriptedElement::make();
+    accessibility.focusOn(app.pid, other);
+    box->onFocus = [this] {
+        accessibility.focusOn(app.pid, box);
+        return true;
+    };
+    EXPECT_TRUE(Paster::refocus(box, app));
+    EXPECT_EQ(apps.activatedWindows, QList<quint64>{12});
+
+    // Already in front: nothing to bring forward.
+    apps.activatedWindows.clear();
+    EXPECT_TRUE(Paster::refocus(box, app));
+    EXPECT_TRUE(apps.activatedWindows.isEmpty());
+}
+
 }  // namespace

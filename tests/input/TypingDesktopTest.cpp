@@ -187,4 +187,19 @@ TEST_F(TypingDesktopTest, TheStartBoxIsKnownAgainAndRefocused) {
     EXPECT_TRUE(target_->waitFor([](const TargetState& s) { return s.focus == QLatin1String("box"); }));
 }
 
+// Another window of the same program in front: the start box's own window is raised and activated.
+TEST_F(TypingDesktopTest, RefocusBringsTheStartBoxsWindowBackFromAnotherWindowOfTheProgram) {
+    const AxRef start = Paster::focused(*front_);
+    ASSERT_TRUE(start);
+    ASSERT_TRUE(target_->send(QStringLiteral("second show")));
+    ASSERT_TRUE(target_->waitFor([](const TargetState& s) { return !s.active; }))
+        << "the second window is not in front";
+    ASSERT_TRUE(Desktop::waitFor([&] { return !Apps::shared().isFrontWindow(*front_); }));
+    EXPECT_EQ(desktop_->activePid(), target_->pid());
+    EXPECT_TRUE(Paster::refocus(start, *front_));
+    EXPECT_TRUE(target_->waitFor([](const TargetState& s) { return s.active && s.focus == QLatin1String("box"); }));
+    EXPECT_TRUE(Apps::shared().isFrontWindow(*front_));
+    target_->send(QStringLiteral("second hide"));
+}
+
 }  // namespace

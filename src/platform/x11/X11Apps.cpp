@@ -118,6 +118,53 @@ bool X11Apps::isActive(const RunningApp& app) {
     return front && front->pid == app.pid;
 }
 
+bool X11Apps::isFrontWindow(const RunningApp& app) {
+    if (!ready() || app.window == 0) return false;
+    return activeWindow() == app.window;
+}
+
+QString X11Apps::title(quint64 window) {
+    QString out;
+    X11Display::trapErrors(display_, [&] {
+        Atom actualType = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const Atom name = XInternAtom(display_, "_NET_WM_NAME", False);
+        const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+        if (XGetWindowProperty(display_, Window(window), name, 0, 4096, False, utf8, &actualType, &format, &count,
+                               &after, &data) == Success &&
+            data && format == 8)
+            out = QString::fromUtf8(reinterpret_cast<const char*>(data), int(count));
+        if (data) XFree(data);
+        if (!out.isEmpty()) return;
+        char* plain = nullptr;  // the older, Latin-1 title
+        if (XFetchName(display_, Window(window), &plain) && plain) {
+            out = QString::fromLatin1(plain);
+            XFree(plain);
+        }
+    });
+    return out;
+}
+
+std::optional<RunningApp> X11Apps::windowTitled(const RunningApp& app, const QString& wanted) {
+    if (!ready()) return std::nullopt;
+    const auto managed = cardinals(display_, DefaultRootWindow(display_), "_NET_CLIENT_LIST", XA_WINDOW);
+    quint64 found = 0;
+    for (unsigned long window : managed) {
+        if (app.window != quint64(window)) {
+            if (app.pid <= 0) continue;
+            const auto pid = cardinals(display_, Window(window), "_NET_WM_PID", XA_CARDINAL);
+            if (pid.empty() || qint64(pid.front()) != app.pid) continue;
+        }
+        if (title(quint64(window)) != wanted) continue;
+        if (quint64(window) == app.window) return app;
+        if (found == 0) found = quint64(window);
+    }
+    if (found == 0) return std::nullopt;
+    return describe(found);
+}
+
 bool X11Apps::activate(const RunningApp& app) {
     if (!ready()) return false;
     const quint64 window = windowOf(app);

@@ -13,6 +13,8 @@ public:
     std::optional<RunningApp> frontmost() override;
     bool isActive(const RunningApp& app) override;
     bool activate(const RunningApp& app) override;
+    bool isFrontWindow(const RunningApp& app) override;
+    std::optional<RunningApp> windowTitled(const RunningApp& app, const QString& title) override;
 
     // The application behind a top-level window, or none when the window is gone.
     std::optional<RunningApp> describe(quint64 window);
@@ -20,6 +22,7 @@ public:
 private:
     bool ready();
     quint64 activeWindow();
+    QString title(quint64 window);
     // `app`'s window when it is still managed, else another managed window of its process; 0 for none.
     quint64 windowOf(const RunningApp& app);
 

@@ -140,6 +140,22 @@ void TargetWindow::command(const QString& line) {
     } else if (verb == QLatin1String("activate")) {
         raise();
         activateWindow();
+    } else if (verb == QLatin1String("second")) {
+        if (!second_) {
+            second_ = std::make_unique<QWidget>();
+            second_->setWindowTitle(QStringLiteral("Target second"));
+            auto* layout = new QVBoxLayout(second_.get());
+            layout->addWidget(new QPlainTextEdit);
+            second_->resize(320, 240);
+            second_->move(600, 300);
+        }
+        if (rest == QLatin1String("hide")) {
+            second_->hide();
+        } else {
+            second_->show();
+            second_->raise();
+            second_->activateWindow();
+        }
     } else if (verb == QLatin1String("quit")) {
         QApplication::quit();
         return;

@@ -13,6 +13,8 @@
 //   set box|password <json>    replaces the field's text (a JSON string)
 //   select <start> <end>       selects that range of the box (start == end puts the caret there)
 //   activate                   raises and activates the window
+//   second show|hide           shows (raised and active) or hides a second window of the program,
+//                              "Target second", with a text box of its own
 //   report                     writes a state line now
 //   quit
 #include <QJsonObject>
@@ -22,6 +24,7 @@
 #include <QSocketNotifier>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class TargetBox;
 
@@ -42,6 +45,7 @@ private:
     TargetBox* box_;
     QPushButton* button_;
     QLineEdit* password_;
+    std::unique_ptr<QWidget> second_;  // a top-level window of its own, not a dialog of this one
     QSocketNotifier* input_;
     QByteArray pending_;
     QJsonObject last_;

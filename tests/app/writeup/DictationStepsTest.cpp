@@ -238,3 +238,44 @@ TEST_F(DictationStepsTest, DayLabels) {
 }
 
 }  // namespace
+
+#include "app/writeup/RunContext.h"
+
+namespace {
+
+using RunContextTest = TypingTest;
+
+TEST_F(RunContextTest, ReadsTheTargetsBoxHighlightAndFocus) {
+    box->text = QStringLiteral("Meeting with Anna and Ben");
+    box->select(QStringLiteral("Anna"));
+    const RunContext context = RunContext::read(1, true);
+    ASSERT_TRUE(context.targetApp);
+    EXPECT_EQ(context.targetApp->pid, app.pid);
+    EXPECT_FALSE(context.targetIsSelf);
+    EXPECT_EQ(context.boxContext, QStringLiteral("Meeting with"));
+    EXPECT_EQ(context.selectedAtStart, QStringLiteral("Anna"));
+    EXPECT_EQ(context.boxAtStart, box);
+}
+
+TEST_F(RunContextTest, WithoutBoxContextTheHighlightAndFocusAreStillRead) {
+    box->text = QStringLiteral("Meeting with Anna and Ben");
+    box->select(QStringLiteral("Ben"));
+    const RunContext context = RunContext::read(1, false);
+    EXPECT_FALSE(context.boxContext);
+    EXPECT_EQ(context.selectedAtStart, QStringLiteral("Ben"));
+    EXPECT_EQ(context.boxAtStart, box);
+}
+
+TEST_F(RunContextTest, OwnWindowReadsNothingButTheApplication) {
+    box->text = QStringLiteral("Meeting with Anna and Ben");
+    box->select(QStringLiteral("Ben"));
+    const int before = accessibility.calls;
+    const RunContext context = RunContext::read(app.pid, true);
+    EXPECT_TRUE(context.targetIsSelf);
+    EXPECT_FALSE(context.boxContext);
+    EXPECT_FALSE(context.selectedAtStart);
+    EXPECT_FALSE(context.boxAtStart);
+    EXPECT_EQ(accessibility.calls, before);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "core/Settings.h"
 #include "platform/KeyWatch.h"
 #include "platform/Keys.h"
 
@@ -66,6 +67,10 @@ std::optional<QString> TalkKey::keyLabel() const {
     if (parts.size() < 4 || parts[3].isEmpty()) return std::nullopt;
     return parts[3];
 }
+
+TalkKey TalkKey::fromSetting(const QString& raw) { return raw.isEmpty() ? TalkKey() : TalkKey(raw); }
+
+TalkKey TalkKey::stored() { return fromSetting(Settings::shared().string(QStringLiteral("hotkey"))); }
 
 QString TalkKey::name() const {
     if (raw_ == rightOption) return QStringLiteral("Right Alt");

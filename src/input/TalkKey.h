@@ -13,6 +13,12 @@ public:
     // The caller turns an absent or empty setting into "shiftCommand".
     explicit TalkKey(QString raw = QStringLiteral("shiftCommand")) : raw_(std::move(raw)) {}
 
+    // The talk key the user chose: the setting `hotkey`, where absent or empty means "shiftCommand".
+    // The one reader every part uses.
+    static TalkKey stored();
+    // The same rule for a value in hand (a menu item's, a page's).
+    static TalkKey fromSetting(const QString& raw);
+
     const QString& raw() const { return raw_; }
     // Display name, such as "Shift + Super" (the Linux words for the modifier keys).
     QString name() const;

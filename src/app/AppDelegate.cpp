@@ -1,0 +1,348 @@
+#include "app/AppDelegate.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QScreen>
+#include <QThreadPool>
+
+#include "app/Delivery.h"
+#include "app/DesktopSettings.h"
+#include "app/Menus.h"
+#include "app/Permissions.h"
+#include "app/Relaunch.h"
+#include "app/RunFinish.h"
+#include "app/RunStart.h"
+#include "app/SingleInstance.h"
+#include "app/Sounds.h"
+#include "app/ui/AppWindows.h"
+#include "app/ui/StatusItem.h"
+#include "cleanup/AudioRetention.h"
+#include "core/AppNotices.h"
+#include "core/CaptureStore.h"
+#include "core/LiveState.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "core/ui/Updater.h"
+#include "input/Hotkey.h"
+#include "input/Recorder.h"
+#include "input/Transcriber.h"
+#include "input/ui/HUD.h"
+#include "look/ShotsNav.h"
+#include "look/Theme.h"
+#include "model/BuiltInEngine.h"
+#include "model/LocalModel.h"
+#include "pill/Pill.h"
+
+namespace {
+constexpr double sweepEvery = 21600;     // the audio sweep: every 6 hours
+constexpr double engineCheckEvery = 60;  // which local engine answers
+bool pillOn() { return Pill::on(QString::fromLatin1(Pill::Key::alwaysShow)); }
+}  // namespace
+
+AppDelegate::AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std::unique_ptr<AppWindows> windows)
+    : microphone_(microphone),
+      typing_(typing),
+      windows_(std::move(windows)),
+      hotkey_(std::make_unique<Hotkey>()),
+      recorder_(std::make_unique<Recorder>()),
+      hud_(std::make_unique<HUD>()),
+      dockPillOn_(pillOn()),
+      sounds_(std::make_unique<Sounds>()),
+      run_(std::make_unique<RunState>(static_cast<RunState::Hooks&>(*this), LiveState::shared())),
+      start_(std::make_unique<RunStart>(*this)),
+      finish_(std::make_unique<RunFinish>(*this)),
+      delivery_(std::make_unique<Delivery>(*this)),
+      permissions_(
+          std::make_unique<Permissions>(microphone_, typing_, LiveState::shared(), [this] { hotkey_->install(); })),
+      menus_(std::make_unique<Menus>(*this)),
+      instance_(std::make_unique<SingleInstance>()),
+      languages_(StatusMenu::languages()) {
+    if (!windows_) windows_ = std::make_unique<PlainWindows>();
+}
+
+AppDelegate::~AppDelegate() {
+    quitting_ = true;
+    for (Timer& timer : timers_) timer.cancel();
+    run_->stopAll();
+    start_->dropRun();
+    delete window_.data();
+    delete setup_.data();
+}
+
+// Repeating work that stops once quitting began.
+void AppDelegate::every(double seconds, std::function<void()> tick) {
+    QPointer<AppDelegate> self(this);
+    timers_.push_back(Clock::shared().every(seconds, [self, tick = std::move(tick)] {
+        if (self && !self->quitting_) tick();
+    }));
+}
+
+void AppDelegate::background(std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); }
+
+void AppDelegate::applicationDidFinishLaunching() {
+    if (launched_) return;
+    launched_ = true;
+    windows_->startFeedback();
+    seams_.inPlaceFix->startWatching();
+    // The highlight watcher's monitor is started with the highlight tools.
+    status_ = std::make_unique<StatusItem>();
+    status_->fill = [this](QMenu& menu) { menus_->menuNeedsUpdate(menu); };
+    setIcon(QStringLiteral("waveform"), std::nullopt);
+
+    const TalkKey key = TalkKey::stored();
+    if (!(key == hotkey_->key())) hotkey_->setKey(key);
+    installCallbacks();
+    hotkey_->install();
+
+    // Microphone and typing access are asked by the menu items and the setup pages; at launch their
+    // state is only read.
+    background([] {
+        QString error;
+        if (!Transcriber::prepare(error)) slog(QStringLiteral("speech: not prepared: ") + error);
+    });
+    observe();
+    refreshPermissions();
+    seams_.meetings->watchForCalls();
+    BuiltInEngine::cleanUpStale();
+    background([] { LocalModel::check(); });
+    AudioRetention::sweep();
+    every(sweepEvery, [] { AudioRetention::sweep(); });
+    Updater::shared().startIfConfigured();
+
+    seams_.arsenal->onPick = [this](const QString& id) {
+        QMetaObject::invokeMethod(
+            this, [this, id] { arsenalPick(id); }, Qt::QueuedConnection);
+    };
+    if (Settings::shared().boolean(QStringLiteral("todoPadOpen"), false))
+        QMetaObject::invokeMethod(
+            this, [this] { openToday(false); }, Qt::QueuedConnection);
+    registerToolKeys();
+    seams_.dockPill->onClick = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (seams_.arsenal->showing())
+                    seams_.arsenal->hide();
+                else
+                    openArsenal();
+            },
+            Qt::QueuedConnection);
+    };
+    seams_.dockPill->start();
+    seams_.arsenal->onOpenChange = [this](bool open) {
+        if (!pillOn() || !seams_.dockPill->hasPanel()) return;
+        if (open) {
+            seams_.dockPill->orderOut();
+        } else {
+            seams_.dockPill->place();
+            seams_.dockPill->raise();
+        }
+    };
+    seams_.tour->open = [this] { openArsenal(); };
+
+    connect(&Settings::shared(), &Settings::changed, this, [this] {
+        if (quitting_) return;
+        const bool on = pillOn();
+        if (on == dockPillOn_) return;
+        dockPillOn_ = on;
+        seams_.dockPill->start();
+    });
+    connect(&AppNotices::shared(), &AppNotices::parluneToolKeysChanged, this, [this] {
+        if (!quitting_) registerToolKeys();
+    });
+    connect(&ShotsNav::shared(), &ShotsNav::parluneOpenMain, this, [this] {
+        if (!quitting_) openMain();
+    });
+
+    every(engineCheckEvery, [this] { background([] { LocalModel::check(); }); });
+    every(Permissions::interval, [this] { refreshPermissions(); });
+
+    slog(QStringLiteral("launch: mic=%1 typing=%2 key=%3")
+             .arg(permissions_->micStatus())
+             .arg(permissions_->typingAllowed() ? QStringLiteral("true") : QStringLiteral("false"))
+             .arg(hotkey_->key().name()));
+
+    instance_->listen();
+    connect(instance_.get(), &SingleInstance::reopen, this, [this] { applicationShouldHandleReopen(); });
+
+    openMain();
+    if (!Settings::shared().boolean(QStringLiteral("setupDone"), false)) showSetup();
+
+    // What the tray menu shows changes with these; a menu shown over D-Bus may not be rebuilt as it opens.
+    connect(&LiveState::shared(), &LiveState::changed, status_.get(), &StatusItem::rebuild);
+    connect(&Settings::shared(), &Settings::changed, status_.get(), &StatusItem::rebuild);
+    connect(&CaptureStore::shared(), &CaptureStore::changed, status_.get(), &StatusItem::rebuild);
+    status_->rebuild();
+}
+
+void AppDelegate::installCallbacks() {
+    hotkey_->onDown = [this] { keyDown(); };
+    hotkey_->onUp = [this] { keyUp(); };
+    hotkey_->onOtherKey = [this](quint16 code) { otherKey(code); };
+    HUD* hud = hud_.get();
+    recorder_->onLevel = [hud](float level) { hud->level(level); };
+    recorder_->onRMS = [hud](float rms) { hud->mic().push(rms); };
+}
+
+void AppDelegate::observe() {
+    AppNotices& notices = AppNotices::shared();
+    connect(&notices, &AppNotices::parlunePillPreview, this, [this] {
+        if (quitting_) return;
+        hud_->show(QStringLiteral("Messages stay like this"), Theme::ringNS());
+        hud_->hide(3);
+    });
+    connect(&notices, &AppNotices::parluneTalkButton, this, [this] {
+        if (!quitting_) talkButton();
+    });
+    connect(&notices, &AppNotices::parluneAskMic, this, [this] {
+        if (!quitting_) askMic();
+    });
+    connect(&notices, &AppNotices::parluneAskAX, this, [this] {
+        if (!quitting_) openAXSettings();
+    });
+    connect(&notices, &AppNotices::parluneRestart, this, [this] {
+        if (!quitting_) restart();
+    });
+    connect(&Settings::shared(), &Settings::changed, this, [this] {
+        if (!quitting_) talkKeySettingChanged();
+    });
+}
+
+void AppDelegate::talkKeySettingChanged() {
+    const TalkKey key = TalkKey::stored();
+    if (key == hotkey_->key()) return;
+    hotkey_->setKey(key);
+    slog(QStringLiteral("talk key -> ") + key.name());
+}
+
+void AppDelegate::refreshPermissions() {
+    if (!quitting_) permissions_->refresh();
+}
+
+void AppDelegate::askMic() {
+    // Linux asks no permission for the microphone: the sound settings are where one is chosen.
+    DesktopSettings::openSound();
+}
+
+void AppDelegate::openAXSettings() {
+    QMessageBox box;
+    box.setWindowTitle(QStringLiteral("Parlune"));
+    box.setText(QStringLiteral("Allow Accessibility (to type into apps)"));
+    box.setInformativeText(
+        QStringLiteral("Parlune reads the text box in front and types into it through the desktop's accessibility "
+                       "service. Switch it on now? You can also switch it on in your desktop's Settings, under "
+                       "Accessibility."));
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Yes);
+    if (box.exec() == QMessageBox::Yes) {
+        DesktopSettings::enableAccessibility();
+        refreshPermissions();
+    }
+}
+
+void AppDelegate::restart() {
+    Relaunch::schedule(QCoreApplication::applicationFilePath());
+    QCoreApplication::quit();
+}
+
+void AppDelegate::openMain() {
+    if (!window_) {
+        QWidget* window = windows_->makeMain();
+        window->setWindowTitle(QStringLiteral("Parlune"));
+        window->setAttribute(Qt::WA_DeleteOnClose, false);  // kept, only hidden when closed
+        if (auto* main = qobject_cast<QMainWindow*>(window)) main->setMenuBar(Menus::makeMainMenu(main));
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect visible = screen->availableGeometry();
+            window->move(visible.center() - QPoint(490, 320));
+        }
+        window_ = window;
+    }
+    ShotsNav::bringForward(window_);
+}
+
+void AppDelegate::showSetup() {
+    if (!setup_) {
+        QPointer<AppDelegate> self(this);
+        QWidget* setup = windows_->makeSetup([self] {
+            Settings::shared().set(QStringLiteral("setupDone"), true);
+            if (self && self->setup_) self->setup_->close();
+        });
+        setup->setWindowTitle(QStringLiteral("Set up Parlune"));
+        setup->setAttribute(Qt::WA_DeleteOnClose, false);
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            setup->move(screen->availableGeometry().center() - QPoint(setup->width() / 2, setup->height() / 2));
+        setup_ = setup;
+    }
+    setup_->show();
+    setup_->raise();
+    setup_->activateWindow();
+}
+
+void AppDelegate::applicationShouldHandleReopen() {
+    if (!quitting_) openMain();
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (quitting_) return;
+    quitting_ = true;
+    for (Timer& timer : timers_) timer.cancel();
+    run_->stopAll();
+    instance_->close();
+    // No change of the last 0.4 s may be lost: the archive is on disk before the process ends.
+    CaptureStore::shared().flush();
+    BuiltInEngine::shared().stop();  // no engine outlives the program
+}
+
+std::optional<QString> AppDelegate::translateTo() const {
+    const QString value = Settings::shared().string(QStringLiteral("translateTo"));
+    if (value.isEmpty()) return std::nullopt;
+    return value;
+}
+
+void AppDelegate::keyDown() { run_->keyDown(); }
+void AppDelegate::keyUp() { run_->keyUp(); }
+void AppDelegate::otherKey(quint16 keyCode) { run_->otherKey(keyCode); }
+void AppDelegate::talkButton() { run_->talkButton(); }
+void AppDelegate::dropPending() { run_->dropPending(); }
+void AppDelegate::cancel() { run_->cancel(); }
+void AppDelegate::done(std::optional<int> job) { run_->done(job); }
+
+void AppDelegate::setIcon(const QString& name, const std::optional<QColor>& tint) {
+    if (status_) status_->setIcon(name, tint);
+}
+
+void AppDelegate::sound(const QString& name) { sounds_->play(name); }
+
+void AppDelegate::startRecording() {
+    if (!quitting_) start_->startRecording();
+}
+
+void AppDelegate::finish() { finish_->finish(); }
+
+void AppDelegate::openArsenal() {
+    // The tray and its tools come with the pill; until then a tap opens nothing.
+}
+
+void AppDelegate::arsenalPick(const QString& toolId) { slog(QStringLiteral("tool picked: ") + toolId); }
+
+void AppDelegate::registerToolKeys() {
+    // Tool shortcuts are registered with the tools themselves.
+}
+
+void AppDelegate::openToday(bool activate) { seams_.todoPad->openToday(activate); }
+
+bool AppDelegate::arsenalOpen() { return seams_.arsenal->showing(); }
+void AppDelegate::hideArsenal() { seams_.arsenal->hide(); }
+bool AppDelegate::liveHeard() { return start_->liveHeard(); }
+bool AppDelegate::hotkeyIsDown() { return hotkey_->isDown(); }
+
+std::optional<QString> AppDelegate::stopRun() {
+    start_->dropRun();
+    return recorder_->stop();
+}
+
+void AppDelegate::show(const QString& text, const QColor& color) { hud_->show(text, color); }
+void AppDelegate::hide(double after) { hud_->hide(after); }

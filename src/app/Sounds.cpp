@@ -1,0 +1,63 @@
+#include "app/Sounds.h"
+
+#include <canberra.h>
+
+#include <QVariant>
+
+#include "core/Log.h"
+#include "core/Settings.h"
+
+Sounds::Sounds(Player player) : player_(std::move(player)) {}
+
+Sounds::~Sounds() {
+    if (context_) ca_context_destroy(context_);
+}
+
+const QList<std::pair<QString, QString>>& Sounds::table() {
+    static const QList<std::pair<QString, QString>> rows = {
+        {QStringLiteral("start"), QStringLiteral("device-added")},       // a recording has started
+        {QStringLiteral("Pop"), QStringLiteral("message-new-instant")},  // handed to the write-up
+        {QStringLiteral("off"), QStringLiteral("device-removed")},       // cancelled, file deleted
+    };
+    return rows;
+}
+
+QString Sounds::themeName(const QString& name) {
+    for (const auto& [ours, theirs] : table())
+        if (ours == name) return theirs;
+    return name;
+}
+
+bool Sounds::on() {
+    const QVariant stored = Settings::shared().value(QStringLiteral("sounds"));
+    if (!stored.isValid()) return true;
+    if (stored.typeId() == QMetaType::Bool) return stored.toBool();
+    // The settings file gives text back; only a Boolean's own words count.
+    const QString text = stored.toString().trimmed().toLower();
+    return text != QLatin1String("false");
+}
+
+void Sounds::play(const QString& name) {
+    if (!on()) return;
+    const QString theme = themeName(name);
+    if (player_)
+        player_(theme);
+    else
+        playTheme(theme);
+}
+
+void Sounds::playTheme(const QString& theme) {
+    if (failed_) return;
+    if (!context_) {
+        if (ca_context_create(&context_) != CA_SUCCESS) {
+            context_ = nullptr;
+            failed_ = true;
+            slog(QStringLiteral("sounds: no sound context, staying silent"));
+            return;
+        }
+        ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Parlune", CA_PROP_APPLICATION_ID, "parlune",
+                                nullptr);
+    }
+    // Asynchronous; a theme without the sound, or no sound server, only means silence.
+    ca_context_play(context_, 0, CA_PROP_EVENT_ID, theme.toUtf8().constData(), nullptr);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The three feedback sounds of a dictation, played through the desktop's sound theme (libcanberra).
+// The program's names map to the nearest freedesktop theme sounds in one table. No theme, no sound
+// server or the setting `sounds` stored as false: silence and no error. Event loop only.
+#include <QList>
+#include <QString>
+#include <functional>
+#include <utility>
+
+struct ca_context;
+
+class Sounds {
+public:
+    // Plays a theme sound by its freedesktop name; the default uses libcanberra.
+    using Player = std::function<void(const QString& themeName)>;
+
+    explicit Sounds(Player player = {});
+    ~Sounds();
+    Sounds(const Sounds&) = delete;
+    Sounds& operator=(const Sounds&) = delete;
+
+    // The program's sound names and the theme sound each plays.
+    static const QList<std::pair<QString, QString>>& table();
+    // The theme sound for a program name; the name itself when the table has no row.
+    static QString themeName(const QString& name);
+    // Off only when the setting `sounds` holds a Boolean false.
+    static bool on();
+
+    void play(const QString& name);
+
+private:
+    void playTheme(const QString& themeName);
+
+    Player player_;
+    ca_context* context_ = nullptr;
+    bool failed_ = false;
+};

@@ -1,0 +1,169 @@
+// Start-up of the controller against the doubles: the launch line, the talk-key setting, the
+// permission refresh, the windows it opens and what stops at quit.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include "app/AppDelegate.h"
+#include "app/Menus.h"
+#include "app/ui/AppWindows.h"
+#include "core/LiveState.h"
+#include "core/Settings.h"
+#include "input/Hotkey.h"
+#include "platform/Keys.h"
+#include "support/ManualClock.h"
+#include "support/ScriptedKeyWatch.h"
+#include "support/ScriptedPermissions.h"
+#include "support/TestHome.h"
+
+namespace {
+
+const QString rearmed = QStringLiteral("typing allowed: key watcher re-armed");
+
+class StartupTest : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        KeyWatch::setShared(&keys);
+    }
+    void TearDown() override {
+        delegate.reset();
+        KeyWatch::setShared(nullptr);
+    }
+    void launch() {
+        delegate = std::make_unique<AppDelegate>(mic, typing, std::make_unique<PlainWindows>());
+        delegate->applicationDidFinishLaunching();
+        QCoreApplication::processEvents();
+    }
+    static qsizetype count(const QString& line) { return TestHome::logLines().count(line); }
+
+    ManualClock clock;
+    ScriptedKeyWatch keys;
+    ScriptedMicrophoneAccess mic;
+    ScriptedTypingAccess typing;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+struct LaunchCase {
+    const char* name;
+    const char* hotkey;  // nullptr: never set
+    bool mic;
+    bool typing;
+    const char* line;
+};
+
+class LaunchLineTest : public StartupTest, public ::testing::WithParamInterface<LaunchCase> {};
+
+TEST_P(LaunchLineTest, SaysWhatItFound) {
+    const LaunchCase& c = GetParam();
+    if (c.hotkey) Settings::shared().set("hotkey", QString::fromUtf8(c.hotkey));
+    mic.answer = c.mic;
+    typing.answer = c.typing;
+    launch();
+    EXPECT_EQ(count(QString::fromUtf8(c.line)), 1) << TestHome::logLines().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LaunchLineTest,
+    ::testing::Values(LaunchCase{"Unset", nullptr, false, false, "launch: mic=2 typing=false key=Shift + Super"},
+                      LaunchCase{"Empty", "", false, false, "launch: mic=2 typing=false key=Shift + Super"},
+                      LaunchCase{"Granted", "rightOption", true, true, "launch: mic=3 typing=true key=Right Alt"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, TalkKeySettingChangeReinstallsOnceAndSameValueDoesNothing) {
+    launch();
+    ASSERT_EQ(delegate->hotkey().key().raw(), "shiftCommand");
+    Settings::shared().set("hotkey", "rightOption");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count("talk key -> Right Alt"), 1);
+    EXPECT_EQ(delegate->hotkey().key().raw(), "rightOption");
+
+    // The watcher now follows the new key and no longer the old one.
+    keys.press(Keys::RightOption);
+    EXPECT_TRUE(delegate->hotkey().isDown());
+    keys.release(Keys::RightOption);
+    keys.press(Keys::Shift);
+    keys.press(Keys::Command);
+    EXPECT_FALSE(delegate->hotkey().isDown());
+    keys.release(Keys::Command);
+    keys.release(Keys::Shift);
+
+    Settings::shared().set("autoMode", "punctuate");  // another setting: the key is read again, unchanged
+    Settings::shared().set("hotkey", "rightOption");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count("talk key -> Right Alt"), 1);
+    EXPECT_EQ(TestHome::logLines().filter("talk key -> ").size(), 1);
+}
+
+TEST_F(StartupTest, MenuTalkKeyChoiceIsNotLoggedTwice) {
+    launch();
+    delegate->menus().setHotkey("rightOption");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Settings::shared().string("hotkey"), "rightOption");
+    EXPECT_EQ(delegate->hotkey().key().raw(), "rightOption");
+    EXPECT_TRUE(TestHome::logLines().filter("talk key -> ").isEmpty()) << "the observer found it unchanged";
+}
+
+TEST_F(StartupTest, GrantingTypingRearmsTheWatcherOnceWithinARefresh) {
+    launch();
+    EXPECT_EQ(count(rearmed), 0);
+    EXPECT_FALSE(LiveState::shared().typingAllowed());
+    typing.answer = true;
+    clock.advance(1.5);
+    EXPECT_EQ(count(rearmed), 1);
+    EXPECT_TRUE(LiveState::shared().typingAllowed());
+    clock.advance(6);
+    EXPECT_EQ(count(rearmed), 1);
+    // Revoked and granted again: armed again.
+    typing.answer = false;
+    clock.advance(1.5);
+    typing.answer = true;
+    clock.advance(1.5);
+    EXPECT_EQ(count(rearmed), 2);
+}
+
+TEST_F(StartupTest, FirstRunShowsSetupAboveTheMainWindow) {
+    launch();
+    ASSERT_TRUE(delegate->window());
+    EXPECT_TRUE(delegate->window()->isVisible());
+    EXPECT_EQ(delegate->window()->windowTitle(), "Parlune");
+    ASSERT_TRUE(delegate->setupWindow());
+    EXPECT_TRUE(delegate->setupWindow()->isVisible());
+    EXPECT_EQ(delegate->setupWindow()->windowTitle(), "Set up Parlune");
+    EXPECT_EQ(delegate->setupWindow()->size(), QSize(620, 560));
+}
+
+TEST_F(StartupTest, AfterSetupOnlyTheMainWindowOpens) {
+    Settings::shared().set("setupDone", true);
+    launch();
+    ASSERT_TRUE(delegate->window());
+    EXPECT_TRUE(delegate->window()->isVisible());
+    EXPECT_FALSE(delegate->setupWindow());
+}
+
+TEST_F(StartupTest, ReopenBringsBackTheClosedMainWindow) {
+    Settings::shared().set("setupDone", true);
+    launch();
+    QWidget* window = delegate->window();
+    window->close();
+    ASSERT_FALSE(window->isVisible());
+    delegate->applicationShouldHandleReopen();
+    EXPECT_EQ(delegate->window(), window) << "built once, kept";
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(StartupTest, TimersDoNothingOnceQuitBegan) {
+    launch();
+    delegate->applicationWillTerminate();
+    const int asked = typing.asked;
+    typing.answer = true;
+    clock.advance(10);
+    EXPECT_EQ(typing.asked, asked);
+    EXPECT_EQ(count(rearmed), 0);
+    Settings::shared().set("hotkey", "rightOption");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TestHome::logLines().filter("talk key -> ").isEmpty());
+}
+
+}  // namespace

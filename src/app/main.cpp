@@ -1,5 +1,6 @@
 // Parlune's entry point: one running instance, the application controller, and an orderly quit.
 #include <QApplication>
+#include <QThreadPool>
 
 #include "app/AppDelegate.h"
 #include "app/QuitSignals.h"
@@ -42,5 +43,8 @@ int main(int argc, char** argv) {
     });
     delegate.applicationDidFinishLaunching();
     slog(QStringLiteral("launch: Parlune started"));
-    return app.exec();
+    const int status = app.exec();
+    // Start-up's background work (speech model, engine check) ends while everything it uses still exists.
+    QThreadPool::globalInstance()->waitForDone();
+    return status;
 }

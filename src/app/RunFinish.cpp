@@ -21,12 +21,15 @@ void RunFinish::finish() {
         app_.cancel();
         return;
     }
-    WriteUpInputs inputs{*url, std::move(live), 0, std::make_shared<std::atomic<bool>>(false)};
-    inputs.job = app_.run().beginWriteUp(inputs.task);
+    WriteUpInputs inputs;
+    inputs.url = *url;
+    inputs.live = std::move(live);
+    JobTask task = std::make_shared<std::atomic<bool>>(false);
+    inputs.job = app_.run().beginWriteUp(task);
     app_.sound(QStringLiteral("Pop"));
     app_.setIcon(QStringLiteral("ellipsis.circle"), std::nullopt);
     if (writeUp_) {
-        writeUp_(std::move(inputs));
+        writeUp_(std::move(inputs), std::move(task));
         return;
     }
     if (inputs.live) inputs.live->cancel();

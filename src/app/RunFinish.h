@@ -6,17 +6,9 @@
 #include <memory>
 
 #include "app/RunState.h"
+#include "app/writeup/WriteUpInputs.h"
 
 class AppDelegate;
-class LiveTranscriber;
-
-// What the write-up of one run starts from.
-struct WriteUpInputs {
-    QString url;                            // the recording (a temporary file the write-up now owns)
-    std::shared_ptr<LiveTranscriber> live;  // the run's live transcriber, or none
-    int job = 0;                            // the run number; the write-up is outdated once it differs
-    JobTask task;                           // set when the run was dropped
-};
 
 class RunFinish {
 public:
@@ -26,7 +18,8 @@ public:
 
     // Runs the write-up of a finished recording. Until the write-up is linked in, the run ends at
     // once without a text and its recording is removed.
-    using WriteUp = std::function<void(WriteUpInputs inputs)>;
+    // `task` is set when the run is dropped.
+    using WriteUp = std::function<void(WriteUpInputs inputs, JobTask task)>;
     void setWriteUp(WriteUp writeUp) { writeUp_ = std::move(writeUp); }
 
 private:

@@ -18,10 +18,10 @@
 #include "core/RichCopy.h"
 #include "core/Settings.h"
 #include "core/WordStore.h"
+#include "core/nav/ShotsNav.h"
 #include "core/ui/Updater.h"
 #include "input/Hotkey.h"
 #include "input/ui/HUD.h"
-#include "look/ShotsNav.h"
 
 Menus::Menus(AppDelegate& app) : app_(app) {}
 

@@ -4,7 +4,8 @@
 #include <QKeySequence>
 #include <QMenu>
 
-#include "correction/Graphemes.h"
+#include "core/text/Characters.h"
+#include "core/text/Graphemes.h"
 
 namespace StatusMenu {
 namespace {
@@ -79,7 +80,7 @@ const QStringList& languages() {
 }
 
 QString captureTitle(const QString& text) {
-    if (Graphemes::count(text) <= 60) return text;
+    if (Characters::count(text) <= 60) return text;
     return Graphemes::prefix(text, 57) + QStringLiteral("…");
 }
 

@@ -1,0 +1,167 @@
+#include "window/HomeArchive.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <QHash>
+#include <QMutex>
+#include <cmath>
+#include <memory>
+
+#include "core/text/UnicodeText.h"
+#include "window/MetricsFigures.h"
+
+namespace {
+
+icu::UnicodeString icuString(const QString& text) {
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+}
+
+QString qString(const icu::UnicodeString& text) {
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+// The weekday, day and month as the locale writes them, found by ICU's pattern generator (Qt alone
+// cannot order the three fields for a locale). One formatter per locale, kept for the run.
+QString weekdayDayMonth(const QDate& day, const QLocale& locale) {
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> formatters;
+    const QString name = locale.name();
+    std::shared_ptr<icu::SimpleDateFormat> format;
+    {
+        QMutexLocker lock(&mutex);
+        format = formatters.value(name);
+        if (!format) {
+            UErrorCode status = U_ZERO_ERROR;
+            const icu::Locale icuLocale(name.toLatin1().constData());
+            std::unique_ptr<icu::DateTimePatternGenerator> generator(
+                icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+            icu::UnicodeString pattern = U_SUCCESS(status)
+                                             ? generator->getBestPattern(icuString(QStringLiteral("EEEEdMMMM")), status)
+                                             : icu::UnicodeString();
+            if (U_FAILURE(status) || pattern.isEmpty()) {
+                status = U_ZERO_ERROR;
+                pattern = icuString(QStringLiteral("EEEE d MMMM"));
+            }
+            format = std::make_shared<icu::SimpleDateFormat>(pattern, icuLocale, status);
+            if (U_FAILURE(status))
+                format.reset();
+            else
+                format->adoptTimeZone(icu::TimeZone::createTimeZone(icuString(QStringLiteral("UTC"))));
+            formatters.insert(name, format);
+        }
+    }
+    if (!format) return locale.toString(day, QStringLiteral("dddd d MMMM"));
+    // Noon UTC of that date, formatted in UTC: the date itself, whatever the zone.
+    const double millis = double(QDateTime(day, QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+    icu::UnicodeString out;
+    QMutexLocker lock(&mutex);  // ICU formatters are not safe to share between threads
+    format->format(millis, out);
+    return qString(out);
+}
+
+bool isWhiteSpaceUnit(QChar c) { return UnicodeText::isWhiteSpace(c.unicode()); }
+
+// The search box trims only spaces and tabs.
+QString trimBlanks(const QString& text) {
+    qsizetype start = 0, end = text.size();
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (start < end && blank(text[start])) ++start;
+    while (end > start && blank(text[end - 1])) --end;
+    return text.mid(start, end - start);
+}
+
+}  // namespace
+
+namespace HomeArchive {
+
+int words(const QString& text) {
+    // Every white-space character is in the Basic Multilingual Plane, so UTF-16 units suffice.
+    int count = 0;
+    bool inWord = false;
+    for (QChar c : text) {
+        const bool blank = isWhiteSpaceUnit(c);
+        if (!blank && !inWord) ++count;
+        inWord = !blank;
+    }
+    return count;
+}
+
+QList<qsizetype> filtered(const QList<Capture>& captures, const QString& query) {
+    const QString q = UnicodeText::lower(trimBlanks(query));
+    QList<qsizetype> out;
+    out.reserve(captures.size());
+    auto has = [&](const QString& field) { return field.contains(q, Qt::CaseInsensitive); };
+    for (qsizetype i = 0; i < captures.size(); ++i) {
+        const Capture& c = captures[i];
+        if (c.mode == u"proofread" || c.mode == u"crux") continue;
+        if (!q.isEmpty() && !has(c.text) && !has(c.raw) && !has(c.app) && !(c.translation && has(*c.translation)))
+            continue;
+        out << i;
+    }
+    return out;
+}
+
+QString nothingMatches(const QString& query) { return QStringLiteral("Nothing matches \"") + query + u'"'; }
+
+QDate dayOf(const QDateTime& at, const QTimeZone& zone) { return at.toTimeZone(zone).date(); }
+
+QString dayLabel(const QDate& day, const QDate& today, const QLocale& locale) {
+    if (day == today) return QStringLiteral("Today");
+    if (day == today.addDays(-1)) return QStringLiteral("Yesterday");
+    return weekdayDayMonth(day, locale);
+}
+
+QList<DayGroup> groups(const QList<Capture>& captures, const QList<qsizetype>& rows, const QDateTime& now,
+                       const QTimeZone& zone, const QLocale& locale) {
+    const QDate today = dayOf(now, zone);
+    QList<DayGroup> out;
+    QDate lastDay;
+    QString lastLabel;
+    for (qsizetype row : rows) {
+        const QDate day = dayOf(captures[row].at, zone);
+        if (day != lastDay || lastLabel.isNull()) {
+            lastDay = day;
+            lastLabel = dayLabel(day, today, locale);
+        }
+        if (out.isEmpty() || out.last().label != lastLabel) out.append(DayGroup{lastLabel, {}});
+        out.last().rows << row;
+    }
+    return out;
+}
+
+Counts counts(const QList<Capture>& captures, const QDateTime& now, const QTimeZone& zone) {
+    const QDate today = dayOf(now, zone);
+    Counts out;
+    double timed = 0, allSeconds = 0;
+    qint64 heardWords = 0;
+    for (const Capture& c : captures) {
+        const int n = words(c.text);
+        out.wordsTotal += n;
+        if (dayOf(c.at, zone) == today) out.wordsToday += n;
+        if (c.seconds) allSeconds += *c.seconds;
+        if (c.seconds && *c.seconds > 1) {
+            timed += *c.seconds;
+            heardWords += words(c.raw);
+        }
+    }
+    if (timed > 0) out.wordsPerMinute = qint64(std::trunc(double(heardWords) / timed * 60));
+    out.minutesSaved = qint64(std::round(Metrics::minutesSaved(out.wordsTotal, allSeconds)));
+    return out;
+}
+
+QList<Tile> tiles(const Counts& counts) {
+    return {{QString::number(counts.wordsToday), QStringLiteral("words today")},
+            {QString::number(counts.wordsTotal), QStringLiteral("words in total")},
+            {Metrics::speed(counts.wordsPerMinute), QStringLiteral("words a minute")},
+            {QString::number(counts.minutesSaved) + QStringLiteral(" min"), QStringLiteral("saved vs typing")}};
+}
+
+QString firstName(const QString& fullName) {
+    const QStringList pieces = fullName.split(u' ', Qt::SkipEmptyParts);
+    return pieces.isEmpty() ? QStringLiteral("there") : pieces.first();
+}
+
+}  // namespace HomeArchive

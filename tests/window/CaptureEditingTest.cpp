@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "window/CaptureEditing.h"
+
+namespace {
+
+TEST(CaptureEditingTest, FixReplacesWholeWordsInAnyCase) {
+    const struct {
+        const char* draft;
+        const char* heard;
+        const char* meant;
+        const char* result;
+        bool found;
+    } cases[] = {
+        {"al said also", "al", "Hal", "Hal said also", true},
+        {"Kwor, kwor and KWOR.", "kwor", "Quor", "Quor, Quor and Quor.", true},
+        {"core bottle is core bottled", "core bottle", "Quorbital", "Quorbital is core bottled", true},
+        {"c++ and c", "c++", "C++", "C++ and c", true},
+        {"the cost is (a.b)", "a.b", "A.B", "the cost is (A.B)", true},
+        {"price $1", "$1", "$2", "price $2", true},
+        {"also", "al", "Hal", "also", false},
+        {"reworded", "gone", "here", "reworded", false},
+        {"x", "", "y", "x", false},
+    };
+    for (const auto& c : cases) {
+        const CaptureEditing::Replaced r =
+            CaptureEditing::fixWord(QString::fromUtf8(c.draft), QString::fromUtf8(c.heard), QString::fromUtf8(c.meant));
+        EXPECT_EQ(r.text, QString::fromUtf8(c.result)) << c.draft;
+        EXPECT_EQ(r.found, c.found) << c.draft;
+    }
+}
+
+TEST(CaptureEditingTest, MessagesSayWhatTheStoreDid) {
+    EXPECT_EQ(CaptureEditing::fixMessage("kwor", "Quor", true, true), "Fixed and learned: “kwor” → Quor");
+    EXPECT_EQ(CaptureEditing::fixMessage("kwor", "Quor", false, true),
+              "Learned for next time: “kwor” → Quor (the write-up had already reworded it)");
+    EXPECT_FALSE(CaptureEditing::fixMessage("the", "thee", true, false).contains("and learned"));
+    EXPECT_FALSE(CaptureEditing::fixMessage("the", "thee", false, false).contains("Learned"));
+    EXPECT_EQ(CaptureEditing::learnMessage({"Quor", "kwor"}, true), "Learned: \"kwor\" → Quor");
+    EXPECT_FALSE(CaptureEditing::learnMessage({"thee", "the"}, false).startsWith("Learned"));
+}
+
+TEST(CaptureEditingTest, TranslationLanguageFallsBackToItalian) {
+    EXPECT_EQ(CaptureEditing::language(""), "Italian");
+    EXPECT_EQ(CaptureEditing::language("French"), "French");
+    EXPECT_EQ(CaptureEditing::translateHelp(""), "Translates to Italian. Pick another language in Settings.");
+    EXPECT_EQ(CaptureEditing::translateHelp("French"), "Translate to French");
+}
+
+}  // namespace

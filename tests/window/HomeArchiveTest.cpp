@@ -154,3 +154,31 @@ TEST(HomeArchiveTest, FirstNameIsTheFirstPieceOrThere) {
 }
 
 }  // namespace
+
+#include "window/CaptureFacts.h"
+
+namespace {
+
+TEST(CaptureFactsTest, RowFacts) {
+    Capture c = capture("");
+    c.raw = "as heard";
+    EXPECT_EQ(CaptureFacts::body(c), "as heard");
+    EXPECT_FALSE(CaptureFacts::translation(c));
+    EXPECT_FALSE(CaptureFacts::length(c));
+    EXPECT_FALSE(CaptureFacts::badge(c));
+    c.translationLang = "Italian";  // even without the translation itself
+    EXPECT_EQ(CaptureFacts::translation(c), "+ Italian");
+    for (auto [seconds, shown] : {std::pair{12.5, "13s"}, {12.4, "12s"}, {0.4, "0s"}}) {
+        c.seconds = seconds;
+        EXPECT_EQ(CaptureFacts::length(c), shown);
+    }
+    c.unsure = QStringList{};
+    EXPECT_FALSE(CaptureFacts::badge(c));
+    c.unsure = QStringList{"a"};
+    EXPECT_EQ(CaptureFacts::badge(c), "Check 1 word");
+    c.unsure = QStringList{"a", "b", "c"};
+    EXPECT_EQ(CaptureFacts::badge(c), "Check 3 words");
+    EXPECT_EQ(CaptureFacts::badgeHelp(c), "May be misheard: a, b, c");
+}
+
+}  // namespace

@@ -160,7 +160,7 @@ QString BuiltInEngine::keyFile() {
     return path;
 }
 
-int BuiltInEngine::threadCount(int processors) { return processors >= 8 ? processors / 2 : 4; }
+int BuiltInEngine::threadCount(int processors) { return ChildServer::threadCount(processors); }
 
 int BuiltInEngine::freePort() { return ChildServer::freePort(); }
 

@@ -1,7 +1,9 @@
 #pragma once
 // On-device speech: a recogniser that decodes 16 kHz mono audio utterance by utterance, the audio
 // helpers that bring microphone buffers and recorded files to that format, and the service that makes
-// them. The Linux implementation (speech/) runs PocketSphinx and FFmpeg; tests install a scripted double.
+// them. The Linux implementation (speech/) runs Whisper through our own speech server when it and a
+// model are there, PocketSphinx otherwise (and whenever the server fails), and FFmpeg for audio; tests
+// install a scripted double.
 #include <QString>
 #include <QStringList>
 #include <cstddef>
@@ -61,7 +63,8 @@ public:
 
     // The service in use: the installed one (tests), else the system's.
     static SpeechService& shared();
-    // The system's own service (PocketSphinx with its US English model).
+    // The system's own service: the recogniser the `speechEngine` setting picks ("auto": Whisper when its
+    // server program and a model are there, else PocketSphinx; "whisper"; "pocketsphinx").
     static SpeechService& system();
     // Makes `service` the shared one until it is uninstalled (nullptr puts the system's back).
     static void install(std::shared_ptr<SpeechService> service);
@@ -77,4 +80,6 @@ public:
     // Whether the recognisers it makes write sentence marks (".", "?", "!"). Without them, the end of
     // each finished phrase is the only sentence end there is.
     virtual bool punctuates() { return false; }
+    // The recogniser the next makeRecognizer gives, in words ("Whisper base.en", "PocketSphinx").
+    virtual QString recognizerName() { return QString(); }
 };

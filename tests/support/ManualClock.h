@@ -1,6 +1,7 @@
 #pragma once
 // A clock that only moves when the test says so. Timers fire, in due order, inside advance().
 #include <QDateTime>
+#include <QThread>
 #include <QTimeZone>
 #include <mutex>
 #include <vector>
@@ -36,4 +37,23 @@ private:
     QDateTime start_;
     std::vector<Entry> entries_;
     unsigned long nextOrder_ = 0;
+};
+
+// The manual clock whose sleeps also pass in real time, so a real process has time to come up while
+// the health poll runs; timers still fire only in advance().
+class PacedClock final : public Clock {
+public:
+    PacedClock() { Clock::setShared(this); }
+    ~PacedClock() override { Clock::setShared(&manual); }
+    QDateTime now() const override { return manual.now(); }
+    double monotonic() const override { return manual.monotonic(); }
+    Timer after(double seconds, std::function<void()> fn) override { return manual.after(seconds, std::move(fn)); }
+    Timer every(double seconds, std::function<void()> fn) override { return manual.every(seconds, std::move(fn)); }
+    void sleep(double seconds) override {
+        QThread::msleep(qint64(seconds * 1000));
+        manual.sleep(seconds);
+    }
+    void advance(double seconds) { manual.advance(seconds); }
+
+    ManualClock manual;
 };

@@ -298,6 +298,8 @@ void ChildServer::cleanUpStale(const Kind& kind) {
     }
 }
 
+int ChildServer::threadCount(int processors) { return processors >= 8 ? processors / 2 : 4; }
+
 int ChildServer::freePort() {
     int port = 0;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -79,6 +79,8 @@ public:
     // The first candidate that is an executable file (absolute); the log names it the first time and
     // whenever it changes, after `label`.
     static std::optional<QString> findProgram(const QStringList& candidates, const QString& label);
+    // A server's processor threads for `processors` active processors: half of them from 8 on, else 4.
+    static int threadCount(int processors);
     // A loopback port free at the moment of asking (39217 when the system gives none).
     static int freePort();
     // The watchdog's script for a program whose process number is `parent`.

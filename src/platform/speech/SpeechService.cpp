@@ -2,6 +2,8 @@
 
 #include "platform/SpeechRecognizer.h"
 #include "platform/speech/PocketSphinxService.h"
+#include "platform/speech/SystemSpeech.h"
+#include "platform/speech/WhisperServer.h"
 
 namespace {
 std::mutex installed_mutex;
@@ -9,7 +11,9 @@ std::shared_ptr<SpeechService> installed;
 }  // namespace
 
 SpeechService& SpeechService::system() {
-    static PocketSphinxService* service = new PocketSphinxService();  // lives until exit, like its model
+    // Both live until exit, like the model and the server they hold.
+    static PocketSphinxService* pocketSphinx = new PocketSphinxService();
+    static SystemSpeech* service = new SystemSpeech(*pocketSphinx, WhisperServer::shared());
     return *service;
 }
 

@@ -1,0 +1,298 @@
+// Dictation and file transcription on Whisper through the stand-in speech server, phrase by phrase, with
+// the scripted recogniser standing in for PocketSphinx wherever the server fails.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+#include "SpeechFixture.h"
+#include "core/Settings.h"
+#include "input/LiveTranscriber.h"
+#include "input/Transcriber.h"
+#include "platform/process/ChildProcess.h"
+#include "platform/speech/SystemSpeech.h"
+#include "platform/speech/WhisperServer.h"
+#include "support/ManualClock.h"
+#include "support/StandInWhisper.h"
+#include "support/WaitFor.h"
+
+namespace {
+
+using nlohmann::json;
+
+// Voiced audio (a tone loud enough for both recognisers) and silence, in 0.1 s buffers.
+void say(LiveTranscriber& live, double seconds) {
+    for (int i = 0; i < int(seconds * 10); ++i) {
+        TestAudio piece = audio(1600, 0);
+        for (std::size_t j = 0; j < piece.samples.size(); ++j)
+            piece.samples[j] = 0.3f * float(std::sin(2 * M_PI * 220 * double(j) / 16000));
+        live.append(piece);
+    }
+}
+
+void pause(LiveTranscriber& live, double seconds) {
+    for (int i = 0; i < int(seconds * 10); ++i) live.append(audio(1600, 0.0f));
+}
+
+QStringList linesStarting(const QString& prefix) {
+    QStringList out;
+    for (const QString& line : TestHome::logLines())
+        if (line.startsWith(prefix)) out.append(line);
+    return out;
+}
+
+QString field(const json& request, const char* name) {
+    return QString::fromStdString(request["fields"].value(name, std::string("(missing)")));
+}
+
+}  // namespace
+
+class WhisperPipeline : public ScriptedSpeechTest {
+protected:
+    void SetUp() override {
+        ScriptedSpeechTest::SetUp();
+        StandInWhisper::setUp();
+        server = std::make_unique<WhisperServer>();
+        system = std::make_shared<SystemSpeech>(*speech, *server);
+        SpeechService::install(system);
+        speech->phrases = {{QStringLiteral("fallback one"), {}, {}}, {QStringLiteral("fallback two"), {}, {}}};
+    }
+    void TearDown() override {
+        SpeechService::install(nullptr);
+        system.reset();
+        server.reset();
+        for (pid_t pid : StandInWhisper::starts())
+            EXPECT_TRUE(waitFor([pid] { return !ChildProcess::alive(pid); }, 30)) << "stand-in " << pid;
+        ScriptedSpeechTest::TearDown();
+    }
+
+    // One dictation of two phrases: the first is sent while the user still talks.
+    std::optional<QString> dictateTwoPhrases(const QStringList& vocabulary = {}) {
+        LiveTranscriber live;
+        live.start(vocabulary);
+        const int before = int(StandInWhisper::requests().size());
+        say(live, 1.0);
+        pause(live, 1.0);
+        EXPECT_TRUE(waitFor([&] { return int(StandInWhisper::requests().size()) > before; }, 30));
+        say(live, 1.0);
+        pause(live, 0.2);
+        return live.finish();
+    }
+
+    std::unique_ptr<WhisperServer> server;
+    std::shared_ptr<SystemSpeech> system;
+};
+
+TEST_F(WhisperPipeline, PhrasesGoToTheServerWhileTheUserTalksWithEveryOption) {
+    StandInWhisper::answers(json::array({{{"text", "Dear Sam,"}}, {{"text", "the meeting moved to Tuesday."}}}));
+    EXPECT_EQ(system->recognizerName(), QStringLiteral("Whisper base.en"));
+    EXPECT_EQ(dictateTwoPhrases({QStringLiteral("Sam"), QStringLiteral("Tuesday")}),
+              QStringLiteral("Dear Sam, the meeting moved to Tuesday."));
+    const QList<json> requests = StandInWhisper::requests();
+    ASSERT_EQ(requests.size(), 2);
+    for (const json& request : requests) {
+        // Every option, every time: the server keeps a failed request's options for the next one.
+        EXPECT_EQ(field(request, "response_format"), QStringLiteral("verbose_json"));
+        EXPECT_EQ(field(request, "language"), QStringLiteral("en"));
+        EXPECT_EQ(field(request, "temperature"), QStringLiteral("0.0"));
+        EXPECT_EQ(field(request, "temperature_inc"), QStringLiteral("0.2"));
+        EXPECT_EQ(field(request, "no_timestamps"), QStringLiteral("false"));
+        EXPECT_EQ(field(request, "no_context"), QStringLiteral("true"));
+        // The phrase, with at most a second of the quiet before it and the pause that ended it.
+        const long samples = request["samples"].get<long>();
+        EXPECT_GE(samples, 16000 + 9600) << samples;
+        EXPECT_LE(samples, 16000 + 9600 + 16000 + 3200) << samples;
+    }
+    EXPECT_EQ(field(requests[0], "prompt"), QStringLiteral("Sam, Tuesday"));
+    EXPECT_EQ(field(requests[1], "prompt"), QStringLiteral("Sam, Tuesday. Dear Sam,"));
+    EXPECT_EQ(speech->recognizersMade(), 0);  // PocketSphinx was never needed
+}
+
+TEST_F(WhisperPipeline, TheContextualWordsOfEachRunReplaceTheLastRunsAndCalls) {
+    StandInWhisper::answers(json::array({{{"text", "Yes."}}}));
+    {
+        LiveTranscriber live;
+        live.start({QStringLiteral("Alice")});
+        live.addContext({QStringLiteral("Zebra")});
+        live.addContext({QStringLiteral("Yak")});  // screen words: the second call's stand
+        say(live, 1.0);
+        pause(live, 0.2);
+        ASSERT_TRUE(live.finish());
+    }
+    {
+        LiveTranscriber live;
+        live.start({QStringLiteral("Bob")});
+        say(live, 1.0);
+        ASSERT_TRUE(live.finish());
+    }
+    {
+        LiveTranscriber live;
+        live.start({});
+        say(live, 1.0);
+        ASSERT_TRUE(live.finish());
+    }
+    const QList<json> requests = StandInWhisper::requests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(field(requests[0], "prompt"), QStringLiteral("Alice, Yak"));
+    EXPECT_EQ(field(requests[1], "prompt"), QStringLiteral("Bob"));
+    EXPECT_EQ(field(requests[2], "prompt"), QString());
+}
+
+TEST_F(WhisperPipeline, DoubtsComeFromWordsTheModelWasUnsureOf) {
+    StandInWhisper::answers(json::array(
+        {{{"text", "Send it to Alise."},
+          {"words", json::array({json::array({" Send", 0.95}), json::array({" it", 0.3}), json::array({" to", 0.9}),
+                                 json::array({" Al", 0.8}), json::array({"ise", 0.21}), json::array({".", 0.9})})}}}));
+    LiveTranscriber live;
+    live.start({QStringLiteral("Alice"), QStringLiteral("Bob")});
+    say(live, 1.0);
+    pause(live, 0.2);
+    EXPECT_EQ(live.finish(), QStringLiteral("Send it to Alise."));
+    EXPECT_EQ(live.doubts(), (QList<SpeechDoubt>{{QStringLiteral("Alise"), {QStringLiteral("Alice")}}}));
+}
+
+TEST_F(WhisperPipeline, AFileIsTranscribedPhraseByPhrase) {
+    StandInWhisper::answers(json::array({{{"text", "First part."}}, {{"text", "Second part."}}}));
+    std::vector<float> samples;
+    for (int phrase = 0; phrase < 2; ++phrase) {
+        for (int i = 0; i < 16000; ++i) samples.push_back(0.3f * float(std::sin(2 * M_PI * 220 * i / 16000.0)));
+        samples.insert(samples.end(), 16000, 0.0f);
+    }
+    speech->files.insert(QStringLiteral("/recording.m4a"), samples);
+    QString error;
+    EXPECT_EQ(Transcriber::transcribe(QStringLiteral("/recording.m4a"), {QStringLiteral("Ada")}, error),
+              QStringLiteral("First part. Second part."));
+    const QList<json> requests = StandInWhisper::requests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(field(requests[0], "prompt"), QStringLiteral("Ada"));
+}
+
+TEST_F(WhisperPipeline, SilenceIsNeverSentAndAnEmptyOrSilentAnswerAddsNothing) {
+    StandInWhisper::answers(json::array({{{"noSpeech", true}}, {{"text", ""}}}));
+    {
+        LiveTranscriber live;
+        live.start({});
+        pause(live, 3.0);
+        EXPECT_EQ(live.finish(), std::nullopt);
+    }
+    EXPECT_TRUE(StandInWhisper::requests().isEmpty());
+    EXPECT_EQ(dictateTwoPhrases(), std::nullopt);
+    EXPECT_EQ(linesStarting(QStringLiteral("speech server: a phrase")),
+              (QStringList{QStringLiteral("speech server: a phrase was taken for silence"),
+                           QStringLiteral("speech server: a phrase gave no words")}));
+    EXPECT_EQ(speech->recognizersMade(), 0);  // not a fault: nothing to fall back for
+}
+
+struct Fault {
+    const char* name;
+    json answer;         // the second phrase's answer
+    const char* logged;  // what the fault line says
+};
+
+void PrintTo(const Fault& c, std::ostream* os) { *os << c.name; }
+
+class WhisperFault : public WhisperPipeline, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(WhisperFault, HandsThePhraseAndTheRestOfTheRunToPocketSphinxAndTheNextRunTriesAgain) {
+    StandInWhisper::answers(json::array({{{"text", "Whisper one."}}, GetParam().answer, {{"text", "Whisper again."}}}));
+    // A server that hangs is given up on at the request's time limit, which the clock reaches in well
+    // under a second here.
+    PacedClock clock;
+    std::atomic<bool> done{false};
+    std::thread ticker([&] {
+        while (!done) {
+            clock.manual.sleep(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const std::unique_ptr<void, std::function<void(void*)>> stopTicker(&done, [&](void*) {
+        done = true;
+        ticker.join();
+    });
+    LiveTranscriber live;
+    live.start({QStringLiteral("Alice")});
+    say(live, 1.0);
+    pause(live, 1.0);
+    ASSERT_TRUE(waitFor([&] { return StandInWhisper::requests().size() == 1; }, 30));
+    say(live, 1.0);
+    pause(live, 1.0);
+    say(live, 1.0);  // a third phrase, after the fault
+    pause(live, 0.2);
+    EXPECT_EQ(live.finish(), QStringLiteral("Whisper one. fallback one fallback two"));
+    EXPECT_EQ(speech->wordCalls().value(0), QStringList{QStringLiteral("Alice")});
+    const QStringList lines = TestHome::logLines().filter(QStringLiteral("PocketSphinx takes"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QString::fromLatin1(GetParam().logged))) << qPrintable(lines[0]);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("; PocketSphinx takes the rest of this dictation")));
+    EXPECT_EQ(StandInWhisper::requests().size(), 2);  // the third phrase never went to the server
+
+    // The next dictation is Whisper's again (on a fresh server where the old one died or hung).
+    LiveTranscriber next;
+    next.start({});
+    say(next, 1.0);
+    EXPECT_EQ(next.finish(), QStringLiteral("Whisper again."));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhisperPipeline, WhisperFault,
+    ::testing::Values(
+        Fault{"Crash", {{"crash", true}}, "the speech server didn't answer"},
+        Fault{"Hang", {{"hang", true}}, "the speech server didn't answer"},
+        Fault{"ErrorAnswer", {{"error", "failed to process audio"}}, "the speech server said: failed to process audio"},
+        Fault{"NotJson", {{"raw", "<html>busy</html>"}}, "the speech server's answer was not JSON"},
+        Fault{"Status500",
+              {{"status", 500}, {"body", "500 Internal Server Error\nstof"}},
+              "the speech server answered status 500"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WhisperPipeline, AServerThatCannotStartLeavesTheWholeRunToPocketSphinx) {
+    StandInWhisper::installModel(QStringLiteral("ggml-base.en.bin"), false);  // fails to load
+    PacedClock clock;
+    LiveTranscriber live;
+    live.start({});
+    say(live, 1.0);
+    pause(live, 1.0);
+    say(live, 1.0);
+    pause(live, 0.2);
+    EXPECT_EQ(live.finish(), QStringLiteral("fallback one fallback two"));
+    EXPECT_EQ(linesStarting(QStringLiteral("speech server: the speech server isn't running")).size(), 1);
+    EXPECT_EQ(linesStarting(QStringLiteral("speech server didn't come up")).size(), 1);
+}
+
+TEST_F(WhisperPipeline, TheSettingAndWhatIsInstalledPickTheRecogniser) {
+    struct Case {
+        const char* setting;  // none: unset
+        bool program;
+        const char* model;  // none: no model file
+        QString name;
+    };
+    const Case cases[] = {
+        {nullptr, true, "ggml-base.en.bin", QStringLiteral("Whisper base.en")},
+        {"auto", true, "ggml-small.en.bin", QStringLiteral("Whisper small.en")},
+        {"auto", false, "ggml-base.en.bin", QStringLiteral("PocketSphinx")},
+        {"auto", true, nullptr, QStringLiteral("PocketSphinx")},
+        {"whisper", false, "ggml-base.en.bin", QStringLiteral("PocketSphinx")},
+        {"pocketsphinx", true, "ggml-base.en.bin", QStringLiteral("PocketSphinx")},
+    };
+    for (const Case& c : cases) {
+        TestHome::renew();
+        StandInWhisper::setUp(c.model ? QString::fromLatin1(c.model) : QString());
+        if (c.setting) Settings::shared().set(QStringLiteral("speechEngine"), QString::fromLatin1(c.setting));
+        if (!c.program)
+            Settings::shared().set(QStringLiteral("whisperBinary"), QStringLiteral("/nonexistent/whisper-server"));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", "/nonexistent");
+        EXPECT_EQ(system->recognizerName(), c.name) << (c.setting ? c.setting : "unset") << " " << c.program;
+        QString error;
+        const int before = speech->recognizersMade();
+        std::unique_ptr<SpeechRecognizer> recognizer = system->makeRecognizer(error);
+        ASSERT_TRUE(recognizer);
+        EXPECT_EQ(speech->recognizersMade() - before, c.name == QStringLiteral("PocketSphinx") ? 1 : 0);
+        qputenv("PATH", path);
+        // Only a Whisper asked for by name says why it is not used.
+        EXPECT_EQ(linesStarting(QStringLiteral("speech: no ")).size(), c.setting && QByteArray(c.setting) == "whisper")
+            << (c.setting ? c.setting : "unset") << " " << c.program;
+    }
+}

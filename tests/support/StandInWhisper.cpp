@@ -1,0 +1,61 @@
+#include "support/StandInWhisper.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "core/Files.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "support/TestHome.h"
+
+namespace StandInWhisper {
+
+namespace {
+
+QString records() { return TestHome::root() + QStringLiteral("/whisper-standin"); }
+
+}  // namespace
+
+QString program() { return QStringLiteral(PARLUNE_BINARY_DIR "/tests/standin/whisper-server"); }
+
+void setUp(const QString& model) {
+    QDir().mkpath(records());
+    qputenv("PARLUNE_STANDIN_DIR", records().toUtf8());
+    qunsetenv("PARLUNE_STANDIN_MODE");
+    Settings::shared().set(QStringLiteral("whisperBinary"), program());
+    if (!model.isEmpty()) installModel(model);
+}
+
+void installModel(const QString& file, bool loads) {
+    const QString dir = Paths::file(QStringLiteral("models"));
+    QDir().mkpath(dir);
+    Files::writeAtomic(QDir(dir).filePath(file), loads ? QByteArray("lmgg model") : QByteArray("not a model"));
+}
+
+void answers(const nlohmann::json& list) {
+    Files::writeAtomic(records() + QStringLiteral("/whisper-answers.json"), QByteArray::fromStdString(list.dump()));
+}
+
+QList<pid_t> starts() {
+    QList<pid_t> out;
+    for (const QByteArray& line : Files::read(records() + QStringLiteral("/whisper-starts")).value_or("").split('\n'))
+        if (!line.isEmpty()) out.append(pid_t(line.toInt()));
+    return out;
+}
+
+nlohmann::json record(pid_t pid) {
+    const QByteArray text = Files::read(records() + QStringLiteral("/%1.json").arg(pid)).value_or("{}");
+    return nlohmann::json::parse(text.toStdString(), nullptr, false);
+}
+
+QList<nlohmann::json> requests() {
+    QList<nlohmann::json> out;
+    for (const pid_t pid : starts()) {
+        const nlohmann::json seen = record(pid);
+        if (seen.is_object() && seen.contains("requests"))
+            for (const nlohmann::json& request : seen["requests"]) out.append(request);
+    }
+    return out;
+}
+
+}  // namespace StandInWhisper

@@ -1,0 +1,314 @@
+// A stand-in for the speech server program, speaking its protocol as the real one does: flags checked at
+// start (an unknown flag: "error: unknown argument" and status 0), the model loaded before the port is
+// bound (a missing or non-model file: "failed to initialize whisper context", status 3), every route
+// under "--request-path", GET "health" answering {"status":"ok"}, POST "inference" taking a multipart
+// form whose "file" part is the audio (errors answered with status 200 and an "error" key, a bad number
+// with 500 text/plain), replies as "json", "text" or "verbose_json" (one word entry per token, with its
+// probability), options of a failed request left in force for the next, CORS open to all, 404 with
+// "File Not Found (<path>)" elsewhere, and SO_REUSEPORT on its socket.
+//
+// It records, in the folder PARLUNE_STANDIN_DIR, its process number in "whisper-starts" and in
+// "<pid>.json" its arguments, its parent's command line and every inference request (its text fields
+// and the audio's sample count). Its answers come from "whisper-answers.json" there (read at each
+// request): an array used in order by every stand-in started in that folder (a restarted server goes on
+// where the last one stopped; "whisper-answered" counts), the last one repeated, each one of
+//   {"text": "...", "words": [["token", probability], ...]}   a transcript (words: the tokens, each
+//                                                             with its leading blank; without them
+//                                                             every word is a token of probability 0.95)
+//   {"noSpeech": true}                                        a segment that is silence
+//   {"error": "..."}   {"status": N, "body": "..."}   {"raw": "..."}   (answered as they say)
+//   {"crash": true}    {"hang": true}                 (exit mid-request; never answer)
+// Without that file every request answers PARLUNE_STANDIN_WHISPER_TEXT (default "hello").
+// PARLUNE_STANDIN_MODE=delay=S waits S seconds "loading the model" before it binds.
+#include <httplib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+namespace {
+
+using nlohmann::json;
+
+QString folder;
+std::mutex lock;
+json record;
+std::map<std::string, std::string> stuck;  // options of the last failed request
+
+QStringList commandLine(pid_t pid) {
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QByteArray bytes = file.readAll();
+    if (bytes.endsWith('\0')) bytes.chop(1);
+    QStringList out;
+    for (const QByteArray& part : bytes.split('\0')) out.append(QString::fromUtf8(part));
+    return out;
+}
+
+json list(const QStringList& items) {
+    json out = json::array();
+    for (const QString& item : items) out.push_back(item.toStdString());
+    return out;
+}
+
+void save() {
+    if (folder.isEmpty()) return;
+    QSaveFile file(folder + QStringLiteral("/%1.json").arg(::getpid()));
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(QByteArray::fromStdString(record.dump()));
+    file.commit();
+}
+
+json nextAnswer() {
+    QFile file(folder + QStringLiteral("/whisper-answers.json"));
+    if (folder.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        const QByteArray text = qgetenv("PARLUNE_STANDIN_WHISPER_TEXT");
+        return json{{"text", text.isEmpty() ? std::string("hello") : text.toStdString()}};
+    }
+    const json answers = json::parse(file.readAll().toStdString(), nullptr, false);
+    if (!answers.is_array() || answers.empty()) return json{{"text", ""}};
+    QFile counter(folder + QStringLiteral("/whisper-answered"));
+    size_t answered = 0;
+    if (counter.open(QIODevice::ReadOnly)) answered = counter.readAll().trimmed().toULong();
+    counter.close();
+    QSaveFile next(counter.fileName());
+    if (next.open(QIODevice::WriteOnly)) {
+        next.write(QByteArray::number(qulonglong(answered + 1)));
+        next.commit();
+    }
+    return answers[std::min<size_t>(answered, answers.size() - 1)];
+}
+
+// The samples of a 16-bit or float WAV, or -1 when the bytes are not one.
+long wavSamples(const std::string& bytes) {
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return -1;
+    size_t at = 12;
+    int bits = 0, channels = 0;
+    while (at + 8 <= bytes.size()) {
+        const std::string id = bytes.substr(at, 4);
+        uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        if (id == "fmt " && at + 24 <= bytes.size()) {
+            uint16_t c = 0, b = 0;
+            std::memcpy(&c, bytes.data() + at + 10, 2);
+            std::memcpy(&b, bytes.data() + at + 22, 2);
+            channels = c;
+            bits = b;
+        }
+        if (id == "data") {
+            if (bits == 0 || channels == 0) return -1;
+            const size_t available = std::min<size_t>(size, bytes.size() - at - 8);
+            return long(available / size_t(bits / 8 * channels));
+        }
+        at += 8 + size;
+    }
+    return -1;
+}
+
+// The tokens of an answer: its own list, or each word with its blank.
+json tokensOf(const json& answer) {
+    json tokens = json::array();
+    if (answer.contains("words")) {
+        for (const json& pair : answer["words"]) tokens.push_back({{"word", pair[0]}, {"probability", pair[1]}});
+        return tokens;
+    }
+    const QStringList words = QString::fromStdString(answer.value("text", "")).split(' ', Qt::SkipEmptyParts);
+    for (const QString& word : words) tokens.push_back({{"word", " " + word.toStdString()}, {"probability", 0.95}});
+    return tokens;
+}
+
+void inference(const httplib::Request& in, httplib::Response& out) {
+    std::unique_lock guard(lock);
+    std::map<std::string, std::string> fields = stuck;
+    for (const auto& [name, part] : in.files)
+        if (name != "file") fields[name] = part.content;
+    json seen{{"fields", fields}};
+    auto fail = [&](const json& body) {
+        stuck = fields;
+        out.set_content(body.dump(), "application/json");
+    };
+    if (!in.has_file("file")) {
+        seen["samples"] = -1;
+        record["requests"].push_back(seen);
+        save();
+        return fail({{"error", "no 'file' field in the request"}});
+    }
+    const long samples = wavSamples(in.get_file_value("file").content);
+    seen["samples"] = samples;
+    record["requests"].push_back(seen);
+    save();
+    try {
+        for (const char* number : {"temperature", "temperature_inc", "entropy_thold", "logprob_thold"})
+            if (fields.count(number)) (void)std::stof(fields[number]);
+    } catch (const std::exception& e) {
+        stuck = fields;
+        out.status = 500;
+        out.set_content(std::string("500 Internal Server Error\n") + e.what(), "text/plain");
+        return;
+    }
+    if (samples < 0) return fail({{"error", "failed to read audio data"}});
+
+    const json answer = nextAnswer();
+    if (answer.value("crash", false)) std::_Exit(1);
+    if (answer.value("hang", false)) {
+        guard.unlock();
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    if (answer.contains("error")) return fail({{"error", answer["error"]}});
+    if (answer.contains("status")) {
+        stuck = fields;
+        out.status = answer["status"].get<int>();
+        out.set_content(answer.value("body", ""), "text/plain");
+        return;
+    }
+    if (answer.contains("raw")) {
+        out.set_content(answer["raw"].get<std::string>(), "application/json");
+        return;
+    }
+    stuck.clear();  // a successful request puts the options back to the command line's
+
+    const double seconds = double(samples) / 16000.0;
+    std::string said = answer.value("text", "");
+    json segments = json::array();
+    if (samples >= 1600) {  // under 100 ms: no segment at all
+        json segment{{"id", 0},
+                     {"text", " " + said},
+                     {"start", 0.0},
+                     {"end", seconds},
+                     {"temperature", 0.0},
+                     {"avg_logprob", answer.value("noSpeech", false) ? -1.5 : -0.25},
+                     {"no_speech_prob", answer.value("noSpeech", false) ? 0.9 : 0.01}};
+        json tokens = tokensOf(answer);
+        if (!tokens.empty()) {
+            segment["words"] = tokens;
+            segment["tokens"] = json::array();
+            for (size_t i = 0; i < tokens.size(); ++i) segment["tokens"].push_back(int(1000 + i));
+        }
+        segments.push_back(segment);
+    } else {
+        said.clear();
+    }
+    const std::string text = said.empty() ? std::string() : " " + said + "\n";
+    const std::string format = fields.count("response_format") ? fields["response_format"] : "json";
+    if (format == "text") {
+        out.set_content(text, "text/html; charset=utf-8");
+    } else if (format == "verbose_json") {
+        out.set_content(json{{"task", "transcribe"},
+                             {"language", "english"},
+                             {"duration", seconds},
+                             {"text", text},
+                             {"segments", segments}}
+                            .dump(),
+                        "application/json");
+    } else {
+        out.set_content(json{{"text", text}}.dump(), "application/json");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    folder = qEnvironmentVariable("PARLUNE_STANDIN_DIR");
+    record = {{"pid", ::getpid()},
+              {"arguments", list(arguments.mid(1))},
+              {"parent", list(commandLine(::getppid()))},
+              {"health", 0},
+              {"requests", json::array()}};
+    save();
+    if (!folder.isEmpty()) {
+        QFile starts(folder + QStringLiteral("/whisper-starts"));
+        if (starts.open(QIODevice::Append)) starts.write(QByteArray::number(::getpid()) + '\n');
+    }
+
+    // The real server's flags: those that take a value, and those that do not.
+    static const std::set<std::string> valued{"-t",
+                                              "-p",
+                                              "-ot",
+                                              "-on",
+                                              "-d",
+                                              "-mc",
+                                              "-ml",
+                                              "-bo",
+                                              "-bs",
+                                              "-ac",
+                                              "-wt",
+                                              "-et",
+                                              "-lpt",
+                                              "-l",
+                                              "-m",
+                                              "--prompt",
+                                              "--host",
+                                              "--port",
+                                              "--public",
+                                              "--request-path",
+                                              "--inference-path",
+                                              "-nth",
+                                              "-dtw"};
+    static const std::set<std::string> flags{"-sow", "-debug", "-tr", "-di",       "-tdrz", "-nf", "-ps", "-pc", "-pr",
+                                             "-pp",  "-nt",    "-dl", "--convert", "-sns",  "-nc", "-ng", "-fa"};
+    std::map<std::string, std::string> options{
+        {"--host", "127.0.0.1"}, {"--port", "8080"}, {"-m", "models/ggml-base.en.bin"}};
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (valued.count(name)) {
+            if (i + 1 >= argc) std::abort();  // as the real one: an uncaught exception
+            options[name] = argv[++i];
+        } else if (!flags.count(name)) {
+            std::fprintf(stderr, "error: unknown argument: %s\n", name.c_str());
+            return 0;
+        }
+    }
+    for (const QString& mode : qEnvironmentVariable("PARLUNE_STANDIN_MODE").split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (mode.startsWith(QLatin1String("delay=")))
+            std::this_thread::sleep_for(std::chrono::duration<double>(mode.mid(6).toDouble()));
+
+    // "Loading" the model: a file that begins as a ggml model file does.
+    QFile model(QString::fromStdString(options["-m"]));
+    if (!model.open(QIODevice::ReadOnly) || model.read(4) != "lmgg") {
+        std::fprintf(stderr, "error: failed to initialize whisper context\n");
+        return 3;
+    }
+
+    const std::string prefix = options.count("--request-path") ? options["--request-path"] : "";
+    httplib::Server server;
+    server.set_default_headers(
+        {{"Access-Control-Allow-Origin", "*"}, {"Access-Control-Allow-Headers", "content-type, authorization"}});
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+    });
+    server.Get(prefix + "/health", [](const httplib::Request&, httplib::Response& out) {
+        {
+            std::lock_guard guard(lock);
+            record["health"] = record["health"].get<int>() + 1;
+            save();
+        }
+        out.set_content(R"({"status":"ok"})", "application/json");
+    });
+    server.Post(prefix + "/inference", inference);
+    server.set_error_handler([](const httplib::Request& in, httplib::Response& out) {
+        if (out.status == 404) out.set_content("File Not Found (" + in.path + ")", "text/plain");
+    });
+    if (!server.bind_to_port(options["--host"], std::atoi(options["--port"].c_str()))) {
+        std::fprintf(stderr, "couldn't bind to server socket\n");
+        return 1;
+    }
+    server.listen_after_bind();
+    return 0;
+}

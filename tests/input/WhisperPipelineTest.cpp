@@ -36,13 +36,6 @@ void pause(LiveTranscriber& live, double seconds) {
     for (int i = 0; i < int(seconds * 10); ++i) live.append(audio(1600, 0.0f));
 }
 
-QStringList linesStarting(const QString& prefix) {
-    QStringList out;
-    for (const QString& line : TestHome::logLines())
-        if (line.startsWith(prefix)) out.append(line);
-    return out;
-}
-
 QString field(const json& request, const char* name) {
     return QString::fromStdString(request["fields"].value(name, std::string("(missing)")));
 }
@@ -179,7 +172,7 @@ TEST_F(WhisperPipeline, SilenceIsNeverSentAndAnEmptyOrSilentAnswerAddsNothing) {
     }
     EXPECT_TRUE(StandInWhisper::requests().isEmpty());
     EXPECT_EQ(dictateTwoPhrases(), std::nullopt);
-    EXPECT_EQ(linesStarting(QStringLiteral("speech server: a phrase")),
+    EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("speech server: a phrase")),
               (QStringList{QStringLiteral("speech server: a phrase was taken for silence"),
                            QStringLiteral("speech server: a phrase gave no words")}));
     EXPECT_EQ(speech->recognizersMade(), 0);  // not a fault: nothing to fall back for
@@ -257,8 +250,8 @@ TEST_F(WhisperPipeline, AServerThatCannotStartLeavesTheWholeRunToPocketSphinx) {
     say(live, 1.0);
     pause(live, 0.2);
     EXPECT_EQ(live.finish(), QStringLiteral("fallback one fallback two"));
-    EXPECT_EQ(linesStarting(QStringLiteral("speech server: the speech server isn't running")).size(), 1);
-    EXPECT_EQ(linesStarting(QStringLiteral("speech server didn't come up")).size(), 1);
+    EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("speech server: the speech server isn't running")).size(), 1);
+    EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("speech server didn't come up")).size(), 1);
 }
 
 TEST_F(WhisperPipeline, TheSettingAndWhatIsInstalledPickTheRecogniser) {
@@ -292,7 +285,8 @@ TEST_F(WhisperPipeline, TheSettingAndWhatIsInstalledPickTheRecogniser) {
         EXPECT_EQ(speech->recognizersMade() - before, c.name == QStringLiteral("PocketSphinx") ? 1 : 0);
         qputenv("PATH", path);
         // Only a Whisper asked for by name says why it is not used.
-        EXPECT_EQ(linesStarting(QStringLiteral("speech: no ")).size(), c.setting && QByteArray(c.setting) == "whisper")
+        EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("speech: no ")).size(),
+                  c.setting && QByteArray(c.setting) == "whisper")
             << (c.setting ? c.setting : "unset") << " " << c.program;
     }
 }

@@ -75,12 +75,7 @@ protected:
     static bool gone(pid_t pid, double seconds) {
         return waitFor([pid] { return !ChildProcess::alive(pid); }, seconds);
     }
-    static QStringList linesStarting(const QString& prefix) {
-        QStringList out;
-        for (const QString& line : TestHome::logLines())
-            if (line.startsWith(prefix)) out.append(line);
-        return out;
-    }
+    static QStringList linesStarting(const QString& prefix) { return TestHome::logLinesStarting(prefix); }
     static int portOf(const QString& base) {
         return base.section(QLatin1Char(':'), 2).section(QLatin1Char('/'), 0, 0).toInt();
     }

@@ -40,13 +40,6 @@ bool settle(const std::function<bool()>& done, double seconds = 30) {
     return true;
 }
 
-QStringList linesStarting(const QString& prefix) {
-    QStringList out;
-    for (const QString& line : TestHome::logLines())
-        if (line.startsWith(prefix)) out.append(line);
-    return out;
-}
-
 const QString mirrorPath = QStringLiteral("/qwen/Tiny-Q4.gguf");
 const QString hostPath = QStringLiteral("/org/tiny-GGUF/resolve/main/Tiny-Q4.gguf");
 
@@ -102,7 +95,7 @@ TEST_F(DownloadTest, AVerifiedFileFromTheMirrorIsPutInPlaceCountedAndWarmed) {
     EXPECT_EQ(PrivacyLedger::shared().downloadBytes(), body.size());
     EXPECT_FALSE(downloader().error());
     EXPECT_DOUBLE_EQ(downloader().progress(), 1.0);
-    EXPECT_EQ(linesStarting(QStringLiteral("download")),
+    EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("download")),
               (QStringList{QStringLiteral("downloading Tiny (0.0 GB) from our copy"),
                            QStringLiteral("downloaded + verified Tiny")}));
     EXPECT_TRUE(server.requests(hostPath).isEmpty());
@@ -112,7 +105,7 @@ TEST_F(DownloadTest, AVerifiedFileFromTheMirrorIsPutInPlaceCountedAndWarmed) {
 
     downloader().start(model);  // the file is there now: nothing happens, nothing is logged
     EXPECT_FALSE(downloader().downloading());
-    EXPECT_EQ(linesStarting(QStringLiteral("downloading")).size(), 1);
+    EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("downloading")).size(), 1);
 }
 
 TEST_F(DownloadTest, AMirrorFailureFallsBackToTheHostOnce) {
@@ -121,9 +114,9 @@ TEST_F(DownloadTest, AMirrorFailureFallsBackToTheHostOnce) {
     downloader().start(model);
     finish();
     EXPECT_TRUE(QFileInfo::exists(QDir(models()).filePath(model.file)));
-    EXPECT_EQ(linesStarting(QStringLiteral("model download from our copy failed")),
+    EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("model download from our copy failed")),
               QStringList{QStringLiteral("model download from our copy failed (status 404), trying Hugging Face")});
-    EXPECT_EQ(linesStarting(QStringLiteral("downloading")),
+    EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("downloading")),
               (QStringList{QStringLiteral("downloading Tiny (0.0 GB) from our copy"),
                            QStringLiteral("downloading Tiny (0.0 GB) from Hugging Face")}));
     EXPECT_EQ(server.requests(hostPath).size(), 1);
@@ -151,12 +144,12 @@ TEST_P(DownloadFails, ShowsTheErrorAndKeepsNothing) {
     downloader().start(model);
     finish();
     EXPECT_EQ(downloader().error(), QString::fromUtf8(c.error));
-    EXPECT_EQ(linesStarting(QStringLiteral("model download from our copy failed")),
+    EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("model download from our copy failed")),
               QStringList{QStringLiteral("model download from our copy failed (%1), trying Hugging Face")
                               .arg(QString::fromUtf8(c.reason))});
     EXPECT_TRUE(leftovers().isEmpty()) << qPrintable(leftovers().join(' '));
     EXPECT_EQ(PrivacyLedger::shared().downloadBytes(), 0);
-    EXPECT_TRUE(linesStarting(QStringLiteral("downloaded + verified")).isEmpty());
+    EXPECT_TRUE(TestHome::logLinesStarting(QStringLiteral("downloaded + verified")).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,7 +167,7 @@ TEST_F(DownloadTest, ADigestMismatchLogsBothChecks) {
     server.script(hostPath, {file(QByteArray(4096, 'y'))});
     downloader().start(model);
     finish();
-    EXPECT_EQ(linesStarting(QStringLiteral("model download failed its checksum: ")),
+    EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("model download failed its checksum: ")),
               (QStringList{QStringLiteral("model download failed its checksum: Tiny"),
                            QStringLiteral("model download failed its checksum: Tiny")}));
 }
@@ -208,7 +201,7 @@ TEST_F(DownloadTest, CancelMidwayLeavesNoFileAndNoFallback) {
     ASSERT_TRUE(settle([&] { return leftovers().isEmpty(); }));
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(server.requests(hostPath).isEmpty());
-    EXPECT_TRUE(linesStarting(QStringLiteral("model download from our copy failed")).isEmpty());
+    EXPECT_TRUE(TestHome::logLinesStarting(QStringLiteral("model download from our copy failed")).isEmpty());
     EXPECT_FALSE(downloader().error());
 }
 
@@ -217,7 +210,7 @@ TEST_F(DownloadTest, ASecondStartWhileOneRunsIsIgnored) {
     downloader().start(model);
     downloader().start(ModelChoice::qwen7b());
     EXPECT_EQ(downloader().downloading(), model);
-    EXPECT_EQ(linesStarting(QStringLiteral("downloading")).size(), 1);
+    EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("downloading")).size(), 1);
     downloader().cancel();
     ASSERT_TRUE(settle([&] { return leftovers().isEmpty(); }));
 }
@@ -240,7 +233,7 @@ TEST_F(DownloadTest, NoOtherDownloadStartsWhileAFileIsBeingChecked) {
     finish();
     EXPECT_TRUE(tried);
     EXPECT_TRUE(QFileInfo::exists(QDir(models()).filePath(model.file)));
-    EXPECT_TRUE(linesStarting(QStringLiteral("downloading Other")).isEmpty());
+    EXPECT_TRUE(TestHome::logLinesStarting(QStringLiteral("downloading Other")).isEmpty());
 }
 
 TEST_F(DownloadTest, AFinalMoveThatFailsIsAFailure) {
@@ -249,7 +242,7 @@ TEST_F(DownloadTest, AFinalMoveThatFailsIsAFailure) {
     server.script(mirrorPath, {file(body)});
     downloader().start(nowhere);
     finish();
-    EXPECT_TRUE(linesStarting(QStringLiteral("downloaded + verified")).isEmpty());
+    EXPECT_TRUE(TestHome::logLinesStarting(QStringLiteral("downloaded + verified")).isEmpty());
     EXPECT_EQ(PrivacyLedger::shared().downloadBytes(), 0);
     EXPECT_TRUE(downloader().error());
     EXPECT_TRUE(leftovers().isEmpty());
@@ -262,7 +255,7 @@ TEST_F(DownloadTest, TheLogNamesTheCatalogueSizesAndSources) {
     finish();
     downloader().start(ModelChoice::qwen3_4b(), true);
     finish();
-    const QStringList lines = linesStarting(QStringLiteral("downloading"));
+    const QStringList lines = TestHome::logLinesStarting(QStringLiteral("downloading"));
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines[0], QStringLiteral("downloading Qwen 2.5 7B (4.7 GB) from our copy"));
     EXPECT_EQ(lines.last(), QStringLiteral("downloading Qwen3 4B (2.5 GB) from Hugging Face"));
@@ -280,7 +273,7 @@ TEST_F(DownloadTest, WithoutAMirrorTheHostIsAskedFirst) {
         downloader().start(model);
         finish();
         EXPECT_TRUE(QFileInfo::exists(QDir(models()).filePath(model.file)));
-        EXPECT_EQ(linesStarting(QStringLiteral("download")),
+        EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("download")),
                   (QStringList{QStringLiteral("downloading Tiny (0.0 GB) from Hugging Face"),
                                QStringLiteral("downloaded + verified Tiny")}));
     }
@@ -298,7 +291,7 @@ TEST_F(DownloadTest, ASpeechModelIsCheckedByItsSha1AndWarmsNoLanguageModel) {
     downloader().start(speech);
     finish();
     // The mirror's wrong file failed the SHA-1 check; the host's right one passed it.
-    EXPECT_EQ(linesStarting(QStringLiteral("model download from our copy failed")),
+    EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("model download from our copy failed")),
               QStringList{QStringLiteral("model download from our copy failed (checksum), trying Hugging Face")});
     EXPECT_EQ(Files::read(QDir(models()).filePath(speech.file)), body);
     EXPECT_EQ(PrivacyLedger::shared().downloadBytes(), body.size());

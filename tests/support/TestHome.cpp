@@ -55,4 +55,11 @@ QStringList logLines() {
     return lines;
 }
 
+QStringList logLinesStarting(const QString& prefix) {
+    QStringList out;
+    for (const QString& line : logLines())
+        if (line.startsWith(prefix)) out.append(line);
+    return out;
+}
+
 }  // namespace TestHome

@@ -1,10 +1,11 @@
 #pragma once
 // A fresh HOME, XDG_DATA_HOME, XDG_CONFIG_HOME and TMPDIR for each test, so no test touches the real
 // data folder or another test's files.
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <memory>
 
 namespace TestHome {
@@ -14,6 +15,8 @@ void renew();
 QString root();
 // Every line of parlune.log so far (after waiting for the log's queue), without the time stamps.
 QStringList logLines();
+// Those of them that start with `prefix`.
+QStringList logLinesStarting(const QString& prefix);
 // Installs the test environment once, before QCoreApplication exists (called by the test mains).
 void install();
 }  // namespace TestHome

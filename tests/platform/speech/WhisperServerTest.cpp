@@ -30,13 +30,6 @@ QStringList strings(const nlohmann::json& list) {
     return out;
 }
 
-QStringList linesStarting(const QString& prefix) {
-    QStringList out;
-    for (const QString& line : TestHome::logLines())
-        if (line.startsWith(prefix)) out.append(line);
-    return out;
-}
-
 bool gone(pid_t pid, double seconds) {
     return waitFor([pid] { return !ChildProcess::alive(pid); }, seconds);
 }
@@ -97,9 +90,9 @@ TEST_F(WhisperServerTest, RunsOnLoopbackWithTheExactCommandLineAndANewSecretPath
     // Only the secret path reaches it: a caller who does not know it gets nothing.
     EXPECT_EQ(statusOf(*base + QStringLiteral("health")), 200);
     EXPECT_EQ(statusOf(QStringLiteral("http://127.0.0.1:%1/health").arg(port)), 404);
-    EXPECT_EQ(linesStarting(QStringLiteral("speech server: using ")),
+    EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("speech server: using ")),
               QStringList{QStringLiteral("speech server: using ") + StandInWhisper::program()});
-    EXPECT_EQ(linesStarting(QStringLiteral("speech server ready: ")).size(), 1);
+    EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("speech server ready: ")).size(), 1);
     EXPECT_EQ(server->ensureRunning(), base);  // running: the same server
 
     server->stop();
@@ -134,7 +127,7 @@ TEST_F(WhisperServerTest, AModelThatFailsToLoadNeverComesUp) {
     const double began = clock.monotonic();
     EXPECT_FALSE(server->ensureRunning());
     EXPECT_LT(clock.monotonic() - began, 30.0);  // the exit is seen at the next check
-    EXPECT_EQ(linesStarting(QStringLiteral("speech server didn't come up")),
+    EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("speech server didn't come up")),
               QStringList{QStringLiteral("speech server didn't come up (see speech.log)")});
     EXPECT_TRUE(Files::read(Paths::file(QStringLiteral("speech.log")))
                     .value_or(QByteArray())
@@ -159,7 +152,7 @@ TEST_F(WhisperServerTest, ALeftoverServerIsStoppedAtLaunchByItsCommandLine) {
     ASSERT_TRUE(other.waitForStarted());
 
     WhisperServer::cleanUpStale();
-    EXPECT_EQ(linesStarting(QStringLiteral("stopped a leftover")),
+    EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("stopped a leftover")),
               QStringList{QStringLiteral("stopped a leftover speech server (%1)").arg(standIn)});
     EXPECT_TRUE(gone(standIn, 5));
     EXPECT_FALSE(QFileInfo::exists(Paths::file(QStringLiteral("speech.pid"))));

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "support/StandInEngine.h"
+#include "support/StandInRecord.h"
 
 namespace {
 
@@ -29,29 +30,7 @@ QString folder;
 std::mutex recordLock;
 nlohmann::json record;
 
-QStringList commandLine(pid_t pid) {
-    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QByteArray bytes = file.readAll();
-    if (bytes.endsWith('\0')) bytes.chop(1);
-    QStringList out;
-    for (const QByteArray& part : bytes.split('\0')) out.append(QString::fromUtf8(part));
-    return out;
-}
-
-nlohmann::json list(const QStringList& items) {
-    nlohmann::json out = nlohmann::json::array();
-    for (const QString& item : items) out.push_back(item.toStdString());
-    return out;
-}
-
-void save() {
-    if (folder.isEmpty()) return;
-    QSaveFile file(folder + QStringLiteral("/%1.json").arg(::getpid()));
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(QByteArray::fromStdString(record.dump()));
-    file.commit();
-}
+void save() { StandInRecord::save(folder, record); }
 
 void count(const char* what) {
     std::lock_guard guard(recordLock);
@@ -82,16 +61,13 @@ int main(int argc, char** argv) {
 
     folder = qEnvironmentVariable("PARLUNE_STANDIN_DIR");
     record = {{"pid", ::getpid()},
-              {"arguments", list(arguments.mid(1))},
-              {"parent", list(commandLine(::getppid()))},
+              {"arguments", StandInRecord::list(arguments.mid(1))},
+              {"parent", StandInRecord::list(StandInRecord::commandLine(::getppid()))},
               {"health", 0},
               {"chat", 0},
               {"refused", 0}};
     save();
-    if (!folder.isEmpty()) {
-        QFile starts(folder + QStringLiteral("/starts"));
-        if (starts.open(QIODevice::Append)) starts.write(QByteArray::number(::getpid()) + '\n');
-    }
+    StandInRecord::noteStart(folder, QStringLiteral("starts"));
 
     int unhealthy = 0, dieAt = 0;
     for (const QString& mode :

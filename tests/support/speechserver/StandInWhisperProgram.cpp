@@ -39,6 +39,8 @@
 #include <set>
 #include <thread>
 
+#include "support/StandInRecord.h"
+
 namespace {
 
 using nlohmann::json;
@@ -48,29 +50,7 @@ std::mutex lock;
 json record;
 std::map<std::string, std::string> stuck;  // options of the last failed request
 
-QStringList commandLine(pid_t pid) {
-    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QByteArray bytes = file.readAll();
-    if (bytes.endsWith('\0')) bytes.chop(1);
-    QStringList out;
-    for (const QByteArray& part : bytes.split('\0')) out.append(QString::fromUtf8(part));
-    return out;
-}
-
-json list(const QStringList& items) {
-    json out = json::array();
-    for (const QString& item : items) out.push_back(item.toStdString());
-    return out;
-}
-
-void save() {
-    if (folder.isEmpty()) return;
-    QSaveFile file(folder + QStringLiteral("/%1.json").arg(::getpid()));
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(QByteArray::fromStdString(record.dump()));
-    file.commit();
-}
+void save() { StandInRecord::save(folder, record); }
 
 json nextAnswer() {
     QFile file(folder + QStringLiteral("/whisper-answers.json"));
@@ -225,15 +205,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
     folder = qEnvironmentVariable("PARLUNE_STANDIN_DIR");
     record = {{"pid", ::getpid()},
-              {"arguments", list(arguments.mid(1))},
-              {"parent", list(commandLine(::getppid()))},
+              {"arguments", StandInRecord::list(arguments.mid(1))},
+              {"parent", StandInRecord::list(StandInRecord::commandLine(::getppid()))},
               {"health", 0},
               {"requests", json::array()}};
     save();
-    if (!folder.isEmpty()) {
-        QFile starts(folder + QStringLiteral("/whisper-starts"));
-        if (starts.open(QIODevice::Append)) starts.write(QByteArray::number(::getpid()) + '\n');
-    }
+    StandInRecord::noteStart(folder, QStringLiteral("whisper-starts"));
 
     // The real server's flags: those that take a value, and those that do not.
     static const std::set<std::string> valued{"-t",

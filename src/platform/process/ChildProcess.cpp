@@ -1,17 +1,25 @@
 #include "platform/process/ChildProcess.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -38,8 +46,65 @@ bool statOf(pid_t pid, char* state, pid_t* parent) {
     return ok;
 }
 
+// Inodes of the TCP sockets listening on `port`, asked of the kernel's socket diagnostics for listening
+// sockets only (reading the whole /proc/net/tcp takes tens of milliseconds on a busy machine); none
+// when that interface cannot be used.
+std::optional<QSet<QByteArray>> listenersByNetlink(int port) {
+    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0) return std::nullopt;
+    QSet<QByteArray> inodes;
+    bool ok = true;
+    for (const int family : {AF_INET, AF_INET6}) {
+        struct {
+            nlmsghdr header;
+            inet_diag_req_v2 request;
+        } message{};
+        message.header.nlmsg_len = sizeof message;
+        message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+        message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+        message.request.sdiag_family = quint8(family);
+        message.request.sdiag_protocol = IPPROTO_TCP;
+        message.request.idiag_states = 1u << 10;  // TCP_LISTEN
+        sockaddr_nl kernel{};
+        kernel.nl_family = AF_NETLINK;
+        if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
+            ok = false;
+            break;
+        }
+        bool done = false;
+        alignas(nlmsghdr) char buffer[16384];
+        while (!done) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                ok = false;
+                break;
+            }
+            int left = int(n);
+            for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, left);
+                 header = NLMSG_NEXT(header, left)) {
+                if (header->nlmsg_type == NLMSG_DONE) {
+                    done = true;
+                    break;
+                }
+                if (header->nlmsg_type == NLMSG_ERROR) {
+                    ok = done = false;
+                    break;
+                }
+                const auto* socket = reinterpret_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+                if (ntohs(socket->id.idiag_sport) == port) inodes.insert(QByteArray::number(socket->idiag_inode));
+            }
+            if (!ok) break;
+        }
+        if (!ok) break;
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return inodes;
+}
+
 // Inodes of the sockets listening on `port` (IPv4 and IPv6).
 QSet<QByteArray> listeningInodes(int port) {
+    if (std::optional<QSet<QByteArray>> found = listenersByNetlink(port)) return *found;
     QSet<QByteArray> inodes;
     for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         const QList<QByteArray> lines = readProcFile(QString::fromLatin1(table)).split('\n');
@@ -69,11 +134,36 @@ QMultiMap<pid_t, pid_t> processesByParent() {
     return children;
 }
 
+// The children of `pid` from the kernel's list of each of its threads' children; none when the kernel
+// keeps no such list.
+std::optional<QList<pid_t>> childrenByTasks(pid_t pid) {
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    if (!QFileInfo::exists(QStringLiteral("%1/%2/children").arg(tasks).arg(pid))) return std::nullopt;
+    QList<pid_t> out;
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QByteArray& number :
+             readProcFile(tasks + QLatin1Char('/') + task + QStringLiteral("/children")).split(' ')) {
+            bool ok = false;
+            const pid_t child = pid_t(number.trimmed().toInt(&ok));
+            if (ok && !out.contains(child)) out.append(child);
+        }
+    return out;
+}
+
 // `root` and every process descended from it.
 QList<pid_t> familyOf(pid_t root) {
-    const QMultiMap<pid_t, pid_t> children = processesByParent();
     QList<pid_t> family{root};
-    for (qsizetype i = 0; i < family.size(); ++i) family.append(children.values(family[i]));
+    // Following the children lists reads a few files; the whole process table is read only without them.
+    for (qsizetype i = 0; i < family.size(); ++i) {
+        const std::optional<QList<pid_t>> children = childrenByTasks(family[i]);
+        if (!children) {
+            const QMultiMap<pid_t, pid_t> all = processesByParent();
+            family = {root};
+            for (qsizetype j = 0; j < family.size(); ++j) family.append(all.values(family[j]));
+            return family;
+        }
+        family.append(*children);
+    }
     return family;
 }
 
@@ -158,7 +248,13 @@ bool ChildProcess::alive(pid_t pid) {
     return pid > 0 && statOf(pid, &state, &parent) && state != 'Z' && state != 'X';
 }
 
-QList<pid_t> ChildProcess::children(pid_t pid) { return processesByParent().values(pid); }
+QList<pid_t> ChildProcess::children(pid_t pid) {
+    const std::optional<QList<pid_t>> listed = childrenByTasks(pid);
+    QList<pid_t> out;
+    for (const pid_t child : listed ? *listed : processesByParent().values(pid))
+        if (alive(child)) out.append(child);
+    return out;
+}
 
 QList<pid_t> ChildProcess::others() {
     QList<pid_t> out;

@@ -278,6 +278,7 @@ TEST_F(WhisperPipeline, TheSettingAndWhatIsInstalledPickTheRecogniser) {
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", "/nonexistent");
         EXPECT_EQ(system->recognizerName(), c.name) << (c.setting ? c.setting : "unset") << " " << c.program;
+        EXPECT_EQ(system->punctuates(), c.name != QStringLiteral("PocketSphinx"));  // Whisper writes sentence marks
         QString error;
         const int before = speech->recognizersMade();
         std::unique_ptr<SpeechRecognizer> recognizer = system->makeRecognizer(error);

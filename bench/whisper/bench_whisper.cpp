@@ -68,7 +68,7 @@ void PhraseOverhead(benchmark::State& state) {
     QString error;
     for (auto _ : state) {
         WhisperRecognizer recognizer(*server, {});
-        recognizer.addWords({QStringLiteral("Alice"), QStringLiteral("Bob")}, error);
+        recognizer.setWords({QStringLiteral("Alice"), QStringLiteral("Bob")}, error);
         recognizer.startUtterance(error);
         for (std::size_t at = 0; at < audio.size(); at += 320)
             recognizer.process(audio.data() + at, std::min<std::size_t>(320, audio.size() - at), error);

@@ -42,11 +42,7 @@ bool isOurServer(const QStringList& arguments) {
 }
 
 bool answersHealth(const QString& base, double timeout, std::stop_token stop) {
-    Http::Request request;
-    request.url = base + QStringLiteral("health");
-    request.timeout = timeout;
-    request.stop = stop;
-    const Http::Reply reply = Http::send(request);
+    const Http::Reply reply = ChildServer::health(base, timeout, stop);
     return reply.delivered && reply.status == 200;
 }
 

@@ -298,6 +298,14 @@ void ChildServer::cleanUpStale(const Kind& kind) {
     }
 }
 
+Http::Reply ChildServer::health(const QString& base, double timeout, std::stop_token stop) {
+    Http::Request request;
+    request.url = base + QStringLiteral("health");
+    request.timeout = timeout;
+    request.stop = stop;
+    return Http::send(request);
+}
+
 int ChildServer::threadCount(int processors) { return processors >= 8 ? processors / 2 : 4; }
 
 int ChildServer::freePort() {

@@ -15,6 +15,7 @@
 #include <stop_token>
 
 #include "core/Clock.h"
+#include "core/Http.h"
 
 class ChildProcess;
 
@@ -79,6 +80,8 @@ public:
     // The first candidate that is an executable file (absolute); the log names it the first time and
     // whenever it changes, after `label`.
     static std::optional<QString> findProgram(const QStringList& candidates, const QString& label);
+    // GET `base` + "health", without any key: what a server's readiness check asks.
+    static Http::Reply health(const QString& base, double timeout, std::stop_token stop);
     // A server's processor threads for `processors` active processors: half of them from 8 on, else 4.
     static int threadCount(int processors);
     // A loopback port free at the moment of asking (39217 when the system gives none).

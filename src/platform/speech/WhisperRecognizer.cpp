@@ -1,7 +1,7 @@
 #include "platform/speech/WhisperRecognizer.h"
 
+#include "core/Http.h"
 #include "core/Log.h"
-#include "model/Http.h"
 #include "platform/speech/WhisperServer.h"
 
 WhisperRecognizer::WhisperRecognizer(WhisperServer& server, Fallback fallback)
@@ -9,9 +9,9 @@ WhisperRecognizer::WhisperRecognizer(WhisperServer& server, Fallback fallback)
 
 WhisperRecognizer::~WhisperRecognizer() = default;
 
-bool WhisperRecognizer::addWords(const QStringList& words, QString& error) {
+bool WhisperRecognizer::setWords(const QStringList& words, QString& error) {
     words_ = words;
-    return !fallback_ || fallback_->addWords(words, error);
+    return !fallback_ || fallback_->setWords(words, error);
 }
 
 bool WhisperRecognizer::startUtterance(QString& error) {
@@ -98,7 +98,7 @@ bool WhisperRecognizer::fallBack(const QString& reason, QString& error) {
         error = QStringLiteral("no recogniser to fall back on: ") + why;
         return false;
     }
-    if ((!words_.isEmpty() && !other->addWords(words_, error)) || !other->startUtterance(error) ||
+    if ((!words_.isEmpty() && !other->setWords(words_, error)) || !other->startUtterance(error) ||
         !other->process(audio_.data(), audio_.size(), error))
         return false;
     audio_.clear();

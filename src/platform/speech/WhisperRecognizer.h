@@ -28,8 +28,8 @@ public:
     WhisperRecognizer(WhisperServer& server, Fallback fallback);
     ~WhisperRecognizer() override;
 
-    // The words become the prompt of every later phrase, in place of those of the last call.
-    bool addWords(const QStringList& words, QString& error) override;
+    // The words become the prompt of every later phrase.
+    bool setWords(const QStringList& words, QString& error) override;
     bool startUtterance(QString& error) override;
     bool process(const float* samples, std::size_t count, QString& error) override;
     bool inSpeech() const override;

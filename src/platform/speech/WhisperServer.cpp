@@ -10,7 +10,6 @@
 
 #include "core/Paths.h"
 #include "core/Settings.h"
-#include "model/Http.h"
 
 namespace {
 
@@ -39,11 +38,7 @@ bool isOurServer(const QStringList& line) {
 }
 
 bool answersHealth(const QString& base, double timeout, std::stop_token stop) {
-    Http::Request request;
-    request.url = base + QStringLiteral("health");
-    request.timeout = timeout;
-    request.stop = stop;
-    const Http::Reply reply = Http::send(request);
+    const Http::Reply reply = ChildServer::health(base, timeout, stop);
     if (!reply.delivered || reply.status != 200) return false;
     const nlohmann::json body = nlohmann::json::parse(reply.body.toStdString(), nullptr, false);
     return body.is_object() && body.value("status", std::string()) == "ok";

@@ -13,7 +13,7 @@
 #include "core/Files.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
-#include "model/Http.h"
+#include "core/Http.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/speech/WhisperServer.h"
 #include "support/ManualClock.h"

@@ -60,7 +60,13 @@ AppDelegate::AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std
       menus_(std::make_unique<Menus>(*this)),
       instance_(std::make_unique<SingleInstance>()),
       languages_(StatusMenu::languages()) {
-    if (!windows_) windows_ = std::make_unique<PlainWindows>();
+    if (!windows_) windows_ = std::make_unique<DesktopWindows>();
+    windows_->askMic = [this] {
+        if (!quitting_) askMic();
+    };
+    windows_->askAX = [this] {
+        if (!quitting_) openAXSettings();
+    };
 }
 
 AppDelegate::~AppDelegate() {
@@ -69,7 +75,6 @@ AppDelegate::~AppDelegate() {
     run_->stopAll();
     start_->dropRun();
     delete window_.data();
-    delete setup_.data();
 }
 
 // Repeating work that stops once quitting began.
@@ -251,35 +256,16 @@ void AppDelegate::restart() {
 void AppDelegate::openMain() {
     if (!window_) {
         QWidget* window = windows_->makeMain();
-        window->setWindowTitle(QStringLiteral("Parlune"));
         window->setAttribute(Qt::WA_DeleteOnClose, false);  // kept, only hidden when closed
         if (auto* main = qobject_cast<QMainWindow*>(window)) main->setMenuBar(Menus::makeMainMenu(main));
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect visible = screen->availableGeometry();
-            window->move(visible.center() - QPoint(490, 320));
-        }
         window_ = window;
     }
     ShotsNav::bringForward(window_);
 }
 
-void AppDelegate::showSetup() {
-    if (!setup_) {
-        QPointer<AppDelegate> self(this);
-        QWidget* setup = windows_->makeSetup([self] {
-            Settings::shared().set(QStringLiteral("setupDone"), true);
-            if (self && self->setup_) self->setup_->close();
-        });
-        setup->setWindowTitle(QStringLiteral("Set up Parlune"));
-        setup->setAttribute(Qt::WA_DeleteOnClose, false);
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            setup->move(screen->availableGeometry().center() - QPoint(setup->width() / 2, setup->height() / 2));
-        setup_ = setup;
-    }
-    setup_->show();
-    setup_->raise();
-    setup_->activateWindow();
-}
+void AppDelegate::showSetup() { windows_->showSetup(); }
+
+QWidget* AppDelegate::setupWindow() const { return windows_->setupWindow(); }
 
 void AppDelegate::applicationShouldHandleReopen() {
     if (!quitting_) openMain();

@@ -18,7 +18,7 @@
 #include "app/seams/Seams.h"
 #include "core/Clock.h"
 
-class AppWindows;
+#include "app/ui/AppWindows.h"
 class Delivery;
 class HUD;
 class Hotkey;
@@ -39,8 +39,9 @@ class QMenu;
 class AppDelegate : public QObject, private RunState::Hooks {
     Q_OBJECT
 public:
-    // The two permission probes are not owned; `windows` builds the main and setup windows.
-    AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std::unique_ptr<AppWindows> windows);
+    // The two permission probes are not owned; `windows` builds the main and setup windows (the
+    // desktop's own when null).
+    AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std::unique_ptr<AppWindows> windows = nullptr);
     ~AppDelegate() override;
 
     // Start-up, reopen and quit.
@@ -94,7 +95,7 @@ public:
     Permissions& permissions() { return *permissions_; }
     StatusItem* status() const { return status_.get(); }
     QWidget* window() const { return window_; }
-    QWidget* setupWindow() const { return setup_; }
+    QWidget* setupWindow() const;
     SingleInstance& instance() { return *instance_; }
     const QStringList& languages() const { return languages_; }
 
@@ -118,7 +119,6 @@ private:
     std::unique_ptr<AppWindows> windows_;
     Seams seams_;
     QPointer<QWidget> window_;
-    QPointer<QWidget> setup_;
     std::unique_ptr<StatusItem> status_;
     std::unique_ptr<Hotkey> hotkey_;
     std::unique_ptr<Recorder> recorder_;

@@ -5,7 +5,6 @@
 #include "app/AppDelegate.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
-#include "app/ui/AppWindows.h"
 #include "cleanup/AppToneStore.h"
 #include "core/CaptureStore.h"
 #include "core/Log.h"
@@ -35,7 +34,7 @@ int main(int argc, char** argv) {
 
     QtMicrophoneAccess microphone;
     AtspiTypingAccess typing;
-    AppDelegate delegate(microphone, typing, std::make_unique<PlainWindows>());
+    AppDelegate delegate(microphone, typing);
     QObject::connect(&app, &QApplication::aboutToQuit, &delegate, [&delegate] {
         delegate.applicationWillTerminate();
         slog(QStringLiteral("quit: bye"));

@@ -7,7 +7,6 @@
 
 #include "app/AppDelegate.h"
 #include "app/Menus.h"
-#include "app/ui/AppWindows.h"
 #include "core/LiveState.h"
 #include "core/Settings.h"
 #include "input/Hotkey.h"
@@ -32,7 +31,7 @@ protected:
         KeyWatch::setShared(nullptr);
     }
     void launch() {
-        delegate = std::make_unique<AppDelegate>(mic, typing, std::make_unique<PlainWindows>());
+        delegate = std::make_unique<AppDelegate>(mic, typing);
         delegate->applicationDidFinishLaunching();
         QCoreApplication::processEvents();
     }

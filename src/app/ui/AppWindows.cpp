@@ -1,24 +1,22 @@
 #include "app/ui/AppWindows.h"
 
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include "settings/FeedbackOutbox.h"
+#include "settings/ui/SetupWindow.h"
+#include "window/ui/MainWindow.h"
 
-QWidget* PlainWindows::makeMain() {
-    auto* window = new QWidget;
-    window->setWindowTitle(QStringLiteral("Parlune"));
-    window->resize(980, 640);
-    return window;
+DesktopWindows::DesktopWindows() {
+    QObject::connect(&SetupWindow::shared(), &SetupWindow::askMic, &context_, [this] {
+        if (askMic) askMic();
+    });
+    QObject::connect(&SetupWindow::shared(), &SetupWindow::askAX, &context_, [this] {
+        if (askAX) askAX();
+    });
 }
 
-QWidget* PlainWindows::makeSetup(std::function<void()> finish) {
-    auto* window = new QWidget;
-    window->setWindowTitle(QStringLiteral("Set up Parlune"));
-    window->resize(620, 560);
-    auto* layout = new QVBoxLayout(window);
-    layout->addStretch();
-    auto* done = new QPushButton(QStringLiteral("Finish"), window);
-    layout->addWidget(done, 0, Qt::AlignHCenter);
-    QObject::connect(done, &QPushButton::clicked, window, [finish = std::move(finish)] { finish(); });
-    return window;
-}
+QWidget* DesktopWindows::makeMain() { return new MainWindow; }
+
+void DesktopWindows::showSetup() { SetupWindow::shared().show(); }
+
+QWidget* DesktopWindows::setupWindow() const { return SetupWindow::shared().window(); }
+
+void DesktopWindows::startFeedback() { FeedbackOutbox::shared().start(); }

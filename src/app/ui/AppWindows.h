@@ -1,22 +1,33 @@
 #pragma once
-// The windows the controller opens: the main window and the first-run setup window, and the feedback
-// outbox that starts with them. Each is built once by its caller and kept. Until the settings and main
-// window subsystems are linked in, `PlainWindows` gives a plain frame of each (right title and size).
+// The windows the controller opens, and the feedback outbox that starts with them: the main window
+// (built once, kept when closed, with the main menu bar) and the first-run setup window. Its own
+// interface, so the controller's tests can count what was opened.
+#include <QObject>
 #include <QWidget>
 #include <functional>
 
 class AppWindows {
 public:
     virtual ~AppWindows() = default;
-    // The main window, 980 × 640, titled "Parlune".
+    // The main window, 980 × 640, titled "Parlune"; the caller owns it.
     virtual QWidget* makeMain() = 0;
-    // The setup window, 620 × 560, titled "Set up Parlune"; `finish` runs when the user completes it.
-    virtual QWidget* makeSetup(std::function<void()> finish) = 0;
-    virtual void startFeedback() {}
+    // Builds the setup window once and brings it forward; finishing it sets `setupDone` and closes it.
+    virtual void showSetup() = 0;
+    virtual QWidget* setupWindow() const = 0;
+    virtual void startFeedback() = 0;
+    // The setup pages' requests for microphone and typing access.
+    std::function<void()> askMic, askAX;
 };
 
-class PlainWindows final : public AppWindows {
+// The real ones: MainWindow, SetupWindow and the feedback outbox.
+class DesktopWindows final : public AppWindows {
 public:
+    DesktopWindows();
     QWidget* makeMain() override;
-    QWidget* makeSetup(std::function<void()> finish) override;
+    void showSetup() override;
+    QWidget* setupWindow() const override;
+    void startFeedback() override;
+
+private:
+    QObject context_;
 };

@@ -10,7 +10,7 @@
 #include "core/Log.h"
 #include "pill/Pill.h"
 #include "platform/permissions/AtspiTypingAccess.h"
-#include "platform/permissions/QtMicrophoneAccess.h"
+#include "platform/permissions/PulseMicrophoneAccess.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         return entry->tones;
     });
 
-    QtMicrophoneAccess microphone;
+    PulseMicrophoneAccess microphone;
     AtspiTypingAccess typing;
     AppDelegate delegate(microphone, typing);
     QObject::connect(&app, &QApplication::aboutToQuit, &delegate, [&delegate] {

@@ -5,21 +5,12 @@
 #include <cmath>
 
 #include "core/Uuid.h"
-#include "input/AudioCapture.h"
+#include "input/AudioTap.h"
+#include "platform/Microphone.h"
 
-Recorder::Recorder() {
-    thread_.setObjectName(QStringLiteral("audio"));
-    capture_ = new AudioCapture();
-    capture_->moveToThread(&thread_);
-    QObject::connect(&thread_, &QThread::finished, capture_, &QObject::deleteLater);
-    thread_.start(QThread::TimeCriticalPriority);
-}
+Recorder::Recorder() = default;
 
-Recorder::~Recorder() {
-    stop();
-    thread_.quit();
-    thread_.wait();
-}
+Recorder::~Recorder() { stop(); }
 
 std::unique_ptr<AudioFile> Recorder::makeFile(const QString& path, const AudioFormat& format, QString* error) {
     return AudioFile::create(path, format, error);
@@ -29,18 +20,17 @@ Recorder::Started Recorder::start() {
     // A start while recording ends the earlier run first; its file is closed and left where it is.
     if (recording()) stop();
 
-    QAudioDevice device;
-    QAudioFormat format;
     QString error;
-    // The device list is the media layer's, kept on the event loop; only the stream lives on the audio thread.
-    if (!AudioCapture::probe(&device, &format, &error)) return Started{false, error};
+    std::unique_ptr<MicrophoneStream> stream = Microphone::openDefault(error);
+    if (!stream) return Started{false, error};
+    const MicrophoneInfo& input = stream->info();
 
     // Qt gives an empty temporary folder when TMPDIR names none: never fall back to the working folder.
     const QString tmp = QDir::tempPath();
     if (tmp.isEmpty()) return Started{false, QStringLiteral("no temporary folder")};
     const QString path =
         QDir(tmp).filePath(QStringLiteral("parlune-") + Uuid::text(Uuid::make()) + QStringLiteral(".m4a"));
-    std::unique_ptr<AudioFile> file = makeFile(path, AudioFormat{format.sampleRate(), format.channelCount()}, &error);
+    std::unique_ptr<AudioFile> file = makeFile(path, AudioFormat{input.sampleRate, input.channels}, &error);
     if (!file) return Started{false, error};
     {
         std::lock_guard guard(lock_);
@@ -48,25 +38,28 @@ Recorder::Started Recorder::start() {
     }
     url_ = path;
 
-    bool opened = false;
-    QMetaObject::invokeMethod(
-        capture_,
-        [&] {
-            opened = capture_->begin(
-                device, format, bufferFrames, [this](const AudioBuffer& b) { handle(b); }, &error);
-        },
-        Qt::BlockingQueuedConnection);
-    if (!opened) {
+    QAudioFormat format;
+    format.setSampleRate(input.sampleRate);
+    format.setChannelCount(input.channels);
+    format.setSampleFormat(QAudioFormat::Float);
+    tap_ = std::make_unique<AudioTap>(format, bufferFrames, [this](const AudioBuffer& b) { handle(b); });
+    AudioTap* tap = tap_.get();
+    const qint64 frameBytes = qint64(sizeof(float)) * input.channels;
+    if (!stream->start(
+            [tap, frameBytes](const float* samples, int frames) {
+                tap->take(reinterpret_cast<const char*>(samples), frameBytes * frames);
+            },
+            error)) {
         // Nothing was recorded: take the empty file away so that no stray recording stays behind.
+        tap_.reset();
         discard();
         return Started{false, error};
     }
+    stream_ = std::move(stream);
     return Started{};
 }
 
 void Recorder::discard() {
-    QMetaObject::invokeMethod(
-        capture_, [this] { capture_->end(); }, Qt::BlockingQueuedConnection);
     {
         std::lock_guard guard(lock_);
         file_.reset();
@@ -77,13 +70,13 @@ void Recorder::discard() {
 
 std::optional<QString> Recorder::stop() {
     bool lost = false;
-    QMetaObject::invokeMethod(
-        capture_,
-        [&] {
-            lost = capture_->lost();
-            capture_->end();
-        },
-        Qt::BlockingQueuedConnection);
+    if (stream_) {
+        stream_->stop();
+        lost = stream_->lost();
+        stream_.reset();
+        tap_->flush();  // the last, shorter buffer
+        tap_.reset();
+    }
     long long frames = 0;
     {
         std::lock_guard guard(lock_);

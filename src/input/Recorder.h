@@ -3,11 +3,11 @@
 // buffer reports the peak and the loudness and hands the buffer to one listener. One recorder lives for
 // the whole run of the program; each dictation calls start() at key-down and stop() at key-up.
 //
-// Threads: the audio arrives on the recorder's own audio thread. There the buffer is written to the file
-// under the lock and the listener is read under it; the listener, onLevel and onRMS are then called
-// outside the lock, still on that thread.
+// Threads: the audio arrives on the microphone stream's own thread. There the buffer is written to the
+// file under the lock and the listener is read under it; the listener, onLevel and onRMS are then called
+// outside the lock, still on that thread. Each start opens the default input afresh, so a sound server
+// restarted while the program runs is recorded from again at the next start.
 #include <QString>
-#include <QThread>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,7 +16,8 @@
 #include "input/AudioBuffer.h"
 #include "input/AudioFile.h"
 
-class AudioCapture;
+class AudioTap;
+class MicrophoneStream;
 
 class Recorder {
 public:
@@ -68,8 +69,8 @@ public:
 private:
     void discard();
 
-    QThread thread_;
-    AudioCapture* capture_ = nullptr;  // lives on thread_
+    std::unique_ptr<MicrophoneStream> stream_;
+    std::unique_ptr<AudioTap> tap_;  // used on the stream's thread while it runs
     mutable std::mutex lock_;
     std::unique_ptr<AudioFile> file_;           // under lock_
     std::shared_ptr<const OnBuffer> onBuffer_;  // under lock_; swapped whole, so reading never allocates

@@ -233,6 +233,18 @@ TEST_F(RecorderRig, AMicrophoneThatGoesAwayMidRecordingLeavesAUsableRecorder) {
     EXPECT_TRUE(recordingsIn(QDir::tempPath()).size() <= 1);
 }
 
+TEST_F(RecorderRig, RecordsAgainAfterTheSoundServerRestarted) {
+    Recorder recorder;
+    float loudest = 0;
+    ASSERT_TRUE(record(recorder, 0.5, &loudest));
+    ASSERT_TRUE(rig.restart()) << qPrintable(rig.error());
+    loudest = 0;
+    const std::optional<QString> again = record(recorder, 0.5, &loudest);  // at once, in the same process
+    ASSERT_TRUE(again);
+    EXPECT_GT(AacProbe::read(*again).seconds, 0.3);
+    EXPECT_GT(loudest, 0.01f);
+}
+
 TEST(RecorderWithoutServer, NoMicrophoneFailsTheStartAndLeavesNoFile) {
     TestHome::renew();
     // A runtime folder with no sound server in it.

@@ -61,6 +61,16 @@ bool AudioRig::start() {
     qputenv("XDG_RUNTIME_DIR", dir_->path().toUtf8());
     qputenv("PULSE_SERVER", (QStringLiteral("unix:") + dir_->path() + QStringLiteral("/pulse/native")).toUtf8());
     qunsetenv("PULSE_RUNTIME_PATH");
+    return startServer();
+}
+
+bool AudioRig::restart() {
+    if (!dir_) return start();  // never started: there is nothing to restart
+    stopServer();
+    return startServer();
+}
+
+bool AudioRig::startServer() {
     QString err;
     if (!run(QStringLiteral("pulseaudio"),
              {QStringLiteral("-n"), QStringLiteral("--daemonize=yes"), QStringLiteral("--exit-idle-time=-1"),
@@ -130,6 +140,11 @@ bool AudioRig::speak(const QString& text, const QString& wav) {
 }
 
 void AudioRig::stop() {
+    stopServer();
+    dir_.reset();
+}
+
+void AudioRig::stopServer() {
     for (auto& p : players_) {
         if (p->state() != QProcess::NotRunning) {
             p->kill();
@@ -137,17 +152,16 @@ void AudioRig::stop() {
         }
     }
     players_.clear();
-    if (running_) {
-        // --disallow-exit refuses "pactl exit": end the daemon by its pid.
-        const qint64 pid = serverPid();
-        if (alive(pid)) {
-            ::kill(pid_t(pid), SIGTERM);
-            QElapsedTimer waited;
-            waited.start();
-            while (alive(pid) && waited.elapsed() < 5000) QThread::msleep(20);
-            if (alive(pid)) ::kill(pid_t(pid), SIGKILL);
-        }
-        running_ = false;
+    if (!running_) return;
+    // --disallow-exit refuses "pactl exit": end the daemon by its pid.
+    const qint64 pid = serverPid();
+    if (alive(pid)) {
+        ::kill(pid_t(pid), SIGTERM);
+        QElapsedTimer waited;
+        waited.start();
+        while (alive(pid) && waited.elapsed() < 5000) QThread::msleep(20);
+        if (alive(pid)) ::kill(pid_t(pid), SIGKILL);
     }
-    dir_.reset();
+    running_ = false;
+    remapModule_.clear();
 }

@@ -20,6 +20,12 @@ public:
     bool start();
     // Ends the server (by the pid in its pid file) and every player still running.
     void stop();
+    // Ends the server and starts a new one in the same place, as when the desktop's sound server is
+    // restarted under a running program. False with error() when the new one does not come up.
+    bool restart();
+    // The two halves of a restart, for a test that looks at the time between them.
+    void stopServer();
+    bool startServer();
     // Starts playing a WAV into the sink; returns at once. False when the player does not start.
     bool play(const QString& wav);
     // Waits until every player has finished, up to `seconds`.

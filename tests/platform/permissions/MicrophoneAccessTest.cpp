@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "platform/permissions/QtMicrophoneAccess.h"
+#include "platform/permissions/PulseMicrophoneAccess.h"
 #include "support/AudioRig.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
@@ -26,7 +26,7 @@ TEST_F(MicrophoneAccessTest, NoSoundServerMeansNoMicrophone) {
     qputenv("PULSE_CLIENTCONFIG", clientConf.toUtf8());
     qputenv("PULSE_SERVER", ("unix:" + runtime + "/no-server").toUtf8());
 
-    QtMicrophoneAccess microphone;
+    PulseMicrophoneAccess microphone;
     EXPECT_FALSE(microphone.allowed());
     EXPECT_FALSE(microphone.allowed());
 }
@@ -34,9 +34,23 @@ TEST_F(MicrophoneAccessTest, NoSoundServerMeansNoMicrophone) {
 TEST_F(MicrophoneAccessTest, FollowsTheDefaultInput) {
     AudioRig rig;
     ASSERT_TRUE(rig.start()) << rig.error().toStdString();
-    QtMicrophoneAccess microphone;
+    PulseMicrophoneAccess microphone;
     EXPECT_TRUE(waitFor([&] { return microphone.allowed(); }));
     EXPECT_TRUE(microphone.allowed()) << "stays allowed without reopening";
     ASSERT_TRUE(rig.removeMicrophone()) << rig.error().toStdString();
     EXPECT_TRUE(waitFor([&] { return !microphone.allowed(); })) << "the microphone is gone";
+}
+
+// Each check is one refresh of the flag: it follows the sound server going away and coming back.
+TEST_F(MicrophoneAccessTest, FollowsTheSoundServerAwayAndBack) {
+    AudioRig rig;
+    ASSERT_TRUE(rig.start()) << rig.error().toStdString();
+    PulseMicrophoneAccess microphone;
+    EXPECT_TRUE(microphone.allowed());
+    rig.stopServer();
+    EXPECT_FALSE(microphone.allowed()) << "no sound server, no microphone";
+    ASSERT_TRUE(rig.startServer()) << rig.error().toStdString();
+    EXPECT_TRUE(microphone.allowed()) << "the new server's microphone opens";
+    ASSERT_TRUE(rig.restart()) << rig.error().toStdString();
+    EXPECT_TRUE(microphone.allowed());
 }

@@ -35,6 +35,8 @@
 #include "model/BuiltInEngine.h"
 #include "model/LocalModel.h"
 #include "pill/Pill.h"
+#include "platform/SpeechRecognizer.h"
+#include "platform/speech/WhisperServer.h"
 
 namespace {
 constexpr double sweepEvery = 21600;     // the audio sweep: every 6 hours
@@ -102,6 +104,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     installCallbacks();
     hotkey_->install();
 
+    // A speech server an earlier run left behind goes before this run can start its own.
+    WhisperServer::cleanUpStale();
     // Microphone and typing access are asked by the menu items and the setup pages; at launch their
     // state is only read.
     background([] {
@@ -165,10 +169,11 @@ void AppDelegate::applicationDidFinishLaunching() {
     every(engineCheckEvery, [this] { background([] { LocalModel::check(); }); });
     every(Permissions::interval, [this] { refreshPermissions(); });
 
-    slog(QStringLiteral("launch: mic=%1 typing=%2 key=%3")
+    slog(QStringLiteral("launch: mic=%1 typing=%2 key=%3 speech=%4")
              .arg(permissions_->micStatus())
              .arg(permissions_->typingAllowed() ? QStringLiteral("true") : QStringLiteral("false"))
-             .arg(hotkey_->key().name()));
+             .arg(hotkey_->key().name())
+             .arg(SpeechService::shared().recognizerName()));
 
     instance_->listen();
     connect(instance_.get(), &SingleInstance::reopen, this, [this] { applicationShouldHandleReopen(); });
@@ -280,6 +285,7 @@ void AppDelegate::applicationWillTerminate() {
     // No change of the last 0.4 s may be lost: the archive is on disk before the process ends.
     CaptureStore::shared().flush();
     BuiltInEngine::shared().stop();  // no engine outlives the program
+    WhisperServer::shared().stop();  // nor speech server
 }
 
 std::optional<QString> AppDelegate::translateTo() const {

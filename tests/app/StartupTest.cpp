@@ -65,9 +65,11 @@ TEST_P(LaunchLineTest, SaysWhatItFound) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LaunchLineTest,
-    ::testing::Values(LaunchCase{"Unset", nullptr, false, false, "launch: mic=2 typing=false key=Shift + Super"},
-                      LaunchCase{"Empty", "", false, false, "launch: mic=2 typing=false key=Shift + Super"},
-                      LaunchCase{"Granted", "rightOption", true, true, "launch: mic=3 typing=true key=Right Alt"}),
+    ::testing::Values(
+        LaunchCase{"Unset", nullptr, false, false, "launch: mic=2 typing=false key=Shift + Super speech=PocketSphinx"},
+        LaunchCase{"Empty", "", false, false, "launch: mic=2 typing=false key=Shift + Super speech=PocketSphinx"},
+        LaunchCase{"Granted", "rightOption", true, true,
+                   "launch: mic=3 typing=true key=Right Alt speech=PocketSphinx"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, TalkKeySettingChangeReinstallsOnceAndSameValueDoesNothing) {

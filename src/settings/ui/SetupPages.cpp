@@ -17,6 +17,7 @@
 #include "model/BuiltInEngine.h"
 #include "model/ModelChoice.h"
 #include "model/ModelDownloader.h"
+#include "platform/speech/WhisperServer.h"
 #include "settings/TryIt.h"
 #include "settings/ui/SetupTour.h"
 #include "settings/ui/SetupView.h"
@@ -103,13 +104,30 @@ ModelPage::ModelPage(QWidget* parent)
     status_ = new QLabel(this);
     status_->setFont(TextLook::font(12));
     status_->setWordWrap(true);
+    const ModelChoice speech = ModelChoice::speech(SpeechModels::standard());
+    speechDownload_ = new QPushButton(QStringLiteral("Download"));
+    speechCancel_ = new QPushButton(QStringLiteral("Cancel"));
+    auto* buttons = new QWidget(this);
+    auto* pair = new QHBoxLayout(buttons);
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->addWidget(speechDownload_);
+    pair->addWidget(speechCancel_);
+    speechRow_ =
+        Card::wrap(new SetRow(speech.name,
+                              QString::asprintf("%.1f GB", double(speech.bytes) / 1'000'000'000.0) +
+                                  QStringLiteral(" · hears you far better than the recogniser Parlune comes with"),
+                              buttons),
+                   this);
     column_->addSpacing(8);
     column_->addWidget(Card::wrap(row, this));
+    column_->addWidget(speechRow_);
     column_->addWidget(bar_);
     column_->addWidget(status_);
     column_->addStretch(1);
     connect(download_, &QPushButton::clicked, this,
             [] { ModelDownloader::shared().start(ModelChoice::recommended()); });
+    connect(speechDownload_, &QPushButton::clicked, this, [speech] { ModelDownloader::shared().start(speech); });
+    connect(speechCancel_, &QPushButton::clicked, this, [] { ModelDownloader::shared().cancel(); });
     connect(&ModelDownloader::shared(), &ModelDownloader::changed, this, &ModelPage::refresh);
     connect(&BuiltInEngine::shared(), &BuiltInEngine::changed, this, &ModelPage::refresh);
     refresh();
@@ -119,6 +137,12 @@ void ModelPage::refresh() {
     const ModelDownloader& d = ModelDownloader::shared();
     const bool downloading = d.downloading().has_value();
     const std::optional<ModelChoice> installed = BuiltInEngine::shared().installed();
+    const bool speechDownloading = downloading && d.downloading()->forSpeech;
+    // Offered only where the server program is found: a speech model is no use without it.
+    speechRow_->setVisible(speechDownloading ||
+                           (WhisperServer::shared().binary() && !WhisperServer::shared().installed()));
+    speechDownload_->setVisible(!downloading);
+    speechCancel_->setVisible(speechDownloading);
     bar_->setVisible(downloading);
     download_->setVisible(!downloading && !installed);
     if (downloading) {
@@ -126,10 +150,10 @@ void ModelPage::refresh() {
         bar_->setValue(percent);
         status_->setText(QString::number(percent) +
                          QStringLiteral("% · you can carry on, it keeps going in the background"));
+    } else if (const std::optional<QString> error = d.error()) {
+        status_->setText(*error);  // the last download's, whichever model it was
     } else if (installed) {
         status_->setText(QStringLiteral("✓ ") + installed->name + QStringLiteral(" is installed"));
-    } else if (const std::optional<QString> error = d.error()) {
-        status_->setText(*error);
     } else {
         status_->clear();
     }

@@ -48,19 +48,27 @@ private:
     QPushButton* ask_;
 };
 
-// The recommended built-in model: its size, a download button and the download's progress.
+// The recommended built-in model: its size, a download button and the download's progress. When the
+// speech server program is there but no speech model, it offers that model's download too (with a
+// cancel button while it runs).
 class ModelPage : public SetupPage {
     Q_OBJECT
 public:
     explicit ModelPage(QWidget* parent = nullptr);
     QLabel* statusLabel() const { return status_; }
     QPushButton* downloadButton() const { return download_; }
+    QWidget* speechRow() const { return speechRow_; }
+    QPushButton* speechDownloadButton() const { return speechDownload_; }
+    QPushButton* speechCancelButton() const { return speechCancel_; }
 
 private:
     void refresh();
     QLabel* status_;
     QPushButton* download_;
     QProgressBar* bar_;
+    QWidget* speechRow_;
+    QPushButton* speechDownload_;
+    QPushButton* speechCancel_;
 };
 
 // A practice box: while it is on screen, text dictated into Parlune itself lands in it.

@@ -15,6 +15,7 @@
 #include "settings/ui/SetupView.h"
 #include "settings/ui/SetupWindow.h"
 #include "support/StandInServer.h"
+#include "support/StandInWhisper.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
 
@@ -192,6 +193,45 @@ TEST_F(SetupWindowTest, ModelPageFollowsTheDownloadItStarts) {
     EXPECT_EQ(server.requests().size(), 1);
     ModelDownloader::shared().cancel();
     EXPECT_TRUE(waitServing([&] { return page->downloadButton()->isVisible(); }, 30));
+}
+
+TEST_F(SetupWindowTest, ModelPageOffersTheSpeechModelOnlyWhereTheServerProgramIs) {
+    HalfwayServer server;
+    Settings::shared().set("modelHost", server.base());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    {
+        SetupView view([] {}, SetupView::model, &live);
+        view.show();
+        auto* page = qobject_cast<ModelPage*>(view.pageWidget(SetupView::model));
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(page->speechRow()->isVisible());  // no server program: nothing to offer
+    }
+    StandInWhisper::setUp(QString());  // the program, no model
+    SetupView view([] {}, SetupView::model, &live);
+    view.show();
+    auto* page = qobject_cast<ModelPage*>(view.pageWidget(SetupView::model));
+    ASSERT_TRUE(page->speechRow()->isVisible());
+    ASSERT_TRUE(page->speechDownloadButton()->isVisible());
+    EXPECT_FALSE(page->speechCancelButton()->isVisible());
+    EXPECT_FALSE(ModelDownloader::shared().downloading());  // nothing downloads unasked
+
+    QTest::mouseClick(page->speechDownloadButton(), Qt::LeftButton);
+    ASSERT_TRUE(ModelDownloader::shared().downloading());
+    EXPECT_EQ(ModelDownloader::shared().downloading()->id, QStringLiteral("base.en"));
+    const QString halfway = QStringLiteral("50% · you can carry on, it keeps going in the background");
+    EXPECT_TRUE(waitServing([&] { return page->statusLabel()->text() == halfway; }, 30))
+        << page->statusLabel()->text().toStdString();
+    EXPECT_TRUE(page->speechCancelButton()->isVisible());
+    EXPECT_FALSE(page->speechDownloadButton()->isVisible());
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(server.requests()[0].path.endsWith(QStringLiteral("/ggml-base.en.bin")));
+
+    QTest::mouseClick(page->speechCancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(ModelDownloader::shared().downloading());
+    EXPECT_TRUE(waitServing([&] { return page->speechDownloadButton()->isVisible(); }, 30));
+    EXPECT_FALSE(page->speechCancelButton()->isVisible());
+    qputenv("PATH", path);
 }
 
 }  // namespace

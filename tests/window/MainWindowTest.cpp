@@ -33,8 +33,13 @@ protected:
         Clock::setShared(nullptr);
     }
     static QString pageName(const MainView& view) {
-        auto* placeholder = qobject_cast<PlaceholderPage*>(view.page());
-        return placeholder ? placeholder->name() : QString();
+        if (auto* placeholder = qobject_cast<PlaceholderPage*>(view.page())) return placeholder->name();
+        // The pages built so far, by their class.
+        const QString kind = QString::fromLatin1(view.page()->metaObject()->className());
+        if (kind == "HomePane") return "Home";
+        if (kind == "MetricsPane") return "Metrics";
+        if (kind == "YourWordsPane") return "Your words";
+        return {};
     }
     ManualClock clock;
 };

@@ -3,7 +3,10 @@
 #include <QList>
 #include <utility>
 
+#include "window/ui/HomePane.h"
+#include "window/ui/MetricsPane.h"
 #include "window/ui/PlaceholderPage.h"
+#include "window/ui/YourWordsPane.h"
 
 namespace {
 
@@ -11,7 +14,11 @@ using Factory = QWidget* (*)(QWidget* parent);
 
 // One line per page that exists, e.g. {Pane::home, [](QWidget* p) -> QWidget* { return new HomePane(p); }}.
 const QList<std::pair<Pane, Factory>>& pages() {
-    static const QList<std::pair<Pane, Factory>> table = {};
+    static const QList<std::pair<Pane, Factory>> table = {
+        {Pane::home, [](QWidget* p) -> QWidget* { return new HomePane(p); }},
+        {Pane::words, [](QWidget* p) -> QWidget* { return new YourWordsPane(p); }},
+        {Pane::metrics, [](QWidget* p) -> QWidget* { return new MetricsPane(p); }},
+    };
     return table;
 }
 

@@ -1,0 +1,441 @@
+#include "window/ui/ArchiveList.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QToolTip>
+#include <algorithm>
+#include <cmath>
+
+#include "core/CaptureStore.h"
+#include "core/LiveState.h"
+#include "core/RichCopy.h"
+#include "core/nav/ShotsNav.h"
+#include "look/Card.h"
+#include "look/Symbol.h"
+#include "look/TextLook.h"
+#include "look/Theme.h"
+#include "window/CaptureFacts.h"
+#include "window/HomeArchive.h"
+#include "window/ui/CaptureRow.h"
+
+namespace {
+
+using namespace CaptureRowLook;
+
+constexpr int groupGap = 22, labelGap = 8, chevronWidth = 12, copyWidth = 16, bodyLinesMax = 3;
+const QColor misheardRed(0xE5, 0x48, 0x4D);
+
+QFont bodyFont() { return TextLook::font(14); }
+QFont timeFont() { return TextLook::font(12); }
+QFont factFont() { return TextLook::font(11); }
+QFont labelFont() { return TextLook::caps(11, QFont::DemiBold); }
+
+int bodyWidth(int rowWidth) { return std::max(40, rowWidth - 2 * padX - timeWidth - 2 * spacing - chevronWidth); }
+
+// Ranges of `text` holding one of `words`, in any letter case: the possibly misheard words.
+QList<QTextLayout::FormatRange> marks(const QString& text, const QStringList& words) {
+    QList<QTextLayout::FormatRange> out;
+    QTextCharFormat format;
+    format.setForeground(misheardRed);
+    QColor back = misheardRed;
+    back.setAlphaF(0.12);
+    format.setBackground(back);
+    format.setFontUnderline(true);
+    format.setUnderlineColor(misheardRed);
+    for (const QString& word : words) {
+        if (word.isEmpty()) continue;
+        for (qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
+             at = text.indexOf(word, at + word.size(), Qt::CaseInsensitive))
+            out << QTextLayout::FormatRange{int(at), int(word.size()), format};
+    }
+    return out;
+}
+
+// The body laid out in at most `lines` lines of `width`, the last one cut with an ellipsis.
+void drawBody(QPainter& p, const QString& text, const QStringList& unsure, const QRect& box, int lines,
+              const QColor& colour) {
+    QString shown = text;
+    shown.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(shown, bodyFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setFormats(marks(shown, unsure));
+    layout.beginLayout();
+    const QFontMetricsF metrics(bodyFont());
+    double y = 0;
+    int made = 0;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(box.width());
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        if (++made == lines) break;
+    }
+    layout.endLayout();
+    p.save();
+    p.setPen(colour);
+    p.setClipRect(box);
+    const int count = layout.lineCount();
+    for (int i = 0; i < count; ++i) {
+        QTextLine line = layout.lineAt(i);
+        const bool cut = i == count - 1 && line.textStart() + line.textLength() < shown.size();
+        if (!cut) {
+            line.draw(&p, box.topLeft());
+            continue;
+        }
+        const QString rest = shown.mid(line.textStart()).replace(QChar::LineSeparator, u' ');
+        p.setFont(bodyFont());
+        p.drawText(QPointF(box.left(), box.top() + line.y() + line.ascent()),
+                   metrics.elidedText(rest, Qt::ElideRight, box.width()));
+    }
+    p.restore();
+}
+
+// The part of a group's card one row covers: the top corners round on the first row, the bottom ones
+// on the last.
+QPainterPath cardPiece(const QRectF& rect, bool first, bool last) {
+    const double r = Card::radius;
+    const QRectF whole = rect.adjusted(0, first ? 0 : -2 * r, 0, last ? 0 : 2 * r);
+    QPainterPath path;
+    path.addRoundedRect(whole.adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+    return path;
+}
+
+}  // namespace
+
+ArchiveList::ArchiveList(CaptureStore& store, WordStore& words, LiveState& live, QWidget* parent)
+    : QWidget(parent), store_(store), words_(words), live_(live) {
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    if (!store_.captures().isEmpty()) firstId_ = store_.captures().first().id;
+    connect(&store_, &CaptureStore::changed, this, &ArchiveList::storeChanged);
+    rebuild();
+}
+
+void ArchiveList::setQuery(const QString& query) {
+    if (query == query_) return;
+    query_ = query;
+    rebuild();
+}
+
+void ArchiveList::storeChanged() {
+    // A new capture at the front (or the first one gone) opens the new first row, unless a write-up is
+    // still running.
+    const std::optional<QUuid> first =
+        store_.captures().isEmpty() ? std::nullopt : std::optional<QUuid>(store_.captures().first().id);
+    if (first != firstId_) {
+        firstId_ = first;
+        if (!live_.processing()) expanded_ = first;
+    }
+    rebuild();
+}
+
+void ArchiveList::toggle(const QUuid& id) {
+    expanded_ = expanded_ == id ? std::nullopt : std::optional<QUuid>(id);
+    rebuild();
+}
+
+void ArchiveList::rebuild() {
+    const QList<Capture>& all = store_.captures();
+    const QList<qsizetype> rows = HomeArchive::filtered(all, query_);
+    const QList<HomeArchive::DayGroup> groups = HomeArchive::groups(all, rows, Clock::shared().now());
+    items_.clear();
+    for (const HomeArchive::DayGroup& group : groups) {
+        items_.append(Item{Item::heading, group.label});
+        for (qsizetype i = 0; i < group.rows.size(); ++i) {
+            Item row{Item::row, {}};
+            row.capture = group.rows[i];
+            row.first = i == 0;
+            row.last = i == group.rows.size() - 1;
+            items_.append(row);
+        }
+    }
+    // The open row's widget lives while its capture is listed and open.
+    bool openListed = false;
+    if (expanded_)
+        for (const Item& item : std::as_const(items_))
+            if (item.kind == Item::row && all[item.capture].id == *expanded_) {
+                openListed = true;
+                if (open_ && open_->id() == *expanded_)
+                    open_->refresh(all[item.capture]);
+                else {
+                    if (open_) open_->deleteLater();
+                    const QUuid id = *expanded_;
+                    open_ = new CaptureRow(
+                        store_, words_, all[item.capture], [this, id] { toggle(id); }, this);
+                    open_->installEventFilter(this);
+                    open_->show();
+                }
+                break;
+            }
+    if (!openListed && open_) {
+        open_->hide();
+        open_->deleteLater();
+        open_ = nullptr;
+    }
+    hover_ = -1;
+    laidOutWidth_ = -1;
+    relayout();
+    emit listChanged();
+}
+
+int ArchiveList::rowHeight(const Capture& capture, int width) const {
+    const QFontMetrics body(bodyFont()), fact(factFont()), time(timeFont());
+    // Lines the body takes, judged from its width in one line (up to three lines).
+    const QString text = CaptureFacts::body(capture);
+    const int advance = body.horizontalAdvance(text.left(400));
+    int lines = std::clamp(int(std::ceil(double(advance) * 1.08 / bodyWidth(width))), 1, bodyLinesMax);
+    lines = std::min(bodyLinesMax, lines + int(text.count(u'\n')));
+    const int column = lines * body.lineSpacing() + 4 + fact.height() + 4;
+    return 2 * padY + std::max(time.height() + 1, column);
+}
+
+void ArchiveList::relayout() {
+    const int w = width();
+    laidOutWidth_ = w;
+    const QFontMetrics label(labelFont());
+    int y = 0;
+    for (qsizetype i = 0; i < items_.size(); ++i) {
+        Item& item = items_[i];
+        if (item.kind == Item::heading) {
+            if (i > 0) y += groupGap;
+            item.y = y;
+            item.h = label.height() + labelGap;
+        } else {
+            item.y = y;
+            const Capture& c = store_.captures()[item.capture];
+            if (open_ && c.id == open_->id())
+                item.h = open_->hasHeightForWidth() ? open_->heightForWidth(w) : open_->sizeHint().height();
+            else
+                item.h = rowHeight(c, w) + (item.first ? 0 : 1);  // the rule above every row but the first
+        }
+        y += item.h;
+    }
+    if (height_ != y) {
+        height_ = y;
+        updateGeometry();
+    }
+    placeOpenRow();
+    update();
+}
+
+void ArchiveList::placeOpenRow() {
+    if (!open_) return;
+    for (const Item& item : std::as_const(items_))
+        if (item.kind == Item::row && store_.captures()[item.capture].id == open_->id()) {
+            const int rule = item.first ? 0 : 1;
+            open_->setGeometry(0, item.y + rule, width(), item.h - rule);
+            return;
+        }
+}
+
+int ArchiveList::heightForWidth(int width) const {
+    if (width == laidOutWidth_) return height_;
+    int y = 0;
+    const QFontMetrics label(labelFont());
+    for (qsizetype i = 0; i < items_.size(); ++i) {
+        const Item& item = items_[i];
+        if (item.kind == Item::heading)
+            y += (i > 0 ? groupGap : 0) + label.height() + labelGap;
+        else {
+            const Capture& c = store_.captures()[item.capture];
+            if (open_ && c.id == open_->id())
+                y += open_->heightForWidth(width);
+            else
+                y += rowHeight(c, width) + (item.first ? 0 : 1);
+        }
+    }
+    return y;
+}
+
+QSize ArchiveList::sizeHint() const { return QSize(600, height_); }
+
+void ArchiveList::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (width() != laidOutWidth_) relayout();
+}
+
+bool ArchiveList::eventFilter(QObject* watched, QEvent* event) {
+    // The open row grew or shrank (a card came or went): the rows below move.
+    if (watched == open_ && event->type() == QEvent::LayoutRequest) relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+int ArchiveList::itemAt(int y) const {
+    auto it = std::upper_bound(items_.cbegin(), items_.cend(), y, [](int v, const Item& item) { return v < item.y; });
+    if (it == items_.cbegin()) return -1;
+    const int index = int(std::distance(items_.cbegin(), it)) - 1;
+    const Item& item = items_[index];
+    return y < item.y + item.h ? index : -1;
+}
+
+void ArchiveList::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect exposed = event->rect();
+    int start = itemAt(exposed.top());
+    if (start < 0) {
+        auto it = std::upper_bound(items_.cbegin(), items_.cend(), exposed.top(),
+                                   [](int v, const Item& item) { return v < item.y; });
+        start = std::max(0, int(std::distance(items_.cbegin(), it)) - 1);
+    }
+    const QList<Capture>& all = store_.captures();
+    for (int i = start; i < items_.size() && items_[i].y <= exposed.bottom(); ++i) {
+        const Item& item = items_[i];
+        const QRect rect(0, item.y, width(), item.h);
+        if (item.kind == Item::heading) {
+            p.setFont(labelFont());
+            p.setPen(TextLook::secondary(this));
+            p.drawText(rect.adjusted(0, 0, 0, -labelGap), Qt::AlignLeft | Qt::AlignVCenter, item.text.toUpper());
+            continue;
+        }
+        const QPainterPath piece = cardPiece(rect, item.first, item.last);
+        p.save();
+        p.setClipRect(rect);
+        p.fillPath(piece, Theme::card().resolve());
+        p.setPen(QPen(Theme::line().resolve(), 1));
+        p.drawPath(piece);
+        p.restore();
+        if (!item.first) p.fillRect(QRect(0, item.y, width(), 1), Theme::line().resolve());
+        if (open_ && all[item.capture].id == open_->id()) continue;
+        paintRow(p, item, rect.adjusted(0, item.first ? 0 : 1, 0, 0), i == hover_);
+    }
+}
+
+void ArchiveList::paintRow(QPainter& p, const Item& item, const QRect& rect, bool hovered) const {
+    const Capture& c = store_.captures()[item.capture];
+    if (hovered) {
+        QColor tint = Theme::canvas().resolve();
+        tint.setAlphaF(0.6);
+        p.save();
+        p.setClipRect(rect);
+        p.fillPath(cardPiece(rect, item.first, item.last), tint);
+        p.restore();
+    }
+    const QColor primary = TextLook::primary(this), secondary = TextLook::secondary(this);
+    const int left = rect.left() + padX, top = rect.top() + padY;
+    p.setFont(timeFont());
+    p.setPen(secondary);
+    p.drawText(QRect(left, top + 1, timeWidth, QFontMetrics(timeFont()).height()), Qt::AlignLeft, time(c));
+
+    const int bodyLeft = left + timeWidth + spacing;
+    const int bw = bodyWidth(rect.width()) - (hovered ? copyWidth + spacing : 0);
+    const QFontMetrics body(bodyFont());
+    const int bodyHeight = rect.height() - 2 * padY - 8 - QFontMetrics(factFont()).height();
+    const int lines = std::clamp(bodyHeight / body.lineSpacing(), 1, bodyLinesMax);
+    drawBody(p, CaptureFacts::body(c), c.unsure.value_or(QStringList()),
+             QRect(bodyLeft, top, bw, lines * body.lineSpacing()), lines, primary);
+
+    const int factTop = top + lines * body.lineSpacing() + 4;
+    p.setFont(factFont());
+    p.setPen(secondary);
+    const QFontMetrics fact(factFont());
+    int x = bodyLeft;
+    for (const QString& piece : facts(c)) {
+        p.drawText(QPoint(x, factTop + fact.ascent()), piece);
+        x += fact.horizontalAdvance(piece) + 6;
+    }
+    if (const auto badge = CaptureFacts::badge(c)) {
+        const QString text = QStringLiteral("⚠ ") + *badge;
+        const QRect box(x, factTop - 1, fact.horizontalAdvance(text) + 12, fact.height() + 2);
+        p.setPen(QPen(misheardRed, 1.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(box).adjusted(0.6, 0.6, -0.6, -0.6), box.height() / 2.0, box.height() / 2.0);
+        p.drawText(box, Qt::AlignCenter, text);
+    }
+    if (hovered) Symbol::draw(p, QStringLiteral("edit-copy"), copyButtonRect(c.id), secondary);
+    p.setPen(TextLook::tertiary(this));
+    p.setFont(factFont());
+    p.drawText(QRect(rect.right() - padX - chevronWidth, top + 2, chevronWidth, fact.height()), Qt::AlignCenter,
+               QStringLiteral("⌄"));
+}
+
+QRect ArchiveList::rowRect(const QUuid& id) const {
+    for (const Item& item : items_)
+        if (item.kind == Item::row && store_.captures()[item.capture].id == id)
+            return QRect(0, item.y, width(), item.h);
+    return {};
+}
+
+QRect ArchiveList::copyButtonRect(const QUuid& id) const {
+    const QRect row = rowRect(id);
+    if (row.isEmpty()) return {};
+    return QRect(row.right() - padX - chevronWidth - spacing - copyWidth, row.top() + padY, copyWidth, copyWidth);
+}
+
+void ArchiveList::mouseMoveEvent(QMouseEvent* event) {
+    int index = itemAt(int(event->position().y()));
+    if (index >= 0 &&
+        (items_[index].kind != Item::row || (open_ && store_.captures()[items_[index].capture].id == open_->id())))
+        index = -1;
+    if (index != hover_) {
+        hover_ = index;
+        update();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void ArchiveList::leaveEvent(QEvent* event) {
+    hover_ = -1;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void ArchiveList::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    const int index = itemAt(at.y());
+    if (event->button() != Qt::LeftButton || index < 0 || items_[index].kind != Item::row) return;
+    const Capture& c = store_.captures()[items_[index].capture];
+    // A click lands on the row under the pointer, which shows its copy button.
+    if (copyButtonRect(c.id).contains(at)) {
+        RichCopy::copy(c.text);  // the finished text, even when empty
+        return;
+    }
+    toggle(c.id);
+}
+
+bool ArchiveList::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int index = itemAt(help->pos().y());
+        if (index >= 0 && items_[index].kind == Item::row) {
+            const Capture& c = store_.captures()[items_[index].capture];
+            if (index == hover_ && copyButtonRect(c.id).contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), QStringLiteral("Copy"), this);
+                return true;
+            }
+            if (CaptureFacts::badge(c)) {
+                QToolTip::showText(help->globalPos(), CaptureFacts::badgeHelp(c), this);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+int ArchiveList::groupCount() const {
+    return int(std::count_if(items_.cbegin(), items_.cend(), [](const Item& i) { return i.kind == Item::heading; }));
+}
+
+QStringList ArchiveList::labels() const {
+    QStringList out;
+    for (const Item& item : items_)
+        if (item.kind == Item::heading) out << item.text;
+    return out;
+}
+
+QList<QUuid> ArchiveList::listed() const {
+    QList<QUuid> out;
+    for (const Item& item : items_)
+        if (item.kind == Item::row) out << store_.captures()[item.capture].id;
+    return out;
+}

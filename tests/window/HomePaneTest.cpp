@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+
+#include "core/AppNotices.h"
+#include "core/CaptureStore.h"
+#include "core/LiveState.h"
+#include "core/Settings.h"
+#include "core/WordStore.h"
+#include "look/OnOffSwitch.h"
+#include "support/ManualClock.h"
+#include "support/TestHome.h"
+#include "window/ui/ArchiveList.h"
+#include "window/ui/CaptureEditor.h"
+#include "window/ui/HomeCards.h"
+#include "window/ui/HomePane.h"
+
+namespace {
+
+class HomePaneTest : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        Settings::shared().resetForTests();
+        const QString root = TestHome::root();
+        QDir(root).mkpath("audio");
+        store = std::make_unique<CaptureStore>(root + "/captures.json", root + "/history.md", root + "/audio");
+        words = std::make_unique<WordStore>(root + "/words.json");
+    }
+    void TearDown() override {
+        home.reset();
+        CaptureStore::waitForWrites();
+    }
+    Capture add(const QString& text, const QDateTime& at, const QString& mode = "groom") {
+        Capture c;
+        c.id = QUuid::createUuid();
+        c.at = at;
+        c.app = "Notes";
+        c.raw = text;
+        c.text = text;
+        c.mode = mode;
+        store->add(c);
+        return c;
+    }
+    void open() {
+        home = std::make_unique<HomePane>(*store, *words, live);
+        home->resize(980, 700);
+        home->show();
+    }
+    ArchiveList& list() { return *home->archive(); }
+
+    ManualClock clock{QDateTime(QDate(2026, 3, 12), QTime(15, 0)).toUTC()};
+    LiveState live;
+    std::unique_ptr<CaptureStore> store;
+    std::unique_ptr<WordStore> words;
+    std::unique_ptr<HomePane> home;
+};
+
+TEST_F(HomePaneTest, AnEmptyArchiveSaysNothingHereYet) {
+    open();
+    EXPECT_EQ(home->notice(), "Nothing here yet");
+    EXPECT_EQ(list().groupCount(), 0);
+    EXPECT_EQ(home->tileValues(), QStringList({"0", "0", "–", "0 min"}));
+    EXPECT_TRUE(home->greeting()->text().startsWith("Welcome back, "));
+}
+
+TEST_F(HomePaneTest, TheArchiveIsGroupedByDayAndSearchedAsTyped) {
+    const QDateTime now = clock.now();
+    add("older note about milk", now.addDays(-1));
+    add("a proofread one", now, "proofread");
+    add("buy milk today", now);
+    open();
+    EXPECT_EQ(list().labels(), QStringList({"Today", "Yesterday"}));
+    EXPECT_EQ(list().listed().size(), 2);    // the proofread capture is not listed
+    EXPECT_EQ(home->tileValues()[1], "10");  // but counted
+
+    QTest::keyClicks(home->search(), " MILK ");
+    EXPECT_EQ(list().listed().size(), 2);
+    EXPECT_TRUE(home->notice().isEmpty());
+    home->search()->setText(" zebra ");
+    EXPECT_TRUE(list().listed().isEmpty());
+    EXPECT_EQ(home->notice(), "Nothing matches \" zebra \"");
+}
+
+TEST_F(HomePaneTest, ClickingARowOpensItsEditorAndAnEditReachesTheArchive) {
+    const Capture first = add("first text", clock.now().addSecs(-60));
+    const Capture second = add("second text", clock.now());
+    open();
+    EXPECT_FALSE(list().expanded());
+    QTest::mouseClick(&list(), Qt::LeftButton, {}, list().rowRect(first.id).center());
+    ASSERT_EQ(list().expanded(), first.id);
+    ASSERT_NE(list().openRow(), nullptr);
+    QTextEdit* box = list().openRow()->editor()->box();
+    EXPECT_EQ(box->toPlainText(), "first text");
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(box, " edited");
+    EXPECT_EQ(store->captures()[1].text, "first text edited");
+    EXPECT_EQ(list().openRow()->editor()->box(), box);  // the editor survives its own saves
+
+    // Opening another row closes the first; toggling it again closes it.
+    QTest::mouseClick(&list(), Qt::LeftButton, {}, list().rowRect(second.id).center());
+    EXPECT_EQ(list().expanded(), second.id);
+    list().toggle(second.id);
+    EXPECT_FALSE(list().expanded());
+}
+
+TEST_F(HomePaneTest, ANewCaptureOpensAtTheTopUnlessAWriteUpIsRunning) {
+    const Capture old = add("old", clock.now().addSecs(-60));
+    open();
+    list().toggle(old.id);
+    live.setProcessing(true);
+    add("while processing", clock.now());
+    EXPECT_EQ(list().expanded(), old.id);
+    live.setProcessing(false);
+    const Capture fresh = add("fresh", clock.now());
+    EXPECT_EQ(list().expanded(), fresh.id);
+    // A proofread capture at the front takes the open id although it is not listed.
+    const Capture tool = add("proofread", clock.now(), "proofread");
+    EXPECT_EQ(list().expanded(), tool.id);
+    EXPECT_EQ(list().openRow(), nullptr);
+}
+
+TEST_F(HomePaneTest, TheCopyButtonOfAHoveredRowCopiesTheFinishedTextWithoutOpening) {
+    Capture c = add("", clock.now());
+    store->update(c.id, [](Capture& x) { x.raw = "heard only"; });
+    QGuiApplication::clipboard()->setText("before");
+    open();
+    QTest::mouseMove(&list(), list().rowRect(c.id).center());
+    const QRect copy = list().copyButtonRect(c.id);
+    QTest::mouseMove(&list(), copy.center());
+    QTest::mouseClick(&list(), Qt::LeftButton, {}, copy.center());
+    EXPECT_FALSE(list().expanded());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+}
+
+TEST_F(HomePaneTest, DeleteInTheEditorDropsTheRow) {
+    const Capture c = add("to delete", clock.now());
+    open();
+    list().toggle(c.id);
+    list().openRow()->editor()->model().remove();
+    EXPECT_TRUE(list().listed().isEmpty());
+    EXPECT_EQ(home->notice(), "Nothing here yet");
+}
+
+TEST_F(HomePaneTest, TheBannerShowsOnlyTheMissingPermissionsAndPostsItsRequests) {
+    open();
+    EXPECT_FALSE(home->banner()->isHidden());
+    live.refreshPermissions(true, false);
+    QStringList buttons;
+    for (QPushButton* b : home->banner()->findChildren<QPushButton*>()) buttons << b->text();
+    EXPECT_EQ(buttons, QStringList({"Allow typing into apps (Accessibility)", "Restart Parlune"}));
+    QSignalSpy ax(&AppNotices::shared(), &AppNotices::parluneAskAX);
+    home->banner()->findChildren<QPushButton*>().first()->click();
+    EXPECT_EQ(ax.count(), 1);
+    live.refreshPermissions(true, true);
+    EXPECT_TRUE(home->banner()->isHidden());
+}
+
+TEST_F(HomePaneTest, TalkCardFollowsTheRunAndPostsTheTalkButton) {
+    Settings::shared().set("hotkey", "");
+    open();
+    auto* card = home->findChild<TalkCard*>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->caps().size(), 2);  // "shiftCommand": two caps
+    EXPECT_EQ(card->caption(), "or click to try");
+    QSignalSpy talk(&AppNotices::shared(), &AppNotices::parluneTalkButton);
+    card->button()->click();
+    EXPECT_EQ(talk.count(), 1);
+    live.setRecording(true);
+    EXPECT_EQ(card->caption(), "Listening… click to finish");
+    EXPECT_EQ(card->button()->accessibleName(), "Stop");
+    live.setRecording(false);
+    live.setProcessing(true);
+    EXPECT_EQ(card->caption(), "Writing it up");
+}
+
+TEST_F(HomePaneTest, StepsCardSwitchesAndToneChips) {
+    Settings::shared().set("autoMode", "punctuate");
+    open();
+    auto* steps = home->findChild<StepsCard*>();
+    ASSERT_NE(steps, nullptr);
+    EXPECT_FALSE(steps->sweepSwitch()->on());
+    EXPECT_FALSE(steps->badgeLit(1));
+    steps->sweepSwitch()->click();
+    EXPECT_EQ(Settings::shared().string("autoMode"), "groom");
+    steps->sweepSwitch()->click();
+    EXPECT_EQ(Settings::shared().string("autoMode"), "off");  // never back to punctuate
+
+    // Massage off with the stored "polite": Concise joins the blend and turns Massage on.
+    EXPECT_EQ(steps->massageLine(), "Then enhance the tone before it's typed in. Pick how you want to come across.");
+    steps->chip("concise")->click();
+    EXPECT_EQ(Settings::shared().string("massageTone"), "polite,concise");
+    EXPECT_TRUE(Settings::shared().boolean("massageOn", false));
+    EXPECT_EQ(steps->massageLine(), "Then enhance it: Polite + Concise.");
+    steps->chip("friendly")->click();  // same row: replaces polite
+    EXPECT_EQ(Settings::shared().string("massageTone"), "friendly,concise");
+    steps->chip("friendly")->click();
+    steps->chip("concise")->click();
+    EXPECT_EQ(Settings::shared().string("massageTone"), "");
+    EXPECT_FALSE(Settings::shared().boolean("massageOn", true));
+    EXPECT_TRUE(steps->badgeLit(1) == false && steps->badgeLit(2) == false);
+}
+
+}  // namespace

@@ -19,7 +19,7 @@ void pause(long nanoseconds) {
 
 }  // namespace
 
-bool Relaunch::schedule(const QString& program) {
+bool Relaunch::schedule(const QString& program, bool afterExit) {
     const QByteArray path = program.toLocal8Bit();
     if (path.isEmpty()) return false;
     const pid_t parent = ::getpid();
@@ -38,7 +38,7 @@ bool Relaunch::schedule(const QString& program) {
     pause(long(wait * 1e9));
     // The new run would find the old one's socket and hand over to it: wait for the old run to end
     // (at most a minute). Its end shows as this helper being handed to another parent.
-    for (int i = 0; i < 1200 && ::getppid() == parent; ++i) pause(50'000'000L);
+    for (int i = 0; afterExit && i < 1200 && ::getppid() == parent; ++i) pause(50'000'000L);
     char* const argv[] = {const_cast<char*>(path.constData()), nullptr};
     ::execv(path.constData(), argv);
     ::_exit(127);

@@ -7,5 +7,6 @@
 namespace Relaunch {
 constexpr double wait = 0.6;
 // Forks the helper for `program`; false when it could not be started (the caller quits anyway).
-bool schedule(const QString& program);
+// `afterExit` false starts it after the wait alone (tests, whose process goes on).
+bool schedule(const QString& program, bool afterExit = true);
 }  // namespace Relaunch

@@ -2,11 +2,16 @@
 // permission refresh, the windows it opens and what stops at quit.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QWidget>
 
 #include "app/AppDelegate.h"
 #include "app/Menus.h"
+#include "app/ui/StatusItem.h"
 #include "core/LiveState.h"
 #include "core/Settings.h"
 #include "input/Hotkey.h"
@@ -133,6 +138,36 @@ TEST_F(StartupTest, FirstRunShowsSetupAboveTheMainWindow) {
     EXPECT_TRUE(delegate->setupWindow()->isVisible());
     EXPECT_EQ(delegate->setupWindow()->windowTitle(), "Set up Parlune");
     EXPECT_EQ(delegate->setupWindow()->size(), QSize(620, 560));
+}
+
+TEST_F(StartupTest, MainWindowHasTheApplicationEditAndWindowMenus) {
+    Settings::shared().set("setupDone", true);
+    launch();
+    auto* main = qobject_cast<QMainWindow*>(delegate->window());
+    ASSERT_TRUE(main);
+    QStringList menus, edit;
+    for (const QAction* a : main->menuBar()->actions()) menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"Parlune", "Edit", "Window"}));
+    for (const QAction* a : main->menuBar()->actions().at(1)->menu()->actions())
+        if (!a->isSeparator()) edit << a->text() + " " + a->shortcut().toString();
+    EXPECT_EQ(edit, (QStringList{"Undo Ctrl+Z", "Redo Ctrl+Shift+Z", "Cut Ctrl+X", "Copy Ctrl+C", "Paste Ctrl+V",
+                                 "Select All Ctrl+A"}));
+}
+
+// A tray menu shown over D-Bus is not always rebuilt as it opens, so it follows the state it shows.
+TEST_F(StartupTest, TrayMenuFollowsThePermissionsWithoutBeingOpened) {
+    launch();
+    const auto items = [this] {
+        QStringList titles;
+        for (const QAction* a : delegate->status()->menu()->actions()) titles << a->text();
+        return titles;
+    };
+    EXPECT_TRUE(items().contains("⚠︎ Allow the microphone…"));
+    mic.answer = true;
+    clock.advance(1.5);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(items().contains("⚠︎ Allow the microphone…"));
+    EXPECT_TRUE(items().contains("⚠︎ Allow Accessibility (to type into apps)…"));
 }
 
 TEST_F(StartupTest, AfterSetupOnlyTheMainWindowOpens) {

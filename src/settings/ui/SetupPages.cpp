@@ -37,6 +37,12 @@ SetupPage::SetupPage(const QString& title, const QString& text, QWidget* parent)
     column_->addWidget(text_);
 }
 
+SetupPage* SetupPage::plain(const QString& title, const QString& text, QWidget* parent) {
+    auto* page = new SetupPage(title, text, parent);
+    page->column_->addStretch(1);
+    return page;
+}
+
 void SetupPage::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) TextLook::setColor(text_, TextLook::secondary(this));
     QWidget::changeEvent(event);

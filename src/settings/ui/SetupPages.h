@@ -14,6 +14,8 @@ class SetupPage : public QWidget {
     Q_OBJECT
 public:
     SetupPage(const QString& title, const QString& text, QWidget* parent = nullptr);
+    // A page of words only, held at the top.
+    static SetupPage* plain(const QString& title, const QString& text, QWidget* parent = nullptr);
     QLabel* titleLabel() const { return title_; }
     QLabel* textLabel() const { return text_; }
 

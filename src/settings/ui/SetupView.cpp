@@ -25,7 +25,7 @@ SetupView::SetupView(std::function<void()> finish, int start, LiveState* live, Q
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 24);
     stack_ = new QStackedWidget(this);
-    stack_->addWidget(new SetupPage(
+    stack_->addWidget(SetupPage::plain(
         QStringLiteral("Welcome to Parlune"),
         QStringLiteral("Hold your talk key, speak, and let go: Parlune writes up what you said and types it into "
                        "the box you're in. Your voice and your words never leave this computer."),
@@ -39,7 +39,7 @@ SetupView::SetupView(std::function<void()> finish, int start, LiveState* live, Q
     stack_->addWidget(new ModelPage(stack_));
     stack_->addWidget(new TryItPage(stack_));
     stack_->addWidget(new PillPage(stack_));
-    stack_->addWidget(new SetupPage(
+    stack_->addWidget(SetupPage::plain(
         QStringLiteral("You're all set"),
         QStringLiteral("Hold ") + talkCaps() +
             QStringLiteral(" in any app, speak, and let go. Parlune stays in the tray; its main window keeps "
@@ -50,6 +50,10 @@ SetupView::SetupView(std::function<void()> finish, int start, LiveState* live, Q
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(40, 0, 40, 0);
     back_ = new QPushButton(QStringLiteral("Back"), this);
+    // Hidden on the first page without moving the dots.
+    QSizePolicy keep = back_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    back_->setSizePolicy(keep);
     dots_ = new QLabel(this);
     dots_->setFont(TextLook::font(10));
     dots_->setAlignment(Qt::AlignCenter);

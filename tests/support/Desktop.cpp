@@ -1,5 +1,6 @@
 #include "support/Desktop.h"
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -19,8 +20,13 @@ namespace {
 Desktop* running = nullptr;
 
 // Each helper leads a process group of its own, so that what it spawns (the accessibility bus's own
-// daemon and registry) is ended with it.
-void ownGroup() { ::setpgid(0, 0); }
+// daemon and registry) is ended with it. A test killed for its time-out cannot end them itself, so
+// each helper also goes when the test process does: a leftover X server would hold the test's
+// output open and keep the runner waiting.
+void ownGroup() {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
 
 bool pumpUntil(const std::function<bool()>& condition, int timeoutMs) {
     QElapsedTimer waited;

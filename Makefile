@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 PACKAGES := \
   cmake g++ make pkg-config \
   qt6-base-dev libqt6opengl6-dev libgl-dev libxkbcommon-dev qt6-multimedia-dev qt6-charts-dev qt6-pdf-dev qt6-svg-dev qt6-qpa-plugins \
-  libqt6multimedia6 \
+  libqt6multimedia6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav \
   nlohmann-json3-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev \
   libicu-dev libx11-dev libxi-dev libxtst-dev libxfixes-dev libatspi2.0-dev \
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us \

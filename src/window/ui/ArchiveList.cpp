@@ -111,6 +111,10 @@ QPainterPath cardPiece(const QRectF& rect, bool first, bool last) {
 
 ArchiveList::ArchiveList(CaptureStore& store, WordStore& words, LiveState& live, QWidget* parent)
     : QWidget(parent), store_(store), words_(words), live_(live) {
+    const QFontMetrics body(bodyFont());
+    // Prose averages a little wider than the font's average character.
+    metrics_ = {body.averageCharWidth() * 1.1, body.lineSpacing(), QFontMetrics(factFont()).height(),
+                QFontMetrics(timeFont()).height(), QFontMetrics(labelFont()).height()};
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     if (!store_.captures().isEmpty()) firstId_ = store_.captures().first().id;
@@ -153,6 +157,10 @@ void ArchiveList::rebuild() {
             row.capture = group.rows[i];
             row.first = i == 0;
             row.last = i == group.rows.size() - 1;
+            const Capture& c = all[row.capture];
+            const QString& body = c.text.isEmpty() ? c.raw : c.text;
+            row.chars = int(std::min<qsizetype>(body.size(), 600));
+            row.breaks = int(QStringView(body).left(600).count(u'\n'));
             items_.append(row);
         }
     }
@@ -185,35 +193,34 @@ void ArchiveList::rebuild() {
     emit listChanged();
 }
 
-int ArchiveList::rowHeight(const Capture& capture, int width) const {
-    const QFontMetrics body(bodyFont()), fact(factFont()), time(timeFont());
-    // Lines the body takes, judged from its width in one line (up to three lines).
-    const QString text = CaptureFacts::body(capture);
-    const int advance = body.horizontalAdvance(text.left(400));
-    int lines = std::clamp(int(std::ceil(double(advance) * 1.08 / bodyWidth(width))), 1, bodyLinesMax);
-    lines = std::min(bodyLinesMax, lines + int(text.count(u'\n')));
-    const int column = lines * body.lineSpacing() + 4 + fact.height() + 4;
-    return 2 * padY + std::max(time.height() + 1, column);
+int ArchiveList::rowHeight(const Item& item, int width) const {
+    // The body's lines are judged from its length at the font's average character width, not measured:
+    // measuring 10,000 texts would cost more than the whole page may take. The painter keeps to these
+    // lines and cuts the last one with an ellipsis.
+    const double perLine = std::max(1.0, double(bodyWidth(width)) / metrics_.averageWidth);
+    int lines = std::clamp(int(std::ceil(double(item.chars) / perLine)), 1, bodyLinesMax);
+    lines = std::min(bodyLinesMax, lines + item.breaks);
+    const int column = lines * metrics_.bodyLine + 4 + metrics_.factHeight + 4;
+    return 2 * padY + std::max(metrics_.timeHeight + 1, column);
 }
 
 void ArchiveList::relayout() {
     const int w = width();
     laidOutWidth_ = w;
-    const QFontMetrics label(labelFont());
     int y = 0;
     for (qsizetype i = 0; i < items_.size(); ++i) {
         Item& item = items_[i];
         if (item.kind == Item::heading) {
             if (i > 0) y += groupGap;
             item.y = y;
-            item.h = label.height() + labelGap;
+            item.h = metrics_.labelHeight + labelGap;
         } else {
             item.y = y;
             const Capture& c = store_.captures()[item.capture];
             if (open_ && c.id == open_->id())
                 item.h = open_->hasHeightForWidth() ? open_->heightForWidth(w) : open_->sizeHint().height();
             else
-                item.h = rowHeight(c, w) + (item.first ? 0 : 1);  // the rule above every row but the first
+                item.h = rowHeight(item, w) + (item.first ? 0 : 1);  // the rule above every row but the first
         }
         y += item.h;
     }
@@ -238,17 +245,16 @@ void ArchiveList::placeOpenRow() {
 int ArchiveList::heightForWidth(int width) const {
     if (width == laidOutWidth_) return height_;
     int y = 0;
-    const QFontMetrics label(labelFont());
     for (qsizetype i = 0; i < items_.size(); ++i) {
         const Item& item = items_[i];
         if (item.kind == Item::heading)
-            y += (i > 0 ? groupGap : 0) + label.height() + labelGap;
+            y += (i > 0 ? groupGap : 0) + metrics_.labelHeight + labelGap;
         else {
             const Capture& c = store_.captures()[item.capture];
             if (open_ && c.id == open_->id())
                 y += open_->heightForWidth(width);
             else
-                y += rowHeight(c, width) + (item.first ? 0 : 1);
+                y += rowHeight(item, width) + (item.first ? 0 : 1);
         }
     }
     return y;

@@ -59,16 +59,22 @@ private:
         QString text;            // a heading's label
         qsizetype capture = -1;  // position in the archive
         bool first = false, last = false;
+        int chars = 0, breaks = 0;  // the body's length (up to 600) and line breaks, counted once
         int y = 0, h = 0;
     };
     void rebuild();
     void relayout();
-    int rowHeight(const Capture& capture, int width) const;
+    int rowHeight(const Item& item, int width) const;
     void placeOpenRow();
     int itemAt(int y) const;
     void paintRow(QPainter& p, const Item& item, const QRect& rect, bool hovered) const;
     void storeChanged();
 
+    struct FontSizes {
+        double averageWidth;
+        int bodyLine, factHeight, timeHeight, labelHeight;
+    };
+    FontSizes metrics_;
     CaptureStore& store_;
     WordStore& words_;
     LiveState& live_;

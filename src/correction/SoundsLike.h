@@ -14,9 +14,9 @@ namespace SoundsLike {
 
 // One accepted match.
 struct Hit {
-    TextRange range;  // UTF-16 units, first word's start to last word's end
-    QString heard;    // the text under `range` as it stands
-    QString right;    // the term, trimmed, in its own spelling
+    TextRange range;     // UTF-16 units, first word's start to last word's end
+    QString heard;       // the text under `range` as it stands
+    QString right;       // the term, trimmed, in its own spelling
     double sound = 0;    // similarity of the phonetic keys, 0 to 1
     double letters = 0;  // similarity of the letters, 0 to 1
     bool sure = false;   // may replace the text without asking

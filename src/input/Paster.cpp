@@ -144,7 +144,11 @@ void replaceNow(const QString& expect, const QString& replacement, const Running
 
 namespace Paster {
 
-void paste(const QString& text) {
+void paste(const QString& given) {
+    // A line break, tab or escape pasted into a terminal could run or change a command line.
+    QString text = given;
+    const std::optional<RunningApp> front = Apps::shared().frontmost();
+    if (front && Apps::isTerminal(*front)) text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
     Clipboard& clipboard = Clipboard::shared();
     // The copy always holds what the clipboard held before the first paste of a burst.
     if (!savedClipboard) savedClipboard = clipboard.copy();

@@ -12,7 +12,8 @@
 
 namespace Paster {
 
-// Types `text` into the application in front by paste and schedules the clipboard's restore.
+// Types `text` into the application in front by paste and schedules the clipboard's restore. A
+// terminal gets it without control characters (line breaks, tabs, escapes), which could run a command.
 void paste(const QString& text);
 
 // Replaces the highlight the caller saw (`expect`) with `replacement` in `app`: through accessibility

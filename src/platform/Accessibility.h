@@ -58,6 +58,8 @@ public:
     virtual bool editable() const = 0;
     // Replaces the highlight (or inserts at the caret) with `text`; false when the element refused.
     virtual bool setSelectedText(const QString& text) = 0;
+    // Highlights `range` of the value (an empty range puts the caret there); false when refused.
+    virtual bool setSelectedRange(const AxTextRange& range) = 0;
     // The window the element sits in, or none.
     virtual AxRef window() const = 0;
     // The element's name (a window's title); empty when it has none.

@@ -40,6 +40,9 @@ public:
     virtual bool available() = 0;
     // Calls `handler` on the event loop for every key event, in order, until the handle is dropped.
     virtual Handle watch(Handler handler) = 0;
+    // Calls `handler` on the event loop with the button (1 left, 2 middle, 3 right) of every mouse-button
+    // press anywhere on the desktop, until the handle is dropped. Wheel steps are not presses.
+    virtual Handle watchClicks(std::function<void(int button)> handler) = 0;
     virtual KeyboardState state() = 0;
     // Takes every press and release of `keyCode` while exactly the modifiers `flags` (KeyFlag::Shift,
     // Control, Option, Command) are held, whatever the lock keys, so they reach no application; the

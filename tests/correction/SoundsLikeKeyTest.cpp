@@ -10,13 +10,33 @@ TEST(SoundsLikeKeyTest, KeysOfWordsAndPhrases) {
         const char* word;
         const char* key;
     } cases[] = {
-        {"Ollama", "AlmA"},     {"a llama", "AlmA"},  {"nation", "nSN"},    {"picture", "pkCA"},
-        {"Tuesday", "tsdI"},    {"cell", "sl"},       {"call", "kl"},       {"think", "0nk"},
-        {"ghost", "Ast"},       {"judge", "j"},       {"bob", "b"},         {"ab", "Ab"},
-        {"a", "a"},             {"", ""},             {"A", "a"},           {"kubernetes", "kbrnts"},
-        {"cooper netties", "kprnts"}, {"through", "0rO"}, {"phone", "fn"},  {"quick", "kwk"},
-        {"box", "bks"},         {"school", "SKl"},    {"church", "CrC"},    {"knight", "nt"},
-        {"it's 4 me!", "Atsm"},  {"or", "Ar"},         {"Zürich", "sürC"},
+        {"Ollama", "AlmA"},
+        {"a llama", "AlmA"},
+        {"nation", "nSN"},
+        {"picture", "pkCA"},
+        {"Tuesday", "tsdI"},
+        {"cell", "sl"},
+        {"call", "kl"},
+        {"think", "0nk"},
+        {"ghost", "Ast"},
+        {"judge", "j"},
+        {"bob", "b"},
+        {"ab", "Ab"},
+        {"a", "a"},
+        {"", ""},
+        {"A", "a"},
+        {"kubernetes", "kbrnts"},
+        {"cooper netties", "kprnts"},
+        {"through", "0rO"},
+        {"phone", "fn"},
+        {"quick", "kwk"},
+        {"box", "bks"},
+        {"school", "SKl"},
+        {"church", "CrC"},
+        {"knight", "nt"},
+        {"it's 4 me!", "Atsm"},
+        {"or", "Ar"},
+        {"Zürich", "sürC"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SoundsLike::key(QString::fromUtf8(c.word)), QString::fromUtf8(c.key)) << c.word;
@@ -28,8 +48,9 @@ TEST(SoundsLikeKeyTest, DistanceCountsAnAdjacentSwapOnce) {
         const char* b;
         int distance;
     } cases[] = {
-        {"", "abc", 3}, {"abc", "", 3}, {"", "", 0},         {"ca", "ac", 1},      {"ca", "abc", 3},
-        {"abc", "abc", 0}, {"kitten", "sitting", 3}, {"kprnts", "kbrnts", 1}, {"coopernetties", "kubernetes", 6},
+        {"", "abc", 3},           {"abc", "", 3},          {"", "", 0},
+        {"ca", "ac", 1},          {"ca", "abc", 3},        {"abc", "abc", 0},
+        {"kitten", "sitting", 3}, {"kprnts", "kbrnts", 1}, {"coopernetties", "kubernetes", 6},
     };
     for (const Case& c : cases) EXPECT_EQ(SoundsLike::distance(c.a, c.b), c.distance) << c.a << " / " << c.b;
     EXPECT_DOUBLE_EQ(SoundsLike::similarity("", ""), 1.0);
@@ -41,11 +62,11 @@ TEST(SoundsLikeKeyTest, StemDropsOneEndingAndKeepsFourCharacters) {
         const char* word;
         const char* base;
     } cases[] = {
-        {"houses", "hous"}, {"cats", "cats"},        {"realize", "real"},   {"organizing", "organ"},
-        {"Sam's", "sam"},  {"Jones\u2019s", "jones"}, {"rises", "rise"},    {"size", "size"},
-        {"apologised", "apolog"},
+        {"houses", "hous"},        {"cats", "cats"},  {"realize", "real"}, {"organizing", "organ"},  {"Sam's", "sam"},
+        {"Jones\u2019s", "jones"}, {"rises", "rise"}, {"size", "size"},    {"apologised", "apolog"},
     };
-    for (const Case& c : cases) EXPECT_EQ(SoundsLike::base(QString::fromUtf8(c.word)), QString::fromUtf8(c.base)) << c.word;
+    for (const Case& c : cases)
+        EXPECT_EQ(SoundsLike::base(QString::fromUtf8(c.word)), QString::fromUtf8(c.base)) << c.word;
 }
 
 TEST(SoundsLikeKeyTest, TokensAreLettersWithApostrophesAndHyphens) {

@@ -102,9 +102,9 @@ TEST_F(SoundsLikeMatchTest, AddressesHandlesPathsAndFileNamesAreLeftAlone) {
         const char* text;
         bool matched;
     } cases[] = {
-        {"ask olama now", true},  {"ask @olama now", false}, {"ask #olama now", false}, {"ask /olama now", false},
+        {"ask olama now", true},   {"ask @olama now", false}, {"ask #olama now", false},  {"ask /olama now", false},
         {"ask .olama now", false}, {"ask _olama now", false}, {"ask \\olama now", false}, {"ask:olama now", false},
-        {"olama@me", false},       {"olama_now", false},      {"olama/now", false},      {"olama.txt", false},
+        {"olama@me", false},       {"olama_now", false},      {"olama/now", false},       {"olama.txt", false},
         {"olama:see", false},      {"ask olama. See", true},  {"ask olama.", true},       {"olama", true},
         {"ask olama, now", true},  {"olama: now", true},
     };

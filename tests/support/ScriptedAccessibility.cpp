@@ -30,6 +30,14 @@ bool ScriptedElement::setSelectedText(const QString& replacement) {
     return true;
 }
 
+bool ScriptedElement::setSelectedRange(const AxTextRange& newRange) {
+    if (!rangeSettable || !text || newRange.location < 0 || newRange.length < 0 ||
+        newRange.location + newRange.length > text->size())
+        return false;
+    range = newRange;
+    return true;
+}
+
 ScriptedAccessibility::ScriptedAccessibility() { Accessibility::setShared(this); }
 
 ScriptedAccessibility::~ScriptedAccessibility() { Accessibility::setShared(nullptr); }

@@ -17,17 +17,18 @@ public:
     // Script.
     AxRole scriptedRole;
     QString scriptedRoleName = QStringLiteral("text");
-    std::optional<QString> text;                 // the value; none when unreadable
+    std::optional<QString> text;                       // the value; none when unreadable
     std::optional<AxTextRange> range = AxTextRange{};  // highlight or caret; none when unreadable
-    bool settable = true;                        // value and highlight settable
+    bool settable = true;                              // value and highlight settable
     bool isEditable = true;
     OnSet onSet = OnSet::Apply;
     std::function<bool(const QString&)> setHook;  // when given, does the set instead
-    std::shared_ptr<ScriptedElement> win;        // the element's window
+    std::shared_ptr<ScriptedElement> win;         // the element's window
     QString name;
     std::optional<QPoint> at;
-    std::function<bool()> onFocus;               // what focus() does; refused when unset
-    int sets = 0;                                // setSelectedText calls
+    std::function<bool()> onFocus;  // what focus() does; refused when unset
+    int sets = 0;                   // setSelectedText calls
+    bool rangeSettable = true;
 
     // Selects `part` of the text (the first occurrence).
     void select(const QString& part);
@@ -41,6 +42,8 @@ public:
     bool selectedTextSettable() const override { return settable; }
     bool editable() const override { return isEditable; }
     bool setSelectedText(const QString& replacement) override;
+    // Moves the highlight (refused when `rangeSettable` is false or the range lies outside the text).
+    bool setSelectedRange(const AxTextRange& newRange) override;
     AxRef window() const override { return win; }
     QString title() const override { return name; }
     std::optional<QPoint> position() const override { return at; }

@@ -49,6 +49,19 @@ KeyWatch::Handle ScriptedKeyWatch::watch(Handler handler) {
     return shared;
 }
 
+void ScriptedKeyWatch::click(int button) {
+    if (unavailable) return;
+    const auto handlers = clickHandlers_;
+    for (const auto& weak : handlers)
+        if (auto handler = weak.lock()) (*handler)(button);
+}
+
+KeyWatch::Handle ScriptedKeyWatch::watchClicks(std::function<void(int button)> handler) {
+    auto shared = std::make_shared<std::function<void(int)>>(std::move(handler));
+    clickHandlers_.push_back(shared);
+    return shared;
+}
+
 int ScriptedKeyWatch::watches() const {
     int count = 0;
     for (const auto& weak : handlers_) count += !weak.expired();

@@ -22,6 +22,8 @@ public:
     void tap(quint16 keyCode, const QString& text = {});
     // An event exactly as given (our own keys, odd flags).
     void deliver(const KeyEvent& event);
+    // A mouse-button press anywhere (1 left, 3 right).
+    void click(int button = 1);
     // The key comes up on the keyboard but no event says so.
     void releaseUnseen(quint16 keyCode);
 
@@ -36,6 +38,7 @@ public:
 
     bool available() override { return !unavailable; }
     Handle watch(Handler handler) override;
+    Handle watchClicks(std::function<void(int button)> handler) override;
     KeyboardState state() override;
     Handle swallow(quint16 keyCode, quint64 flags) override;
 
@@ -46,4 +49,5 @@ private:
     QSet<quint16> really_;  // as the keyboard is
     std::vector<std::weak_ptr<Handler>> handlers_;
     std::vector<std::weak_ptr<Swallowed>> swallowed_;
+    std::vector<std::weak_ptr<std::function<void(int)>>> clickHandlers_;
 };

@@ -1,5 +1,6 @@
 #include "platform/atspi/AtspiElement.h"
 
+#include <QList>
 #include <utility>
 
 #include "platform/atspi/AtspiCall.h"
@@ -205,6 +206,34 @@ bool AtspiElement::setSelectedText(const QString& replacement) {
     const int length = countsUtf16() ? int(replacement.size()) : int(utf8.size());
     Error error;
     return atspi_editable_text_insert_text(editable.get(), start, utf8.constData(), length, error) && !error.failed();
+}
+
+std::optional<int> AtspiElement::toolkitOffset(int utf16) const {
+    if (utf16 <= 0 || countsUtf16()) return utf16;
+    const std::optional<QString> all = value();
+    if (!all || utf16 > all->size()) return std::nullopt;
+    // The other toolkits count code points.
+    return int(all->left(utf16).toUcs4().size());
+}
+
+bool AtspiElement::setSelectedRange(const AxTextRange& range) {
+    if (secret() || range.location < 0 || range.length < 0) return false;
+    Ref<AtspiText> text(atspi_accessible_get_text_iface(object_));
+    if (!text) return false;
+    const std::optional<int> start = toolkitOffset(range.location);
+    const std::optional<int> end = toolkitOffset(range.location + range.length);
+    if (!start || !end) return false;
+    if (*end == *start) {
+        Error error;
+        return atspi_text_set_caret_offset(text.get(), *start, error) && !error.failed();
+    }
+    Error countError;
+    const int selections = atspi_text_get_n_selections(text.get(), countError);
+    if (countError.failed()) return false;
+    Error error;
+    const bool set = selections > 0 ? atspi_text_set_selection(text.get(), 0, *start, *end, error)
+                                    : atspi_text_add_selection(text.get(), *start, *end, error);
+    return set && !error.failed();
 }
 
 AxRef AtspiElement::window() const {

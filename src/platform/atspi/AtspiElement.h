@@ -21,6 +21,7 @@ public:
     bool selectedTextSettable() const override;
     bool editable() const override;
     bool setSelectedText(const QString& text) override;
+    bool setSelectedRange(const AxTextRange& range) override;
     AxRef window() const override;
     QString title() const override;
     std::optional<QPoint> position() const override;
@@ -38,6 +39,8 @@ private:
     bool countsUtf16() const;
     // The UTF-16 index of character offset `offset` of the object's text.
     std::optional<int> utf16Offset(int offset) const;
+    // The toolkit's offset of a UTF-16 offset into the value; none on failure.
+    std::optional<int> toolkitOffset(int utf16) const;
 
     AtspiAccessible* object_;
 };

@@ -83,6 +83,7 @@ bool X11KeyWatcher::start() {
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_RawKeyPress);
     XISetMask(bits, XI_RawKeyRelease);
+    XISetMask(bits, XI_RawButtonPress);
     XIEventMask raw{XIAllMasterDevices, int(sizeof bits), bits};
     unsigned char hierarchyBits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(hierarchyBits, XI_HierarchyChanged);
@@ -182,6 +183,12 @@ void X11KeyWatcher::handle(void* raw) {
     const int type = event.xcookie.evtype;
     if (type == XI_HierarchyChanged) {
         refreshDevices();
+    } else if (type == XI_RawButtonPress) {
+        const int button = static_cast<const XIRawEvent*>(event.xcookie.data)->detail;
+        // Buttons 4 to 7 are wheel steps, not presses.
+        if (button >= 1 && button <= 3)
+            QMetaObject::invokeMethod(
+                &context_, [this, button] { deliverClick(button); }, Qt::QueuedConnection);
     } else if (type == XI_RawKeyPress || type == XI_RawKeyRelease) {
         const auto* key = static_cast<const XIRawEvent*>(event.xcookie.data);
         const int code = key->detail;
@@ -233,6 +240,26 @@ void X11KeyWatcher::deliver(const KeyEvent& event) {
     for (const auto& weak : handlers)
         if (auto handler = weak.lock()) (*handler)(event);
     std::erase_if(handlers_, [](const auto& weak) { return weak.expired(); });
+}
+
+void X11KeyWatcher::deliverClick(int button) {
+    const auto handlers = clickHandlers_;
+    for (const auto& weak : handlers)
+        if (auto handler = weak.lock()) (*handler)(button);
+    std::erase_if(clickHandlers_, [](const auto& weak) { return weak.expired(); });
+}
+
+KeyWatch::Handle X11KeyWatcher::watchClicks(std::function<void(int button)> handler) {
+    auto shared = std::make_shared<std::function<void(int)>>(std::move(handler));
+    start();
+    if (QThread::currentThread() == context_.thread())
+        clickHandlers_.push_back(shared);
+    else
+        QMetaObject::invokeMethod(
+            &context_,
+            [this, weak = std::weak_ptr<std::function<void(int)>>(shared)] { clickHandlers_.push_back(weak); },
+            Qt::QueuedConnection);
+    return shared;
 }
 
 KeyWatch::Handle X11KeyWatcher::watch(Handler handler) {

@@ -20,6 +20,7 @@ class X11KeyWatcher final : public KeyWatch {
 public:
     bool available() override;
     Handle watch(Handler handler) override;
+    Handle watchClicks(std::function<void(int button)> handler) override;
     KeyboardState state() override;
     Handle swallow(quint16 keyCode, quint64 flags) override;
 
@@ -39,6 +40,7 @@ private:
     bool call(const std::function<bool()>& fn);  // runs fn on the watcher thread and waits for it
     void post(std::function<void()> fn);         // queues fn for the watcher thread
     void deliver(const KeyEvent& event);         // on the event loop
+    void deliverClick(int button);               // on the event loop
 
     std::mutex mutex_;  // guards the start, commands_ and the query connection
     bool started_ = false;
@@ -63,4 +65,5 @@ private:
     // On the event loop.
     QObject context_;
     std::vector<std::weak_ptr<Handler>> handlers_;
+    std::vector<std::weak_ptr<std::function<void(int)>>> clickHandlers_;
 };

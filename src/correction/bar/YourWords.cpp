@@ -1,0 +1,86 @@
+#include "correction/bar/YourWords.h"
+
+#include "cleanup/MisheardCheck.h"
+#include "core/text/Characters.h"
+#include "correction/InPlaceFix.h"
+
+namespace InPlaceFix {
+
+namespace {
+
+QString glued(const QList<Token>& tokens, qsizetype from, qsizetype count) {
+    QString out;
+    for (qsizetype i = from; i < from + count; ++i) out += tokens[i].word;
+    return out;
+}
+
+// Two differing words of a several-word term that may be the same word heard wrongly.
+bool alike(const QString& h, const QString& t) {
+    if (near(h, t)) return true;
+    const int hn = Characters::count(h), tn = Characters::count(t);
+    if (hn >= 3 && tn >= 3 && h.right(2) == t.right(2)) return true;
+    return !h.isEmpty() && !t.isEmpty() && h.front() == t.front() && std::abs(hn - tn) <= 2;
+}
+
+}  // namespace
+
+QList<FixOffer> soundsLikeYourWords(const QString& text, const QStringList& vocab) {
+    QList<FixOffer> offers;
+    const QList<Token> typed = tokens(text);
+    if (vocab.isEmpty()) return offers;
+    auto span = [&](qsizetype first, qsizetype last) {
+        const qsizetype start = typed[first].range.location;
+        return TextRange{start, typed[last].range.end() - start};
+    };
+
+    for (const QString& term : vocab) {
+        const QList<Token> x = tokens(term);
+        const qsizetype n = x.size();
+        if (n == 0 || (!Cleaner::isUnusual(term) && n <= 1) || typed.size() < n) continue;
+        const QString gluedTerm = glued(x, 0, n);
+
+        QList<TextRange> covered;
+        if (typed.size() > n) {
+            for (qsizetype l = 0; l + n < typed.size(); ++l) {
+                if (glued(typed, l, n + 1) != gluedTerm) continue;
+                const TextRange at = span(l, l + n);
+                covered.append(at);
+                const QString heard = text.mid(at.location, at.length);
+                offers.append(FixOffer::make(heard, heard, {term}));
+            }
+        }
+
+        for (qsizetype l = 0; l + n <= typed.size(); ++l) {
+            const TextRange first = typed[l].range, last = typed[l + n - 1].range;
+            bool overlapsSplit = false;
+            for (const TextRange& c : covered) overlapsSplit = overlapsSplit || c.overlaps(first) || c.overlaps(last);
+            if (overlapsSplit) continue;
+
+            QString h, t;
+            if (n == 1) {
+                h = typed[l].word;
+                t = x[0].word;
+                if (h == t || Characters::count(h) <= 3 || !near(h, t)) continue;
+            } else {
+                int differing = 0;
+                for (qsizetype k = 0; k < n; ++k)
+                    if (typed[l + k].word != x[k].word) {
+                        ++differing;
+                        h = typed[l + k].word;
+                        t = x[k].word;
+                    }
+                if (differing != 1 || !alike(h, t)) continue;
+            }
+            if (h.startsWith(t) || t.startsWith(h)) continue;
+
+            const TextRange at = span(l, l + n - 1);
+            const QString heard = text.mid(at.location, at.length);
+            bool known = false;
+            for (const FixOffer& offer : offers) known = known || offer.target == heard;
+            if (!known) offers.append(FixOffer::make(heard, heard, {term}));
+        }
+    }
+    return offers;
+}
+
+}  // namespace InPlaceFix

@@ -1,0 +1,32 @@
+#pragma once
+// The small pill-shaped button and label of the fix bar: text (with an optional leading mark) on a
+// filled or outlined capsule. Colours and padding are set by the caller.
+#include <QAbstractButton>
+#include <QColor>
+
+class Capsule : public QAbstractButton {
+    Q_OBJECT
+public:
+    struct Look {
+        QColor text;
+        QColor fill = Qt::transparent;
+        QColor outline = Qt::transparent;
+        double outlineWidth = 1;
+        int padX = 10;
+        int padY = 4;
+        int pointSize = 12;
+        QFont::Weight weight = QFont::DemiBold;
+        bool strike = false;
+    };
+    Capsule(const QString& text, const Look& look, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    const Look& look() const { return look_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    Look look_;
+};

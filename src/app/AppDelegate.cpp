@@ -10,6 +10,7 @@
 
 #include "app/Delivery.h"
 #include "app/DesktopSettings.h"
+#include "app/FixBar.h"
 #include "app/Menus.h"
 #include "app/Permissions.h"
 #include "app/Relaunch.h"
@@ -63,6 +64,8 @@ AppDelegate::AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std
       instance_(std::make_unique<SingleInstance>()),
       languages_(StatusMenu::languages()) {
     if (!windows_) windows_ = std::make_unique<DesktopWindows>();
+    seams_.fixer = std::make_unique<FixBar>();
+    seams_.inPlaceFix = std::make_unique<InPlaceWatch>();
     windows_->askMic = [this] {
         if (!quitting_) askMic();
     };

@@ -52,7 +52,7 @@ void RunStart::startRecording() {
     app_.run().setRecording();
     app_.sound(QStringLiteral("start"));
     slog(QStringLiteral("listening (?)"));
-    app_.seams().fixer->hide();
+    app_.seams().fixer->moveOn(QStringLiteral("new recording"));
     app_.setIcon(QStringLiteral("mic.fill"), StatusColors::red());
     app_.hud().show(QStringLiteral("Listening"), Theme::ringNS());
 }

@@ -11,6 +11,7 @@
 #include "app/Delivery.h"
 #include "app/DesktopSettings.h"
 #include "app/FixBar.h"
+#include "app/Fixes.h"
 #include "app/Menus.h"
 #include "app/Permissions.h"
 #include "app/Relaunch.h"
@@ -66,6 +67,7 @@ AppDelegate::AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std
     if (!windows_) windows_ = std::make_unique<DesktopWindows>();
     seams_.fixer = std::make_unique<FixBar>();
     seams_.inPlaceFix = std::make_unique<InPlaceWatch>();
+    fixes_ = std::make_unique<Fixes>(*this);
     windows_->askMic = [this] {
         if (!quitting_) askMic();
     };

@@ -16,10 +16,10 @@
 
 #include "app/RunState.h"
 #include "app/seams/Seams.h"
-#include "core/Clock.h"
-
 #include "app/ui/AppWindows.h"
+#include "core/Clock.h"
 class Delivery;
+class Fixes;
 class HUD;
 class Hotkey;
 class LiveState;
@@ -90,6 +90,7 @@ public:
     RunStart& start() { return *start_; }
     RunFinish& finisher() { return *finish_; }
     Delivery& delivery() { return *delivery_; }
+    Fixes& fixes() { return *fixes_; }
     Menus& menus() { return *menus_; }
     Seams& seams() { return seams_; }
     Permissions& permissions() { return *permissions_; }
@@ -129,6 +130,7 @@ private:
     std::unique_ptr<RunStart> start_;
     std::unique_ptr<RunFinish> finish_;
     std::unique_ptr<Delivery> delivery_;
+    std::unique_ptr<Fixes> fixes_;
     std::unique_ptr<Permissions> permissions_;
     std::unique_ptr<Menus> menus_;
     std::unique_ptr<SingleInstance> instance_;

@@ -195,9 +195,10 @@ bool DictationSteps::deliver(const DeliveryInputs& d) {
     if (trusted && !isSelf) {
         activate(d.targetApp);
         const QString text = d.style == Style::code ? d.typedText : d.typedText + QLatin1Char(' ');
-        Clock::shared().after(0.05, [this, text] {
+        Clock::shared().after(0.05, [this, text, d] {
             Paster::paste(text);
             lastPasteAt_ = Clock::shared().now();
+            if (onTyped) onTyped(d);
         });
         remember(d);
         host_.done(d.job);

@@ -32,6 +32,8 @@ public:
     std::function<void(const QString& selection, const std::optional<RunningApp>& app, const QString& spoken)>
         onProofread;
     std::function<void(const VoiceCommand::LastEdit& edit, const std::optional<RunningApp>& app, int job)> onEditLast;
+    // A dictation was typed into its application (the run has ended; its paste time is recorded).
+    std::function<void(const DeliveryInputs& delivery)> onTyped;
     std::function<void(const QString& text, const QString& day)> addTodo;
     // The notepad of to-dos takes a dictation made into it (true when it did).
     std::function<bool(const QString& text)> todoPadTake;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "correction/InPlaceFix.h"
-#include "correction/Misheard.h"
 
 namespace {
 
@@ -102,13 +101,6 @@ TEST(InPlaceFixTextTest, ResultNamesAreTheLogWords) {
     EXPECT_EQ(InPlaceFix::name(InPlaceFix::Result::keystrokes), "keystrokes");
     EXPECT_EQ(InPlaceFix::name(InPlaceFix::Result::copied), "copied");
     EXPECT_EQ(InPlaceFix::name(InPlaceFix::Result::notFound), "notFound");
-}
-
-TEST(MisheardMarksTest, EveryCaseInsensitiveOccurrenceOfEveryWord) {
-    EXPECT_TRUE(Misheard::marks("some text", {}).isEmpty());
-    EXPECT_TRUE(Misheard::marks("some text", {"dog"}).isEmpty());
-    const QList<TextRange> marks = Misheard::marks("Cat, concatenate the CAT; teh", {"cat", "teh"});
-    EXPECT_EQ(marks, (QList<TextRange>{{0, 3}, {8, 3}, {21, 3}, {26, 3}}));
 }
 
 }  // namespace

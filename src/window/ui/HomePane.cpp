@@ -119,7 +119,7 @@ void HomePane::refreshCounts() {
     auto* tiles = static_cast<QHBoxLayout*>(tileRow_->layout());
     for (int i = 0; i < tiles_.size(); ++i) {
         auto* fresh = new StatTile(values[i].value, values[i].label, tileRow_);
-        tiles->replaceWidget(tiles_[i], fresh);
+        delete tiles->replaceWidget(tiles_[i], fresh);  // the old layout item is the caller's
         delete tiles_[i];
         tiles_[i] = fresh;
     }

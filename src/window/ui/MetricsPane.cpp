@@ -213,7 +213,7 @@ void MetricsPane::refresh() {
     for (int i = 0; i < tiles_.size(); ++i) {
         QWidget* row = i < 4 ? firstRow_ : secondRow_;
         auto* fresh = new StatTile(values[i].first, values[i].second, row);
-        static_cast<QHBoxLayout*>(row->layout())->replaceWidget(tiles_[i], fresh);
+        delete static_cast<QHBoxLayout*>(row->layout())->replaceWidget(tiles_[i], fresh);  // the old item is ours
         delete tiles_[i];
         tiles_[i] = fresh;
     }

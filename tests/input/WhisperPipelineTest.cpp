@@ -127,7 +127,7 @@ TEST_F(WhisperPipeline, TheContextualWordsOfEachRunReplaceTheLastRunsAndCalls) {
         ASSERT_TRUE(live.finish());
     }
     const QList<json> requests = StandInWhisper::requests();
-    ASSERT_EQ(requests.size(), 3);
+    ASSERT_EQ(requests.size(), 3) << TestHome::logLines().join('\n').toStdString();
     EXPECT_EQ(field(requests[0], "prompt"), QStringLiteral("Alice, Yak"));
     EXPECT_EQ(field(requests[1], "prompt"), QStringLiteral("Bob"));
     EXPECT_EQ(field(requests[2], "prompt"), QString());
@@ -208,7 +208,8 @@ TEST_P(WhisperFault, HandsThePhraseAndTheRestOfTheRunToPocketSphinxAndTheNextRun
     live.start({QStringLiteral("Alice")});
     say(live, 1.0);
     pause(live, 1.0);
-    ASSERT_TRUE(waitFor([&] { return StandInWhisper::requests().size() == 1; }, 30));
+    ASSERT_TRUE(waitFor([&] { return StandInWhisper::requests().size() == 1; }, 30))
+        << TestHome::logLines().join('\n').toStdString();
     say(live, 1.0);
     pause(live, 1.0);
     say(live, 1.0);  // a third phrase, after the fault
@@ -225,7 +226,7 @@ TEST_P(WhisperFault, HandsThePhraseAndTheRestOfTheRunToPocketSphinxAndTheNextRun
     LiveTranscriber next;
     next.start({});
     say(next, 1.0);
-    EXPECT_EQ(next.finish(), QStringLiteral("Whisper again."));
+    EXPECT_EQ(next.finish(), QStringLiteral("Whisper again.")) << TestHome::logLines().join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -184,7 +184,7 @@ TEST_P(ServerEndsEarly, StopsWaitingAtTheNextCheck) {
     mode(GetParam().mode);
     const double began = clock.monotonic();
     EXPECT_FALSE(engine->ensureRunning());
-    EXPECT_LT(clock.monotonic() - began, 30.0);  // far fewer than 240 checks
+    EXPECT_LT(clock.monotonic() - began, 2.0);  // the end is seen at the next check, not at the watchdog's next look
     EXPECT_EQ(linesStarting(QStringLiteral("built-in engine didn't come up")).size(), 1);
     ASSERT_EQ(starts().size(), 1);
     if (GetParam().healthChecks >= 0) {

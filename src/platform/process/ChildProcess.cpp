@@ -256,6 +256,19 @@ QList<pid_t> ChildProcess::children(pid_t pid) {
     return out;
 }
 
+bool ChildProcess::hasEndedChild(pid_t pid, const QString& program) {
+    // The kernel keeps the first 15 bytes of the program's file name as the command name.
+    const QByteArray name = QFile::encodeName(QFileInfo(program).fileName()).left(15);
+    const std::optional<QList<pid_t>> listed = childrenByTasks(pid);
+    for (const pid_t child : listed ? *listed : processesByParent().values(pid)) {
+        const QByteArray stat = readProcFile(QStringLiteral("/proc/%1/stat").arg(child));
+        const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
+        if (open < 0 || close < open || close + 2 >= stat.size()) continue;
+        if (stat[close + 2] == 'Z' && stat.mid(open + 1, close - open - 1) == name) return true;
+    }
+    return false;
+}
+
 QList<pid_t> ChildProcess::others() {
     QList<pid_t> out;
     const QMultiMap<pid_t, pid_t> all = processesByParent();

@@ -35,6 +35,8 @@ public:
     static bool alive(pid_t pid);
     // The live processes whose parent is `pid`.
     static QList<pid_t> children(pid_t pid);
+    // True when a child of `pid` running `program` has ended and waits to be reaped.
+    static bool hasEndedChild(pid_t pid, const QString& program);
     // Every live process but this one.
     static QList<pid_t> others();
     // True when the socket listening on 127.0.0.1:`port` is open in process `root` or one of its

@@ -139,6 +139,9 @@ std::optional<QString> ChildServer::start(const Start& start) {
     bool strangerNoted = false;
     for (int attempt = 0; attempt < healthAttempts && !cancelled.stop_requested(); ++attempt) {
         if (!child->running()) break;
+        // A server that ended while loading (a model that is no model) is seen here at once, not at the
+        // watchdog's next look seconds later.
+        if (serverGone(*child, launch->program)) break;
         if (kind_.healthy(launch->base, healthTimeout, cancelled)) {
             if (ChildProcess::holdsListener(child->pid(), port)) {
                 {
@@ -197,6 +200,16 @@ bool ChildServer::running() const {
         child = process_;
     }
     return child && child->running();
+}
+
+bool ChildServer::serverGone(ChildProcess& watchdog, const QString& program) {
+    // The script starts the server in the background before its first sleep, so a sleep that is the
+    // watchdog's only live child means the server has ended; so does a server waiting to be reaped.
+    const QList<pid_t> children = ChildProcess::children(watchdog.pid());
+    if (children.size() == 1 &&
+        ChildProcess::commandLine(children[0]) == QStringList{QStringLiteral("sleep"), QStringLiteral("5")})
+        return true;
+    return ChildProcess::hasEndedChild(watchdog.pid(), program);
 }
 
 void ChildServer::end(const std::shared_ptr<ChildProcess>& watchdog, const QStringList& server) {

@@ -94,6 +94,8 @@ public:
 private:
     struct Start;
     std::optional<QString> start(const Start& start);
+    // True when the watchdog runs on but the server it started has ended.
+    static bool serverGone(ChildProcess& watchdog, const QString& program);
     // Ends `watchdog` and the children its script started, at once.
     static void end(const std::shared_ptr<ChildProcess>& watchdog, const QStringList& server);
     void armIdleTimer();

@@ -126,7 +126,7 @@ TEST_F(WhisperServerTest, AModelThatFailsToLoadNeverComesUp) {
     StandInWhisper::installModel(QStringLiteral("ggml-base.en.bin"), false);
     const double began = clock.monotonic();
     EXPECT_FALSE(server->ensureRunning());
-    EXPECT_LT(clock.monotonic() - began, 30.0);  // the exit is seen at the next check
+    EXPECT_LT(clock.monotonic() - began, 2.0);  // the exit is seen at the next check
     EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("speech server didn't come up")),
               QStringList{QStringLiteral("speech server didn't come up (see speech.log)")});
     EXPECT_TRUE(Files::read(Paths::file(QStringLiteral("speech.log")))

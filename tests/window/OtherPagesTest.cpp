@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include "core/CaptureStore.h"
@@ -14,6 +15,7 @@
 #include "support/TestHome.h"
 #include "texttools/ui/PlainPaste.h"
 #include "window/ui/MetricsPane.h"
+#include "window/ui/PageBits.h"
 #include "window/ui/PlaceholderPage.h"
 #include "window/ui/YourWordsPane.h"
 
@@ -125,6 +127,14 @@ TEST_F(OtherPagesTest, PlainPasteMakesEditableEditorsOfItsWindowPlain) {
 
     PlainPaste alone;
     alone.fix();  // in no window of its own: nothing to do
+}
+
+TEST_F(OtherPagesTest, TooltipsShowArchiveTextAsItStands) {
+    const QString text = "May be misheard: <b>Kwor</b>, a & b";
+    ASSERT_TRUE(Qt::mightBeRichText(text));  // shown as it is, a tooltip would draw bold
+    QTextDocument shown;
+    shown.setHtml(PageBits::plainTip(text));
+    EXPECT_EQ(shown.toPlainText(), text);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "window/CaptureFacts.h"
 #include "window/HomeArchive.h"
 #include "window/ui/CaptureRow.h"
+#include "window/ui/PageBits.h"
 
 namespace {
 
@@ -417,7 +418,7 @@ bool ArchiveList::event(QEvent* event) {
                 return true;
             }
             if (CaptureFacts::badge(c)) {
-                QToolTip::showText(help->globalPos(), CaptureFacts::badgeHelp(c), this);
+                QToolTip::showText(help->globalPos(), PageBits::plainTip(CaptureFacts::badgeHelp(c)), this);
                 return true;
             }
         }

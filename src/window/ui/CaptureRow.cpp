@@ -66,7 +66,7 @@ void CaptureRow::refresh(const Capture& capture) {
     const auto badge = CaptureFacts::badge(capture);
     badge_->setVisible(badge.has_value());
     badge_->setText(badge ? QStringLiteral("⚠ ") + *badge : QString());
-    badge_->setToolTip(CaptureFacts::badgeHelp(capture));
+    badge_->setToolTip(PageBits::plainTip(CaptureFacts::badgeHelp(capture)));
 }
 
 void CaptureRow::mouseReleaseEvent(QMouseEvent* event) {

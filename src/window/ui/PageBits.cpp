@@ -90,6 +90,11 @@ QVBoxLayout* column(QWidget* page, const QMargins& margins, int spacing) {
     return col;
 }
 
+QString plainTip(const QString& text) {
+    return QStringLiteral("<html><p style='white-space:pre-wrap'>") + text.toHtmlEscaped() +
+           QStringLiteral("</p></html>");
+}
+
 QWidget* rule(QWidget* parent) { return new Rule(parent); }
 
 QWidget* scrolling(QWidget* page, QWidget* parent) {

@@ -24,6 +24,9 @@ QWidget* card(QWidget* content, int padding, QWidget* parent = nullptr);
 QVBoxLayout* column(QWidget* page, const QMargins& margins, int spacing);
 // A scroll area (vertical only, no frame, the page's own background) showing `page`.
 QWidget* scrolling(QWidget* page, QWidget* parent = nullptr);
+// A tooltip that shows `text` as it stands: a tooltip would otherwise read text that looks like markup as
+// markup, and these texts come from the archive and the model.
+QString plainTip(const QString& text);
 // A 1-high rule in the hairline colour.
 QWidget* rule(QWidget* parent = nullptr);
 }  // namespace PageBits

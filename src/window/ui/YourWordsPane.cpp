@@ -22,7 +22,6 @@ YourWordsPane::Builder& growBuilder() {
     return builder;
 }
 
-
 }  // namespace
 
 // ---- Words it knows
@@ -108,7 +107,7 @@ void WordsPane::reload() {
             line->setObjectName(QStringLiteral("heard"));
             line->setMaximumWidth(420);
             line->setText(line->fontMetrics().elidedText(heard, Qt::ElideRight, 420));
-            line->setToolTip(heard);
+            line->setToolTip(PageBits::plainTip(heard));
             layout->addWidget(line);
         }
         auto* remove = new QToolButton(row);

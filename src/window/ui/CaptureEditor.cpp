@@ -58,6 +58,17 @@ QPushButton* small(const QString& text, QWidget* parent, const QString& help = {
     return b;
 }
 
+// The broom of the shared look as a button icon.
+QIcon broomIcon(const QColor& colour) {
+    QPixmap pixmap(28, 28);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    BroomIcon::draw(p, 14, colour);
+    return QIcon(pixmap);
+}
+
 QString tone() { return Settings::shared().string(QStringLiteral("massageTone"), QStringLiteral("polite")); }
 
 }  // namespace
@@ -93,7 +104,7 @@ CaptureEditor::CaptureEditor(CaptureStore& store, WordStore& words, QUuid id, QW
     sweep_ = new QPushButton(QStringLiteral("Sweep"), buttons);
     sweep_->setToolTip(QStringLiteral(
         "Punctuation and clarity: fixes misheard words and muddled sentences. Same meaning, your voice."));
-    sweep_->setIcon(QIcon::fromTheme(QStringLiteral("edit-clear")));
+    sweep_->setIcon(broomIcon(sweep_->palette().color(QPalette::ButtonText)));
     connect(sweep_, &QPushButton::clicked, this, [this] { model_->sweep(); });
     flow->addWidget(sweep_);
     massage_ = new QToolButton(buttons);

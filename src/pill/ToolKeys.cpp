@@ -1,5 +1,6 @@
 #include "pill/ToolKeys.h"
 
+#include "core/AppNotices.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "pill/PillTools.h"
@@ -206,11 +207,6 @@ void registerAll(std::function<void(const QString&)> onFire) {
     RightCommand::shared().set(map, std::move(onFire));
 }
 
-void announce() { emit ToolKeysNotice::shared().parluneToolKeysChanged(); }
+void announce() { emit AppNotices::shared().parluneToolKeysChanged(); }
 
 }  // namespace ToolKeys
-
-ToolKeysNotice& ToolKeysNotice::shared() {
-    static ToolKeysNotice notice;
-    return notice;
-}

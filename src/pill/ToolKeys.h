@@ -4,7 +4,6 @@
 // modifier-tap watcher (RightCommand). Event loop only.
 #include <QList>
 #include <QMap>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -73,17 +72,8 @@ void migrate();
 // chords and double taps through the watcher. `onFire` gets the tool id when one fires.
 void registerAll(std::function<void(const QString&)> onFire);
 
-// Posts parluneToolKeysChanged: shortcuts or tool switches changed.
+// Posts parluneToolKeysChanged (AppNotices): shortcuts or tool switches changed, the controller registers
+// everything again.
 void announce();
 
 }  // namespace ToolKeys
-
-// The notice of changed shortcuts (`ToolKeys::announce`), which the controller answers by registering
-// everything again.
-class ToolKeysNotice : public QObject {
-    Q_OBJECT
-public:
-    static ToolKeysNotice& shared();
-signals:
-    void parluneToolKeysChanged();
-};

@@ -1,0 +1,290 @@
+#include "pill/ui/ArsenalView.h"
+
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include "input/ui/PanelWindow.h"
+#include "look/Symbol.h"
+#include "pill/Arsenal.h"
+#include "pill/ArsenalLayout.h"
+#include "pill/HowTos.h"
+#include "pill/PillTools.h"
+
+namespace {
+constexpr int margin = 8, inner = 340, gap = 6;
+
+QFont sized(const QFont& base, double px, QFont::Weight weight) {
+    QFont f = base;
+    f.setPixelSize(int(px + 0.5));
+    f.setWeight(weight);
+    return f;
+}
+
+void bun(QPainter& p, const QRect& r) {
+    QLinearGradient g(r.topLeft(), r.bottomRight());
+    g.setColorAt(0, ArsenalLayout::blue());
+    g.setColorAt(1, ArsenalLayout::deep());
+    p.setBrush(g);
+    p.setPen(QPen(QColor(255, 255, 255, 128), 1));
+    p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), r.height() / 2.0, r.height() / 2.0);
+}
+}  // namespace
+
+ArsenalView::ArsenalView(Arsenal& m) : m_(m) {
+    resize(ArsenalLayout::panelWidth, 300);
+    connect(&m_, &Arsenal::changed, this, [this] {
+        reshape();
+        update();
+    });
+}
+
+std::optional<QString> ArsenalView::captionText(const Arsenal& m) {
+    if (m.caption()) return m.caption();
+    if (m.hovered())
+        if (const auto guide = HowTos::get(*m.hovered())) return guide->line;
+    if (!m.suggestion().isEmpty()) return m.suggestion();
+    return std::nullopt;
+}
+
+ArsenalView::Layout ArsenalView::layout() const {
+    Layout out;
+    const auto groups = ArsenalLayout::grouped(m_.tools());
+    const int n = int(groups.size());
+    const int step = m_.currentStep();
+    const bool open = step >= 1;
+    const int right = width() - margin;
+    int bottom = height() - margin;
+    const int spacing = open ? 8 : 0;
+
+    const QSize baseSize = open ? QSize(inner, 34) : QSize(60, 6);
+    out.base = QRect(right - baseSize.width(), bottom - baseSize.height(), baseSize.width(), baseSize.height());
+    bottom = out.base.top() - spacing;
+    for (int o = n - 1; o >= 0; --o) {
+        if (step < n - o + 1) continue;
+        const int count = int(groups[o].tools.size());
+        const int rows = (count + 1) / 2;
+        const int h = 22 + 42 * rows + gap * std::max(rows - 1, 0) + 16;
+        const QRect band(right - inner, bottom - h, inner, h);
+        out.bands.prepend({o, band});
+        const int cell = (inner - 16 - gap) / 2;
+        for (int i = 0; i < count; ++i) {
+            const int row = i / 2, col = i % 2;
+            out.tiles.append({groups[o].tools[i].id, QRect(band.left() + 8 + col * (cell + gap),
+                                                           band.top() + 8 + 22 + row * (42 + gap), cell, 42)});
+        }
+        bottom = band.top() - spacing;
+    }
+    if (step >= n + 1 && PillTools::isOn(QStringLiteral("today"))) {
+        out.today = QRect(right - inner, bottom - 44, inner, 44);
+        bottom = out.today.top() - spacing;
+    }
+    const QSize topSize = open ? QSize(inner, 10) : QSize(60, 6);
+    out.top = QRect(right - topSize.width(), bottom - topSize.height(), topSize.width(), topSize.height());
+    bottom = out.top.top() - spacing;
+    if (step >= n + 2)
+        if (const auto text = captionText(m_)) {
+            const QFont f = sized(font(), 11, QFont::DemiBold);
+            const QRect bound =
+                QFontMetrics(f).boundingRect(QRect(0, 0, 316 - 20 - 16, 200), Qt::TextWordWrap | Qt::AlignLeft, *text);
+            const int w = std::min(316, bound.width() + 20 + 16), h = std::min(bound.height(), 3 * 15) + 10;
+            out.caption = QRect(right - w, bottom - h, w, h);
+        }
+    return out;
+}
+
+void ArsenalView::reshape() {
+    const Layout l = layout();
+    QPainterPath path;
+    for (const QRect& r : {l.base, l.top, l.today, l.caption})
+        if (!r.isEmpty()) path.addRoundedRect(QRectF(r).adjusted(-1, -1, 1, 1), 6, 6);
+    for (const Band& b : l.bands) path.addRoundedRect(QRectF(b.rect).adjusted(-1, -1, 1, 1), 14, 14);
+    PanelWindow::shape(this, path);
+}
+
+void ArsenalView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Layout l = layout();
+    const auto groups = ArsenalLayout::grouped(m_.tools());
+    const QColor blue = ArsenalLayout::blue(), deep = ArsenalLayout::deep();
+    const QColor text = palette().color(QPalette::WindowText);
+
+    if (!l.caption.isEmpty()) {
+        QLinearGradient g(l.caption.topLeft(), l.caption.topRight());
+        g.setColorAt(0, deep);
+        g.setColorAt(1, blue);
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawRoundedRect(l.caption, l.caption.height() / 2.0, l.caption.height() / 2.0);
+        const bool pointing = !m_.caption() && m_.hovered();
+        Symbol::draw(p, pointing ? QStringLiteral("hand.point.up.left.fill") : QStringLiteral("sparkles"),
+                     QRect(l.caption.left() + 10, l.caption.top() + 5, 10, 10), Qt::white);
+        p.setPen(Qt::white);
+        p.setFont(sized(font(), 11, QFont::DemiBold));
+        p.drawText(l.caption.adjusted(26, 5, -10, -5), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter,
+                   captionText(m_).value_or(QString()));
+    }
+    bun(p, l.top);
+    if (!l.today.isEmpty()) {
+        p.setPen(QPen(blue, 1.5));
+        p.setBrush(palette().color(QPalette::Window));
+        p.drawRoundedRect(QRectF(l.today).adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
+        Symbol::draw(p, QStringLiteral("checklist"), QRect(l.today.left() + 12, l.today.center().y() - 8, 16, 16),
+                     deep);
+        p.setPen(text);
+        p.setFont(sized(font(), 12, QFont::DemiBold));
+        p.drawText(l.today.adjusted(36, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Today"));
+    }
+    for (const Band& b : l.bands) {
+        p.setPen(QPen(blue, 1.5));
+        p.setBrush(palette().color(QPalette::Window));
+        p.drawRoundedRect(QRectF(b.rect).adjusted(0.75, 0.75, -0.75, -0.75), 14, 14);
+        const auto& g = groups[b.group];
+        Symbol::draw(p, g.icon, QRect(b.rect.left() + 8, b.rect.top() + 8, 10, 10), deep);
+        QFont title = sized(font(), 9.5, QFont::Black);
+        title.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+        p.setFont(title);
+        p.setPen(deep);
+        p.drawText(QRect(b.rect.left() + 23, b.rect.top() + 6, inner - 40, 14), Qt::AlignVCenter | Qt::AlignLeft,
+                   g.name.toUpper());
+    }
+    for (const Tile& tile : l.tiles) {
+        const auto it =
+            std::find_if(m_.tools().begin(), m_.tools().end(), [&](const ArsenalTool& t) { return t.id == tile.id; });
+        if (it == m_.tools().end()) continue;
+        const ArsenalTool& t = *it;
+        const bool hovered = m_.hovered() == t.id, suggested = m_.suggested() == t.id;
+        p.save();
+        if (!t.enabled) p.setOpacity(0.45);
+        QRectF r = tile.rect;
+        if (hovered) r.setLeft(r.right() - r.width() * 1.03);
+        if (hovered) {
+            QLinearGradient g(r.topLeft(), r.bottomRight());
+            g.setColorAt(0, blue);
+            g.setColorAt(1, deep);
+            p.setBrush(g);
+        } else {
+            QColor faint = text;
+            faint.setAlphaF(0.05f);
+            p.setBrush(faint);
+        }
+        p.setPen(suggested && !hovered ? QPen(blue, 1.5) : Qt::NoPen);
+        p.drawRoundedRect(r.adjusted(0.75, 0.75, -0.75, -0.75), 10, 10);
+        const QRectF circle(r.left() + 7, r.center().y() - 13, 26, 26);
+        QLinearGradient cg(circle.topLeft(), circle.bottomLeft());
+        cg.setColorAt(0, blue);
+        cg.setColorAt(1, deep);
+        p.setBrush(cg);
+        p.setPen(QPen(QColor(255, 255, 255, 153), 1));
+        p.drawEllipse(circle);
+        Symbol::draw(p, t.icon, circle.adjusted(7, 7, -7, -7).toRect(), Qt::white);
+        const QRectF label(circle.right() + 7, r.top() + 6, r.right() - circle.right() - 14, r.height() - 12);
+        const QFont nameFont = sized(font(), 11.5, QFont::DemiBold), hintFont = sized(font(), 9, QFont::Medium);
+        p.setFont(nameFont);
+        p.setPen(hovered ? QColor(Qt::white) : text);
+        p.drawText(label.adjusted(0, 0, 0, -label.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(nameFont).elidedText(t.name, Qt::ElideRight, int(label.width())));
+        QColor second = hovered ? QColor(255, 255, 255, 217) : palette().color(QPalette::PlaceholderText);
+        p.setPen(second);
+        p.setFont(hintFont);
+        p.drawText(label.adjusted(0, label.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(hintFont).elidedText(t.hint.isEmpty() ? t.detail : t.hint, Qt::ElideRight,
+                                                     int(label.width())));
+        if (m_.touring() && hovered)
+            Symbol::draw(p, QStringLiteral("cursorarrow.click.2"),
+                         QRect(int(r.right()) - 16, int(r.bottom()) - 16, 15, 15), Qt::white);
+        p.restore();
+    }
+    bun(p, l.base);
+    if (m_.currentStep() >= 1) {
+        const QRect label = l.base.adjusted(12, 0, -12, 0);
+        QColor white(255, 255, 255, int(0.92 * 255));
+        Symbol::draw(p, QStringLiteral("line.3.horizontal"), QRect(label.left(), label.center().y() - 5, 10, 10),
+                     white);
+        const QFont mono = [&] {
+            QFont f = sized(font(), 9, QFont::Bold);
+            f.setStyleHint(QFont::Monospace);
+            f.setFamily(QStringLiteral("monospace"));
+            return f;
+        }();
+        const int capWidth = QFontMetrics(mono).horizontalAdvance(QStringLiteral("esc")) + 8;
+        const QRect cap(label.right() - capWidth, label.center().y() - 7, capWidth, 14);
+        p.setPen(QPen(QColor(255, 255, 255, 128), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(cap).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        p.setFont(mono);
+        p.setPen(white);
+        p.drawText(cap, Qt::AlignCenter, QStringLiteral("esc"));
+        const QFont f = sized(font(), 10.5, QFont::DemiBold);
+        p.setFont(f);
+        const QRect words(label.left() + 16, label.top(), cap.left() - label.left() - 22, label.height());
+        const QString context = m_.context().isEmpty() ? QStringLiteral("Parlune") : m_.context();
+        p.drawText(words, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(f).elidedText(context, Qt::ElideRight, words.width()));
+    }
+}
+
+std::optional<QString> ArsenalView::tileAt(QPoint at) const {
+    for (const Tile& t : layout().tiles)
+        if (t.rect.contains(at)) return t.id;
+    return std::nullopt;
+}
+
+void ArsenalView::mouseMoveEvent(QMouseEvent* event) {
+    if (m_.touring()) return;
+    const auto now = tileAt(event->position().toPoint());
+    if (now == under_) return;
+    // Leaving first, then entering: the new tile's highlight is never cleared by the old one's leave.
+    if (under_) m_.leave(*under_);
+    under_ = now;
+    if (now) m_.setHovered(now);
+}
+
+void ArsenalView::leaveEvent(QEvent*) {
+    if (m_.touring() || !under_) return;
+    m_.leave(*under_);
+    under_.reset();
+}
+
+void ArsenalView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint at = event->position().toPoint();
+    const Layout l = layout();
+    // The edges take 7 px more above and below.
+    if (l.top.adjusted(0, -7, 0, 7).contains(at) || l.base.contains(at)) {
+        m_.hide();
+        return;
+    }
+    if (m_.touring()) return;
+    if (l.today.contains(at)) {
+        m_.openToday();
+        return;
+    }
+    if (const auto id = tileAt(at)) m_.pick(*id);
+}
+
+bool ArsenalView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const Layout l = layout();
+        QString tip;
+        if (l.top.adjusted(0, -7, 0, 7).contains(help->pos()) || l.base.contains(help->pos()))
+            tip = QStringLiteral("Close the pill");
+        else if (l.today.contains(help->pos()))
+            tip = QStringLiteral("Open your to-do list");
+        else if (const auto id = tileAt(help->pos()))
+            for (const ArsenalTool& t : m_.tools())
+                if (t.id == *id) tip = t.hint.isEmpty() ? t.detail : t.detail + QStringLiteral(" · ") + t.hint;
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
+    return QWidget::event(event);
+}

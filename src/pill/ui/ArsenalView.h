@@ -1,0 +1,50 @@
+#pragma once
+// The tool tray's view: the tools in their bands, a caption above them, the to-do card, and a capsule
+// top edge and base that make the tray look like the corner pill grown tall. It redraws from the tray
+// whenever it changes; how far it has unfolded is the tray's step.
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class Arsenal;
+
+class ArsenalView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ArsenalView(Arsenal& m);
+
+    // The caption shown for the tray's state, or none.
+    static std::optional<QString> captionText(const Arsenal& m);
+
+    // Where each part stands for the tray's current state (widget coordinates).
+    struct Tile {
+        QString id;
+        QRect rect;
+    };
+    struct Band {
+        int group;
+        QRect rect;
+    };
+    struct Layout {
+        QRect base, top, today, caption;
+        QList<Band> bands;
+        QList<Tile> tiles;
+    };
+    Layout layout() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    std::optional<QString> tileAt(QPoint at) const;
+    void reshape();
+
+    Arsenal& m_;
+    std::optional<QString> under_;  // the tile under the pointer
+};

@@ -1,0 +1,108 @@
+#include "pill/ui/DockPillView.h"
+
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "input/ui/PanelWindow.h"
+#include "look/Symbol.h"
+#include "pill/ArsenalLayout.h"
+#include "pill/DockPill.h"
+
+DockPillView::DockPillView(DockPill& m) : m_(m) {
+    resize(DockPill::width, DockPill::height);
+    breathe_.setStartValue(0.1);
+    breathe_.setEndValue(0.75);
+    breathe_.setDuration(2200);
+    breathe_.setEasingCurve(QEasingCurve::InOutSine);
+    // Forth and back, forever.
+    connect(&breathe_, &QVariantAnimation::finished, this, [this] {
+        breathe_.setDirection(breathe_.direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
+                                                                                  : QAbstractAnimation::Forward);
+        breathe_.start();
+    });
+    connect(&breathe_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    breathe_.start();
+    connect(&m_, &DockPill::changed, this, [this] {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(capsule()).adjusted(-4, -4, 4, 4), 17, 17);
+        path.addRect(QRect(width() - 18 - 56 - 4, height() / 2 - 9, 64, 18));
+        PanelWindow::shape(this, path);
+        update();
+    });
+}
+
+QRect DockPillView::capsule() const {
+    QSize size(56, 10);
+    if (m_.nudge())
+        size = QSize(290, 26);
+    else if (m_.hovering())
+        size = QSize(64, 18);
+    const int right = width() - 18;
+    return QRect(right - size.width(), (height() - size.height()) / 2, size.width(), size.height());
+}
+
+void DockPillView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor blue = ArsenalLayout::blue(), deep = ArsenalLayout::deep();
+    const bool lit = m_.hovering() || m_.nudge();
+
+    // The breathing glow, resting under the capsule.
+    QColor glow = blue;
+    glow.setAlphaF(float(breathe_.currentValue().toDouble() * (lit ? 1.0 : 0.6)));
+    const QRect rest(width() - 18 - 56, height() / 2 - 5, 56, 10);
+    p.setPen(Qt::NoPen);
+    for (int spread = 8; spread > 0; spread -= 2) {
+        QColor halo = glow;
+        halo.setAlphaF(glow.alphaF() * 0.18f);
+        p.setBrush(halo);
+        p.drawRoundedRect(rest.adjusted(-spread, -spread / 2, spread, spread / 2), 5 + spread, 5 + spread);
+    }
+
+    const QRect c = capsule();
+    const double r = c.height() / 2.0;
+    QLinearGradient fill(c.topLeft(), c.bottomRight());
+    fill.setColorAt(0, blue);
+    fill.setColorAt(1, deep);
+    QLinearGradient border(c.topLeft(), c.bottomLeft());
+    border.setColorAt(0, QColor(255, 255, 255, int(0.85 * 255)));
+    border.setColorAt(1, QColor(255, 255, 255, int(0.15 * 255)));
+    p.setBrush(fill);
+    p.setPen(QPen(QBrush(border), 1));
+    p.drawRoundedRect(QRectF(c).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+
+    p.setPen(Qt::white);
+    if (const auto& nudge = m_.nudge()) {
+        const QRect inner = c.adjusted(12, 0, -12, 0);
+        Symbol::draw(p, QStringLiteral("sparkles"), QRect(inner.left(), c.center().y() - 6, 12, 12), Qt::white);
+        QFont f = font();
+        f.setPixelSize(11);
+        f.setWeight(QFont::DemiBold);
+        p.setFont(f);
+        const QRect text = inner.adjusted(18, 0, 0, 0);
+        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(f).elidedText(*nudge, Qt::ElideRight, text.width()));
+    } else if (m_.hovering()) {
+        Symbol::draw(p, QStringLiteral("line.3.horizontal"), QRect(c.center().x() - 5, c.center().y() - 5, 10, 10),
+                     Qt::white);
+    }
+}
+
+void DockPillView::mouseMoveEvent(QMouseEvent* event) {
+    QPainterPath shape;
+    const QRect c = capsule();
+    shape.addRoundedRect(QRectF(c), c.height() / 2.0, c.height() / 2.0);
+    m_.setHovering(shape.contains(event->position()));
+}
+
+void DockPillView::leaveEvent(QEvent*) { m_.setHovering(false); }
+
+void DockPillView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    QPainterPath shape;
+    const QRect c = capsule();
+    shape.addRoundedRect(QRectF(c).adjusted(-4, -4, 4, 4), c.height() / 2.0 + 4, c.height() / 2.0 + 4);
+    if (shape.contains(event->position())) m_.click();
+}

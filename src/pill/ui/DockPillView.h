@@ -1,0 +1,25 @@
+#pragma once
+// The corner pill's view: a breathing glow under a capsule that grows while the pointer is over it and
+// widens to show a nudge. A click on the capsule calls the pill's onClick.
+#include <QVariantAnimation>
+#include <QWidget>
+
+class DockPill;
+
+class DockPillView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit DockPillView(DockPill& m);
+    // The capsule's rectangle for the pill's state.
+    QRect capsule() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    DockPill& m_;
+    QVariantAnimation breathe_;
+};

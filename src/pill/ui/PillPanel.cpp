@@ -1,0 +1,42 @@
+#include "pill/ui/PillPanel.h"
+
+#include "input/ui/PanelWindow.h"
+#include "pill/Arsenal.h"
+#include "pill/DockPill.h"
+#include "pill/ui/ArsenalView.h"
+#include "pill/ui/DockPillView.h"
+
+PillPanel::PillPanel(QWidget* view) : view_(view) {
+    PanelWindow::prepare(view);
+    // Unlike the status panel, these are clicked.
+    view->setWindowFlag(Qt::WindowTransparentForInput, false);
+    view->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    view->setMouseTracking(true);
+}
+
+PillPanel::~PillPanel() { delete view_.data(); }
+
+bool PillPanel::visible() const { return view_ && view_->isVisible(); }
+
+QRect PillPanel::frame() const { return view_ ? view_->geometry() : QRect(); }
+
+void PillPanel::setFrame(const QRect& frame) {
+    if (view_) view_->setGeometry(frame);
+}
+
+void PillPanel::setOpacity(double opacity) {
+    if (view_) view_->setWindowOpacity(opacity);
+}
+
+void PillPanel::orderFront() {
+    if (view_) PanelWindow::present(view_);
+}
+
+void PillPanel::orderOut() {
+    if (view_) view_->hide();
+}
+
+void PillPanel::install(Arsenal& arsenal, DockPill& pill) {
+    arsenal.makePanel = [](Arsenal& m) { return std::make_unique<PillPanel>(new ArsenalView(m)); };
+    pill.makePanel = [](DockPill& m) { return std::make_unique<PillPanel>(new DockPillView(m)); };
+}

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "pill/Arsenal.h"
+#include "pill/DockPill.h"
+#include "pill/PillFixture.h"
+#include "pill/ui/ArsenalView.h"
+#include "pill/ui/DockPillView.h"
+#include "pill/ui/PillPanel.h"
+
+namespace {
+// The pointer moving over a view with no button held (offscreen, nothing else sends it).
+void hover(QWidget* view, QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+}
+
+template <class View>
+View* find() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* view = qobject_cast<View*>(w)) return view;
+    return nullptr;
+}
+
+class TrayViewTest : public PillFixture {
+protected:
+    void SetUp() override {
+        PillFixture::SetUp();
+        PillPanel::install(tray_, pill_);
+        tray_.onPick = [this](const QString& id) { picks_ << id; };
+    }
+    ArsenalView* open() {
+        tray_.show(Arsenal::list(true, std::nullopt, QStringLiteral("Shift + Super"), false), QString());
+        clock_.advance(1);
+        return find<ArsenalView>();
+    }
+    Arsenal tray_;
+    DockPill pill_;
+    QStringList picks_;
+};
+
+TEST_F(TrayViewTest, UnfoldsBandByBandAndShowsEveryToolOnlyAtFullStep) {
+    tray_.show(Arsenal::list(true, std::nullopt, QStringLiteral("Shift + Super"), false), QString());
+    ArsenalView* view = find<ArsenalView>();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(view->layout().bands.isEmpty());  // step 1: the edges only
+    clock_.advance(0.055);
+    ASSERT_EQ(view->layout().bands.size(), 1);  // the band next to the base first
+    EXPECT_EQ(view->layout().tiles.first().id, QStringLiteral("talk"));
+    clock_.advance(1);
+    EXPECT_EQ(view->layout().bands.size(), 3);
+    EXPECT_EQ(view->layout().tiles.size(), 13);
+    EXPECT_FALSE(view->layout().today.isEmpty());
+    EXPECT_EQ(view->geometry(), QRect(1280 - 372, 770 - 8 - 620, 356, 620));
+}
+
+TEST_F(TrayViewTest, CaptionPrefersTheTourThenTheHighlightedGuideThenTheSuggestion) {
+    ArsenalView* view = open();
+    ASSERT_TRUE(view);
+    tray_.setHovered(std::nullopt);
+    EXPECT_EQ(ArsenalView::captionText(tray_), std::nullopt);
+    tray_.setSuggestion(QStringLiteral("Ready to write in Notes"));
+    EXPECT_EQ(ArsenalView::captionText(tray_), QStringLiteral("Ready to write in Notes"));
+    tray_.setHovered(QStringLiteral("crux"));
+    EXPECT_EQ(ArsenalView::captionText(tray_),
+              QStringLiteral("Highlight a long passage, then your shortcut (set one on Pill tools)"));
+    tray_.setCaption(QStringLiteral("Welcome"));
+    EXPECT_EQ(ArsenalView::captionText(tray_), QStringLiteral("Welcome"));
+    EXPECT_FALSE(view->layout().caption.isEmpty());
+}
+
+TEST_F(TrayViewTest, MovingAcrossTilesKeepsOneHighlightAndAClickPicks) {
+    ArsenalView* view = open();
+    ASSERT_TRUE(view);
+    const auto tiles = view->layout().tiles;
+    hover(view, tiles[0].rect.center());
+    EXPECT_EQ(tray_.hovered(), tiles[0].id);
+    hover(view, tiles[1].rect.center());
+    EXPECT_EQ(tray_.hovered(), tiles[1].id);
+    QTest::mouseClick(view, Qt::LeftButton, {}, tiles[1].rect.center());
+    clock_.advance(0.2);
+    EXPECT_EQ(picks_, QStringList{tiles[1].id});
+}
+
+TEST_F(TrayViewTest, TouringTheTilesTakeNoPointer) {
+    ArsenalView* view = open();
+    ASSERT_TRUE(view);
+    tray_.setTouring(true);
+    const auto tiles = view->layout().tiles;
+    tray_.setHovered(tiles[2].id);
+    hover(view, tiles[0].rect.center());
+    QTest::mouseClick(view, Qt::LeftButton, {}, tiles[0].rect.center());
+    clock_.advance(0.2);
+    EXPECT_EQ(tray_.hovered(), tiles[2].id);
+    EXPECT_TRUE(picks_.isEmpty());
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->layout().base.center());  // the base still closes
+    EXPECT_TRUE(tray_.hiding());
+}
+
+TEST_F(TrayViewTest, ThePillGrowsUnderThePointerAndForANudgeAndAClickReachesTheController) {
+    int clicks = 0;
+    pill_.onClick = [&] { ++clicks; };
+    pill_.start();
+    auto* view = find<DockPillView>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->capsule().size(), QSize(56, 10));
+    hover(view, view->capsule().center());
+    EXPECT_TRUE(pill_.hovering());
+    EXPECT_EQ(view->capsule().size(), QSize(64, 18));
+    pill_.suggest(QStringLiteral("Proofread or Massage this · "), 4);
+    EXPECT_EQ(view->capsule().size(), QSize(290, 26));
+    EXPECT_EQ(view->capsule().right(), 320 - 18 - 1);
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->capsule().center());
+    EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace

@@ -12,13 +12,16 @@
 #include "app/DesktopSettings.h"
 #include "app/FixBar.h"
 #include "app/Fixes.h"
+#include "app/HighlightWatch.h"
 #include "app/Menus.h"
 #include "app/Permissions.h"
+#include "app/PillParts.h"
 #include "app/Relaunch.h"
 #include "app/RunFinish.h"
 #include "app/RunStart.h"
 #include "app/SingleInstance.h"
 #include "app/Sounds.h"
+#include "app/ToolDispatch.h"
 #include "app/ui/AppWindows.h"
 #include "app/ui/StatusItem.h"
 #include "cleanup/AudioRetention.h"
@@ -68,6 +71,13 @@ AppDelegate::AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std
     seams_.fixer = std::make_unique<FixBar>();
     seams_.inPlaceFix = std::make_unique<InPlaceWatch>();
     fixes_ = std::make_unique<Fixes>(*this);
+    const PillParts::Installed pill = PillParts::install(seams_.arsenal, seams_.dockPill, seams_.tour, seams_.toolKeys);
+    tray_ = pill.arsenal;
+    pill_ = pill.pill;
+    tools_ = std::make_unique<ToolDispatch>(*this, *tray_);
+    highlights_ = std::make_unique<HighlightWatch>(
+        HighlightWatch::Parts{[this] { return run_->state() == RunState::State::idle; }, pill_->pill, *seams_.fixer,
+                              *seams_.highlightTools, tools_->lastOffered});
     windows_->askMic = [this] {
         if (!quitting_) askMic();
     };
@@ -81,6 +91,7 @@ AppDelegate::~AppDelegate() {
     for (Timer& timer : timers_) timer.cancel();
     run_->stopAll();
     start_->dropRun();
+    Arsenal::setRecorderActive(nullptr);
     delete window_.data();
 }
 
@@ -99,7 +110,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     launched_ = true;
     windows_->startFeedback();
     seams_.inPlaceFix->startWatching();
-    // The highlight watcher's monitor is started with the highlight tools.
+    highlights_->watchHighlights();
+    Arsenal::setRecorderActive([this] { return seams_.screenRec->isActive(); });
     status_ = std::make_unique<StatusItem>();
     status_->fill = [this](QMenu& menu) { menus_->menuNeedsUpdate(menu); };
     setIcon(QStringLiteral("waveform"), std::nullopt);
@@ -320,14 +332,18 @@ void AppDelegate::startRecording() {
 void AppDelegate::finish() { finish_->finish(); }
 
 void AppDelegate::openArsenal() {
-    // The tray and its tools come with the pill; until then a tap opens nothing.
+    if (!quitting_) tools_->openArsenal();
 }
 
-void AppDelegate::arsenalPick(const QString& toolId) { slog(QStringLiteral("tool picked: ") + toolId); }
-
-void AppDelegate::registerToolKeys() {
-    // Tool shortcuts are registered with the tools themselves.
+void AppDelegate::arsenalPick(const QString& toolId) {
+    if (!quitting_) tools_->arsenalPick(toolId);
 }
+
+void AppDelegate::toolKey(const QString& toolId) {
+    if (!quitting_) tools_->toolKey(toolId);
+}
+
+void AppDelegate::registerToolKeys() { tools_->registerToolKeys(); }
 
 void AppDelegate::openToday(bool activate) { seams_.todoPad->openToday(activate); }
 

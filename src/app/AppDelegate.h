@@ -21,6 +21,10 @@
 class Delivery;
 class Fixes;
 class HUD;
+class HighlightWatch;
+class ToolDispatch;
+class TrayArsenal;
+class TrayDockPill;
 class Hotkey;
 class LiveState;
 class Menus;
@@ -80,6 +84,8 @@ public:
     void openArsenal() override;
     void arsenalPick(const QString& toolId);
     void registerToolKeys();
+    void toolKey(const QString& toolId);
+    ToolDispatch& tools() { return *tools_; }
     void openToday(bool activate);
 
     // The parts.
@@ -133,6 +139,10 @@ private:
     std::unique_ptr<Fixes> fixes_;
     std::unique_ptr<Permissions> permissions_;
     std::unique_ptr<Menus> menus_;
+    TrayArsenal* tray_ = nullptr;
+    TrayDockPill* pill_ = nullptr;
+    std::unique_ptr<ToolDispatch> tools_;
+    std::unique_ptr<HighlightWatch> highlights_;
     std::unique_ptr<SingleInstance> instance_;
     QStringList languages_;
     std::vector<Timer> timers_;

@@ -70,6 +70,8 @@ public:
     void setRecording();             // the microphone started
     int beginWriteUp(JobTask task);  // new run number, state processing
     void setDownAt(const QDateTime& at) { downAt_ = at; }
+    // Hands-free: the talk tool started the run and only a tap ends it.
+    void setLocked(bool locked) { locked_ = locked; }
 
     State state() const { return state_; }
     int job() const { return job_; }

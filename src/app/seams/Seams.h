@@ -5,6 +5,7 @@
 
 #include "app/seams/CruxSeam.h"
 #include "app/seams/FixSeams.h"
+#include "app/seams/HighlightToolsSeam.h"
 #include "app/seams/MeetingSeam.h"
 #include "app/seams/PillSeams.h"
 #include "app/seams/ScreenRecSeam.h"
@@ -18,6 +19,7 @@ struct Seams {
     std::unique_ptr<DockPillSeam> dockPill = std::make_unique<DockPillSeam>();
     std::unique_ptr<PillTourSeam> tour = std::make_unique<PillTourSeam>();
     std::unique_ptr<ToolKeysSeam> toolKeys = std::make_unique<ToolKeysSeam>();
+    std::unique_ptr<HighlightToolsSeam> highlightTools = std::make_unique<HighlightToolsSeam>();
     std::unique_ptr<FixBarSeam> fixer = std::make_unique<FixBarSeam>();
     std::unique_ptr<InPlaceFixSeam> inPlaceFix = std::make_unique<InPlaceFixSeam>();
     std::unique_ptr<WordBubbleSeam> bubble = std::make_unique<WordBubbleSeam>();

@@ -5,6 +5,8 @@
 #include "pill/RightCommand.h"
 #include "pill/ToolKeys.h"
 #include "pill/ui/PillPanel.h"
+#include "pill/ui/PillTourControls.h"
+#include "settings/ui/SetupTour.h"
 
 TrayArsenal::TrayArsenal() {
     tray.onPick = [this](const QString& id) {
@@ -60,6 +62,9 @@ Installed install(std::unique_ptr<ArsenalSeam>& arsenal, std::unique_ptr<DockPil
     Installed out{tray.get(), dock.get()};
     tour = std::make_unique<TrayTour>(tray->tray);
     keys = std::make_unique<TrayToolKeys>();
+    // The setup's pill page shows the tour's controls; leaving that page ends a tour started there.
+    SetupTour::install([](QWidget* parent) { return new PillTourControls(PillTour::shared(), parent); },
+                       [] { PillTour::shared().stop(true); });
     arsenal = std::move(tray);
     pill = std::move(dock);
     return out;

@@ -2,14 +2,17 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 
 #include "pill/Arsenal.h"
 #include "pill/DockPill.h"
 #include "pill/PillFixture.h"
+#include "pill/PillTour.h"
 #include "pill/ui/ArsenalView.h"
 #include "pill/ui/DockPillView.h"
 #include "pill/ui/PillPanel.h"
+#include "pill/ui/PillTourControls.h"
 
 namespace {
 // The pointer moving over a view with no button held (offscreen, nothing else sends it).
@@ -116,6 +119,26 @@ TEST_F(TrayViewTest, ThePillGrowsUnderThePointerAndForANudgeAndAClickReachesTheC
     EXPECT_EQ(view->capsule().right(), 320 - 18 - 1);
     QTest::mouseClick(view, Qt::LeftButton, {}, view->capsule().center());
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(TrayViewTest, TourControlsFollowTheTour) {
+    PillTour& tour = PillTour::shared();
+    tour.arsenal = &tray_;
+    tour.open = [this] { tray_.show(Arsenal::list(true, std::nullopt, QStringLiteral("Shift + Super"), false), {}); };
+    PillTourControls controls(tour);
+    QPushButton* open = nullptr;
+    for (QPushButton* b : controls.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Open the pill")) open = b;
+    ASSERT_TRUE(open);
+    EXPECT_FALSE(open->isHidden());
+    open->click();
+    EXPECT_TRUE(open->isHidden());
+    EXPECT_EQ(controls.status(), QStringLiteral("Opening the pill…"));
+    clock_.advance(2.4 + 2.8 * 4);
+    EXPECT_EQ(controls.status(), QStringLiteral("Showing Crux · 5 of 13"));
+    tour.stop(true);
+    EXPECT_FALSE(open->isHidden());
+    EXPECT_TRUE(tray_.hiding());
 }
 
 }  // namespace

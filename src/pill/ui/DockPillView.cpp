@@ -23,7 +23,6 @@ DockPillView::DockPillView(DockPill& m) : m_(m) {
         breathe_.start();
     });
     connect(&breathe_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-    breathe_.start();
     connect(&m_, &DockPill::changed, this, [this] {
         QPainterPath path;
         path.addRoundedRect(QRectF(capsule()).adjusted(-4, -4, 4, 4), 17, 17);

@@ -18,6 +18,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // The glow breathes only while the pill is shown.
+    void showEvent(QShowEvent*) override { breathe_.start(); }
+    void hideEvent(QHideEvent*) override { breathe_.stop(); }
 
 private:
     DockPill& m_;

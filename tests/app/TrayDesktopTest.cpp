@@ -48,4 +48,19 @@ TEST(TrayDesktopTest, ATapOfTheTalkKeyOpensTheTrayAndALetterPicksATool) {
     EXPECT_FALSE(target->state().box.contains(QLatin1Char('c')));
 }
 
+TEST(TrayDesktopTest, AClickOnTheCornerPillOpensTheTray) {
+    TestHome::renew();
+    Settings::shared().set("setupDone", true);
+    Settings::shared().sync();
+    ParluneApp parlune;
+    ASSERT_TRUE(parlune.start({}, true)) << ParluneApp::logText().toStdString();
+    ASSERT_TRUE(ParluneApp::waitForLine(QStringLiteral("launch: Parlune started"), 30));
+    // The rig's screen is 1280 × 800 with no panels: the resting pill's middle is 24 + 28 px in from the
+    // right and 2 + 20 px up. The pointer comes over it first, which grows it (and its cut shape).
+    ASSERT_TRUE(XDriver::xdotool(
+        {"mousemove", "1100", "700", "sleep", "0.3", "mousemove", "1228", "778", "sleep", "0.5", "click", "1"}));
+    ASSERT_TRUE(waitServing([] { return ParluneApp::logText().contains(" tool tray opened"); }, 30))
+        << ParluneApp::logText().toStdString();
+}
+
 }  // namespace

@@ -100,6 +100,7 @@ ArsenalView::Layout ArsenalView::layout() const {
 void ArsenalView::reshape() {
     const Layout l = layout();
     QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
     for (const QRect& r : {l.base, l.top, l.today, l.caption})
         if (!r.isEmpty()) path.addRoundedRect(QRectF(r).adjusted(-1, -1, 1, 1), 6, 6);
     for (const Band& b : l.bands) path.addRoundedRect(QRectF(b.rect).adjusted(-1, -1, 1, 1), 14, 14);

@@ -40,6 +40,7 @@ protected:
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent*) override { reshape(); }
 
 private:
     std::optional<QString> tileAt(QPoint at) const;

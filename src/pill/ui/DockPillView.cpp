@@ -24,12 +24,19 @@ DockPillView::DockPillView(DockPill& m) : m_(m) {
     });
     connect(&breathe_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     connect(&m_, &DockPill::changed, this, [this] {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(capsule()).adjusted(-4, -4, 4, 4), 17, 17);
-        path.addRect(QRect(width() - 18 - 56 - 4, height() / 2 - 9, 64, 18));
-        PanelWindow::shape(this, path);
+        reshape();
         update();
     });
+}
+
+void DockPillView::reshape() {
+    // Without a compositor the window is cut to the pill and its glow; the cut is also where it takes
+    // the pointer.
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);  // overlapping parts must not cancel out
+    path.addRoundedRect(QRectF(capsule()).adjusted(-4, -4, 4, 4), 17, 17);
+    path.addRoundedRect(QRectF(width() - 18 - 56 - 8, height() / 2.0 - 9, 72, 18), 9, 9);
+    PanelWindow::shape(this, path);
 }
 
 QRect DockPillView::capsule() const {

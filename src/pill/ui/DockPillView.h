@@ -19,10 +19,16 @@ protected:
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
     // The glow breathes only while the pill is shown.
-    void showEvent(QShowEvent*) override { breathe_.start(); }
+    void showEvent(QShowEvent*) override {
+        reshape();
+        breathe_.start();
+    }
+    void resizeEvent(QResizeEvent*) override { reshape(); }
     void hideEvent(QHideEvent*) override { breathe_.stop(); }
 
 private:
+    void reshape();
+
     DockPill& m_;
     QVariantAnimation breathe_;
 };

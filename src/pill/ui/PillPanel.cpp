@@ -7,10 +7,15 @@
 #include "pill/ui/DockPillView.h"
 
 PillPanel::PillPanel(QWidget* view) : view_(view) {
-    PanelWindow::prepare(view);
-    // Unlike the status panel, these are clicked.
-    view->setWindowFlag(Qt::WindowTransparentForInput, false);
-    view->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    // The status panel's window, but one that takes the pointer.
+    view->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                         Qt::NoDropShadowWindowHint);
+    view->setAttribute(Qt::WA_ShowWithoutActivating);
+    view->setFocusPolicy(Qt::NoFocus);
+    if (PanelWindow::compositing()) {
+        view->setAttribute(Qt::WA_TranslucentBackground);
+        view->setAutoFillBackground(false);
+    }
     view->setMouseTracking(true);
 }
 

@@ -25,6 +25,8 @@ QIcon icon(const QString& name) {
     return QIcon::fromTheme(name);
 }
 
+QIcon appIcon() { return QIcon::fromTheme(QStringLiteral("parlune"), QIcon(QStringLiteral(":/parlune/parlune.svg"))); }
+
 void draw(QPainter& painter, const QString& name, const QRect& box, const QColor& colour) {
     const QIcon icon = Symbol::icon(name);
     if (icon.isNull() || box.isEmpty()) return;

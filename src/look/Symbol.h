@@ -13,5 +13,7 @@ namespace Symbol {
 // The theme's icon of that name. A session without an icon theme of its own (a bare X server with a
 // plain window manager) falls back to the freedesktop symbols installed with the program's packages.
 QIcon icon(const QString& name);
+// Parlune's own icon: the installed one, else the copy built into the program.
+QIcon appIcon();
 void draw(QPainter& painter, const QString& name, const QRect& box, const QColor& colour);
 }  // namespace Symbol

@@ -170,6 +170,7 @@ TEST_F(MainWindowTest, WithoutTheGuidesInstalledNoPageHasAButton) {
 TEST_F(MainWindowTest, WindowOpensAt980By640AndNeverShrinksBelow940By620) {
     MainWindow window;
     EXPECT_EQ(window.windowTitle(), "Parlune");
+    EXPECT_FALSE(window.windowIcon().pixmap(32, 32).isNull());  // its own icon, installed or not
     window.open();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.centralWidget()->size(), QSize(980, 640));

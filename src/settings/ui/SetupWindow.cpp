@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/nav/ShotsNav.h"
+#include "look/Symbol.h"
 #include "look/Theme.h"
 #include "settings/ui/SetupView.h"
 
@@ -43,7 +44,7 @@ void SetupWindow::show() {
     if (!window_) {
         auto* window = new Canvas;
         window->setWindowTitle(QStringLiteral("Set up Parlune"));
-        window->setWindowIcon(QIcon::fromTheme(QStringLiteral("parlune")));
+        window->setWindowIcon(Symbol::appIcon());
         window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         window->setFixedSize(windowWidth, windowHeight);
         auto* layout = new QVBoxLayout(window);

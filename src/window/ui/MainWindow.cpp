@@ -5,11 +5,12 @@
 #include <QScreen>
 
 #include "core/nav/ShotsNav.h"
+#include "look/Symbol.h"
 #include "window/ui/MainView.h"
 
 MainWindow::MainWindow(ShotsNav* nav, QWidget* parent) : QMainWindow(parent), nav_(nav ? *nav : ShotsNav::shared()) {
     setWindowTitle(QStringLiteral("Parlune"));
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("parlune"), QIcon(QStringLiteral(":/parlune/parlune.svg"))));
+    setWindowIcon(Symbol::appIcon());
     view_ = new MainView(Pane::home, &nav_, this);
     setCentralWidget(view_);
     resize(contentWidth, contentHeight);

@@ -49,6 +49,7 @@ TEST_F(SetupWindowTest, ShownOnceAt620By560AndKeptWhenClosed) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), "Set up Parlune");
     EXPECT_EQ(window->size(), QSize(620, 560));
+    EXPECT_FALSE(window->windowIcon().pixmap(32, 32).isNull());
     EXPECT_EQ(setup.view()->page(), SetupView::welcome);
     setup.close();
     EXPECT_FALSE(window->isVisible());

@@ -4,15 +4,20 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QUuid>
 #include <QWidget>
 
 #include "app/AppDelegate.h"
 #include "app/Menus.h"
 #include "app/ui/StatusItem.h"
+#include "core/CaptureStore.h"
+#include "core/Files.h"
 #include "core/LiveState.h"
+#include "core/Paths.h"
 #include "core/Settings.h"
 #include "input/Hotkey.h"
 #include "platform/Keys.h"
@@ -200,6 +205,27 @@ TEST_F(StartupTest, TimersDoNothingOnceQuitBegan) {
     Settings::shared().set("hotkey", "rightOption");
     QCoreApplication::processEvents();
     EXPECT_TRUE(TestHome::logLines().filter("talk key -> ").isEmpty());
+}
+
+TEST_F(StartupTest, QuitWritesACaptureSavedAMomentBefore) {
+    Settings::shared().set("setupDone", true);
+    launch();
+    Capture capture;
+    capture.id = QUuid::createUuid();
+    capture.at = clock.now();
+    capture.app = "Editor";
+    capture.raw = capture.text = "saved just now";
+    capture.mode = "groom";
+    CaptureStore::shared().add(capture);
+    QCoreApplication::processEvents();
+    clock.advance(0.1);
+    ASSERT_FALSE(QFileInfo::exists(Paths::captures())) << "the debounced save is still pending";
+    delegate->applicationWillTerminate();
+    const std::optional<QList<Capture>> saved =
+        CaptureFile::decode(Files::read(Paths::captures()).value_or(QByteArray()));
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->size(), 1);
+    EXPECT_EQ(saved->first().text, "saved just now");
 }
 
 }  // namespace

@@ -18,9 +18,6 @@ using Graphemes::Chars;
 
 namespace SoundsLike {
 
-namespace {
-
-// The dictionary of the recogniser's language, else any English one.
 QString spellLanguage() {
     const QStringList available = SpellChecker::shared().languages();
     const QString wanted = Transcriber::localeID().replace(QLatin1Char('-'), QLatin1Char('_'));
@@ -29,6 +26,8 @@ QString spellLanguage() {
         if (language.startsWith(QLatin1String("en"))) return language;
     return QStringLiteral("en");
 }
+
+namespace {
 
 bool dictionaryWord(const QString& lower, const QString& language) {
     if (Characters::count(lower) <= 2) return true;
@@ -142,7 +141,8 @@ double similarFrom(const Chars& a, const Chars& b, double needed) {
     return 1.0 - double(Graphemes::osaDistance(a, b, limit)) / double(longer);
 }
 
-// A letter, then only letters, blanks, apostrophes and hyphens.
+}  // namespace
+
 bool plainTerm(const QString& t) {
     bool firstDone = false;
     for (qsizetype i = 0; i < t.size(); ++i) {
@@ -161,6 +161,8 @@ bool plainTerm(const QString& t) {
     }
     return firstDone;
 }
+
+namespace {
 
 // The stem of a lower-cased word: one ending removed while 4 characters stay, then letters only.
 Chars baseOf(Chars w) {

@@ -40,6 +40,11 @@ QList<FixOffer> offers(const QString& text, const QStringList& terms);
 QString key(const QString& word);
 // Edit distance over characters, an adjacent transposition counting one.
 int distance(const QString& a, const QString& b);
+// A letter, then only letters, blanks, apostrophes and hyphens: the only form of outside text (words
+// read from the screen) that may become a term, a fix option or words in an instruction.
+bool plainTerm(const QString& term);
+// The dictionary of the recogniser's language, else any English one.
+QString spellLanguage();
 // Whether the word counts as an ordinary dictionary word.
 bool isWord(const QString& word);
 

@@ -3,7 +3,9 @@
 // desktop), its role, text, caret and highlight, its window, and replacing the highlight. Every call is
 // bounded by the messaging time-out, so a hung application costs at most that long; any failure reads
 // as none / false. Main thread only. A password field's text is never read.
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QtGlobal>
 #include <memory>
@@ -29,6 +31,8 @@ enum class AxRole {
     PopUpButton,
     Slider,
     Window,
+    Heading,
+    Cell,  // a cell of a table or grid
 };
 
 // A range of text in UTF-16 units.
@@ -70,6 +74,19 @@ public:
     virtual bool focus() = 0;
     // Whether both handles name the same element.
     virtual bool same(const AxElement& other) const = 0;
+
+    // For reading a whole window: the first `limit` children (none when unreadable or a password field),
+    // the element's rectangle on the screen, and the screen rectangle of a range of its text (UTF-16
+    // units). Elements that cannot answer keep these defaults.
+    virtual QList<AxRef> children(int limit) const {
+        Q_UNUSED(limit);
+        return {};
+    }
+    virtual std::optional<QRect> frame() const { return std::nullopt; }
+    virtual std::optional<QRect> boundsForRange(const AxTextRange& range) const {
+        Q_UNUSED(range);
+        return std::nullopt;
+    }
 };
 
 // The focused element of an application, with why there is none.
@@ -90,6 +107,11 @@ public:
     virtual bool hasFocusedWindow(qint64 pid) = 0;
     // The focused element of the whole desktop (in the active application), or none.
     virtual AxRef systemFocused() = 0;
+    // The active window of the application with process id `pid`, or none.
+    virtual AxRef activeWindow(qint64 pid) {
+        Q_UNUSED(pid);
+        return nullptr;
+    }
     // The time-out of every call from now on, for the whole process.
     virtual void setTimeout(double seconds) = 0;
 

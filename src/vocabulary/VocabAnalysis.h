@@ -9,4 +9,6 @@ public:
     // Lower-case everyday English words (articles, pronouns, auxiliaries, common verbs and the like).
     // Membership is tested with the exact lower-cased text.
     static const QSet<QString>& stop();
+    // The lower-case names of the weekdays and months.
+    static const QSet<QString>& calendar();
 };

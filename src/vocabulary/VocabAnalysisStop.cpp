@@ -25,3 +25,14 @@ const QSet<QString>& VocabAnalysis::stop() {
     }();
     return words;
 }
+
+const QSet<QString>& VocabAnalysis::calendar() {
+    static const QSet<QString> words = [] {
+        const QStringList parts = QStringLiteral(
+                                      "monday tuesday wednesday thursday friday saturday sunday january february "
+                                      "march april may june july august september october november december")
+                                      .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        return QSet<QString>(parts.begin(), parts.end());
+    }();
+    return words;
+}

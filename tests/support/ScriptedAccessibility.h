@@ -29,13 +29,20 @@ public:
     std::function<bool()> onFocus;  // what focus() does; refused when unset
     int sets = 0;                   // setSelectedText calls
     bool rangeSettable = true;
+    QList<AxRef> kids;                                                    // children, in order
+    std::optional<QRect> rect;                                            // frame on the screen
+    std::function<std::optional<QRect>(const AxTextRange&)> rangeBounds;  // none when unset
+    mutable int reads = 0;                                                // children() and value() calls
 
     // Selects `part` of the text (the first occurrence).
     void select(const QString& part);
 
     AxRole role() const override { return scriptedRole; }
     QString roleName() const override { return scriptedRoleName; }
-    std::optional<QString> value() const override { return text; }
+    std::optional<QString> value() const override {
+        ++reads;
+        return text;
+    }
     std::optional<QString> selectedText() const override;
     std::optional<AxTextRange> selectedRange() const override { return range; }
     bool valueSettable() const override { return settable; }
@@ -49,6 +56,14 @@ public:
     std::optional<QPoint> position() const override { return at; }
     bool focus() override { return onFocus ? onFocus() : false; }
     bool same(const AxElement& other) const override { return &other == this; }
+    QList<AxRef> children(int limit) const override {
+        ++reads;
+        return kids.mid(0, limit);
+    }
+    std::optional<QRect> frame() const override { return rect; }
+    std::optional<QRect> boundsForRange(const AxTextRange& r) const override {
+        return rangeBounds ? rangeBounds(r) : std::nullopt;
+    }
 };
 
 class ScriptedAccessibility final : public Accessibility {
@@ -60,6 +75,7 @@ public:
     // The focused element of each process; a process with no entry answers Failed.
     QMap<qint64, AxFocus> focus;
     QMap<qint64, bool> focusedWindow;
+    QMap<qint64, AxRef> windows;  // each application's active window
     // The desktop's focused element.
     AxRef system;
     double timeout = 0;  // the last time-out set
@@ -72,5 +88,6 @@ public:
     AxFocus focused(qint64 pid) override;
     bool hasFocusedWindow(qint64 pid) override;
     AxRef systemFocused() override;
+    AxRef activeWindow(qint64 pid) override { return windows.value(pid); }
     void setTimeout(double seconds) override { timeout = seconds; }
 };

@@ -239,8 +239,8 @@ void WriteUp::dictation() {
     QStringList names = vocabulary;
     QStringList terms;
     if (in_.mirrorScan) {
-        names << in_.mirrorScan->words << in_.mirrorScan->pool;
-        terms << in_.mirrorScan->pool << in_.mirrorScan->words;
+        names << in_.mirrorScan->words() << in_.mirrorScan->pool;
+        terms << in_.mirrorScan->plainPool() << in_.mirrorScan->plainWords();
     }
     terms << vocabulary;
 

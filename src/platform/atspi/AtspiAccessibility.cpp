@@ -207,6 +207,18 @@ AxRef AtspiAccessibility::systemFocused() {
     return nullptr;
 }
 
+AxRef AtspiAccessibility::activeWindow(qint64 pid) {
+    bool failed = false;
+    Ref<AtspiAccessible> app(application(pid, &failed));
+    if (!app) return nullptr;
+    AxRef found;
+    for (AtspiAccessible* top : windows(app.get(), &failed)) {
+        if (!found && hasState(top, ATSPI_STATE_ACTIVE)) found = std::make_shared<AtspiElement>(top);
+        g_object_unref(top);
+    }
+    return found;
+}
+
 namespace {
 Accessibility* installedAccessibility = nullptr;
 }  // namespace

@@ -12,6 +12,7 @@ public:
     AxFocus focused(qint64 pid) override;
     bool hasFocusedWindow(qint64 pid) override;
     AxRef systemFocused() override;
+    AxRef activeWindow(qint64 pid) override;
     void setTimeout(double seconds) override;
 
 private:

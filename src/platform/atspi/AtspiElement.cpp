@@ -49,6 +49,10 @@ AxRole mapRole(AtspiRole role, bool multiLine) {
             return AxRole::TabGroup;
         case ATSPI_ROLE_SLIDER:
             return AxRole::Slider;
+        case ATSPI_ROLE_HEADING:
+            return AxRole::Heading;
+        case ATSPI_ROLE_TABLE_CELL:
+            return AxRole::Cell;
         case ATSPI_ROLE_FRAME:
         case ATSPI_ROLE_WINDOW:
         case ATSPI_ROLE_DIALOG:
@@ -298,4 +302,48 @@ bool AtspiElement::same(const AxElement& other) const {
     const AtspiObject* b = ATSPI_OBJECT(that->object_);
     if (!a->app || !b->app || !a->path || !b->path) return false;
     return g_strcmp0(a->app->bus_name, b->app->bus_name) == 0 && g_strcmp0(a->path, b->path) == 0;
+}
+
+QList<AxRef> AtspiElement::children(int limit) const {
+    QList<AxRef> out;
+    if (secret()) return out;
+    Error error;
+    const int count = atspi_accessible_get_child_count(object_, error);
+    if (error.failed() || count <= 0) return out;
+    const int wanted = qMin(count, limit);
+    out.reserve(wanted);
+    for (int i = 0; i < wanted; ++i) {
+        Error childError;
+        Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(object_, i, childError));
+        if (childError.failed() || !child) continue;
+        out.append(std::make_shared<AtspiElement>(child.get()));
+    }
+    return out;
+}
+
+std::optional<QRect> AtspiElement::frame() const {
+    Ref<AtspiComponent> component(atspi_accessible_get_component_iface(object_));
+    if (!component) return std::nullopt;
+    Error error;
+    AtspiRect* rect = atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, error);
+    if (error.failed() || !rect) return std::nullopt;
+    const QRect result(rect->x, rect->y, rect->width, rect->height);
+    g_free(rect);
+    if (result.width() < 0 || result.height() < 0) return std::nullopt;
+    return result;
+}
+
+std::optional<QRect> AtspiElement::boundsForRange(const AxTextRange& range) const {
+    if (secret() || range.location < 0 || range.length <= 0) return std::nullopt;
+    const std::optional<int> start = toolkitOffset(range.location);
+    const std::optional<int> end = toolkitOffset(range.location + range.length);
+    if (!start || !end) return std::nullopt;
+    Ref<AtspiText> text(atspi_accessible_get_text_iface(object_));
+    if (!text) return std::nullopt;
+    Error error;
+    AtspiRect* rect = atspi_text_get_range_extents(text.get(), *start, *end, ATSPI_COORD_TYPE_SCREEN, error);
+    if (error.failed() || !rect) return std::nullopt;
+    const QRect result(rect->x, rect->y, rect->width, rect->height);
+    g_free(rect);
+    return result;
 }

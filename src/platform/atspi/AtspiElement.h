@@ -27,6 +27,9 @@ public:
     std::optional<QPoint> position() const override;
     bool focus() override;
     bool same(const AxElement& other) const override;
+    QList<AxRef> children(int limit) const override;
+    std::optional<QRect> frame() const override;
+    std::optional<QRect> boundsForRange(const AxTextRange& range) const override;
 
     AtspiAccessible* object() const { return object_; }
     // Whether the object's state set holds `state` (an AtspiStateType).

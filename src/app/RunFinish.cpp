@@ -4,6 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/RunStart.h"
+#include "app/ScreenWords.h"
 #include "core/Log.h"
 #include "input/LiveTranscriber.h"
 #include "input/Recorder.h"
@@ -24,6 +25,7 @@ void RunFinish::finish() {
     WriteUpInputs inputs;
     inputs.url = *url;
     inputs.live = std::move(live);
+    inputs.mirrorScan = app_.start().screenWords().take();
     JobTask task = std::make_shared<std::atomic<bool>>(false);
     inputs.job = app_.run().beginWriteUp(task);
     app_.sound(QStringLiteral("Pop"));

@@ -1,9 +1,11 @@
 #include "app/RunStart.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QThreadPool>
 
 #include "app/AppDelegate.h"
+#include "app/ScreenWords.h"
 #include "app/StatusColors.h"
 #include "core/LiveState.h"
 #include "core/Log.h"
@@ -12,8 +14,11 @@
 #include "input/Recorder.h"
 #include "input/ui/HUD.h"
 #include "look/Theme.h"
+#include "platform/Apps.h"
 
-RunStart::RunStart(AppDelegate& app) : app_(app) {}
+RunStart::RunStart(AppDelegate& app) : app_(app), screen_(std::make_unique<ScreenWords>(app.hud())) {}
+
+RunStart::~RunStart() = default;
 
 void RunStart::startRecording() {
     // The live transcriber hears the run from its first buffer; its texts reach the controller on the
@@ -31,6 +36,7 @@ void RunStart::startRecording() {
                 if (!now || *now != generation) return;
                 if (!text.trimmed().isEmpty()) liveHeard_ = true;
                 app_.hud().live(text);
+                screen_->heard(text);
             },
             Qt::QueuedConnection);
     };
@@ -55,6 +61,9 @@ void RunStart::startRecording() {
     app_.seams().fixer->moveOn(QStringLiteral("new recording"));
     app_.setIcon(QStringLiteral("mic.fill"), StatusColors::red());
     app_.hud().show(QStringLiteral("Listening"), Theme::ringNS());
+    const std::optional<RunningApp> front = Apps::shared().frontmost();
+    screen_->start(front, front && front->pid == QCoreApplication::applicationPid(), live,
+                   [this] { return app_.run().state() == RunState::State::recording; });
 }
 
 std::shared_ptr<LiveTranscriber> RunStart::takeLive() {
@@ -65,4 +74,5 @@ std::shared_ptr<LiveTranscriber> RunStart::takeLive() {
 
 void RunStart::dropRun() {
     if (const std::shared_ptr<LiveTranscriber> live = takeLive()) live->cancel();
+    screen_->cancel();
 }

@@ -8,10 +8,12 @@
 
 class AppDelegate;
 class LiveTranscriber;
+class ScreenWords;
 
 class RunStart {
 public:
     explicit RunStart(AppDelegate& app);
+    ~RunStart();
 
     // Called in state idle after the key-down time was set; leaves the state recording when the
     // microphone started.
@@ -23,10 +25,13 @@ public:
     void dropRun();
 
     bool liveHeard() const { return liveHeard_; }
+    // The screen words of the run: scanned at its start, taken by the finish.
+    ScreenWords& screenWords() { return *screen_; }
 
 private:
     AppDelegate& app_;
     std::shared_ptr<LiveTranscriber> live_;
+    std::unique_ptr<ScreenWords> screen_;
     bool liveHeard_ = false;
     std::shared_ptr<int> generation_ = std::make_shared<int>(0);  // stale transcriber texts are dropped
 };

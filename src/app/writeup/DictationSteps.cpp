@@ -227,3 +227,10 @@ bool DictationSteps::deliver(const DeliveryInputs& d) {
     host_.done(d.job);
     return false;
 }
+
+void DictationSteps::screenWordsTyped(int job, const MirrorScan& scan, const QString& typed) {
+    // Finishing the cycle and counting the score belong to the run that read the screen, even when a
+    // newer run has started since.
+    Q_UNUSED(job);
+    if (onScreenWords) onScreenWords(scan, typed);
+}

@@ -35,6 +35,8 @@ public:
     // A dictation was typed into its application (the run has ended; its paste time is recorded).
     std::function<void(const DeliveryInputs& delivery)> onTyped;
     std::function<void(const QString& text, const QString& day)> addTodo;
+    // The screen words a typed dictation used.
+    std::function<void(const MirrorScan& scan, const QString& typed)> onScreenWords;
     // The notepad of to-dos takes a dictation made into it (true when it did).
     std::function<bool(const QString& text)> todoPadTake;
     // The first-run "Try it" box, while it is shown.
@@ -61,6 +63,7 @@ public:
     void commandFailed(int job, const QString& selection) override;
     void shortcut(int job, const std::optional<RunningApp>& app, bool targetIsSelf, const Snippet& snippet) override;
     bool deliver(const DeliveryInputs& delivery) override;
+    void screenWordsTyped(int job, const MirrorScan& scan, const QString& typed) override;
 
     // The label of a to-do's day: "Today", else the weekday's full name (today's when unreadable).
     static QString dayLabel(const QString& day, const QDate& today);

@@ -61,3 +61,7 @@ bool OnMainThread::deliver(const DeliveryInputs& delivery) {
     run([&] { typed = steps_.deliver(delivery); });
     return typed;
 }
+
+void OnMainThread::screenWordsTyped(int job, const MirrorScan& scan, const QString& typed) {
+    run([&] { steps_.screenWordsTyped(job, scan, typed); });
+}

@@ -23,6 +23,7 @@ public:
     void commandFailed(int job, const QString& selection) override;
     void shortcut(int job, const std::optional<RunningApp>& app, bool targetIsSelf, const Snippet& snippet) override;
     bool deliver(const DeliveryInputs& delivery) override;
+    void screenWordsTyped(int job, const MirrorScan& scan, const QString& typed) override;
 
     // Runs `work` on the event loop's thread and waits for it.
     static void run(const std::function<void()>& work);

@@ -310,5 +310,6 @@ void WriteUp::dictation() {
     delivery.style = style;
     delivery.box = box;
     delivery.readyAt = Clock::shared().now();
-    steps_.deliver(delivery);
+    const bool typed = steps_.deliver(delivery);
+    if (typed && in_.mirrorScan) steps_.screenWordsTyped(in_.job, *in_.mirrorScan, delivery.typedText);
 }

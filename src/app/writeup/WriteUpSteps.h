@@ -46,4 +46,11 @@ public:
     virtual void shortcut(int job, const std::optional<RunningApp>& app, bool targetIsSelf, const Snippet& snippet) = 0;
     // Types a written-up dictation; true when typing by paste was scheduled.
     virtual bool deliver(const DeliveryInputs& delivery) = 0;
+    // The dictation typed `typed` into another application: the words of the run's screen scan it used
+    // end the overlay's cycle and count in the score.
+    virtual void screenWordsTyped(int job, const MirrorScan& scan, const QString& typed) {
+        Q_UNUSED(job);
+        Q_UNUSED(scan);
+        Q_UNUSED(typed);
+    }
 };

@@ -1,0 +1,103 @@
+#include "app/ScreenWords.h"
+
+#include <QTimer>
+
+#include "cleanup/PromptRules.h"
+#include "core/Clock.h"
+#include "core/Log.h"
+#include "core/WordStore.h"
+#include "correction/MirrorStats.h"
+#include "correction/ui/MirrorOverlay.h"
+#include "input/LiveTranscriber.h"
+#include "input/ui/HUD.h"
+#include "look/Theme.h"
+#include "pill/Pill.h"
+#include "platform/Accessibility.h"
+
+ScreenWords::ScreenWords(HUD& hud) : hud_(hud), overlay_(std::make_unique<MirrorOverlay>()) {}
+
+ScreenWords::~ScreenWords() = default;
+
+void ScreenWords::start(const std::optional<RunningApp>& target, bool targetIsSelf,
+                        std::shared_ptr<LiveTranscriber> live, std::function<bool()> stillRecording) {
+    const int generation = ++generation_;
+    scan_.reset();
+    Cleaner::setMirrorTerms({});
+    if (!Mirror::on() || !target || targetIsSelf || target->pid <= 0) return;
+    if (!Accessibility::shared().trusted()) return;
+    // Accessibility is asked from the event loop only; the next turn lets "Listening" show first.
+    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<LiveTranscriber> weakLive = live;
+    const qint64 pid = target->pid;
+    QTimer::singleShot(0, hud_.panel(), [this, alive, pid, generation, weakLive, stillRecording] {
+        if (alive.expired()) return;
+        scan(pid, generation, weakLive, stillRecording);
+    });
+}
+
+void ScreenWords::scan(qint64 pid, int generation, std::weak_ptr<LiveTranscriber> live,
+                       const std::function<bool()>& recording) {
+    if (generation != generation_ || (recording && !recording())) return;
+    MirrorScan found = Mirror::scan(pid, WordStore::shared().vocabulary());
+    // The run may have ended while the window was read.
+    if (generation != generation_ || (recording && !recording()) || found.terms.isEmpty()) return;
+    scan_ = found;
+    const QStringList words = found.plainWords();
+    Cleaner::setMirrorTerms(words);
+    overlay_->reach(found, hud_.panel() ? hud_.panel()->frameGeometry() : QRect());
+    if (const std::shared_ptr<LiveTranscriber> transcriber = live.lock()) transcriber->addContext(words);
+}
+
+void ScreenWords::heard(const QString& text) { overlay_->heard(text); }
+
+std::optional<MirrorScan> ScreenWords::take() {
+    ++generation_;
+    overlay_->armFallback(8);
+    return std::exchange(scan_, std::nullopt);
+}
+
+void ScreenWords::cancel() {
+    ++generation_;
+    scan_.reset();
+    Cleaner::setMirrorTerms({});
+    overlay_->model().finish();
+}
+
+void ScreenWords::delivered(const MirrorScan& scan, const QString& typedText) {
+    const QList<MirrorTerm> used = Mirror::used(scan, typedText);
+    overlay_->model().finish();
+    if (!used.isEmpty()) {
+        announce(used);
+        slog(QStringLiteral("mirror: used ") + QString::number(used.size()) +
+             QStringLiteral(" word(s) from the screen"));
+    }
+    Cleaner::setMirrorTerms({});
+}
+
+void ScreenWords::announce(const QList<MirrorTerm>& used) {
+    const int n = int(used.size());
+    if (!Pill::on(QString::fromLatin1(Pill::Key::mirrorMessage))) {
+        MirrorStats::shared().add(n);
+        return;
+    }
+    const std::optional<QString> levelUp = MirrorStats::shared().add(n);
+    QStringList first;
+    for (const MirrorTerm& t : used.mid(0, 3)) first << t.word;
+    const QString words = first.join(QStringLiteral(", "));
+    QString message;
+    if (levelUp) {
+        message = QStringLiteral("Mirror · level up: ") + *levelUp + QStringLiteral("! · caught ") + words;
+    } else {
+        const int streak = MirrorStats::shared().streak();
+        const QString tail = streak >= 2 ? QString::number(streak) + QStringLiteral("-day streak")
+                                         : MirrorStats::level(MirrorStats::shared().data().total);
+        message = QStringLiteral("Mirror caught ") + words + QStringLiteral(" · +") + QString::number(10 * n) +
+                  QStringLiteral(" · ") + tail;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    Clock::shared().after(0.4, [this, alive, message] {
+        if (alive.expired()) return;
+        hud_.show(message, Theme::ringNS());
+        hud_.hide(3);
+    });
+}

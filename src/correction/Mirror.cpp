@@ -9,8 +9,8 @@
 #include "core/Settings.h"
 #include "core/text/Characters.h"
 #include "core/text/Graphemes.h"
-#include "core/text/IcuRegex.h"
 #include "core/text/UnicodeText.h"
+#include "correction/InPlaceFix.h"
 #include "correction/SoundsLike.h"
 #include "platform/SpellChecker.h"
 #include "vocabulary/VocabAnalysis.h"
@@ -104,19 +104,6 @@ bool poolShape(const QString& w) {
     for (const Graphemes::Char c : chars)
         if (!Graphemes::isLetter(c) && Graphemes::first(c) != U'-') return false;
     return true;
-}
-
-// Whole-word, case-insensitive: no letter, digit or apostrophe just before, no letter or digit after.
-bool occursAsWord(const QString& word, const QString& text) {
-    if (word.isEmpty()) return false;
-    QString escaped;
-    for (const QChar c : word) {
-        if (c.unicode() < 128 && !c.isLetterOrNumber() && !c.isSpace()) escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    const IcuRegex pattern(QStringLiteral("(?i)(?<![\\p{L}\\p{N}'’])") + escaped +
-                           QStringLiteral("(?![\\p{L}\\p{N}])"));
-    return pattern.isValid() && pattern.first(text).has_value();
 }
 
 struct Piece {
@@ -322,7 +309,7 @@ MirrorScan scan(const AxRef& window, const QStringList& vocab, const std::functi
 QList<MirrorTerm> used(const MirrorScan& scan, const QString& text) {
     QList<MirrorTerm> out;
     for (const MirrorTerm& term : scan.terms)
-        if (occursAsWord(term.word, text)) out.append(term);
+        if (!InPlaceFix::ranges(term.word, text).isEmpty()) out.append(term);
     return out;
 }
 

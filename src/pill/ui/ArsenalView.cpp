@@ -14,6 +14,7 @@
 #include "pill/ArsenalLayout.h"
 #include "pill/HowTos.h"
 #include "pill/PillTools.h"
+#include "pill/ui/PillIcons.h"
 
 namespace {
 constexpr int margin = 8, inner = 340, gap = 6;
@@ -123,8 +124,9 @@ void ArsenalView::paintEvent(QPaintEvent*) {
         p.setBrush(g);
         p.drawRoundedRect(l.caption, l.caption.height() / 2.0, l.caption.height() / 2.0);
         const bool pointing = !m_.caption() && m_.hovered();
-        Symbol::draw(p, pointing ? QStringLiteral("hand.point.up.left.fill") : QStringLiteral("sparkles"),
-                     QRect(l.caption.left() + 10, l.caption.top() + 5, 10, 10), Qt::white);
+        Symbol::draw(
+            p, PillIcons::themeName(pointing ? QStringLiteral("hand.point.up.left.fill") : QStringLiteral("sparkles")),
+            QRect(l.caption.left() + 10, l.caption.top() + 5, 10, 10), Qt::white);
         p.setPen(Qt::white);
         p.setFont(sized(font(), 11, QFont::DemiBold));
         p.drawText(l.caption.adjusted(26, 5, -10, -5), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter,
@@ -135,8 +137,8 @@ void ArsenalView::paintEvent(QPaintEvent*) {
         p.setPen(QPen(blue, 1.5));
         p.setBrush(palette().color(QPalette::Window));
         p.drawRoundedRect(QRectF(l.today).adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
-        Symbol::draw(p, QStringLiteral("checklist"), QRect(l.today.left() + 12, l.today.center().y() - 8, 16, 16),
-                     deep);
+        Symbol::draw(p, PillIcons::themeName(QStringLiteral("checklist")),
+                     QRect(l.today.left() + 12, l.today.center().y() - 8, 16, 16), deep);
         p.setPen(text);
         p.setFont(sized(font(), 12, QFont::DemiBold));
         p.drawText(l.today.adjusted(36, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Today"));
@@ -146,7 +148,7 @@ void ArsenalView::paintEvent(QPaintEvent*) {
         p.setBrush(palette().color(QPalette::Window));
         p.drawRoundedRect(QRectF(b.rect).adjusted(0.75, 0.75, -0.75, -0.75), 14, 14);
         const auto& g = groups[b.group];
-        Symbol::draw(p, g.icon, QRect(b.rect.left() + 8, b.rect.top() + 8, 10, 10), deep);
+        Symbol::draw(p, PillIcons::themeName(g.icon), QRect(b.rect.left() + 8, b.rect.top() + 8, 10, 10), deep);
         QFont title = sized(font(), 9.5, QFont::Black);
         title.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
         p.setFont(title);
@@ -183,7 +185,7 @@ void ArsenalView::paintEvent(QPaintEvent*) {
         p.setBrush(cg);
         p.setPen(QPen(QColor(255, 255, 255, 153), 1));
         p.drawEllipse(circle);
-        Symbol::draw(p, t.icon, circle.adjusted(7, 7, -7, -7).toRect(), Qt::white);
+        Symbol::draw(p, PillIcons::themeName(t.icon), circle.adjusted(7, 7, -7, -7).toRect(), Qt::white);
         const QRectF label(circle.right() + 7, r.top() + 6, r.right() - circle.right() - 14, r.height() - 12);
         const QFont nameFont = sized(font(), 11.5, QFont::DemiBold), hintFont = sized(font(), 9, QFont::Medium);
         p.setFont(nameFont);
@@ -197,7 +199,7 @@ void ArsenalView::paintEvent(QPaintEvent*) {
                    QFontMetrics(hintFont).elidedText(t.hint.isEmpty() ? t.detail : t.hint, Qt::ElideRight,
                                                      int(label.width())));
         if (m_.touring() && hovered)
-            Symbol::draw(p, QStringLiteral("cursorarrow.click.2"),
+            Symbol::draw(p, PillIcons::themeName(QStringLiteral("cursorarrow.click.2")),
                          QRect(int(r.right()) - 16, int(r.bottom()) - 16, 15, 15), Qt::white);
         p.restore();
     }
@@ -205,8 +207,8 @@ void ArsenalView::paintEvent(QPaintEvent*) {
     if (m_.currentStep() >= 1) {
         const QRect label = l.base.adjusted(12, 0, -12, 0);
         QColor white(255, 255, 255, int(0.92 * 255));
-        Symbol::draw(p, QStringLiteral("line.3.horizontal"), QRect(label.left(), label.center().y() - 5, 10, 10),
-                     white);
+        Symbol::draw(p, PillIcons::themeName(QStringLiteral("line.3.horizontal")),
+                     QRect(label.left(), label.center().y() - 5, 10, 10), white);
         const QFont mono = [&] {
             QFont f = sized(font(), 9, QFont::Bold);
             f.setStyleHint(QFont::Monospace);

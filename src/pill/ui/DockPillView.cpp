@@ -9,6 +9,7 @@
 #include "look/Symbol.h"
 #include "pill/ArsenalLayout.h"
 #include "pill/DockPill.h"
+#include "pill/ui/PillIcons.h"
 
 DockPillView::DockPillView(DockPill& m) : m_(m) {
     resize(DockPill::width, DockPill::height);
@@ -82,7 +83,8 @@ void DockPillView::paintEvent(QPaintEvent*) {
     p.setPen(Qt::white);
     if (const auto& nudge = m_.nudge()) {
         const QRect inner = c.adjusted(12, 0, -12, 0);
-        Symbol::draw(p, QStringLiteral("sparkles"), QRect(inner.left(), c.center().y() - 6, 12, 12), Qt::white);
+        Symbol::draw(p, PillIcons::themeName(QStringLiteral("sparkles")),
+                     QRect(inner.left(), c.center().y() - 6, 12, 12), Qt::white);
         QFont f = font();
         f.setPixelSize(11);
         f.setWeight(QFont::DemiBold);
@@ -91,8 +93,8 @@ void DockPillView::paintEvent(QPaintEvent*) {
         p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetrics(f).elidedText(*nudge, Qt::ElideRight, text.width()));
     } else if (m_.hovering()) {
-        Symbol::draw(p, QStringLiteral("line.3.horizontal"), QRect(c.center().x() - 5, c.center().y() - 5, 10, 10),
-                     Qt::white);
+        Symbol::draw(p, PillIcons::themeName(QStringLiteral("line.3.horizontal")),
+                     QRect(c.center().x() - 5, c.center().y() - 5, 10, 10), Qt::white);
     }
 }
 

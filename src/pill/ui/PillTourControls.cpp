@@ -7,13 +7,14 @@
 #include "look/Symbol.h"
 #include "look/Theme.h"
 #include "pill/PillTour.h"
+#include "pill/ui/PillIcons.h"
 
 PillTourControls::PillTourControls(PillTour& t, QWidget* parent) : QWidget(parent), t_(t) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     icon_ = new QLabel(this);
-    icon_->setPixmap(Symbol::icon(QStringLiteral("arrow.down.right")).pixmap(12, 12));
+    icon_->setPixmap(Symbol::icon(PillIcons::themeName(QStringLiteral("arrow.down.right"))).pixmap(12, 12));
     label_ = new QLabel(this);
     QFont f = label_->font();
     f.setPixelSize(12);
@@ -22,7 +23,8 @@ PillTourControls::PillTourControls(PillTour& t, QWidget* parent) : QWidget(paren
     label_->setForegroundRole(QPalette::PlaceholderText);
     next_ = new QPushButton(QStringLiteral("Next"), this);
     stop_ = new QPushButton(QStringLiteral("Stop"), this);
-    open_ = new QPushButton(Symbol::icon(QStringLiteral("capsule.fill")), QStringLiteral("Open the pill"), this);
+    open_ = new QPushButton(Symbol::icon(PillIcons::themeName(QStringLiteral("capsule.fill"))),
+                            QStringLiteral("Open the pill"), this);
     open_->setDefault(true);
     const QColor accent = Theme::accent();
     open_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 5px "

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -155,6 +156,21 @@ void TargetWindow::command(const QString& line) {
             second_->show();
             second_->raise();
             second_->activateWindow();
+        }
+    } else if (verb == QLatin1String("crowd")) {
+        delete crowd_;
+        crowd_ = nullptr;
+        const int groups = rest.section(QLatin1Char(' '), 0, 0).toInt();
+        const int each = rest.section(QLatin1Char(' '), 1, 1).toInt();
+        if (groups > 0 && each > 0) {
+            // Out of the layout and one pixel big: the crowd is there for accessibility, not for the eye.
+            crowd_ = new QWidget(this);
+            crowd_->setGeometry(0, 0, 1, 1);
+            for (int g = 0; g < groups; ++g) {
+                auto* group = new QWidget(crowd_);
+                for (int i = 0; i < each; ++i) new QLabel(QStringLiteral("row %1").arg(g * each + i), group);
+            }
+            crowd_->show();
         }
     } else if (verb == QLatin1String("quit")) {
         QApplication::quit();

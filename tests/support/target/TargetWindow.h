@@ -15,6 +15,8 @@
 //   activate                   raises and activates the window
 //   second show|hide           shows (raised and active) or hides a second window of the program,
 //                              "Target second", with a text box of its own
+//   crowd <groups> <each>      adds groups of that many labels (20,000 elements for a large window);
+//                              "crowd 0 0" takes them away
 //   report                     writes a state line now
 //   quit
 #include <QJsonObject>
@@ -46,6 +48,7 @@ private:
     QPushButton* button_;
     QLineEdit* password_;
     std::unique_ptr<QWidget> second_;  // a top-level window of its own, not a dialog of this one
+    QWidget* crowd_ = nullptr;
     QSocketNotifier* input_;
     QByteArray pending_;
     QJsonObject last_;

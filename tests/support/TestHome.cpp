@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "core/Log.h"
 #include "core/Paths.h"
@@ -12,6 +14,14 @@
 namespace {
 std::unique_ptr<QTemporaryDir> current;
 QString base;
+std::string baseOnDisk;
+
+// The folders go at exit without Qt: a store's save thread may still be writing into them then, and a
+// failed removal would make Qt warn after its own globals are gone, which crashes the process.
+void removeBase() {
+    std::error_code ignored;
+    std::filesystem::remove_all(baseOnDisk, ignored);
+}
 
 void setenvQ(const char* name, const QString& value) { ::setenv(name, QFile::encodeName(value).constData(), 1); }
 }  // namespace
@@ -21,7 +31,11 @@ namespace TestHome {
 void install() {
     // One parent per process, under the real temporary folder; each test case gets a child of it.
     static QTemporaryDir parent(QDir::tempPath() + QStringLiteral("/parlune-test-XXXXXX"));
+    parent.setAutoRemove(false);
     base = parent.path();
+    baseOnDisk = QFile::encodeName(base).toStdString();
+    static const bool registered = std::atexit(removeBase) == 0;
+    (void)registered;
     QStandardPaths::setTestModeEnabled(false);
     renew();
 }
@@ -29,6 +43,7 @@ void install() {
 void renew() {
     if (current) SLog::flush();
     current = std::make_unique<QTemporaryDir>(base + QStringLiteral("/home-XXXXXX"));
+    current->setAutoRemove(false);
     const QString root = current->path();
     for (const char* sub : {"data", "config", "tmp"}) QDir(root).mkpath(QString::fromLatin1(sub));
     setenvQ("HOME", root);

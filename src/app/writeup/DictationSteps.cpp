@@ -216,8 +216,7 @@ bool DictationSteps::deliver(const DeliveryInputs& d) {
     if (todoPadTake && todoPadTake(d.typedText)) {
         host_.show(QStringLiteral("Added to your to-dos"), Tint::grey);
         host_.hide(1.6);
-    } else if (tryItSink) {
-        tryItSink(d.typedText);
+    } else if (tryIt && tryIt(d.typedText)) {
         slog(QStringLiteral("dictation: typed into the Try it box"));
     } else {
         // Nothing of ours took it: the words still reach the user.

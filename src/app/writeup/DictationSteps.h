@@ -39,8 +39,8 @@ public:
     std::function<void(const MirrorScan& scan, const QString& typed)> onScreenWords;
     // The notepad of to-dos takes a dictation made into it (true when it did).
     std::function<bool(const QString& text)> todoPadTake;
-    // The first-run "Try it" box, while it is shown.
-    std::function<void(const QString& text)> tryItSink;
+    // Hands the text to the first-run "Try it" box; false when no such box is shown.
+    std::function<bool(const QString& text)> tryIt;
 
     const QList<RecentHold>& recent() const { return recent_; }
     QList<RecentHold>& recent() { return recent_; }

@@ -2,6 +2,15 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <atomic>
+#include <chrono>
+#include <future>
+
+namespace {
+std::atomic<bool> stopping{false};
+}
+
+void OnMainThread::stop() { stopping = true; }
 
 void OnMainThread::run(const std::function<void()>& work) {
     QCoreApplication* app = QCoreApplication::instance();
@@ -9,7 +18,21 @@ void OnMainThread::run(const std::function<void()>& work) {
         work();
         return;
     }
-    QMetaObject::invokeMethod(app, work, Qt::BlockingQueuedConnection);
+    if (stopping) return;
+    // Not a blocking connection: at quit the event loop ends with this call still queued, and the
+    // caller must not wait for it then. The queued call checks the flag on the event loop's thread, where
+    // it is set, so it never touches the caller's values once the caller gave up waiting.
+    auto finished = std::make_shared<std::promise<void>>();
+    std::future<void> ready = finished->get_future();
+    QMetaObject::invokeMethod(
+        app,
+        [&work, finished] {
+            if (!stopping) work();
+            finished->set_value();
+        },
+        Qt::QueuedConnection);
+    while (ready.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        if (stopping) return;
 }
 
 void OnMainThread::showIfCurrent(int job, const QString& text, Tint tint, bool sweeping, bool massaging) {

@@ -25,8 +25,11 @@ public:
     bool deliver(const DeliveryInputs& delivery) override;
     void screenWordsTyped(int job, const MirrorScan& scan, const QString& typed) override;
 
-    // Runs `work` on the event loop's thread and waits for it.
+    // Runs `work` on the event loop's thread and waits for it. Once the program is quitting nothing more
+    // runs there and the call returns at once.
     static void run(const std::function<void()>& work);
+    // The program is quitting (event loop only): write-ups still running reach nothing any more.
+    static void stop();
 
 private:
     WriteUpSteps& steps_;

@@ -155,12 +155,15 @@ TEST_F(DictationStepsTest, OwnWindowGoesToTheTryItBoxOrIsKept) {
     DeliveryInputs d = delivery();
     d.targetIsSelf = true;
     QString sunk;
-    steps->tryItSink = [&](const QString& text) { sunk = text; };
+    steps->tryIt = [&](const QString& text) {
+        sunk = text;
+        return true;
+    };
     EXPECT_FALSE(steps->deliver(d));
     EXPECT_EQ(sunk, QStringLiteral("hello there"));
     EXPECT_TRUE(TestHome::logLines().contains("dictation: typed into the Try it box"));
 
-    steps->tryItSink = nullptr;
+    steps->tryIt = [](const QString&) { return false; };
     steps->todoPadTake = [](const QString&) { return true; };
     EXPECT_FALSE(steps->deliver(d));
     EXPECT_EQ(host.shown.last(), QStringLiteral("Added to your to-dos"));
@@ -276,6 +279,36 @@ TEST_F(RunContextTest, OwnWindowReadsNothingButTheApplication) {
     EXPECT_FALSE(context.selectedAtStart);
     EXPECT_FALSE(context.boxAtStart);
     EXPECT_EQ(accessibility.calls, before);
+}
+
+}  // namespace
+
+#include <QThread>
+#include <thread>
+
+#include "app/writeup/OnMainThread.h"
+#include "support/WaitFor.h"
+
+namespace {
+
+TEST(OnMainThreadTest, RunsOnTheEventLoopAndWaitsUntilQuitting) {
+    QThread* ranOn = nullptr;
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        OnMainThread::run([&] { ranOn = QThread::currentThread(); });
+        returned = true;
+    });
+    ASSERT_TRUE(waitServing([&] { return returned.load(); }));
+    worker.join();
+    EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
+
+    // Quitting: a call made now, and one already waiting, return without running.
+    OnMainThread::stop();
+    bool ran = false;
+    std::thread late([&] { OnMainThread::run([&] { ran = true; }); });
+    late.join();  // no event loop is served: it must not wait for one
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
 }
 
 }  // namespace

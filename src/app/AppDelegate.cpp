@@ -24,6 +24,7 @@
 #include "app/ToolDispatch.h"
 #include "app/ui/AppWindows.h"
 #include "app/ui/StatusItem.h"
+#include "app/writeup/OnMainThread.h"
 #include "cleanup/AudioRetention.h"
 #include "core/AppNotices.h"
 #include "core/CaptureStore.h"
@@ -71,6 +72,7 @@ AppDelegate::AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std
     seams_.fixer = std::make_unique<FixBar>();
     seams_.inPlaceFix = std::make_unique<InPlaceWatch>();
     fixes_ = std::make_unique<Fixes>(*this);
+    fixes_->attach(delivery_->steps());
     const PillParts::Installed pill = PillParts::install(seams_.arsenal, seams_.dockPill, seams_.tour, seams_.toolKeys);
     tray_ = pill.arsenal;
     pill_ = pill.pill;
@@ -84,6 +86,7 @@ AppDelegate::AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std
     windows_->askAX = [this] {
         if (!quitting_) openAXSettings();
     };
+    finish_->setWriteUp([this](WriteUpInputs inputs, JobTask task) { delivery_->writeUp(std::move(inputs), task); });
 }
 
 AppDelegate::~AppDelegate() {
@@ -298,6 +301,7 @@ void AppDelegate::applicationWillTerminate() {
     quitting_ = true;
     for (Timer& timer : timers_) timer.cancel();
     run_->stopAll();
+    OnMainThread::stop();  // a write-up still running types nothing any more
     instance_->close();
     // No change of the last 0.4 s may be lost: the archive is on disk before the process ends.
     CaptureStore::shared().flush();

@@ -4,8 +4,10 @@
 
 #include "app/AppDelegate.h"
 #include "app/RunStart.h"
-#include "app/ScreenWords.h"
+#include "cleanup/AppToneStore.h"
+#include "cleanup/AudioRetention.h"
 #include "core/Log.h"
+#include "core/Settings.h"
 #include "input/LiveTranscriber.h"
 #include "input/Recorder.h"
 #include "input/ui/HUD.h"
@@ -27,9 +29,30 @@ void RunFinish::finish() {
     inputs.live = std::move(live);
     inputs.mirrorScan = app_.start().screenWords().take();
     JobTask task = std::make_shared<std::atomic<bool>>(false);
-    inputs.job = app_.run().beginWriteUp(task);
+    // The state is processing from here; the run number moves on just before the write-up starts.
+    const int job = app_.run().beginWriteUp(task);
     app_.sound(QStringLiteral("Pop"));
     app_.setIcon(QStringLiteral("ellipsis.circle"), std::nullopt);
+
+    // Every setting the write-up uses is read now: a change made while it works applies from the next run.
+    Settings& settings = Settings::shared();
+    inputs.autoMode = settings.string(QStringLiteral("autoMode"), QStringLiteral("groom"));
+    const bool groom = inputs.autoMode == QLatin1String("groom");
+    app_.hud().show(groom ? QStringLiteral("Sweeping it up") : QStringLiteral("Writing it up"), Theme::ringNS(), groom);
+    inputs.translateTo = app_.translateTo();
+    inputs.pasteTranslation = settings.boolean(QStringLiteral("pasteTranslation"), false);
+    RunContext context = app_.start().takeContext();
+    inputs.targetApp = context.targetApp;
+    inputs.targetIsSelf = context.targetIsSelf;
+    inputs.selectedAtStart = context.selectedAtStart;
+    inputs.boxAtStart = context.boxAtStart;
+    inputs.streamGroom = app_.start().takeGroom();
+    const ToneRewrite rewrite = AppToneStore::shared().rewrite(
+        inputs.targetApp && !inputs.targetApp->id.isEmpty() ? std::optional(inputs.targetApp->id) : std::nullopt);
+    inputs.massage = rewrite.on;
+    inputs.tone = rewrite.blend;
+    inputs.keepAudio = AudioRetention::current() != AudioRetention::none;
+    inputs.job = job;
     if (writeUp_) {
         writeUp_(std::move(inputs), std::move(task));
         return;

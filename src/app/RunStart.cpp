@@ -7,14 +7,22 @@
 #include "app/AppDelegate.h"
 #include "app/ScreenWords.h"
 #include "app/StatusColors.h"
+#include "cleanup/AppToneStore.h"
+#include "cleanup/CleanupRules.h"
+#include "cleanup/PromptRules.h"
+#include "cleanup/Style.h"
+#include "cleanup/Tone.h"
 #include "core/LiveState.h"
 #include "core/Log.h"
+#include "core/Settings.h"
 #include "core/WordStore.h"
+#include "core/text/Characters.h"
 #include "input/LiveTranscriber.h"
 #include "input/Recorder.h"
+#include "input/groom/StreamGroom.h"
 #include "input/ui/HUD.h"
 #include "look/Theme.h"
-#include "platform/Apps.h"
+#include "model/LocalModel.h"
 
 RunStart::RunStart(AppDelegate& app) : app_(app), screen_(std::make_unique<ScreenWords>(app.hud())) {}
 
@@ -41,10 +49,10 @@ void RunStart::startRecording() {
             Qt::QueuedConnection);
     };
     live_ = live;
+    // Buffers wait in the transcriber until its recogniser has started.
     app_.recorder().setOnBuffer([live](const AudioBuffer& buffer) { live->append(buffer); });
-    const QStringList words = WordStore::shared().vocabulary();
-    QThreadPool::globalInstance()->start([live, words] { live->start(words); });
 
+    // The microphone before anything that asks another application: those answers may take a while.
     const Recorder::Started started = app_.recorder().start();
     if (!started) {
         slog(QStringLiteral("mic start failed: ") + started.error);
@@ -57,12 +65,45 @@ void RunStart::startRecording() {
     }
     app_.run().setRecording();
     app_.sound(QStringLiteral("start"));
-    slog(QStringLiteral("listening (?)"));
-    app_.seams().fixer->moveOn(QStringLiteral("new recording"));
     app_.setIcon(QStringLiteral("mic.fill"), StatusColors::red());
     app_.hud().show(QStringLiteral("Listening"), Theme::ringNS());
-    const std::optional<RunningApp> front = Apps::shared().frontmost();
-    screen_->start(front, front && front->pid == QCoreApplication::applicationPid(), live,
+    gather(live);
+    slog(QStringLiteral("listening (") +
+         (targetApp_ && !targetApp_->name.isEmpty() ? targetApp_->name : QStringLiteral("?")) + ')');
+    app_.seams().fixer->moveOn(QStringLiteral("new recording"));
+}
+
+void RunStart::gather(const std::shared_ptr<LiveTranscriber>& live) {
+    context_ = RunContext::read(QCoreApplication::applicationPid(),
+                                Settings::shared().boolean(QStringLiteral("useBoxContext"), true));
+    targetApp_ = context_.targetApp;
+    Cleaner::setBoxContext(context_.boxContext);
+    const QStringList vocabulary = WordStore::shared().vocabulary();
+    QStringList words = vocabulary;
+    if (context_.boxContext) {
+        const QStringList names = Cleaner::namesIn(*context_.boxContext);
+        slog(QStringLiteral("box context: ") + QString::number(Characters::count(*context_.boxContext)) +
+             QStringLiteral(" chars, ") + QString::number(names.size()) + QStringLiteral(" names"));
+        words << names;
+    }
+
+    LocalModel::warm();
+    streamGroom_.reset();
+    if (Settings::shared().string(QStringLiteral("autoMode"), QStringLiteral("groom")) == QLatin1String("groom")) {
+        const std::optional<QString> id =
+            targetApp_ && !targetApp_->id.isEmpty() ? std::optional(targetApp_->id) : std::nullopt;
+        const ToneRewrite rewrite = AppToneStore::shared().rewrite(id);
+        const Style style = Style::forApp(id);
+        Cleaner::prime(Tone::blend(rewrite.blend), rewrite.on, style, vocabulary);
+        // Tidying while talking only pays where the local engine grooms and no tone rewrite follows.
+        if (LocalModel::setting() != QLatin1String("apple") && LocalModel::backend() && !rewrite.on) {
+            auto groom = std::make_shared<StreamGroom>(style, vocabulary);
+            live->onFinal = [groom](const QString& phrase) { groom->add(phrase); };
+            streamGroom_ = groom;
+        }
+    }
+    QThreadPool::globalInstance()->start([live, words] { live->start(words); });
+    screen_->start(targetApp_, context_.targetIsSelf, live,
                    [this] { return app_.run().state() == RunState::State::recording; });
 }
 
@@ -72,7 +113,17 @@ std::shared_ptr<LiveTranscriber> RunStart::takeLive() {
     return std::exchange(live_, nullptr);
 }
 
+RunContext RunStart::takeContext() {
+    RunContext context = std::exchange(context_, RunContext{});
+    context.targetApp = targetApp_;
+    return context;
+}
+
+std::shared_ptr<StreamGroom> RunStart::takeGroom() { return std::exchange(streamGroom_, nullptr); }
+
 void RunStart::dropRun() {
     if (const std::shared_ptr<LiveTranscriber> live = takeLive()) live->cancel();
+    context_ = RunContext{};
+    streamGroom_.reset();
     screen_->cancel();
 }

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
+
+#include "core/Capture.h"
+#include "core/Files.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "support/AudioRig.h"
+#include "support/Desktop.h"
+#include "support/StandInOllama.h"
+#include "support/TargetApp.h"
+#include "support/TestHome.h"
+#include "support/XDriver.h"
+
+namespace {
+
+// Phrases the rig's recogniser was seen to hear from espeak-ng word for word.
+const QString countPhrase = QStringLiteral("one two three four five");
+const QString shortPhrase = QStringLiteral("three four five");
+
+QString logText() { return QString::fromUtf8(Files::read(Paths::file("parlune.log")).value_or(QByteArray())); }
+
+QList<Capture> captures() {
+    const std::optional<QByteArray> bytes = Files::read(Paths::captures());
+    if (!bytes) return {};
+    return CaptureFile::decode(*bytes).value_or(QList<Capture>());
+}
+
+// How many of `words` appear in `text`, ignoring case.
+int wordsIn(const QString& text, const QString& words) {
+    int found = 0;
+    const QString lower = text.toLower();
+    for (const QString& word : words.split(' '))
+        if (lower.contains(word)) ++found;
+    return found;
+}
+
+class DictationE2ETest : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        rig = Desktop::current();
+        ASSERT_TRUE(rig);
+        audio = rig->audio();
+        ASSERT_TRUE(audio) << rig->error().toStdString();
+        target = rig->target();
+        ASSERT_TRUE(target) << rig->error().toStdString();
+        ASSERT_TRUE(target->set(QStringLiteral("box"), QString()));
+        ASSERT_TRUE(target->send(QStringLiteral("focus box")));
+        // No first-run window over the target.
+        Settings::shared().set(QStringLiteral("setupDone"), true);
+        Settings::shared().sync();
+    }
+    void TearDown() override {
+        XDriver::xdotool({"keyup", "shift", "super"});
+        if (parlune.state() != QProcess::NotRunning) {
+            ::kill(pid_t(parlune.processId()), SIGTERM);
+            if (!parlune.waitForFinished(30000)) parlune.kill();
+        }
+    }
+
+    // Starts parlune on the rig; with no engine unless `ollamaBase` names one.
+    void launch(const QString& ollamaBase = QStringLiteral("http://127.0.0.1:9/")) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();  // the rig and the fresh home
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        env.insert("PARLUNE_ENGINE", "ollama");
+        env.insert("PARLUNE_OLLAMA_BASE", ollamaBase);
+        parlune.setProcessEnvironment(env);
+        parlune.setProcessChannelMode(QProcess::ForwardedChannels);
+        parlune.start(QStringLiteral(PARLUNE_BINARY_DIR "/src/app/parlune"), {});
+        ASSERT_TRUE(parlune.waitForStarted(30000));
+        ASSERT_TRUE(Desktop::waitFor([] { return logText().contains(" launch: Parlune started\n"); }, 60000))
+            << logText().toStdString();
+        bringTargetForward();
+    }
+
+    void bringTargetForward() {
+        ASSERT_TRUE(Desktop::waitFor(
+            [&] {
+                if (rig->activePid() != target->pid()) rig->activate(target->pid());
+                return rig->activePid() == target->pid() && target->state().focus != QLatin1String("none");
+            },
+            60000));
+    }
+
+    // Holds the talk key while `phrase` is spoken into the microphone, then lets go.
+    void dictate(const QString& phrase) {
+        const QString wav = QDir(TestHome::root()).filePath(QStringLiteral("said.wav"));
+        ASSERT_TRUE(QProcess::execute("espeak-ng", {"-v", "en-us", "-s", "150", "-w", wav, phrase}) == 0);
+        const int listening = int(logText().count(QStringLiteral(" listening (")));
+        ASSERT_TRUE(XDriver::xdotool({"keydown", "shift+super"}));
+        ASSERT_TRUE(Desktop::waitFor([&] { return logText().count(QStringLiteral(" listening (")) > listening; }))
+            << logText().toStdString();
+        QThread::msleep(300);
+        ASSERT_TRUE(audio->play(wav));
+        ASSERT_TRUE(audio->waitPlayed());
+        Desktop::waitFor([] { return false; }, 800);  // the recording's tail
+        ASSERT_TRUE(XDriver::xdotool({"keyup", "shift+super"}));
+    }
+
+    // Waits for the run to be over: its capture archived (or, without one, the run ended).
+    void waitForCaptures(int count) {
+        ASSERT_TRUE(Desktop::waitFor([&] { return captures().size() >= count; }, 90000)) << logText().toStdString();
+    }
+
+    Desktop* rig = nullptr;
+    AudioRig* audio = nullptr;
+    TargetApp* target = nullptr;
+    QProcess parlune;
+};
+
+TEST_F(DictationE2ETest, SpokenWordsAreTypedArchivedAndLoggedAndTheClipboardPutBack) {
+    ASSERT_TRUE(rig->setClipboardElsewhere(QStringLiteral("the user's own clipboard")));
+    launch();
+    dictate(countPhrase);
+    waitForCaptures(1);
+    const Capture capture = captures().first();
+    ASSERT_TRUE(capture.typed);
+    ASSERT_TRUE(
+        target->waitFor([&](const TargetState& s) { return s.box.trimmed() == capture.typed->trimmed(); }, 30000))
+        << "box: " << target->state().box.toStdString() << " typed: " << capture.typed->toStdString();
+    EXPECT_GE(wordsIn(capture.text, countPhrase), 2) << capture.text.toStdString();
+    EXPECT_EQ(capture.mode, QStringLiteral("groom"));
+    EXPECT_FALSE(capture.app.isEmpty());
+    EXPECT_NE(capture.app, QStringLiteral("?"));
+    EXPECT_TRUE(
+        Desktop::waitFor([&] { return rig->clipboardText() == QStringLiteral("the user's own clipboard"); }, 30000))
+        << rig->clipboardText().value_or("<none>").toStdString();
+    const QString history = QString::fromUtf8(Files::read(Paths::historyReadable()).value_or(QByteArray()));
+    EXPECT_TRUE(history.contains(capture.text)) << history.toStdString();
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(" heard ")) << log.toStdString();
+    EXPECT_TRUE(log.contains(" written up in ")) << log.toStdString();
+}
+
+TEST_F(DictationE2ETest, TheStandInEnginesAnswerIsTypedAndAnUnfaithfulOneRefused) {
+    StandInOllama ollama;
+    const QString answer = QStringLiteral("One, two, three, four, five.");
+    ollama.replies({QString::fromStdString(nlohmann::json({{"text", answer.toStdString()}}).dump())});
+    launch(ollama.base());
+    dictate(countPhrase);
+    waitForCaptures(1);
+    const Capture first = captures().first();
+    ASSERT_TRUE(target->waitFor([&](const TargetState& s) { return !s.box.trimmed().isEmpty(); }, 30000));
+    EXPECT_FALSE(ollama.requests(QStringLiteral("/api/chat")).isEmpty());
+    EXPECT_EQ(target->state().box.trimmed(), first.typed->trimmed());
+
+    const QString added = answer + QStringLiteral(" And please bring the quarterly budget to the meeting.");
+    ollama.replies({QString::fromStdString(nlohmann::json({{"text", added.toStdString()}}).dump())});
+    ASSERT_TRUE(target->set(QStringLiteral("box"), QString()));
+    dictate(countPhrase);
+    waitForCaptures(2);
+    const Capture second = captures().first();
+    EXPECT_FALSE(second.text.contains(QLatin1String("budget"))) << second.text.toStdString();
+    ASSERT_TRUE(target->waitFor([&](const TargetState& s) { return !s.box.trimmed().isEmpty(); }, 30000));
+    EXPECT_FALSE(target->state().box.contains(QLatin1String("budget")));
+}
+
+TEST_F(DictationE2ETest, AVoiceShortcutsTriggerTypesItsSnippet) {
+    const QString snippet = QStringLiteral("Questions welcome: mail me at anna@example.org");
+    QFile shortcuts(Paths::file(QStringLiteral("shortcuts.json")));
+    ASSERT_TRUE(shortcuts.open(QIODevice::WriteOnly));
+    shortcuts.write(R"([{"id": "6F1C7A52-8E4D-4B55-9C3B-1D2E3F405162", "trigger": ")" + shortPhrase.toUtf8() +
+                    R"(", "text": ")" + snippet.toUtf8() + R"("}])");
+    shortcuts.close();
+    launch();
+    // The recogniser does not always hear synthetic speech the same way: a few tries until it hears the
+    // trigger as said; every try that did must type the snippet and nothing else.
+    bool heard = false;
+    for (int attempt = 1; attempt <= 4 && !heard; ++attempt) {
+        ASSERT_TRUE(target->set(QStringLiteral("box"), QString()));
+        dictate(shortPhrase);
+        waitForCaptures(attempt);
+        const Capture capture = captures().first();
+        if (capture.mode != QLatin1String("shortcut")) {
+            EXPECT_NE(capture.raw.toLower(), shortPhrase) << "heard as said, yet not taken as the shortcut";
+            continue;
+        }
+        heard = true;
+        EXPECT_EQ(capture.typed, snippet);
+        EXPECT_TRUE(target->waitFor([&](const TargetState& s) { return s.box == snippet; }, 30000))
+            << target->state().box.toStdString();
+    }
+    EXPECT_TRUE(heard) << "the recogniser never heard the trigger";
+}
+
+TEST_F(DictationE2ETest, WithFocusOnAButtonNothingIsTypedAndTheTextIsOnTheClipboard) {
+    launch();
+    ASSERT_TRUE(target->send(QStringLiteral("focus button")));
+    dictate(countPhrase);
+    waitForCaptures(1);
+    const Capture capture = captures().first();
+    EXPECT_TRUE(capture.mode.endsWith(QStringLiteral(" · not typed (no text box)")))
+        << capture.mode.toStdString() << "\n"
+        << logText().toStdString();
+    EXPECT_TRUE(Desktop::waitFor([&] { return rig->clipboardText() == capture.typed; }, 30000))
+        << rig->clipboardText().value_or("<none>").toStdString();
+    EXPECT_TRUE(target->state().box.isEmpty());
+}
+
+TEST_F(DictationE2ETest, ATapRecordsNothing) {
+    launch();
+    ASSERT_TRUE(XDriver::xdotool({"keydown", "shift+super", "sleep", "0.1", "keyup", "shift+super"}));
+    Desktop::waitFor([] { return false; }, 3000);
+    EXPECT_TRUE(captures().isEmpty());
+    EXPECT_TRUE(target->state().box.isEmpty());
+    EXPECT_FALSE(logText().contains(" heard ")) << logText().toStdString();
+    // The next dictation still works.
+    dictate(countPhrase);
+    waitForCaptures(1);
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "support/AudioRig.h"
 #include "support/Desktop.h"
 #include "support/StandInOllama.h"
+#include "support/StandInWhisper.h"
 #include "support/TargetApp.h"
 #include "support/TestHome.h"
 #include "support/XDriver.h"
@@ -188,6 +189,23 @@ TEST_F(DictationE2ETest, AVoiceShortcutsTriggerTypesItsSnippet) {
             << target->state().box.toStdString();
     }
     EXPECT_TRUE(heard) << "the recogniser never heard the trigger";
+}
+
+// The recogniser here is the stand-in speech server, which hears the command word for word.
+TEST_F(DictationE2ETest, ASpokenCommandTeachesAWordAndTypesNothing) {
+    StandInWhisper::setUp();
+    StandInWhisper::answers(nlohmann::json::array({{{"text", "Remember the word Kubernetes."}}}));
+    Settings::shared().set(QStringLiteral("speechEngine"), QStringLiteral("whisper"));
+    Settings::shared().sync();
+    launch();
+    dictate(shortPhrase);
+    ASSERT_TRUE(Desktop::waitFor([] { return logText().contains(" taught a word by voice\n"); }, 90000))
+        << logText().toStdString();
+    const QString words = QString::fromUtf8(Files::read(Paths::words()).value_or(QByteArray()));
+    EXPECT_TRUE(words.contains(QLatin1String("\"Kubernetes\""))) << words.toStdString();
+    Desktop::waitFor([] { return false; }, 1000);
+    EXPECT_TRUE(target->state().box.isEmpty()) << target->state().box.toStdString();
+    EXPECT_TRUE(captures().isEmpty());
 }
 
 TEST_F(DictationE2ETest, WithFocusOnAButtonNothingIsTypedAndTheTextIsOnTheClipboard) {

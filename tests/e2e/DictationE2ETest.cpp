@@ -22,6 +22,7 @@ namespace {
 
 // Phrases the rig's recogniser was seen to hear from espeak-ng word for word.
 const QString countPhrase = QStringLiteral("one two three four five");
+const QString questionPhrase = QStringLiteral("let me know if you have any questions");
 const QString shortPhrase = QStringLiteral("three four five");
 
 QString logText() { return QString::fromUtf8(Files::read(Paths::file("parlune.log")).value_or(QByteArray())); }
@@ -63,6 +64,14 @@ protected:
             ::kill(pid_t(parlune.processId()), SIGTERM);
             if (!parlune.waitForFinished(30000)) parlune.kill();
         }
+    }
+
+    // The recogniser becomes the stand-in speech server, which hears `text` whatever is said.
+    static void useStandInSpeech(const QString& text) {
+        StandInWhisper::setUp();
+        StandInWhisper::answers(nlohmann::json::array({{{"text", text.toStdString()}}}));
+        Settings::shared().set(QStringLiteral("speechEngine"), QStringLiteral("whisper"));
+        Settings::shared().sync();
     }
 
     // Starts parlune on the rig; with no engine unless `ollamaBase` names one.
@@ -119,14 +128,14 @@ protected:
 TEST_F(DictationE2ETest, SpokenWordsAreTypedArchivedAndLoggedAndTheClipboardPutBack) {
     ASSERT_TRUE(rig->setClipboardElsewhere(QStringLiteral("the user's own clipboard")));
     launch();
-    dictate(countPhrase);
+    dictate(questionPhrase);
     waitForCaptures(1);
     const Capture capture = captures().first();
     ASSERT_TRUE(capture.typed);
     ASSERT_TRUE(
         target->waitFor([&](const TargetState& s) { return s.box.trimmed() == capture.typed->trimmed(); }, 30000))
         << "box: " << target->state().box.toStdString() << " typed: " << capture.typed->toStdString();
-    EXPECT_GE(wordsIn(capture.text, countPhrase), 2) << capture.text.toStdString();
+    EXPECT_GE(wordsIn(capture.text, questionPhrase), 2) << capture.text.toStdString();
     EXPECT_EQ(capture.mode, QStringLiteral("groom"));
     EXPECT_FALSE(capture.app.isEmpty());
     EXPECT_NE(capture.app, QStringLiteral("?"));
@@ -163,40 +172,28 @@ TEST_F(DictationE2ETest, TheStandInEnginesAnswerIsTypedAndAnUnfaithfulOneRefused
     EXPECT_FALSE(target->state().box.contains(QLatin1String("budget")));
 }
 
+// The recogniser here is the stand-in speech server, which hears the trigger word for word.
 TEST_F(DictationE2ETest, AVoiceShortcutsTriggerTypesItsSnippet) {
     const QString snippet = QStringLiteral("Questions welcome: mail me at anna@example.org");
     QFile shortcuts(Paths::file(QStringLiteral("shortcuts.json")));
     ASSERT_TRUE(shortcuts.open(QIODevice::WriteOnly));
-    shortcuts.write(R"([{"id": "6F1C7A52-8E4D-4B55-9C3B-1D2E3F405162", "trigger": ")" + shortPhrase.toUtf8() +
-                    R"(", "text": ")" + snippet.toUtf8() + R"("}])");
+    shortcuts.write(R"([{"id": "6F1C7A52-8E4D-4B55-9C3B-1D2E3F405162", "trigger": "my contact line", "text": ")" +
+                    snippet.toUtf8() + R"("}])");
     shortcuts.close();
+    useStandInSpeech(QStringLiteral("My contact line."));
     launch();
-    // The recogniser does not always hear synthetic speech the same way: a few tries until it hears the
-    // trigger as said; every try that did must type the snippet and nothing else.
-    bool heard = false;
-    for (int attempt = 1; attempt <= 4 && !heard; ++attempt) {
-        ASSERT_TRUE(target->set(QStringLiteral("box"), QString()));
-        dictate(shortPhrase);
-        waitForCaptures(attempt);
-        const Capture capture = captures().first();
-        if (capture.mode != QLatin1String("shortcut")) {
-            EXPECT_NE(capture.raw.toLower(), shortPhrase) << "heard as said, yet not taken as the shortcut";
-            continue;
-        }
-        heard = true;
-        EXPECT_EQ(capture.typed, snippet);
-        EXPECT_TRUE(target->waitFor([&](const TargetState& s) { return s.box == snippet; }, 30000))
-            << target->state().box.toStdString();
-    }
-    EXPECT_TRUE(heard) << "the recogniser never heard the trigger";
+    dictate(shortPhrase);
+    waitForCaptures(1);
+    const Capture capture = captures().first();
+    EXPECT_EQ(capture.mode, QStringLiteral("shortcut")) << "heard: " << capture.raw.toStdString();
+    EXPECT_EQ(capture.typed, snippet);
+    EXPECT_TRUE(target->waitFor([&](const TargetState& s) { return s.box == snippet; }, 30000))
+        << target->state().box.toStdString();
 }
 
-// The recogniser here is the stand-in speech server, which hears the command word for word.
+// Through the stand-in speech server as well.
 TEST_F(DictationE2ETest, ASpokenCommandTeachesAWordAndTypesNothing) {
-    StandInWhisper::setUp();
-    StandInWhisper::answers(nlohmann::json::array({{{"text", "Remember the word Kubernetes."}}}));
-    Settings::shared().set(QStringLiteral("speechEngine"), QStringLiteral("whisper"));
-    Settings::shared().sync();
+    useStandInSpeech(QStringLiteral("Remember the word Kubernetes."));
     launch();
     dictate(shortPhrase);
     ASSERT_TRUE(Desktop::waitFor([] { return logText().contains(" taught a word by voice\n"); }, 90000))

@@ -4,6 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/RunStart.h"
+#include "app/ScreenWords.h"
 #include "cleanup/AppToneStore.h"
 #include "cleanup/AudioRetention.h"
 #include "core/Log.h"

@@ -1,15 +1,93 @@
 #pragma once
-// The user's vocabulary list. For now only the words still being practised, which the learned-word
-// store hands to the recogniser; until the list itself exists there are none.
+// The words the user chose to practise, kept in vocabulary.json with the model's ideas cached for them.
+// A word is being practised until its third use in the user's own words after it was chosen.
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
-class VocabStore {
+struct Capture;
+
+struct LearnWord {
+    QString word;  // trimmed; unique within the list, ignoring letter case
+    QString meaning;
+    QString example;
+    QDateTime added;
+    bool operator==(const LearnWord&) const = default;
+};
+
+struct TopicWord {
+    QString word;
+    QString meaning;
+    QString example;
+    bool operator==(const TopicWord&) const = default;
+};
+
+struct WordHit {
+    QString word;
+    int nth = 0;  // uses counted so far, those in the text looked at included
+    QString meaning;
+    bool operator==(const WordHit&) const = default;
+};
+
+class VocabStore : public QObject {
+    Q_OBJECT
 public:
-    static VocabStore& shared();
+    // Uses before a practised word counts as the user's own.
+    static constexpr int kOwnAfter = 3;
 
-    // Words of the list used fewer than three times in the user's own texts, in the list's order.
+    struct Saved {
+        QList<LearnWord> learning;
+        QMap<QString, QStringList> ideas;  // stronger words, keyed by the weak word
+        QList<TopicWord> suggestions;
+        QString suggestedWeek;
+        bool operator==(const Saved&) const = default;
+    };
+
+    static VocabStore& shared();
+    // A store on an explicit file (tests). Loads it at once.
+    explicit VocabStore(QString path);
+
+    Saved data() const;
+
+    // Adds a word to practise; blank words and words already listed (any letter case) change nothing.
+    // Callable from any thread.
+    void learn(const QString& word, const QString& meaning, const QString& example);
+    // Removes the words spelled exactly so. Callable from any thread.
+    void forget(const QString& word);
+
+    // Words with fewer than three uses, in list order. Safe off the event loop's thread.
     QStringList practising() const;
 
+    // The practised words `text` uses, each with its use count: earlier uses are those in `captures`
+    // dated from the word's adding up to (not including) `time`.
+    QList<WordHit> hits(const QString& text, const QDateTime& time, const QList<Capture>& captures) const;
+    QList<WordHit> hits(const QString& text, const QDateTime& time) const;  // over the shared archive
+
+    static QString ordinal(int n);
+
+    // Matches of `word` as a whole word, in any letter case, in `text`.
+    static int count(const QString& word, const QString& text);
+
+    static QByteArray encode(const Saved& saved);
+    static std::optional<Saved> decode(const QByteArray& bytes);
+
+signals:
+    void changed();
+
 private:
-    VocabStore() = default;
+    // Applies `edit` on the event loop's thread (posted there from others), then saves.
+    void change(std::function<void(Saved&)> edit);
+    void load();
+    void save();
+
+    QString path_;
+    mutable QMutex mutex_;  // guards data_ for readers off the event loop's thread
+    Saved data_;
+    bool writable_ = true;  // false when an unreadable file could not be moved aside
 };

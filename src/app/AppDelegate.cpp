@@ -19,6 +19,7 @@
 #include "app/Relaunch.h"
 #include "app/RunFinish.h"
 #include "app/RunStart.h"
+#include "app/ScreenWords.h"
 #include "app/SingleInstance.h"
 #include "app/Sounds.h"
 #include "app/ToolDispatch.h"
@@ -73,6 +74,10 @@ AppDelegate::AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std
     seams_.inPlaceFix = std::make_unique<InPlaceWatch>();
     fixes_ = std::make_unique<Fixes>(*this);
     fixes_->attach(delivery_->steps());
+    // A typed dictation closes its screen-word cycle: the score and the words the user took from the screen.
+    delivery_->steps().onScreenWords = [this](const MirrorScan& scan, const QString& typed) {
+        if (!quitting_) start_->screenWords().delivered(scan, typed);
+    };
     const PillParts::Installed pill = PillParts::install(seams_.arsenal, seams_.dockPill, seams_.tour, seams_.toolKeys);
     tray_ = pill.arsenal;
     pill_ = pill.pill;

@@ -56,4 +56,153 @@ TEST(VocabAnalysisUses, CountsWholeWordsFromTheInstantTheWordWasAdded) {
     EXPECT_EQ(analysis.texts()[0].at, added.addSecs(-1));  // oldest first
 }
 
+Capture said(const QDateTime& at, const QString& text, const QString& raw = QString()) {
+    Capture c;
+    c.at = at;
+    c.text = text;
+    c.raw = raw.isNull() ? text : raw;
+    c.mode = "groom";
+    return c;
+}
+
+QString repeat(const QString& word, int n) { return QStringList(n, word).join(' '); }
+
+const QDateTime kNow(QDate(2026, 12, 16), QTime(12, 0));  // a Wednesday
+
+TEST(VocabAnalysisVariety, UsesWindowsOfFiftyFromFiftyTokens) {
+    QStringList distinct;
+    for (int i = 0; i < 50; ++i) distinct << QString("w%1").arg(i);
+    QStringList seven;
+    for (int i = 0; i < 49; ++i) seven << QString("w%1").arg(i % 7);
+    EXPECT_DOUBLE_EQ(VocabAnalysis::varietyOf(seven), 7.0 / 49.0 * 100.0);
+    EXPECT_DOUBLE_EQ(VocabAnalysis::varietyOf({}), 0);
+    QStringList fiftyNine = distinct + QStringList(9, "w0");
+    EXPECT_DOUBLE_EQ(VocabAnalysis::varietyOf(fiftyNine), 100.0);  // one window, positions 0 to 49
+    QStringList sixty = distinct + QStringList(10, "w0");
+    EXPECT_DOUBLE_EQ(VocabAnalysis::varietyOf(sixty), (1.0 + 41.0 / 50.0) / 2.0 * 100.0);
+}
+
+TEST(VocabAnalysisRefresh, KeywordsSkipEverydayShortAndWeakWords) {
+    VocabAnalysis a;
+    a.refresh({said(kNow, "The lantern, the lantern. It it very very harbour"),
+               said(kNow.addSecs(-60), "lantern beacon beacon")},
+              {}, {}, kNow);
+    EXPECT_EQ(a.keywords, (QList<QPair<QString, int>>{{"lantern", 3}, {"beacon", 2}}));
+    EXPECT_EQ(a.totalWords, 12);
+    EXPECT_EQ(a.differentWords, 6);
+}
+
+TEST(VocabAnalysisRefresh, WeakWordsNeedThreePerThousand) {
+    const std::tuple<int, int, bool> cases[] = {{3, 997, true}, {3, 998, false}, {2, 100, false}};
+    for (const auto& [uses, rest, listed] : cases) {
+        VocabAnalysis a;
+        a.refresh({said(kNow, repeat("very", uses) + " " + repeat("alpha", rest))}, {}, {}, kNow);
+        EXPECT_EQ(!a.weak.isEmpty(), listed) << uses << " in " << uses + rest;
+    }
+    // The example is the first sentence holding the word as plain text, so "supervisor" wins.
+    VocabAnalysis a;
+    QList<Capture> captures;
+    for (int i = 0; i < 5; ++i)
+        captures << said(kNow.addSecs(i), QString("The supervisor left%1. It was super.").arg(QString(i, 'x')));
+    a.refresh(captures, {}, {}, kNow);
+    ASSERT_EQ(a.weak.size(), 1);
+    EXPECT_EQ(a.weak[0].word, "super");
+    EXPECT_EQ(a.weak[0].count, 5);
+    EXPECT_EQ(a.weak[0].examples, (QStringList{"The supervisor leftx", "The supervisor leftxx",
+                                               "The supervisor leftxxx", "The supervisor leftxxxx"}));
+}
+
+TEST(VocabAnalysisRefresh, SpotsNamesNotAtSentenceStartsNorListenedFor) {
+    VocabAnalysis a;
+    a.refresh({said(kNow, "We reached Lisbon. Lisbon agreed, and Lisbon paid"),
+               said(kNow, "Monday Monday Al met Al on Monday, Gdansk Gdansk"), said(kNow, "Lisbon is first here"),
+               said(kNow, "saw Porto and Porto")},
+              {}, {"Gdansk", "the Porto team"}, kNow);
+    EXPECT_EQ(a.spotted, (QList<VocabAnalysis::Spotted>{{"Lisbon", 2}}));
+}
+
+TEST(VocabAnalysisRefresh, WeeksCountNewWordsAfterTheFirstWeekWithWords) {
+    VocabAnalysis empty;
+    empty.refresh({}, {}, {}, kNow);
+    ASSERT_EQ(empty.weeks.size(), 8);
+    EXPECT_EQ(empty.weeks.last().start, VocabAnalysis::weekStart(kNow));
+    for (const auto& w : empty.weeks) EXPECT_EQ(w.newWords, 0);
+
+    VocabAnalysis a;
+    // A line of the user's 90 seconds into a meeting begun on Sunday 23:59 belongs to the next week.
+    const QDateTime sunday(QDate(2026, 12, 13), QTime(23, 59));
+    a.refresh({said(kNow.addDays(-14), "harbour lantern"), said(kNow, "harbour beacon zephyr the")},
+              {{sunday.addSecs(90), "lantern quasar"}}, {}, kNow);
+    EXPECT_EQ(a.weeks[5].newWords, 0);  // first week with words
+    EXPECT_EQ(a.weeks[7].newWords, 3);
+    EXPECT_EQ(a.newThisWeek, (QStringList{"beacon", "quasar", "zephyr"}));
+}
+
+TEST(VocabAnalysisRefresh, TextToolCapturesAreNotTheUsersWords) {
+    VocabAnalysis a;
+    Capture proofread = said(kNow, "beacon beacon beacon");
+    proofread.mode = "proofread";
+    Capture typedLater = said(kNow, "beacon beacon");
+    typedLater.mode = "groom · not typed (no text box)";
+    a.refresh({proofread, typedLater}, {}, {}, kNow);
+    EXPECT_EQ(a.totalWords, 2);
+}
+
+TEST(VocabFluff, CountsEachKindInTheHeardWords) {
+    const std::tuple<const char*, const char*, int> cases[] = {
+        {"Erm, hmmm", "um / uh", 2},
+        {"You know what I mean", "you know", 0},
+        {"It works, you know", "you know", 1},
+        {"bread and stuff like that.", "and stuff / whatnot", 1},
+        {"and stuff happened", "and stuff / whatnot", 0},
+        {"a little bit of salt and a bit more", "a bit / a little bit", 2},
+    };
+    for (const auto& [text, phrase, n] : cases) {
+        VocabAnalysis a;
+        a.refresh({said(kNow, "clean", text)}, {}, {}, kNow);
+        int count = 0;
+        for (const auto& f : a.fluff)
+            if (f.phrase == phrase) count = f.count;
+        EXPECT_EQ(count, n) << text;
+    }
+}
+
+TEST(VocabFluff, ExamplesAreTidiedSentencesOfFiveToTwentyTwoWords) {
+    const std::tuple<const char*, const char*, std::optional<QString>, std::optional<QString>> cases[] = {
+        {"I think we should ship it", "I think", "I think we should ship it", "We should ship it"},
+        {"So, like, we ship it on Monday", "like", "So, like, we ship it on Monday", "So, we ship it on Monday"},
+        {"I think we ship", "I think", std::nullopt, std::nullopt},
+        {"I think a b c d e f g h i j k l m n o p q r s t u", "I think", std::nullopt, std::nullopt},  // 23
+    };
+    for (const auto& [text, phrase, example, tidy] : cases) {
+        VocabAnalysis a;
+        a.refresh({said(kNow, "", text)}, {}, {}, kNow);
+        ASSERT_FALSE(a.fluff.isEmpty()) << text;
+        EXPECT_EQ(a.fluff[0].phrase, phrase);
+        EXPECT_EQ(a.fluff[0].said, example) << text;
+        EXPECT_EQ(a.fluff[0].tryIt, tidy) << text;
+    }
+}
+
+TEST(VocabFluff, RatesOverallAndPerWeek) {
+    VocabAnalysis none;
+    none.refresh({}, {}, {}, kNow);
+    EXPECT_TRUE(none.fluff.isEmpty());
+    EXPECT_EQ(none.fluffRate, 0);
+    EXPECT_FALSE(none.fluffThisWeek);
+
+    VocabAnalysis a;
+    // Ties keep table order: "just" before "really".
+    a.refresh({said(kNow, "", "really just " + repeat("alpha", 97)),              // 99 words this week
+               said(kNow.addDays(-7), "", "just really " + repeat("alpha", 98)),  // 100 last week
+               said(kNow.addDays(-30), "", "just really")},
+              {}, {}, kNow);
+    ASSERT_EQ(a.fluff.size(), 2);
+    EXPECT_EQ(a.fluff[0].phrase, "just");
+    EXPECT_EQ(a.fluff[1].phrase, "really");
+    EXPECT_DOUBLE_EQ(a.fluffRate, 6 * 1000.0 / 201);
+    EXPECT_FALSE(a.fluffThisWeek);
+    EXPECT_EQ(a.fluffLastWeek, 2 * 1000.0 / 100);
+}
+
 }  // namespace

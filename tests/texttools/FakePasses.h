@@ -4,8 +4,11 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "core/CaptureStore.h"
+#include "support/TestHome.h"
 #include "texttools/ToolPasses.h"
 
 struct FakePasses {
@@ -18,6 +21,12 @@ struct FakePasses {
         std::function<void(std::optional<CruxNotes>)> notes;
     };
     QList<Call> calls;
+
+    // An archive of its own in the test's home.
+    static std::unique_ptr<CaptureStore> freshStore() {
+        const QString dir = TestHome::root();
+        return std::make_unique<CaptureStore>(dir + "/captures.json", dir + "/history.md", dir + "/audio");
+    }
 
     ToolPasses passes() {
         ToolPasses p;

@@ -21,8 +21,7 @@ protected:
     void SetUp() override {
         HomeTest::SetUp();
         ShotsNav::shared().resetForTests();
-        const QString dir = TestHome::root();
-        store = std::make_unique<CaptureStore>(dir + "/captures.json", dir + "/history.md", dir + "/audio");
+        store = FakePasses::freshStore();
         remake();
     }
     void TearDown() override { ShotsNav::shared().resetForTests(); }

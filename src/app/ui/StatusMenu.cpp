@@ -6,6 +6,7 @@
 
 #include "core/text/Characters.h"
 #include "core/text/Graphemes.h"
+#include "texttools/TranslateModel.h"
 
 namespace StatusMenu {
 namespace {
@@ -64,20 +65,7 @@ QString orPill(const QString& shortcut) { return shortcut.isEmpty() ? QStringLit
 
 }  // namespace
 
-const QStringList& languages() {
-    static const QStringList names = {
-        QStringLiteral("Italian"),
-        QStringLiteral("French"),
-        QStringLiteral("Spanish"),
-        QStringLiteral("German"),
-        QStringLiteral("Greek"),
-        QStringLiteral("Japanese"),
-        QStringLiteral("Chinese (Simplified)"),
-        QStringLiteral("Indonesian"),
-        QStringLiteral("Vietnamese"),
-    };
-    return names;
-}
+const QStringList& languages() { return TranslateLangs::parluneLanguages(); }
 
 QString captureTitle(const QString& text) {
     if (Characters::count(text) <= 60) return text;

@@ -1,12 +1,15 @@
 #include "app/PillParts.h"
 
 #include "pill/FloatingPanel.h"
+#include "pill/HowToCenter.h"
 #include "pill/PillTour.h"
 #include "pill/RightCommand.h"
 #include "pill/ToolKeys.h"
+#include "pill/ui/HowToOverlay.h"
 #include "pill/ui/PillPanel.h"
 #include "pill/ui/PillTourControls.h"
 #include "settings/ui/SetupTour.h"
+#include "window/ui/HowToSeam.h"
 
 TrayArsenal::TrayArsenal() {
     tray.onPick = [this](const QString& id) {
@@ -65,6 +68,9 @@ Installed install(std::unique_ptr<ArsenalSeam>& arsenal, std::unique_ptr<DockPil
     // The setup's pill page shows the tour's controls; leaving that page ends a tour started there.
     SetupTour::install([](QWidget* parent) { return new PillTourControls(PillTour::shared(), parent); },
                        [] { PillTour::shared().stop(true); });
+    // The main window's question-mark buttons and the guides laid over the whole window.
+    HowToSeam::install([](const QStringList& ids, QWidget* parent) { return new HowToButton(ids, parent); },
+                       [](QWidget* parent) { return new HowToOverlay(HowToCenter::shared(), parent); });
     arsenal = std::move(tray);
     pill = std::move(dock);
     return out;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <utility>
 
+#include "pill/ui/PillToolsPane.h"
 #include "window/ui/HomePane.h"
 #include "window/ui/MetricsPane.h"
 #include "window/ui/PlaceholderPage.h"
@@ -16,6 +17,7 @@ using Factory = QWidget* (*)(QWidget* parent);
 const QList<std::pair<Pane, Factory>>& pages() {
     static const QList<std::pair<Pane, Factory>> table = {
         {Pane::home, [](QWidget* p) -> QWidget* { return new HomePane(p); }},
+        {Pane::pill, [](QWidget* p) -> QWidget* { return new PillToolsPane(p); }},
         {Pane::words, [](QWidget* p) -> QWidget* { return new YourWordsPane(p); }},
         {Pane::metrics, [](QWidget* p) -> QWidget* { return new MetricsPane(p); }},
     };

@@ -14,6 +14,7 @@
 
 #include "core/Files.h"
 #include "core/Log.h"
+#include "screenrec/RecordingStore.h"
 #include "screenrec/ScreenRecording.h"
 
 namespace Printer {

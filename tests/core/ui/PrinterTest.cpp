@@ -12,10 +12,19 @@
 #include "core/Log.h"
 #include "core/Paths.h"
 #include "core/ui/Printer.h"
+#include "screenrec/RecordingStore.h"
 #include "screenrec/ScreenRecording.h"
 #include "support/TestHome.h"
 
 namespace {
+
+GuideStep step(const QString& title, const QString& text, const std::optional<QString>& image) {
+    GuideStep s;
+    s.title = title;
+    s.text = text;
+    s.image = image;
+    return s;
+}
 
 // Prints every job to a PDF in the test's home instead of asking.
 class PrinterTest : public HomeTest {
@@ -134,9 +143,9 @@ TEST_F(PrinterTest, GuideStepsWithPicturesAndALongGuideRunsOverPages) {
     QDir().mkpath(QDir(RecordingStore::dir()).filePath(rec.folder));
     block(920, 400).save(QDir(RecordingStore::dir()).filePath(QStringLiteral("rec-1/wide.png")));
     block(300, 100).save(QDir(RecordingStore::dir()).filePath(QStringLiteral("rec-1/small.png")));
-    rec.steps = {{QStringLiteral("Open the form"), QStringLiteral("Click New."), QStringLiteral("wide.png")},
-                 {QStringLiteral("Sign"), QString(), QStringLiteral("small.png")},
-                 {QStringLiteral("Missing picture"), QStringLiteral("Still printed."), QStringLiteral("gone.png")}};
+    rec.steps = {step(QStringLiteral("Open the form"), QStringLiteral("Click New."), QStringLiteral("wide.png")),
+                 step(QStringLiteral("Sign"), QString(), QStringLiteral("small.png")),
+                 step(QStringLiteral("Missing picture"), QStringLiteral("Still printed."), QStringLiteral("gone.png"))};
     QTextDocument built;
     Printer::buildGuide(built, rec);
     QStringList widths;
@@ -184,7 +193,7 @@ TEST_F(PrinterTest, GuidePicturesOnlyFromThePlainNamedRecordingFolder) {
     for (const Case& c : cases) {
         ScreenRecording rec;
         rec.folder = c.folder;
-        rec.steps = {{QStringLiteral("Step"), QStringLiteral("Shown."), c.image}};
+        rec.steps = {step(QStringLiteral("Step"), QStringLiteral("Shown."), c.image)};
         QTextDocument built;
         Printer::buildGuide(built, rec);
         bool hasPicture = false;
@@ -200,7 +209,7 @@ TEST_F(PrinterTest, GuidePicturesOnlyFromThePlainNamedRecordingFolder) {
     // The same plain names print their picture.
     ScreenRecording good;
     good.folder = QStringLiteral("rec-1");
-    good.steps = {{QStringLiteral("Step"), QString(), QStringLiteral("inside.png")}};
+    good.steps = {step(QStringLiteral("Step"), QString(), QStringLiteral("inside.png"))};
     QTextDocument built;
     Printer::buildGuide(built, good);
     EXPECT_TRUE(built.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("guide-step-1"))).isValid());

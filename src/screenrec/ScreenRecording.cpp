@@ -1,5 +1,6 @@
 #include "screenrec/ScreenRecording.h"
 
+#include <QLocale>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -10,6 +11,13 @@ QString ScreenRecording::time(double seconds) {
     const long long s = std::isfinite(seconds) && seconds > 0 && seconds < 9.2e18 ? (long long)seconds : 0;
     if (s >= 3600) return QString::asprintf("%lld:%02lld:%02lld", s / 3600, (s / 60) % 60, s % 60);
     return QString::asprintf("%lld:%02lld", s / 60, s % 60);
+}
+
+QString ScreenRecording::dateText(const QDateTime& when) {
+    const QDateTime local = when.toLocalTime();
+    const QLocale locale;
+    return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ") +
+           locale.toString(local.time(), QLocale::ShortFormat);
 }
 
 bool ScreenRecording::hasDefaultTitle() const {

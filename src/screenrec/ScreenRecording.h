@@ -34,6 +34,8 @@ struct ScreenRecording {
 
     // A length as "m:ss", or "h:mm:ss" from an hour on (whole seconds, rounded down).
     static QString time(double seconds);
+    // A moment in the user's locale, short month and short time ("Mar 4, 2025, 9:05 AM").
+    static QString dateText(const QDateTime& when);
     // The titles the recorder gives, which a guide's own title may replace.
     bool hasDefaultTitle() const;
 };

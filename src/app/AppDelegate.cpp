@@ -44,6 +44,7 @@
 #include "pill/Pill.h"
 #include "platform/SpeechRecognizer.h"
 #include "platform/speech/WhisperServer.h"
+#include "todos/TodoStore.h"
 
 namespace {
 constexpr double sweepEvery = 21600;     // the audio sweep: every 6 hours
@@ -310,6 +311,7 @@ void AppDelegate::applicationWillTerminate() {
     instance_->close();
     // No change of the last 0.4 s may be lost: the archive is on disk before the process ends.
     CaptureStore::shared().flush();
+    TodoStore::flushShared();
     BuiltInEngine::shared().stop();  // no engine outlives the program
     WhisperServer::shared().stop();  // nor speech server
 }

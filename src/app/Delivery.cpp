@@ -10,8 +10,10 @@
 #include "input/ui/HUD.h"
 #include "look/Theme.h"
 #include "settings/TryIt.h"
+#include "todos/TodoStore.h"
 
 Delivery::Delivery(AppDelegate& app) : app_(app), steps_(*this, CaptureStore::shared()) {
+    steps_.addTodo = [](const QString& text, const QString& day) { TodoStore::shared().add(text, day); };
     steps_.todoPadTake = [this](const QString& text) { return app_.seams().todoPad->take(text); };
     steps_.tryIt = [](const QString& text) {
         if (!tryItSink) return false;

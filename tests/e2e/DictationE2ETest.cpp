@@ -205,6 +205,24 @@ TEST_F(DictationE2ETest, ASpokenCommandTeachesAWordAndTypesNothing) {
     EXPECT_TRUE(captures().isEmpty());
 }
 
+TEST_F(DictationE2ETest, ASpokenToDoIsFiledUnderItsDayAndTypesNothing) {
+    useStandInSpeech(QStringLiteral("Add milk to my to-do list for Friday."));
+    launch();
+    dictate(shortPhrase);
+    const QString file = Paths::file(QStringLiteral("todos.json"));
+    ASSERT_TRUE(Desktop::waitFor([&] { return QFile::exists(file); }, 90000)) << logText().toStdString();
+    const auto doc = nlohmann::json::parse(Files::read(file).value_or(QByteArray()).toStdString(), nullptr, false);
+    ASSERT_TRUE(doc.is_array() && doc.size() == 1) << doc.dump();
+    QDate friday = QDate::currentDate().addDays(1);
+    while (friday.dayOfWeek() != Qt::Friday) friday = friday.addDays(1);
+    EXPECT_EQ(doc[0].value("text", ""), "Milk");
+    EXPECT_EQ(doc[0].value("day", ""), friday.toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+    EXPECT_TRUE(logText().contains(QStringLiteral(" today: to-do added by voice for Friday\n")));
+    Desktop::waitFor([] { return false; }, 1000);
+    EXPECT_TRUE(target->state().box.isEmpty()) << target->state().box.toStdString();
+    EXPECT_TRUE(captures().isEmpty());
+}
+
 TEST_F(DictationE2ETest, WithFocusOnAButtonNothingIsTypedAndTheTextIsOnTheClipboard) {
     launch();
     ASSERT_TRUE(target->send(QStringLiteral("focus button")));

@@ -6,6 +6,7 @@
 #include "cleanup/MassagePass.h"
 #include "cleanup/OnePass.h"
 #include "cleanup/TranslatePass.h"
+#include "todos/TodoVoice.h"
 
 WriteUpPasses WriteUpPasses::real() {
     WriteUpPasses passes;
@@ -25,7 +26,10 @@ WriteUpPasses WriteUpPasses::real() {
     passes.command = [](const QString& instruction, const QString& text) {
         return Cleaner::command(instruction, text);
     };
-    passes.parseTodo = [](const QString&) { return std::optional<TodoParse>(); };
+    passes.parseTodo = [](const QString& text) -> std::optional<TodoParse> {
+        if (const auto said = TodoVoice::parse(text)) return TodoParse{said->text, said->day};
+        return std::nullopt;
+    };
     passes.engineSetting = [] { return LocalModel::setting(); };
     passes.backend = [] { return LocalModel::backend(); };
     return passes;

@@ -30,6 +30,6 @@ struct WriteUpPasses {
     std::function<QString()> engineSetting;
     std::function<std::optional<LocalModel::Backend>()> backend;
 
-    // The program's passes. The to-do list has no parser yet: no utterance reads as a to-do.
+    // The program's passes.
     static WriteUpPasses real();
 };

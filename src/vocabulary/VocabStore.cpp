@@ -75,6 +75,17 @@ void VocabStore::forget(const QString& word) {
     change([word](Saved& saved) { saved.learning.removeIf([&](const LearnWord& w) { return w.word == word; }); });
 }
 
+void VocabStore::setIdeas(const QString& weak, const QStringList& stronger) {
+    change([weak, stronger](Saved& saved) { saved.ideas.insert(weak, stronger); });
+}
+
+void VocabStore::setSuggestions(const QList<TopicWord>& words, const QString& week) {
+    change([words, week](Saved& saved) {
+        saved.suggestions = words;
+        saved.suggestedWeek = week;
+    });
+}
+
 QStringList VocabStore::practising() const {
     QStringList out;
     for (const LearnWord& w : data().learning)

@@ -60,6 +60,10 @@ public:
     void learn(const QString& word, const QString& meaning, const QString& example);
     // Removes the words spelled exactly so. Callable from any thread.
     void forget(const QString& word);
+    // The model's stronger words for a weak word, replacing earlier ones. Callable from any thread.
+    void setIdeas(const QString& weak, const QStringList& stronger);
+    // The week's suggested words and the week they were made for. Callable from any thread.
+    void setSuggestions(const QList<TopicWord>& words, const QString& week);
 
     // Words with fewer than three uses, in list order. Safe off the event loop's thread.
     QStringList practising() const;

@@ -23,6 +23,7 @@
 #include "app/SingleInstance.h"
 #include "app/Sounds.h"
 #include "app/ToolDispatch.h"
+#include "app/WordBubbleSlot.h"
 #include "app/ui/AppWindows.h"
 #include "app/ui/StatusItem.h"
 #include "app/writeup/OnMainThread.h"
@@ -72,6 +73,7 @@ AppDelegate::AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std
       languages_(StatusMenu::languages()) {
     if (!windows_) windows_ = std::make_unique<DesktopWindows>();
     seams_.fixer = std::make_unique<FixBar>();
+    seams_.bubble = std::make_unique<WordBubbleSlot>();
     seams_.inPlaceFix = std::make_unique<InPlaceWatch>();
     fixes_ = std::make_unique<Fixes>(*this);
     fixes_->attach(delivery_->steps());

@@ -15,6 +15,7 @@
 Delivery::Delivery(AppDelegate& app) : app_(app), steps_(*this, CaptureStore::shared()) {
     steps_.addTodo = [](const QString& text, const QString& day) { TodoStore::shared().add(text, day); };
     steps_.todoPadTake = [this](const QString& text) { return app_.seams().todoPad->take(text); };
+    steps_.showWords = [this](const QList<WordHit>& hits) { app_.seams().bubble->show(hits); };
     steps_.tryIt = [](const QString& text) {
         if (!tryItSink) return false;
         tryItSink(text);

@@ -1,10 +1,12 @@
 #pragma once
-// What delivery uses of the word bubble: show the words being learned that a dictation used. Until the
-// bubble is built, nothing is shown.
-#include <QStringList>
+// What delivery uses of the word bubble: show the words being practised that a dictation used, each with
+// its use count.
+#include <QList>
+
+#include "vocabulary/VocabStore.h"
 
 class WordBubbleSeam {
 public:
     virtual ~WordBubbleSeam() = default;
-    virtual void show(const QStringList& words) { (void)words; }
+    virtual void show(const QList<WordHit>& hits) { (void)hits; }
 };

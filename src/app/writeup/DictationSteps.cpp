@@ -10,6 +10,7 @@
 #include "core/text/Characters.h"
 #include "input/Paster.h"
 #include "input/Selection.h"
+#include "pill/Pill.h"
 #include "platform/Accessibility.h"
 #include "platform/Apps.h"
 
@@ -157,11 +158,22 @@ void DictationSteps::remember(const DeliveryInputs& delivery) {
     if (full) recent_.removeFirst();
 }
 
+void DictationSteps::wordsUsed(const DeliveryInputs& d) {
+    // Just before the capture's own time: the capture itself is not an earlier use.
+    const QList<WordHit> hits = VocabStore::shared().hits(d.written, d.readyAt.addMSecs(-1), captures_.captures());
+    if (hits.isEmpty() || !Pill::on(QString::fromLatin1(Pill::Key::wordBubble))) return;
+    slog(QStringLiteral("new words used: ") + QString::number(hits.size()));
+    Clock::shared().after(0.4, [this, hits] {
+        if (showWords) showWords(hits);
+    });
+}
+
 bool DictationSteps::deliver(const DeliveryInputs& d) {
     if (d.job != host_.job()) {
         slog(QStringLiteral("write-up dropped: the talk key was pressed again"));
         return false;
     }
+    wordsUsed(d);
     const bool isSelf = d.targetIsSelf;
     const bool trusted = this->trusted();
 

@@ -10,6 +10,7 @@
 
 #include "app/writeup/RunHost.h"
 #include "app/writeup/WriteUpSteps.h"
+#include "vocabulary/VocabStore.h"
 
 class CaptureStore;
 
@@ -39,6 +40,8 @@ public:
     std::function<void(const MirrorScan& scan, const QString& typed)> onScreenWords;
     // The notepad of to-dos takes a dictation made into it (true when it did).
     std::function<bool(const QString& text)> todoPadTake;
+    // Shows the words being practised that a delivered dictation used (the word bubble).
+    std::function<void(const QList<WordHit>& hits)> showWords;
     // Hands the text to the first-run "Try it" box; false when no such box is shown.
     std::function<bool(const QString& text)> tryIt;
 
@@ -74,6 +77,7 @@ private:
     bool keepUntyped(const DeliveryInputs& delivery, const QString& reason, const QString& logWhat,
                      const QString& message);
     void remember(const DeliveryInputs& delivery);
+    void wordsUsed(const DeliveryInputs& delivery);
     void activate(const std::optional<RunningApp>& app);
 
     RunHost& host_;

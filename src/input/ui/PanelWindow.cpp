@@ -13,6 +13,8 @@
 // clang-format off
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shapeconst.h>
 #undef Expose  // the X event's name hides Qt's QEvent::Expose
 // clang-format on
 
@@ -68,6 +70,28 @@ void askStickyAbove(QWidget* panel) {
     XCloseDisplay(display);
 }
 
+// A window manager puts a frame around even a frameless window, and the frame catches the clicks that
+// the panel's own empty input shape lets through: give the frames between the panel and the root an
+// empty input shape as well, so clicks reach the window below.
+void passClicksThroughFrame(QWidget* panel) {
+    XDisplayPtr display = X11Display::open();
+    if (!display) return;
+    Window window = Window(panel->winId());
+    const XserverRegion empty = XFixesCreateRegion(display, nullptr, 0);
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (!parent || parent == root) break;
+        XFixesSetWindowShapeRegion(display, parent, ShapeInput, 0, 0, empty);
+        window = parent;
+    }
+    XFixesDestroyRegion(display, empty);
+    XFlush(display);
+    XCloseDisplay(display);
+}
+
 // Waits for the panel's next exposure (it is mapped then) and asks once.
 class AskWhenMapped final : public QObject {
 public:
@@ -75,6 +99,7 @@ public:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Expose && panel_->windowHandle() && panel_->windowHandle()->isExposed()) {
             askStickyAbove(panel_);
+            if (panel_->windowFlags() & Qt::WindowTransparentForInput) passClicksThroughFrame(panel_);
             deleteLater();
         }
         return false;

@@ -3,8 +3,10 @@
 
 #include "app/writeup/DictationSteps.h"
 #include "core/CaptureStore.h"
+#include "core/Settings.h"
 #include "core/Uuid.h"
 #include "input/TypingFixture.h"
+#include "vocabulary/VocabStore.h"
 
 namespace {
 
@@ -75,6 +77,40 @@ TEST_F(DictationStepsTest, TypesIntoTheBoxWithATrailingBlankAndRemembersIt) {
     EXPECT_EQ(steps->recent()[0].id, d.captureID);
     EXPECT_EQ(steps->recent()[0].app, app.pid);
     EXPECT_EQ(mode(d.captureID), QStringLiteral("groom"));
+}
+
+TEST_F(DictationStepsTest, PractisedWordsUsedRaiseTheBubbleAfterAMoment) {
+    QList<QList<WordHit>> shown;
+    steps->showWords = [&](const QList<WordHit>& hits) { shown << hits; };
+    VocabStore::shared().learn("lucid", "clear", "");
+    advance(1);
+    DeliveryInputs first = delivery("a lucid plan");
+    first.readyAt = clock.now();
+    steps->deliver(first);
+    EXPECT_EQ(TestHome::logLinesStarting("new words used: "), QStringList{"new words used: 1"});
+    advance(0.3);
+    EXPECT_TRUE(shown.isEmpty());
+    advance(0.1);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], (QList<WordHit>{{"lucid", 1, "clear"}}));
+
+    // The earlier capture counts as a use; this run's own capture does not count twice.
+    advance(1);
+    DeliveryInputs second = delivery("lucid, truly lucid");
+    second.readyAt = clock.now();
+    steps->deliver(second);
+    advance(0.4);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1], (QList<WordHit>{{"lucid", 3, "clear"}}));
+
+    // With the bubble switched off nothing is logged or shown; words not practised show nothing.
+    Settings::shared().set(QStringLiteral("pillWordBubble"), false);
+    steps->deliver(delivery("lucid again"));
+    Settings::shared().set(QStringLiteral("pillWordBubble"), true);
+    steps->deliver(delivery("nothing practised here"));
+    advance(1);
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(TestHome::logLinesStarting("new words used: ").size(), 2);
 }
 
 TEST_F(DictationStepsTest, CodeGetsNoBlank) {

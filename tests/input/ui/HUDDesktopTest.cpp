@@ -13,12 +13,7 @@
 #include "support/Shots.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
-
-// clang-format off
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-// clang-format on
+#include "support/XWindowState.h"
 
 namespace {
 // This test needs no session bus. Without an address, Qt's first look for the accessibility bus makes
@@ -30,46 +25,7 @@ const bool noSessionBus = [] {
     return true;
 }();
 
-class Xlib {
-public:
-    Xlib() : display_(XOpenDisplay(nullptr)) {}
-    ~Xlib() {
-        if (display_) XCloseDisplay(display_);
-    }
-    Display* display() const { return display_; }
-    Atom atom(const char* name) const { return XInternAtom(display_, name, False); }
-    std::vector<unsigned long> property(Window w, const char* name, Atom type) const {
-        std::vector<unsigned long> out;
-        Atom actual;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, w, atom(name), 0, 64, False, type, &actual, &format, &count, &after, &data) ==
-                Success &&
-            data && format == 32) {
-            auto* values = reinterpret_cast<unsigned long*>(data);
-            out.assign(values, values + count);
-        }
-        if (data) XFree(data);
-        return out;
-    }
-    bool hasState(Window w, const char* state) const {
-        const auto states = property(w, "_NET_WM_STATE", XA_ATOM);
-        return std::find(states.begin(), states.end(), atom(state)) != states.end();
-    }
-    // On every desktop: the sticky state, or (as some window managers say it) desktop "all".
-    bool everywhere(Window w) const {
-        const auto desktop = property(w, "_NET_WM_DESKTOP", XA_CARDINAL);
-        return hasState(w, "_NET_WM_STATE_STICKY") || (!desktop.empty() && (desktop[0] & 0xFFFFFFFFul) == 0xFFFFFFFFul);
-    }
-    Window active() const {
-        const auto v = property(DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW", XA_WINDOW);
-        return v.empty() ? 0 : Window(v[0]);
-    }
-
-private:
-    Display* display_;
-};
+using Xlib = XWindowState;
 
 class HUDDesktop : public HomeTest {};
 

@@ -13,6 +13,7 @@
 #include "app/FixBar.h"
 #include "app/Fixes.h"
 #include "app/HighlightWatch.h"
+#include "app/LoginItem.h"
 #include "app/Menus.h"
 #include "app/Permissions.h"
 #include "app/PillParts.h"
@@ -45,6 +46,7 @@
 #include "pill/Pill.h"
 #include "platform/SpeechRecognizer.h"
 #include "platform/speech/WhisperServer.h"
+#include "settings/ui/SettingsPane.h"
 #include "todos/TodoStore.h"
 
 namespace {
@@ -83,6 +85,11 @@ AppDelegate::AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std
     };
     const PillParts::Installed pill = PillParts::install(seams_.arsenal, seams_.dockPill, seams_.tour, seams_.toolKeys);
     tray_ = pill.arsenal;
+    // The Settings page's "Open at login" works the autostart entry, as the tray menu's item does.
+    SettingsPane::installLoginItem({&LoginItem::enabled, [](bool on) {
+                                        return on ? LoginItem::enable(QCoreApplication::applicationFilePath())
+                                                  : LoginItem::disable();
+                                    }});
     pill_ = pill.pill;
     tools_ = std::make_unique<ToolDispatch>(*this, *tray_);
     highlights_ = std::make_unique<HighlightWatch>(

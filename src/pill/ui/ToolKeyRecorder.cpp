@@ -1,6 +1,5 @@
 #include "pill/ui/ToolKeyRecorder.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,11 +21,11 @@ QPushButton* small(const QString& text, QWidget* parent) {
     return b;
 }
 
-QColor orange() { return QColor(0xE6, 0x7E, 0x22); }
 }  // namespace
 
 ToolKeyRecorder::ToolKeyRecorder(const QString& id, QWidget* parent)
     : QWidget(parent), r_(new ToolKeyRecording(id, this)) {
+    hold_ = new KeyHold(this);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(4);
@@ -34,12 +33,7 @@ ToolKeyRecorder::ToolKeyRecorder(const QString& id, QWidget* parent)
     row->setSpacing(6);
     row->addStretch(1);
 
-    chip_ = new QLabel(this);
-    chip_->setTextFormat(Qt::PlainText);
-    chip_->setFont(TextLook::font(12, QFont::DemiBold));
-    chip_->setStyleSheet(QStringLiteral("QLabel { color: %1; border: 1.5px dashed %1; border-radius: 7px; "
-                                        "padding: 5px 10px; }")
-                             .arg(Theme::accent().resolve().name()));
+    chip_ = RecorderLook::chip(this);
     row->addWidget(chip_);
     cancel_ = small(QStringLiteral("Cancel"), this);
     row->addWidget(cancel_);
@@ -68,13 +62,7 @@ ToolKeyRecorder::ToolKeyRecorder(const QString& id, QWidget* parent)
     row->addWidget(clear_);
     col->addLayout(row);
 
-    warning_ = new QLabel(this);
-    warning_->setTextFormat(Qt::PlainText);
-    warning_->setFont(TextLook::font(11));
-    warning_->setWordWrap(true);
-    warning_->setMaximumWidth(260);
-    warning_->setAlignment(Qt::AlignRight);
-    TextLook::setColor(warning_, orange());
+    warning_ = RecorderLook::warning(260, this);
     col->addWidget(warning_, 0, Qt::AlignRight);
 
     connect(set_, &QPushButton::clicked, r_, &ToolKeyRecording::start);
@@ -121,13 +109,7 @@ void ToolKeyRecorder::refresh() {
     warning_->setVisible(warning.has_value());
     warning_->setText(warning.value_or(QString()));
 
-    if (recording != filtering_) {
-        filtering_ = recording;
-        if (recording)
-            qApp->installEventFilter(this);
-        else
-            qApp->removeEventFilter(this);
-    }
+    hold_->setOn(recording);
 }
 
 void ToolKeyRecorder::showEvent(QShowEvent* event) {
@@ -142,15 +124,6 @@ void ToolKeyRecorder::hideEvent(QHideEvent* event) {
         const QSignalBlocker quiet(r_);
         r_->stop();
     }
-    if (filtering_) qApp->removeEventFilter(this);
-    filtering_ = false;
+    hold_->setOn(false);
     QWidget::hideEvent(event);
-}
-
-bool ToolKeyRecorder::eventFilter(QObject* watched, QEvent* event) {
-    // The shortcut is heard through the desktop's key watcher; the keys must not act on our own windows.
-    if (filtering_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
-                       event->type() == QEvent::ShortcutOverride))
-        return true;
-    return QWidget::eventFilter(watched, event);
 }

@@ -6,6 +6,8 @@
 // so that a key of the shortcut does not also press a button.
 #include <QWidget>
 
+#include "look/RecorderLook.h"
+
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -29,7 +31,6 @@ public:
 protected:
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
@@ -44,5 +45,5 @@ private:
     QPushButton* clear_;
     QPushButton* cancel_;
     QLabel* warning_;
-    bool filtering_ = false;
+    KeyHold* hold_;
 };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "pill/ui/PillToolsPane.h"
+#include "settings/ui/SettingsPane.h"
 #include "window/ui/HomePane.h"
 #include "window/ui/MetricsPane.h"
 #include "window/ui/PlaceholderPage.h"
@@ -20,6 +21,7 @@ const QList<std::pair<Pane, Factory>>& pages() {
         {Pane::pill, [](QWidget* p) -> QWidget* { return new PillToolsPane(p); }},
         {Pane::words, [](QWidget* p) -> QWidget* { return new YourWordsPane(p); }},
         {Pane::metrics, [](QWidget* p) -> QWidget* { return new MetricsPane(p); }},
+        {Pane::settings, [](QWidget* p) -> QWidget* { return new SettingsPane(p); }},
     };
     return table;
 }

@@ -1,0 +1,176 @@
+#include "settings/ui/EngineSection.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "cleanup/AudioRetention.h"
+#include "core/Settings.h"
+#include "look/TextLook.h"
+#include "model/BuiltInEngine.h"
+#include "model/LocalModel.h"
+#include "model/ModelDownloader.h"
+
+namespace {
+
+const QString builtInModelKey = QStringLiteral("builtInModel");
+const QString engineKey = QStringLiteral("engine");
+
+struct EngineChoice {
+    QString value;
+    QString title;
+};
+const QList<EngineChoice>& engines() {
+    static const QList<EngineChoice> rows = {
+        {QStringLiteral("auto"), QStringLiteral("Built-in, or Ollama when it's running")},
+        {QStringLiteral("ollama"), QStringLiteral("Ollama")},
+    };
+    return rows;
+}
+
+bool installed(const ModelChoice& model) {
+    return QFileInfo(BuiltInEngine::modelsDir() + QLatin1Char('/') + model.file).isFile();
+}
+
+QLabel* small(QWidget* parent, bool secondary = true) {
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(TextLook::font(11));
+    l->setWordWrap(true);
+    if (secondary) TextLook::setColor(l, TextLook::secondary(parent));
+    return l;
+}
+
+}  // namespace
+
+QString EngineSection::caption(const ModelChoice& model, quint64 physicalBytes) {
+    const double gib = double(physicalBytes) / (1024.0 * 1024.0 * 1024.0);
+    return QString::asprintf("%.1f GB", double(model.bytes) / 1'000'000'000.0) + QStringLiteral(" download, once · ") +
+           model.licence + QStringLiteral(" · for computers with ") + QString::number(model.minRAMGB) +
+           QStringLiteral(" GB+ memory (this computer: ") + QString::number(qint64(std::llround(gib))) +
+           QStringLiteral(" GB)");
+}
+
+QString EngineSection::progressText(double progress, qint64 total) {
+    const double p = std::clamp(progress, 0.0, 1.0);
+    return AudioRetention::byteCount(qint64(p * double(total))) + QStringLiteral(" of ") +
+           AudioRetention::byteCount(total) + QStringLiteral(" · ") + QString::number(int(p * 100)) +
+           QStringLiteral("%");
+}
+
+EngineSection::EngineSection(QWidget* parent)
+    : EngineSection(ModelChoice::all(), ModelChoice::physicalMemory(), parent) {}
+
+EngineSection::EngineSection(const QList<ModelChoice>& models, quint64 physicalBytes, QWidget* parent)
+    : SetSection(QStringLiteral("Engine"), parent) {
+    engine_ = new QComboBox;
+    for (const EngineChoice& e : engines()) engine_->addItem(e.title, e.value);
+    engine_->setAccessibleName(QStringLiteral("Engine"));
+    connect(engine_, &QComboBox::activated, this, [this](int index) {
+        Settings::shared().set(engineKey, engine_->itemData(index).toString());
+        QThreadPool::globalInstance()->start([] { LocalModel::check(); });
+    });
+    auto* engineRow =
+        new SetRow(QStringLiteral("Engine"),
+                   QStringLiteral("The language model that tidies your words runs on this computer."), engine_);
+    inUse_ = small(engineRow);
+    add(engineRow);
+    add(inUse_);
+    inUse_->setContentsMargins(16, 0, 16, 8);
+
+    const ModelChoice& recommended = ModelChoice::recommendedFor(physicalBytes);
+    for (const ModelChoice& m : models) {
+        Row r;
+        r.model = m;
+        auto* control = new QWidget;
+        auto* col = new QVBoxLayout(control);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(4);
+        auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(6);
+        buttons->addStretch(1);
+        r.state = small(control);
+        buttons->addWidget(r.state);
+        r.download = new QPushButton(QStringLiteral("Download"), control);
+        r.cancel = new QPushButton(QStringLiteral("Cancel"), control);
+        r.use = new QPushButton(QStringLiteral("Use"), control);
+        buttons->addWidget(r.download);
+        buttons->addWidget(r.cancel);
+        buttons->addWidget(r.use);
+        col->addLayout(buttons);
+        r.bar = new QProgressBar(control);
+        r.bar->setRange(0, 1000);
+        r.bar->setTextVisible(false);
+        r.bar->setFixedWidth(200);
+        col->addWidget(r.bar, 0, Qt::AlignRight);
+        r.progress = small(control);
+        r.progress->setAlignment(Qt::AlignRight);
+        col->addWidget(r.progress, 0, Qt::AlignRight);
+        r.error = small(control, false);
+        r.error->setMaximumWidth(260);
+        r.error->setAlignment(Qt::AlignRight);
+        TextLook::setColor(r.error, QColor(0xE6, 0x7E, 0x22));
+        col->addWidget(r.error, 0, Qt::AlignRight);
+
+        const QString title =
+            m.name + (m.id == recommended.id ? QStringLiteral(" · recommended for this computer") : QString());
+        r.row = new SetRow(title, caption(m, physicalBytes), control);
+        connect(r.download, &QPushButton::clicked, this, [m] { ModelDownloader::shared().start(m, false); });
+        connect(r.cancel, &QPushButton::clicked, this, [] { ModelDownloader::shared().cancel(); });
+        connect(r.use, &QPushButton::clicked, this, [id = m.id] { Settings::shared().set(builtInModelKey, id); });
+        add(r.row);
+        rows_ << r;
+    }
+
+    add(new SetRow(QStringLiteral("Ollama"), QStringLiteral("Already run Ollama? Parlune uses it at ") +
+                                                 LocalModel::ollamaBase() + QStringLiteral(" with ") +
+                                                 LocalModel::ollamaModel() +
+                                                 QStringLiteral(", on this computer like the built-in engine.")));
+
+    connect(&ModelDownloader::shared(), &ModelDownloader::changed, this, &EngineSection::refresh);
+    connect(&BuiltInEngine::shared(), &BuiltInEngine::changed, this, &EngineSection::refresh);
+    connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
+        if (key == builtInModelKey) BuiltInEngine::shared().stop();  // the next request starts the new model
+        if (key == builtInModelKey || key == engineKey) refresh();
+    });
+    refresh();
+}
+
+void EngineSection::refresh() {
+    const QString engine = Settings::shared().string(engineKey, QStringLiteral("auto"));
+    engine_->setCurrentIndex(engine == QLatin1String("ollama") ? 1 : 0);
+    const std::optional<ModelChoice> running = BuiltInEngine::shared().installed();
+    inUse_->setText(running ? QStringLiteral("The built-in engine runs ") + running->name + QStringLiteral(".")
+                            : QStringLiteral("No model is downloaded yet."));
+    const ModelDownloader& d = ModelDownloader::shared();
+    const bool busy = d.downloading().has_value() || d.verifying();
+    for (const Row& r : rows_) {
+        const bool mine = d.downloading() && d.downloading()->id == r.model.id;
+        const bool have = installed(r.model);
+        const bool inUse = have && running && running->id == r.model.id;
+        r.download->setVisible(!have && !mine);
+        r.download->setEnabled(!busy);
+        r.cancel->setVisible(mine && !d.verifying());
+        r.use->setVisible(have && !inUse);
+        r.bar->setVisible(mine);
+        r.progress->setVisible(mine);
+        if (mine) {
+            r.bar->setValue(int(std::clamp(d.progress(), 0.0, 1.0) * 1000));
+            r.progress->setText(d.verifying() ? QStringLiteral("Checking the download…")
+                                              : progressText(d.progress(), r.model.bytes));
+        }
+        r.state->setVisible(have);
+        r.state->setText(inUse ? QStringLiteral("Installed · in use") : QStringLiteral("Installed"));
+        // The downloader keeps one error, that of the last download.
+        const bool failedHere = !mine && !have && d.error() && lastFailed_ == r.model.id;
+        r.error->setVisible(failedHere);
+        r.error->setText(failedHere ? *d.error() : QString());
+        if (mine) lastFailed_ = r.model.id;
+    }
+}

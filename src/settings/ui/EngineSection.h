@@ -1,0 +1,50 @@
+#pragma once
+// The engine settings: which local engine answers (found by itself, or Ollama), each model the built-in
+// engine can run with its size, licence and memory, its download with progress (bytes and percent) and a
+// Cancel, the installed one marked and chosen with Use, and where Ollama is reached. It redraws when the
+// downloader, the built-in engine or the engine settings change. Choosing another model stops the running
+// engine, so the next request starts it on the new file.
+#include <QList>
+
+#include "look/SetSection.h"
+#include "model/ModelChoice.h"
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class EngineSection final : public SetSection {
+    Q_OBJECT
+public:
+    explicit EngineSection(QWidget* parent = nullptr);
+    // The section over another list of models (tests).
+    EngineSection(const QList<ModelChoice>& models, quint64 physicalBytes, QWidget* parent = nullptr);
+
+    struct Row {
+        ModelChoice model;
+        SetRow* row = nullptr;
+        QPushButton* download = nullptr;
+        QPushButton* cancel = nullptr;
+        QPushButton* use = nullptr;
+        QProgressBar* bar = nullptr;
+        QLabel* progress = nullptr;
+        QLabel* state = nullptr;
+        QLabel* error = nullptr;
+    };
+    const QList<Row>& rows() const { return rows_; }
+    QComboBox* engineChoice() const { return engine_; }
+
+    // The caption under a model's name.
+    static QString caption(const ModelChoice& model, quint64 physicalBytes);
+    // "1.2 GB of 4.7 GB · 25%".
+    static QString progressText(double progress, qint64 total);
+
+private:
+    void refresh();
+
+    QList<Row> rows_;
+    QComboBox* engine_;
+    QLabel* inUse_;
+    QString lastFailed_;  // the model whose download this section last saw running
+};

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "core/Settings.h"
+#include "input/Hotkey.h"
+#include "look/SetSection.h"
+#include "look/SmallSwitch.h"
+#include "model/BuiltInEngine.h"
+#include "model/ModelDownloader.h"
+#include "model/PrivacyLedger.h"
+#include "platform/Keys.h"
+#include "settings/FeedbackOutbox.h"
+#include "settings/TalkKeyRecording.h"
+#include "settings/ui/EngineSection.h"
+#include "settings/ui/FeedbackSection.h"
+#include "settings/ui/PrivacySection.h"
+#include "settings/ui/SettingsPane.h"
+#include "settings/ui/ShortcutRecorder.h"
+#include "support/ScriptedHotKeys.h"
+#include "support/ScriptedKeyWatch.h"
+#include "support/ScriptedNetworkPath.h"
+#include "support/StandInServer.h"
+#include "support/TestHome.h"
+#include "support/WaitFor.h"
+
+namespace {
+
+class SettingsPaneTest : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        KeyWatch::setShared(&keys_);
+        PrivacyLedger::shared().reload();
+    }
+    void TearDown() override {
+        SettingsPane::installLoginItem({});
+        KeyWatch::setShared(nullptr);
+        Hotkey::setPaused(false);
+    }
+    ScriptedKeyWatch keys_;
+    ScriptedHotKeys hotKeys_;
+};
+
+TEST_F(SettingsPaneTest, SectionsInPageOrder) {
+    SettingsPane page;
+    QStringList titles;
+    for (SetSection* s : page.sections()) titles << s->titleLabel()->text();
+    EXPECT_EQ(titles, (QStringList{"TALK KEY", "WRITING", "WHAT PARLUNE READS", "FEEDBACK", "THE PILL", "COPYING",
+                                   "ENGINE", "PRIVACY"}));
+}
+
+TEST_F(SettingsPaneTest, TheTalkKeyIsRecordedAndItsPresetsWrite) {
+    SettingsPane page;
+    page.show();
+    ShortcutRecorder* rec = page.talkKey();
+    EXPECT_EQ(rec->caps(), (QStringList{"⇧", "Super"}));
+    EXPECT_TRUE(rec->presetButtons()[0]->isChecked());
+    rec->changeButton()->click();
+    EXPECT_TRUE(Hotkey::paused());
+    keys_.press(Keys::Control);
+    EXPECT_EQ(rec->chip(), QStringLiteral("⌃"));
+    keys_.press(Keys::Option);
+    keys_.release(Keys::Control);
+    keys_.release(Keys::Option);
+    EXPECT_EQ(Settings::shared().string("hotkey"), QStringLiteral("custom|786432|-1|"));
+    EXPECT_EQ(rec->caps(), (QStringList{"⌃", "Alt"}));
+    EXPECT_FALSE(Hotkey::paused());
+
+    rec->presetButtons()[2]->click();  // Fn sends nothing here
+    EXPECT_EQ(rec->warning(), TalkKeyRecording::fnRefused);
+    EXPECT_EQ(Settings::shared().string("hotkey"), QStringLiteral("custom|786432|-1|"));
+    rec->presetButtons()[1]->click();
+    EXPECT_EQ(Settings::shared().string("hotkey"), QStringLiteral("rightOption"));
+    EXPECT_EQ(rec->caps(), QStringList{"Right Alt"});
+    EXPECT_TRUE(rec->warning().isEmpty());
+}
+
+TEST_F(SettingsPaneTest, WritingControlsWriteTheirSettings) {
+    bool login = false;
+    SettingsPane::installLoginItem({[&] { return login; },
+                                    [&](bool on) {
+                                        login = on;
+                                        return true;
+                                    }});
+    SettingsPane page;
+    EXPECT_EQ(page.autoMode()->currentData().toString(), QStringLiteral("groom"));
+    page.autoMode()->setCurrentIndex(page.autoMode()->findData(QStringLiteral("punctuate")));
+    emit page.autoMode()->activated(page.autoMode()->currentIndex());
+    EXPECT_EQ(Settings::shared().string("autoMode"), QStringLiteral("punctuate"));
+
+    page.massage()->click();
+    EXPECT_TRUE(Settings::shared().boolean("massageOn", false));
+    // A tone chip edits the blend; the chips follow it.
+    page.tones()[0]->click();
+    const QString blend = Settings::shared().string("massageTone");
+    EXPECT_FALSE(blend.isEmpty());
+    EXPECT_NE(blend, QStringLiteral("polite"));
+
+    const int italian = page.translateTo()->findData(QStringLiteral("Italian"));
+    ASSERT_GE(italian, 0);
+    page.translateTo()->setCurrentIndex(italian);
+    emit page.translateTo()->activated(italian);
+    EXPECT_EQ(Settings::shared().string("translateTo"), QStringLiteral("Italian"));
+    page.sounds()->click();
+    EXPECT_FALSE(Settings::shared().boolean("sounds", true));
+    page.atLogin()->click();
+    EXPECT_TRUE(login);
+
+    // A change made elsewhere shows at once.
+    Settings::shared().set(QStringLiteral("autoMode"), QStringLiteral("off"));
+    EXPECT_EQ(page.autoMode()->currentData().toString(), QStringLiteral("off"));
+}
+
+TEST_F(SettingsPaneTest, PrivacyShowsTheLedgerAndTheDownload) {
+    PrivacySection s;
+    EXPECT_EQ(s.figures(), (QStringList{"0", "0 bytes", "0 bytes"}));
+    EXPECT_TRUE(s.privacyText().contains(QStringLiteral("the one-time model download, ")));
+    PrivacyLedger::shared().recordLocal(12'300);
+    PrivacyLedger::shared().recordDownload(2'500'000'000);
+    ASSERT_TRUE(waitServing([&] { return s.figures().value(0) == QLatin1String("1"); }, 10));
+    EXPECT_EQ(s.figures()[1], QStringLiteral("12 KB"));
+    EXPECT_TRUE(s.privacyText().contains(QStringLiteral("the one-time model download (2.5 GB), ")));
+
+    EXPECT_EQ(s.retention()->currentData().toString(), QStringLiteral("forever"));
+    s.retention()->setCurrentIndex(s.retention()->findData(QStringLiteral("days7")));
+    emit s.retention()->activated(s.retention()->currentIndex());
+    EXPECT_EQ(Settings::shared().string("audioRetention"), QStringLiteral("days7"));
+    EXPECT_TRUE(s.usageText().endsWith(QStringLiteral("They take 0 bytes now.")));
+    s.calendar()->click();
+    EXPECT_TRUE(Settings::shared().boolean("useCalendar", false));
+}
+
+TEST_F(SettingsPaneTest, FeedbackIsKeptInTheOutboxUntilItCanGo) {
+    ScriptedNetworkPath path;
+    FeedbackOutbox outbox(TestHome::root() + QStringLiteral("/feedback.json"), path);
+    FeedbackSection s(outbox);
+    EXPECT_FALSE(s.send()->isEnabled());
+    s.message()->setPlainText(QStringLiteral("The pill hides my scroll bar"));
+    s.contact()->setText(QStringLiteral("me@example.org"));
+    ASSERT_TRUE(s.send()->isEnabled());
+    s.send()->click();
+    ASSERT_EQ(outbox.pending().size(), 1);
+    EXPECT_EQ(outbox.pending()[0].message, QStringLiteral("The pill hides my scroll bar"));
+    EXPECT_EQ(outbox.pending()[0].contact, QStringLiteral("me@example.org"));
+    EXPECT_TRUE(s.message()->toPlainText().isEmpty());
+    EXPECT_EQ(s.status(), QStringLiteral("Thank you. 1 message is waiting to be sent; it goes as soon as it can."));
+}
+
+class FileServer : public StandInServer {
+public:
+    FileServer() { start(); }
+};
+
+// A model small enough to download from the loopback server.
+class EngineSectionTest : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        Settings::shared().set(QStringLiteral("modelMirror"), server.base());
+        Settings::shared().set(QStringLiteral("modelHost"), server.base());
+        body = QByteArray(4096, 'g');
+        model = ModelChoice{QStringLiteral("tiny"),
+                            QStringLiteral("Tiny"),
+                            QStringLiteral("tiny.gguf"),
+                            QUrl(QStringLiteral("https://huggingface.co/org/tiny-GGUF/resolve/main/Tiny-Q4.gguf")),
+                            body.size(),
+                            QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()),
+                            QStringLiteral("Apache 2.0"),
+                            8,
+                            QString(),
+                            false};
+    }
+    void TearDown() override {
+        ModelDownloader::shared().cancel();
+        waitServing([] { return !ModelDownloader::shared().downloading() && !ModelDownloader::shared().verifying(); },
+                    10);
+    }
+    static QStringList models() { return QDir(BuiltInEngine::modelsDir()).entryList(QDir::Files); }
+    const QString mirrorPath = QStringLiteral("/qwen/Tiny-Q4.gguf");
+    const QString hostPath = QStringLiteral("/org/tiny-GGUF/resolve/main/Tiny-Q4.gguf");
+    FileServer server;
+    QByteArray body;
+    ModelChoice model;
+};
+
+TEST_F(EngineSectionTest, CaptionAndProgressTexts) {
+    EXPECT_EQ(
+        EngineSection::caption(model, 16ull << 30),
+        QStringLiteral("0.0 GB download, once · Apache 2.0 · for computers with 8 GB+ memory (this computer: 16 GB)"));
+    EXPECT_EQ(EngineSection::progressText(0.25, 4'700'000'000), QStringLiteral("1.18 GB of 4.7 GB · 25%"));
+}
+
+TEST_F(EngineSectionTest, ADownloadShowsItsProgressAndCancelLeavesNothing) {
+    server.script(mirrorPath, {StandInServer::Answer::stalled(QByteArray(1000, 'g'), body.size())});
+    EngineSection s({model}, 16ull << 30);
+    const EngineSection::Row& row = s.rows()[0];
+    ASSERT_TRUE(row.download->isVisibleTo(&s));
+    row.download->click();
+    ASSERT_TRUE(waitServing([&] { return ModelDownloader::shared().progress() > 0; }, 20));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(row.bar->isVisibleTo(&s));
+    EXPECT_GT(row.bar->value(), 0);
+    EXPECT_TRUE(row.progress->text().endsWith(QStringLiteral("24%")));  // 1,000 of 4,096 bytes
+    EXPECT_EQ(row.progress->text(), QStringLiteral("1 KB of 4 KB · 24%"));
+    EXPECT_FALSE(row.download->isVisibleTo(&s));
+    ASSERT_TRUE(row.cancel->isVisibleTo(&s));
+    row.cancel->click();
+    ASSERT_TRUE(waitServing([&] { return models().isEmpty(); }, 20));
+    EXPECT_FALSE(row.bar->isVisibleTo(&s));
+    EXPECT_TRUE(row.download->isVisibleTo(&s));
+    EXPECT_FALSE(row.error->isVisibleTo(&s));
+}
+
+TEST_F(EngineSectionTest, ADigestMismatchShowsTheFailureAndKeepsNoFile) {
+    const QByteArray wrong(4096, 'x');
+    server.script(mirrorPath, {StandInServer::Answer{200, wrong, "application/octet-stream", false}});
+    server.script(hostPath, {StandInServer::Answer{200, wrong, "application/octet-stream", false}});
+    EngineSection s({model}, 16ull << 30);
+    const EngineSection::Row& row = s.rows()[0];
+    row.download->click();
+    ASSERT_TRUE(waitServing([&] { return row.error->isVisibleTo(&s); }, 30));
+    EXPECT_EQ(row.error->text(),
+              QStringLiteral("The download didn't match the published file, so it wasn't used. Try again."));
+    EXPECT_TRUE(models().isEmpty());
+    EXPECT_TRUE(row.download->isVisibleTo(&s));
+}
+
+TEST_F(EngineSectionTest, AnInstalledModelIsMarkedAndTheEngineChoiceIsStored) {
+    QFile f(BuiltInEngine::modelsDir() + QStringLiteral("/tiny.gguf"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(body);
+    f.close();
+    EngineSection s({model}, 16ull << 30);
+    const EngineSection::Row& row = s.rows()[0];
+    EXPECT_FALSE(row.download->isVisibleTo(&s));
+    EXPECT_TRUE(row.state->isVisibleTo(&s));
+    s.engineChoice()->setCurrentIndex(1);
+    emit s.engineChoice()->activated(1);
+    EXPECT_EQ(Settings::shared().string("engine"), QStringLiteral("ollama"));
+}
+}  // namespace

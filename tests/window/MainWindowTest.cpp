@@ -39,6 +39,8 @@ protected:
         if (kind == "HomePane") return "Home";
         if (kind == "MetricsPane") return "Metrics";
         if (kind == "YourWordsPane") return "Your words";
+        if (kind == "PillToolsPane") return "Pill tools";
+        if (kind == "SettingsPane") return "Settings";
         return {};
     }
     ManualClock clock;

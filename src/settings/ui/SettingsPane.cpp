@@ -15,10 +15,12 @@
 #include "look/SmallSwitch.h"
 #include "pill/ui/ContextSection.h"
 #include "pill/ui/PillSection.h"
+#include "settings/ui/AppTonesSection.h"
 #include "settings/ui/EngineSection.h"
 #include "settings/ui/FeedbackSection.h"
 #include "settings/ui/PrivacySection.h"
 #include "settings/ui/ShortcutRecorder.h"
+#include "settings/ui/VoiceShortcutsSection.h"
 #include "texttools/TranslateModel.h"
 #include "window/ui/PageBits.h"
 
@@ -66,7 +68,8 @@ SettingsPane::SettingsPane(QWidget* parent) : QWidget(parent) {
     col->addWidget(PageBits::title(QStringLiteral("Settings"), 32));
 
     sections_ << talkSection() << writingSection() << new ContextSection << new FeedbackSection << new PillSection
-              << new CopySection << new EngineSection << new PrivacySection;
+              << new CopySection << new EngineSection << new VoiceShortcutsSection << new AppTonesSection
+              << new PrivacySection;
     for (SetSection* s : sections_) col->addWidget(s);
     col->addStretch(1);
     outer->addWidget(PageBits::scrolling(page, this));

@@ -1,7 +1,7 @@
 #pragma once
 // The Settings page: the talk key, how dictation is written up, then what Parlune reads, the feedback
-// form, the pill, copying, the engine and privacy, one section each. Every control writes its setting at
-// once; each section redraws from the settings. Built afresh each time the page is shown.
+// form, the pill, copying, the engine, voice shortcuts, tones per app and privacy, one section each. Every control
+// writes its setting at once; each section redraws from the settings. Built afresh each time the page is shown.
 #include <QWidget>
 #include <functional>
 

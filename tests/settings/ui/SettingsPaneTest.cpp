@@ -9,6 +9,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "cleanup/AppToneStore.h"
+#include "cleanup/SnippetStore.h"
 #include "core/Settings.h"
 #include "input/Hotkey.h"
 #include "look/SetSection.h"
@@ -19,11 +21,13 @@
 #include "platform/Keys.h"
 #include "settings/FeedbackOutbox.h"
 #include "settings/TalkKeyRecording.h"
+#include "settings/ui/AppTonesSection.h"
 #include "settings/ui/EngineSection.h"
 #include "settings/ui/FeedbackSection.h"
 #include "settings/ui/PrivacySection.h"
 #include "settings/ui/SettingsPane.h"
 #include "settings/ui/ShortcutRecorder.h"
+#include "settings/ui/VoiceShortcutsSection.h"
 #include "support/ScriptedHotKeys.h"
 #include "support/ScriptedKeyWatch.h"
 #include "support/ScriptedNetworkPath.h"
@@ -54,7 +58,7 @@ TEST_F(SettingsPaneTest, SectionsInPageOrder) {
     QStringList titles;
     for (SetSection* s : page.sections()) titles << s->titleLabel()->text();
     EXPECT_EQ(titles, (QStringList{"TALK KEY", "WRITING", "WHAT PARLUNE READS", "FEEDBACK", "THE PILL", "COPYING",
-                                   "ENGINE", "PRIVACY"}));
+                                   "ENGINE", "VOICE SHORTCUTS", "TONES PER APP", "PRIVACY"}));
 }
 
 TEST_F(SettingsPaneTest, TheTalkKeyIsRecordedAndItsPresetsWrite) {
@@ -158,6 +162,41 @@ class FileServer : public StandInServer {
 public:
     FileServer() { start(); }
 };
+
+TEST_F(SettingsPaneTest, VoiceShortcutsAreAddedAndRemovedInTheirFile) {
+    const QString file = TestHome::root() + QStringLiteral("/shortcuts.json");
+    SnippetStore store(file);
+    VoiceShortcutsSection s(store);
+    EXPECT_FALSE(s.addButton()->isEnabled());
+    s.trigger()->setText(QStringLiteral("  my address "));
+    s.text()->setPlainText(QStringLiteral("1 Long Lane\nLeeds"));
+    ASSERT_TRUE(s.addButton()->isEnabled());
+    s.addButton()->click();
+    EXPECT_EQ(s.rows(), QStringList{"my address → 1 Long Lane\nLeeds"});
+    EXPECT_TRUE(s.trigger()->text().isEmpty());
+    EXPECT_EQ(SnippetStore(file).items().value(0).trigger, QStringLiteral("my address"));
+    ASSERT_EQ(s.removeButtons().size(), 1);
+    s.removeButtons()[0]->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.rows().isEmpty());
+    EXPECT_TRUE(SnippetStore(file).items().isEmpty());
+}
+
+TEST_F(SettingsPaneTest, AnAppsOwnToneDecidesAndCanBeRemoved) {
+    AppToneStore store;
+    AppTonesSection s(store);
+    s.appId()->setText(QStringLiteral("thunderbird"));
+    s.appName()->setText(QStringLiteral("Thunderbird"));
+    s.tone()->setCurrentIndex(0);  // Sweep only: no Massage in that app
+    s.addButton()->click();
+    EXPECT_EQ(s.rows(), QStringList{"Thunderbird: Sweep only (no Massage)"});
+    Settings::shared().set(QStringLiteral("massageOn"), true);
+    EXPECT_FALSE(store.rewrite(QStringLiteral("thunderbird")).on);
+    EXPECT_TRUE(AppToneStore().tone(QStringLiteral("thunderbird")).has_value());  // saved
+    s.removeButtons()[0]->click();
+    EXPECT_TRUE(s.rows().isEmpty());
+    EXPECT_TRUE(store.rewrite(QStringLiteral("thunderbird")).on);
+}
 
 // A model small enough to download from the loopback server.
 class EngineSectionTest : public HomeTest {

@@ -96,20 +96,28 @@ PrivacySection::PrivacySection(QWidget* parent) : SetSection(QStringLiteral("Pri
     calendarFile_->setAccessibleName(QStringLiteral("Calendar file"));
     connect(calendarFile_, &QLineEdit::editingFinished, this,
             [this] { Settings::shared().set(QStringLiteral("calendarFile"), calendarFile_->text().trimmed()); });
+    calendarEmail_ = new QLineEdit(calendarControls);
+    calendarEmail_->setPlaceholderText(QStringLiteral("Your email there"));
+    calendarEmail_->setFixedWidth(160);
+    calendarEmail_->setAccessibleName(QStringLiteral("Your email in the calendar"));
+    connect(calendarEmail_, &QLineEdit::editingFinished, this,
+            [this] { Settings::shared().set(QStringLiteral("calendarEmail"), calendarEmail_->text().trimmed()); });
     calendar_ = new SmallSwitch(false, calendarControls);
     calendar_->setAccessibleName(QStringLiteral("Names from my calendar"));
     connect(calendar_, &QAbstractButton::toggled, this,
             [](bool on) { Settings::shared().set(QStringLiteral("useCalendar"), on); });
     cal->addWidget(calendarFile_);
+    cal->addWidget(calendarEmail_);
     cal->addWidget(calendar_);
     add(new SetRow(QStringLiteral("Names from my calendar"),
                    QStringLiteral("Reads who is in the meeting you're in from your calendar file, so their names come "
-                                  "out right. Read on this computer only."),
+                                  "out right. Your own address tells which one is you. Read on this computer only."),
                    calendarControls));
 
     connect(&PrivacyLedger::shared(), &PrivacyLedger::changed, this, &PrivacySection::refresh);
     connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
-        if (key == retentionKey || key == QLatin1String("useCalendar") || key == QLatin1String("calendarFile"))
+        if (key == retentionKey || key == QLatin1String("useCalendar") || key == QLatin1String("calendarFile") ||
+            key == QLatin1String("calendarEmail"))
             refresh();
     });
     refresh();
@@ -139,4 +147,6 @@ void PrivacySection::refresh() {
         calendar_->setChecked(Settings::shared().boolean(QStringLiteral("useCalendar"), false));
     }
     if (!calendarFile_->hasFocus()) calendarFile_->setText(Settings::shared().string(QStringLiteral("calendarFile")));
+    if (!calendarEmail_->hasFocus())
+        calendarEmail_->setText(Settings::shared().string(QStringLiteral("calendarEmail")));
 }

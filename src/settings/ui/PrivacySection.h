@@ -22,6 +22,7 @@ public:
     QString usageText() const;
     SmallSwitch* calendar() const { return calendar_; }
     QLineEdit* calendarFile() const { return calendarFile_; }
+    QLineEdit* calendarEmail() const { return calendarEmail_; }
 
     // The privacy paragraph, with the download's size after the words on it when anything was downloaded.
     static QString text(qint64 downloadBytes);
@@ -35,4 +36,5 @@ private:
     SetRow* retentionRow_;
     SmallSwitch* calendar_;
     QLineEdit* calendarFile_;
+    QLineEdit* calendarEmail_;
 };

@@ -75,8 +75,8 @@ SettingsPane::SettingsPane(QWidget* parent) : QWidget(parent) {
     outer->addWidget(PageBits::scrolling(page, this));
 
     connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
-        static const QStringList mine = {"autoMode",    "massageOn",        "massageTone",
-                                         "translateTo", "pasteTranslation", "sounds"};
+        static const QStringList mine = {"autoMode",         "massageOn", "massageTone",  "translateTo",
+                                         "pasteTranslation", "sounds",    "weaveLearning"};
         if (mine.contains(key)) refresh();
     });
     refresh();
@@ -145,6 +145,12 @@ SetSection* SettingsPane::writingSection() {
                       translate));
     s->add(PageBits::rule());
 
+    learning_ = boundSwitch(QStringLiteral("weaveLearning"), true, QStringLiteral("Use the words you're learning"));
+    s->add(new SetRow(QStringLiteral("Use the words you're learning"),
+                      QStringLiteral("Groom may put a word you're practising in place of a vaguer one you said."),
+                      learning_));
+    s->add(PageBits::rule());
+
     sounds_ = boundSwitch(QStringLiteral("sounds"), true, QStringLiteral("Sounds"));
     s->add(
         new SetRow(QStringLiteral("Sounds"), QStringLiteral("A soft sound when recording starts and stops."), sounds_));
@@ -172,7 +178,7 @@ void SettingsPane::refresh() {
     translateTo_->setCurrentIndex(std::max(0, translateTo_->findData(setting("translateTo", ""))));
     for (auto [s, key, fallback] :
          {std::tuple{massage_, "massageOn", false}, std::tuple{paste_, "pasteTranslation", false},
-          std::tuple{sounds_, "sounds", true}}) {
+          std::tuple{sounds_, "sounds", true}, std::tuple{learning_, "weaveLearning", true}}) {
         const QSignalBlocker quiet(s);
         s->setChecked(Settings::shared().boolean(QString::fromLatin1(key), fallback));
     }

@@ -39,6 +39,7 @@ public:
     QComboBox* translateTo() const { return translateTo_; }
     SmallSwitch* pasteTranslation() const { return paste_; }
     SmallSwitch* sounds() const { return sounds_; }
+    SmallSwitch* learning() const { return learning_; }
     SmallSwitch* atLogin() const { return atLogin_; }
 
 private:
@@ -54,5 +55,6 @@ private:
     QComboBox* translateTo_ = nullptr;
     SmallSwitch* paste_ = nullptr;
     SmallSwitch* sounds_ = nullptr;
+    SmallSwitch* learning_ = nullptr;
     SmallSwitch* atLogin_ = nullptr;
 };

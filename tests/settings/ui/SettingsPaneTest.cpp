@@ -115,6 +115,8 @@ TEST_F(SettingsPaneTest, WritingControlsWriteTheirSettings) {
     EXPECT_EQ(Settings::shared().string("translateTo"), QStringLiteral("Italian"));
     page.sounds()->click();
     EXPECT_FALSE(Settings::shared().boolean("sounds", true));
+    page.learning()->click();
+    EXPECT_FALSE(Settings::shared().boolean("weaveLearning", true));
     page.atLogin()->click();
     EXPECT_TRUE(login);
 
@@ -140,6 +142,9 @@ TEST_F(SettingsPaneTest, PrivacyShowsTheLedgerAndTheDownload) {
     EXPECT_TRUE(s.usageText().endsWith(QStringLiteral("They take 0 bytes now.")));
     s.calendar()->click();
     EXPECT_TRUE(Settings::shared().boolean("useCalendar", false));
+    s.calendarEmail()->setText(QStringLiteral(" me@example.org "));
+    emit s.calendarEmail()->editingFinished();
+    EXPECT_EQ(Settings::shared().string("calendarEmail"), QStringLiteral("me@example.org"));
 }
 
 TEST_F(SettingsPaneTest, FeedbackIsKeptInTheOutboxUntilItCanGo) {

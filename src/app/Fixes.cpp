@@ -35,24 +35,9 @@ void Fixes::attach(DictationSteps& steps) {
     steps.onEditLast = [this](const VoiceCommand::LastEdit& edit, const std::optional<RunningApp>& app, int job) {
         editLast(edit, app, job);
     };
-    steps.onTyped = [this](const DeliveryInputs& delivery) { afterTyping(delivery); };
-}
-
-void Fixes::afterTyping(const DeliveryInputs& d) {
-    if (!handlers_ || !Pill::on(QString::fromLatin1(Pill::Key::flagMisheard))) return;
-    const QStringList vocabulary = WordStore::shared().vocabulary();
-    const QList<FixOffer> offers = FixOffers::fromWords(d.typedText, vocabulary, vocabulary);
-    for (const FixOffer& offer : offers)
-        CaptureStore::shared().update(d.captureID, [offer](Capture& c) { FixOffers::addUnsure(c, offer); });
-    FixBarInputs in;
-    in.job = d.job;
-    in.targetApp = d.targetApp;
-    in.box = d.box;
-    in.style = d.style;
-    in.captureID = d.captureID;
-    in.typedText = d.typedText;
-    in.offers = offers;
-    handlers_->show(in);
+    steps.onFixBar = [this](const FixBarInputs& in) {
+        if (handlers_) handlers_->show(in);
+    };
 }
 
 void Fixes::editLast(const VoiceCommand::LastEdit& edit, const std::optional<RunningApp>& app, std::optional<int> job) {

@@ -21,8 +21,6 @@ public:
     // Joins the delivery's steps: their typed dictations and spoken edits come here.
     void attach(DictationSteps& steps);
 
-    // A dictation was just typed: offers for words that sound like the user's own.
-    void afterTyping(const DeliveryInputs& delivery);
     void editLast(const VoiceCommand::LastEdit& edit, const std::optional<RunningApp>& app, std::optional<int> job);
 
 private:

@@ -47,6 +47,7 @@ void RunFinish::finish() {
     inputs.targetIsSelf = context.targetIsSelf;
     inputs.selectedAtStart = context.selectedAtStart;
     inputs.boxAtStart = context.boxAtStart;
+    inputs.boxContext = context.boxContext;
     inputs.streamGroom = app_.start().takeGroom();
     const ToneRewrite rewrite = AppToneStore::shared().rewrite(
         inputs.targetApp && !inputs.targetApp->id.isEmpty() ? std::optional(inputs.targetApp->id) : std::nullopt);

@@ -80,6 +80,11 @@ QString blankLine(int number, const ContextSpot& spot, const Place& place) {
 
 QList<std::optional<int>> fitsContext(const QString& text, const QList<ContextSpot>& spots, const QStringList& words,
                                       const Context& context) {
+    return fitsContext(text, spots, words, boxContext(), context);
+}
+
+QList<std::optional<int>> fitsContext(const QString& text, const QList<ContextSpot>& spots, const QStringList& words,
+                                      const std::optional<QString>& box, const Context& context) {
     if (spots.isEmpty()) return {};
     if (!modelGateOpen()) return QList<std::optional<int>>(spots.size(), 0);
 
@@ -113,8 +118,7 @@ QList<std::optional<int>> fitsContext(const QString& text, const QList<ContextSp
         words.mid(0, mostNamedWords).join(QStringLiteral(", ")) +
         QStringLiteral(".\nAnswer with the chosen words, one per blank, in order, copied exactly.");
     QString prompt;
-    if (const std::optional<QString> box = boxContext())
-        prompt = QStringLiteral("Written earlier in the same box: ") + *box + QStringLiteral("\n\n");
+    if (box) prompt = QStringLiteral("Written earlier in the same box: ") + *box + QStringLiteral("\n\n");
     prompt +=
         QStringLiteral("Whole message: ") + text + QStringLiteral("\n\nBlanks:\n") + lines.join(QLatin1Char('\n'));
 

@@ -22,5 +22,9 @@ struct ContextSpot {
 // as typed. Without a model every spot answers 0 (its offer stays as it is).
 QList<std::optional<int>> fitsContext(const QString& text, const QList<ContextSpot>& spots, const QStringList& words,
                                       const Context& context = {});
+// The same with the text written earlier in the box taken from `box` rather than from the latest
+// dictation start: a write-up checks against its own run's box, whatever run started since.
+QList<std::optional<int>> fitsContext(const QString& text, const QList<ContextSpot>& spots, const QStringList& words,
+                                      const std::optional<QString>& box, const Context& context = {});
 
 }  // namespace Cleaner

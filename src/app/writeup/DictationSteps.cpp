@@ -210,7 +210,10 @@ bool DictationSteps::deliver(const DeliveryInputs& d) {
         Clock::shared().after(0.05, [this, text, d] {
             Paster::paste(text);
             lastPasteAt_ = Clock::shared().now();
+            pastedJob_ = d.job;
             if (onTyped) onTyped(d);
+            if (waitingBar_ && waitingBar_->job == d.job && onFixBar)
+                onFixBar(*std::exchange(waitingBar_, std::nullopt));
         });
         remember(d);
         host_.done(d.job);
@@ -244,4 +247,13 @@ void DictationSteps::screenWordsTyped(int job, const MirrorScan& scan, const QSt
     // newer run has started since.
     Q_UNUSED(job);
     if (onScreenWords) onScreenWords(scan, typed);
+}
+
+void DictationSteps::fixBar(const FixBarInputs& in) {
+    // The bar works on the text as it stands in the box: it waits for its run's paste.
+    if (in.job != pastedJob_) {
+        waitingBar_ = in;
+        return;
+    }
+    if (onFixBar) onFixBar(in);
 }

@@ -35,6 +35,8 @@ public:
     std::function<void(const VoiceCommand::LastEdit& edit, const std::optional<RunningApp>& app, int job)> onEditLast;
     // A dictation was typed into its application (the run has ended; its paste time is recorded).
     std::function<void(const DeliveryInputs& delivery)> onTyped;
+    // Shows a typed dictation's fix bar (its text is in place by then).
+    std::function<void(const FixBarInputs& in)> onFixBar;
     std::function<void(const QString& text, const QString& day)> addTodo;
     // The screen words a typed dictation used.
     std::function<void(const MirrorScan& scan, const QString& typed)> onScreenWords;
@@ -67,6 +69,7 @@ public:
     void shortcut(int job, const std::optional<RunningApp>& app, bool targetIsSelf, const Snippet& snippet) override;
     bool deliver(const DeliveryInputs& delivery) override;
     void screenWordsTyped(int job, const MirrorScan& scan, const QString& typed) override;
+    void fixBar(const FixBarInputs& in) override;
 
     // The label of a to-do's day: "Today", else the weekday's full name (today's when unreadable).
     static QString dayLabel(const QString& day, const QDate& today);
@@ -84,4 +87,6 @@ private:
     CaptureStore& captures_;
     QList<RecentHold> recent_;
     std::optional<QDateTime> lastPasteAt_;
+    int pastedJob_ = 0;                       // the last run whose text went in
+    std::optional<FixBarInputs> waitingBar_;  // a fix bar that came before its run's paste
 };

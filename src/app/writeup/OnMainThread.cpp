@@ -88,3 +88,7 @@ bool OnMainThread::deliver(const DeliveryInputs& delivery) {
 void OnMainThread::screenWordsTyped(int job, const MirrorScan& scan, const QString& typed) {
     run([&] { steps_.screenWordsTyped(job, scan, typed); });
 }
+
+void OnMainThread::fixBar(const FixBarInputs& in) {
+    run([&] { steps_.fixBar(in); });
+}

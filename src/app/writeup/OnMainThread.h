@@ -24,6 +24,7 @@ public:
     void shortcut(int job, const std::optional<RunningApp>& app, bool targetIsSelf, const Snippet& snippet) override;
     bool deliver(const DeliveryInputs& delivery) override;
     void screenWordsTyped(int job, const MirrorScan& scan, const QString& typed) override;
+    void fixBar(const FixBarInputs& in) override;
 
     // Runs `work` on the event loop's thread and waits for it. Once the program is quitting nothing more
     // runs there and the call returns at once.

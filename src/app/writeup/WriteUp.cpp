@@ -5,6 +5,7 @@
 #include <future>
 
 #include "app/writeup/RecordingLength.h"
+#include "app/writeup/SenseCheck.h"
 #include "cleanup/CleanupRules.h"
 #include "cleanup/FaithfulGuards.h"
 #include "cleanup/SnippetStore.h"
@@ -99,10 +100,12 @@ bool WriteUp::transcript() {
     if (live) {
         heard_ = *live;
         source = QStringLiteral("live");
+        doubts_ = in_.live->doubts();
     } else {
         source = QStringLiteral("file");
         QString error;
         const std::optional<QString> text = Transcriber::transcribe(in_.url, stores_.words.vocabulary(), error);
+        doubts_ = Transcriber::lastDoubts();
         if (text) {
             heard_ = *text;
         } else {
@@ -311,5 +314,25 @@ void WriteUp::dictation() {
     delivery.box = box;
     delivery.readyAt = Clock::shared().now();
     const bool typed = steps_.deliver(delivery);
-    if (typed && in_.mirrorScan) steps_.screenWordsTyped(in_.job, *in_.mirrorScan, delivery.typedText);
+
+    SenseInputs sense;
+    sense.job = in_.job;
+    sense.targetApp = in_.targetApp;
+    sense.heard = heard_;
+    sense.doubts = doubts_;
+    sense.typedText = typedText;
+    sense.style = style;
+    sense.untranslated = !translation.has_value();
+    sense.massage = in_.massage;
+    sense.tones = tones;
+    sense.massageApplied = massageLabel.has_value();
+    sense.onePass = routed.onePass;
+    sense.duration = duration_;
+    sense.mirrorScan = in_.mirrorScan;
+    sense.terms = terms;
+    sense.captureID = capture.id;
+    sense.box = box;
+    sense.boxContext = in_.boxContext;
+    sense.vocabulary = vocabulary;
+    SenseCheck(std::move(sense), steps_, stores_.captures, passes_).run(typed);
 }

@@ -12,6 +12,7 @@
 #include "app/writeup/WriteUpInputs.h"
 #include "app/writeup/WriteUpPasses.h"
 #include "app/writeup/WriteUpSteps.h"
+#include "input/SpeechDoubt.h"
 
 class CaptureStore;
 class SnippetStore;
@@ -58,5 +59,6 @@ private:
     std::optional<double> duration_;
     double taskStart_ = 0;
     QString heard_;
+    QList<SpeechDoubt> doubts_;
     bool failed_ = false;
 };

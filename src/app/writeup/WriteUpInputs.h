@@ -31,7 +31,8 @@ struct WriteUpInputs {
     std::optional<MirrorScan> mirrorScan;
     std::optional<QString> translateTo;
     bool pasteTranslation = false;
-    AxRef boxAtStart;  // the focused element at key-down
+    AxRef boxAtStart;                   // the focused element at key-down
+    std::optional<QString> boxContext;  // the text before the caret at key-down, when it was read
 };
 
 // What the delivery step is given to type one dictation.

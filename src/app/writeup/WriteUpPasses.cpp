@@ -4,6 +4,7 @@
 #include "cleanup/CommandPass.h"
 #include "cleanup/GroomPass.h"
 #include "cleanup/MassagePass.h"
+#include "cleanup/MisheardCheck.h"
 #include "cleanup/OnePass.h"
 #include "cleanup/TranslatePass.h"
 #include "todos/TodoVoice.h"
@@ -29,6 +30,13 @@ WriteUpPasses WriteUpPasses::real() {
     passes.parseTodo = [](const QString& text) -> std::optional<TodoParse> {
         if (const auto said = TodoVoice::parse(text)) return TodoParse{said->text, said->day};
         return std::nullopt;
+    };
+    passes.misheard = [](const QString& heard, const QList<SpeechDoubt>& doubts, const QStringList& words) {
+        return Cleaner::misheard(heard, doubts, words);
+    };
+    passes.fitsContext = [](const QString& text, const QList<Cleaner::ContextSpot>& spots, const QStringList& words,
+                            const std::optional<QString>& box) {
+        return Cleaner::fitsContext(text, spots, words, box);
     };
     passes.engineSetting = [] { return LocalModel::setting(); };
     passes.backend = [] { return LocalModel::backend(); };

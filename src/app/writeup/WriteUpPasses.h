@@ -7,8 +7,11 @@
 #include <functional>
 #include <optional>
 
+#include "cleanup/ContextCheck.h"
+#include "cleanup/MisheardWord.h"
 #include "cleanup/Style.h"
 #include "cleanup/Tone.h"
+#include "input/SpeechDoubt.h"
 #include "model/LocalModel.h"
 
 // A to-do said aloud: its text and its day (yyyy-MM-dd).
@@ -27,6 +30,13 @@ struct WriteUpPasses {
     std::function<std::optional<QString>(const QString&, const QString&)> translate;
     std::function<std::optional<QString>(const QString& instruction, const QString& text)> command;
     std::function<std::optional<TodoParse>(const QString&)> parseTodo;
+    // The misheard-word check of a transcript's doubtful spots against the user's words.
+    std::function<QList<MisheardWord>(const QString& heard, const QList<SpeechDoubt>&, const QStringList& words)>
+        misheard;
+    // The context check of typed text's offers, with the run's own box text.
+    std::function<QList<std::optional<int>>(const QString& text, const QList<Cleaner::ContextSpot>&,
+                                            const QStringList& words, const std::optional<QString>& box)>
+        fitsContext;
     std::function<QString()> engineSetting;
     std::function<std::optional<LocalModel::Backend>()> backend;
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/writeup/FixOffers.h"
 #include "app/writeup/WriteUpInputs.h"
 #include "cleanup/SnippetStore.h"
 #include "cleanup/VoiceCommand.h"
@@ -53,4 +54,7 @@ public:
         Q_UNUSED(scan);
         Q_UNUSED(typed);
     }
+    // The fix bar step of a typed dictation: its offers and the Massage dials, shown once the text is in
+    // place, only while the run is current and nothing else is running.
+    virtual void fixBar(const FixBarInputs& in) { Q_UNUSED(in); }
 };

@@ -113,6 +113,22 @@ TEST_F(DictationStepsTest, PractisedWordsUsedRaiseTheBubbleAfterAMoment) {
     EXPECT_EQ(TestHome::logLinesStarting("new words used: ").size(), 2);
 }
 
+TEST_F(DictationStepsTest, TheFixBarWaitsForItsRunsTextToBeInTheBox) {
+    QStringList shown;
+    steps->onFixBar = [&](const FixBarInputs& in) { shown << QString::number(in.job) + " " + box->text.value_or(""); };
+    const DeliveryInputs d = delivery();
+    ASSERT_TRUE(steps->deliver(d));
+    FixBarInputs bar;
+    bar.job = 3;
+    steps->fixBar(bar);
+    EXPECT_TRUE(shown.isEmpty());
+    advance(0.05);
+    EXPECT_EQ(shown, QStringList{"3 Dear Sam, hello there "});
+    // Once the text is in, the bar shows at once.
+    steps->fixBar(bar);
+    EXPECT_EQ(shown.size(), 2);
+}
+
 TEST_F(DictationStepsTest, CodeGetsNoBlank) {
     DeliveryInputs d = delivery();
     d.style = Style::code;

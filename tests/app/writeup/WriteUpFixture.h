@@ -21,6 +21,8 @@ class RecordingSteps final : public WriteUpSteps {
 public:
     QStringList calls;
     std::optional<DeliveryInputs> delivered;
+    std::optional<FixBarInputs> bar;
+    bool typed = true;  // what deliver answers
     bool isTrusted = true;
     std::optional<QString> copied;  // what the copy shortcut finds
 
@@ -55,7 +57,14 @@ public:
     bool deliver(const DeliveryInputs& delivery) override {
         note(delivery.job, "deliver " + delivery.typedText);
         delivered = delivery;
-        return true;
+        return typed;
+    }
+    void screenWordsTyped(int job, const MirrorScan&, const QString& text) override {
+        note(job, "screen words " + text);
+    }
+    void fixBar(const FixBarInputs& in) override {
+        note(in.job, "fix bar");
+        bar = in;
     }
 
 private:

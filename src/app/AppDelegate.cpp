@@ -94,7 +94,7 @@ AppDelegate::AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std
     tools_ = std::make_unique<ToolDispatch>(*this, *tray_);
     highlights_ = std::make_unique<HighlightWatch>(
         HighlightWatch::Parts{[this] { return run_->state() == RunState::State::idle; }, pill_->pill, *seams_.fixer,
-                              *seams_.highlightTools, tools_->lastOffered});
+                              *fixes_, tools_->lastOffered});
     windows_->askMic = [this] {
         if (!quitting_) askMic();
     };

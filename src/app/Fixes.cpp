@@ -24,6 +24,10 @@ void Fixes::attach(DictationSteps& steps) {
             *chooser, static_cast<RunHost&>(*this), CaptureStore::shared(), WordStore::shared(),
             FixHandlers::Services{[this] { return app_.run().state() == RunState::State::idle; },
                                   [] { return Accessibility::shared().trusted(); }, lastPaste, model});
+    if (chooser)
+        tones_ =
+            std::make_unique<ToneOffers>(*chooser, static_cast<RunHost&>(*this), WordStore::shared(),
+                                         ToneOffers::Services{[] { return Accessibility::shared().trusted(); }, model});
     edits_ = std::make_unique<SpokenEdits>(
         steps.recent(),
         SpokenEdits::Host{[this](std::optional<int> job) { app_.done(job); },
@@ -43,6 +47,13 @@ void Fixes::attach(DictationSteps& steps) {
 void Fixes::editLast(const VoiceCommand::LastEdit& edit, const std::optional<RunningApp>& app, std::optional<int> job) {
     if (edits_) edits_->editLast(edit, app, job);
 }
+
+void Fixes::offerTones(const QString& text, const std::optional<RunningApp>& app, const QDateTime& pastedAt,
+                       bool selected, const QString& title) {
+    if (tones_) tones_->offerTones(text, app, pastedAt, selected, title);
+}
+
+bool Fixes::massageAsking() const { return tones_ && tones_->massageAsking(); }
 
 int Fixes::job() const { return app_.run().job(); }
 void Fixes::done(int job) { app_.done(job); }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/fixes/ToneOffers.h"
 #include "app/writeup/DictationSteps.h"
 #include "cleanup/VoiceCommand.h"
 
@@ -13,7 +14,7 @@ class AppDelegate;
 class FixHandlers;
 class SpokenEdits;
 
-class Fixes final : private RunHost {
+class Fixes final : public ToneOfferer, private RunHost {
 public:
     explicit Fixes(AppDelegate& app);
     ~Fixes() override;
@@ -22,6 +23,11 @@ public:
     void attach(DictationSteps& steps);
 
     void editLast(const VoiceCommand::LastEdit& edit, const std::optional<RunningApp>& app, std::optional<int> job);
+
+    // ToneOfferer: nothing without the program's fix bar.
+    void offerTones(const QString& text, const std::optional<RunningApp>& app, const QDateTime& pastedAt, bool selected,
+                    const QString& title) override;
+    bool massageAsking() const override;
 
 private:
     // RunHost
@@ -35,4 +41,5 @@ private:
     QObject context_;
     std::unique_ptr<FixHandlers> handlers_;
     std::unique_ptr<SpokenEdits> edits_;
+    std::unique_ptr<ToneOffers> tones_;
 };

@@ -4,8 +4,8 @@
 #include <QTextBoundaryFinder>
 
 #include "app/ToolDispatch.h"
+#include "app/fixes/ToneOffers.h"
 #include "app/seams/FixSeams.h"
-#include "app/seams/HighlightToolsSeam.h"
 #include "core/LiveState.h"
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -71,7 +71,7 @@ void HighlightWatch::gotHighlight(const std::optional<QString>& text, const Runn
     const QString t = text ? text->trimmed() : QString();
     QString& lastOffered = parts_.lastOffered;
     if (t.isEmpty()) {
-        if (parts_.tools.massageAsking() && parts_.fixer.showing()) parts_.fixer.hide();
+        if (parts_.tones.massageAsking() && parts_.fixer.showing()) parts_.fixer.hide();
         lastOffered.clear();
         return;
     }
@@ -86,12 +86,12 @@ void HighlightWatch::gotHighlight(const std::optional<QString>& text, const Runn
     if (n < 8) return;
     if (characters(t, 4000) > 4000 || t == lastOffered) return;
     if (Paster::noTextBox(app, AxRef()) || !Paster::focusedIsEditable(app)) return;
-    if (parts_.fixer.showing() && !parts_.tools.massageAsking()) return;
+    if (parts_.fixer.showing() && !parts_.tones.massageAsking()) return;
     lastOffered = t;
     slog(QStringLiteral("highlight: %1 words in %2 · offered Massage")
              .arg(n)
              .arg(app.name.isEmpty() ? QStringLiteral("?") : app.name));
     // As pasted long ago: the in-place fixer never deletes by keys text Parlune did not type.
-    parts_.tools.offerTones(t, app, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), true,
+    parts_.tones.offerTones(t, app, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), true,
                             QStringLiteral("Highlighted %1 words").arg(n));
 }

@@ -15,7 +15,7 @@
 
 class DockPill;
 class FixBarSeam;
-class HighlightToolsSeam;
+class ToneOfferer;
 
 class HighlightWatch {
 public:
@@ -23,7 +23,7 @@ public:
         std::function<bool()> idle;  // no dictation is recording or being written up
         DockPill& pill;
         FixBarSeam& fixer;
-        HighlightToolsSeam& tools;
+        ToneOfferer& tones;
         QString& lastOffered;  // shared with the tray's Massage tool
     };
     explicit HighlightWatch(Parts parts);

@@ -193,8 +193,8 @@ void ToolDispatch::massage() {
     }
     lastOffered = *text;
     // As pasted long ago: the in-place fixer never deletes by keys text Parlune did not type.
-    app_.seams().highlightTools->offerTones(*text, arsenalTarget_, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), true,
-                                            QStringLiteral("Massage these words"));
+    app_.fixes().offerTones(*text, arsenalTarget_, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), true,
+                            QStringLiteral("Massage these words"));
 }
 
 void ToolDispatch::translate() {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/HighlightWatch.h"
+#include "app/fixes/ToneOffers.h"
 #include "app/seams/FixSeams.h"
-#include "app/seams/HighlightToolsSeam.h"
 #include "core/LiveState.h"
 #include "pill/DockPill.h"
 #include "support/Desktop.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-class RecordingTools : public HighlightToolsSeam {
+class RecordingTools : public ToneOfferer {
 public:
     void offerTones(const QString& text, const std::optional<RunningApp>&, const QDateTime& pastedAt, bool selected,
                     const QString& title) override {
@@ -24,6 +24,7 @@ public:
         EXPECT_TRUE(selected);
         EXPECT_LT(pastedAt.toSecsSinceEpoch(), 60);  // as pasted long ago
     }
+    bool massageAsking() const override { return false; }
     QStringList offers, titles;
 };
 

@@ -249,4 +249,37 @@ TEST_F(DictationE2ETest, ATapRecordsNothing) {
     waitForCaptures(1);
 }
 
+// A name shown in the window in front reaches the recogniser's contextual words and the engine's
+// instructions, and the typed text that uses it is checked and counted.
+TEST_F(DictationE2ETest, ANameOnTheScreenReachesTheRecogniserAndTheEngine) {
+    // The caret at the start: the name is on the screen but not in the text before the cursor.
+    ASSERT_TRUE(target->set(QStringLiteral("box"), QStringLiteral("Hi Sarah, the Acme Corp rollout starts next week")));
+    ASSERT_TRUE(target->send(QStringLiteral("select 0 0")));
+    useStandInSpeech(QStringLiteral("please send the rollout notes to sarah before friday"));
+    StandInOllama ollama;
+    const QString answer = QStringLiteral("Please send the rollout notes to Sarah before Friday.");
+    ollama.replies({QString::fromStdString(nlohmann::json({{"text", answer.toStdString()}}).dump())});
+    launch(ollama.base());
+    dictate(questionPhrase);
+    waitForCaptures(1);
+    ASSERT_TRUE(Desktop::waitFor([] { return logText().contains(" fix offers: "); }, 60000)) << logText().toStdString();
+
+    bool inPrompt = false;
+    for (const nlohmann::json& request : StandInWhisper::requests())
+        inPrompt |= QString::fromStdString(request["fields"].value("prompt", std::string())).contains("Sarah");
+    EXPECT_TRUE(inPrompt) << "whisper requests: " << StandInWhisper::requests().size();
+    bool inInstructions = false;
+    for (const StandInServer::Recorded& chat : ollama.requests(QStringLiteral("/api/chat")))
+        inInstructions |= QString::fromStdString(chat.json()["messages"][0]["content"].get<std::string>())
+                              .contains(QLatin1String("Sarah"));
+    EXPECT_TRUE(inInstructions);
+
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(" mirror: used ")) << log.toStdString();
+    EXPECT_TRUE(log.contains(" sense check ")) << log.toStdString();
+    EXPECT_TRUE(
+        target->waitFor([](const TargetState& s) { return s.box.contains(QLatin1String("Sarah before")); }, 30000))
+        << target->state().box.toStdString();
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 // Other tones for a passage in another application: when the dials are offered, the first rewording of a
 // highlight replacing the selection, later ones going through the in-place fixer from the first wording,
 // undo, and the copy where nothing may be edited.
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "FixesFixture.h"
 #include "app/fixes/ToneOffers.h"
@@ -134,8 +136,9 @@ TEST_F(ToneOffersTest, WithoutAccessibilityEveryRewordingIsCopiedWithAMessage) {
     settle(1);
     EXPECT_EQ(bar->massage(), FixChooser::MassageState::done("Formal"));
     EXPECT_EQ(*box->text, passage);  // the application's text is untouched
-    EXPECT_EQ(clipboard.text(), formal);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), formal);
     EXPECT_EQ(shown, QStringList{"Couldn't edit there · reworded text copied"});
+    ASSERT_FALSE(toneLines().isEmpty());
     EXPECT_TRUE(toneLines().last().endsWith(" chars via copied"));
 }
 

@@ -168,7 +168,8 @@ TEST_F(DictationE2ETest, TheStandInEnginesAnswerIsTypedAndAnUnfaithfulOneRefused
     waitForCaptures(2);
     const Capture second = captures().first();
     EXPECT_FALSE(second.text.contains(QLatin1String("budget"))) << second.text.toStdString();
-    ASSERT_TRUE(target->waitFor([&](const TargetState& s) { return !s.box.trimmed().isEmpty(); }, 30000));
+    ASSERT_TRUE(target->waitFor([&](const TargetState& s) { return !s.box.trimmed().isEmpty(); }, 30000))
+        << logText().toStdString();
     EXPECT_FALSE(target->state().box.contains(QLatin1String("budget")));
 }
 

@@ -48,6 +48,8 @@
 #include "platform/speech/WhisperServer.h"
 #include "settings/ui/SettingsPane.h"
 #include "todos/TodoStore.h"
+#include "vocabulary/ui/VocabularyPane.h"
+#include "window/ui/YourWordsPane.h"
 
 namespace {
 constexpr double sweepEvery = 21600;     // the audio sweep: every 6 hours
@@ -76,6 +78,7 @@ AppDelegate::AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std
     if (!windows_) windows_ = std::make_unique<DesktopWindows>();
     seams_.fixer = std::make_unique<FixBar>();
     seams_.bubble = std::make_unique<WordBubbleSlot>();
+    YourWordsPane::setGrowPage([](QWidget* parent) -> QWidget* { return new VocabularyPane(true, parent); });
     seams_.inPlaceFix = std::make_unique<InPlaceWatch>();
     fixes_ = std::make_unique<Fixes>(*this);
     fixes_->attach(delivery_->steps());

@@ -13,6 +13,7 @@
 #include "input/ui/VisualEffect.h"
 #include "look/TextLook.h"
 #include "pill/Pill.h"
+#include "vocabulary/ui/ProgressDots.h"
 
 namespace {
 
@@ -55,28 +56,6 @@ protected:
 
 private:
     QColor fill_;
-};
-
-// Three dots, the first `nth` of them in the mark colour.
-class Dots : public QWidget {
-public:
-    Dots(int nth, QWidget* parent) : QWidget(parent), nth_(nth) { setFixedSize(3 * 8 + 2 * 3, 8); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        QColor rest = TextLook::secondary(this);
-        rest.setAlphaF(rest.alphaF() * 0.3f);
-        for (int i = 0; i < 3; ++i) {
-            p.setBrush(i < nth_ ? WordBubbleView::mark(nth_) : rest);
-            p.drawEllipse(QRectF(i * 11, 0, 8, 8));
-        }
-    }
-
-private:
-    int nth_;
 };
 
 }  // namespace
@@ -126,7 +105,9 @@ WordBubbleView::WordBubbleView(const QList<WordHit>& hits, QWidget* parent) : QW
             lines->addWidget(line);
         }
         row->addLayout(lines);
-        row->addWidget(new Dots(hit.nth, effect), 0, Qt::AlignVCenter);
+        QColor rest = TextLook::secondary(this);
+        rest.setAlphaF(rest.alphaF() * 0.3f);
+        row->addWidget(new ProgressDots(hit.nth, mark(hit.nth), rest, 3, effect), 0, Qt::AlignVCenter);
         column->addLayout(row);
     }
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -23,6 +23,16 @@ QColor alpha(QColor c, double a) {
     return c;
 }
 
+// A symbol in one colour, for a label or a button.
+QPixmap tinted(const QString& symbol, const QColor& colour, int size) {
+    QPixmap pm(size * 2, size * 2);
+    pm.setDevicePixelRatio(2);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    Symbol::draw(p, PillIcons::themeName(symbol), QRect(0, 0, size, size), colour);
+    return pm;
+}
+
 QLabel* text(const QString& s, int size, QFont::Weight weight, const QColor& colour, QWidget* parent) {
     auto* l = new QLabel(s, parent);
     l->setTextFormat(Qt::PlainText);
@@ -208,14 +218,16 @@ void HowToOverlay::rebuild() {
     head->setSpacing(8);
     if (guides.size() == 1) {
         auto* icon = new QLabel(card);
-        icon->setPixmap(Symbol::icon(PillIcons::themeName(guide->icon)).pixmap(14, 14));
+        icon->setPixmap(tinted(guide->icon, green(), 14));
         head->addWidget(icon);
         header_ = text(QStringLiteral("How to use ") + guide->name, 13, QFont::DemiBold, green(), card);
         head->addWidget(header_);
     } else {
         for (int i = 0; i < guides.size(); ++i) {
-            auto* tab = new QPushButton(Symbol::icon(PillIcons::themeName(guides[i].icon)), guides[i].name, card);
             const bool on = i == shownTool;
+            auto* tab =
+                new QPushButton(QIcon(tinted(guides[i].icon, on ? QColor(Qt::white) : TextLook::primary(this), 12)),
+                                guides[i].name, card);
             tab->setFlat(true);
             tab->setCursor(Qt::PointingHandCursor);
             tab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 12px; "
@@ -295,7 +307,7 @@ void HowToOverlay::rebuild() {
         auto* tipRow = new QHBoxLayout;
         tipRow->setSpacing(6);
         auto* bulb = new QLabel(card);
-        bulb->setPixmap(Symbol::icon(QStringLiteral("dialog-information-symbolic")).pixmap(12, 12));
+        bulb->setPixmap(tinted(QStringLiteral("dialog-information-symbolic"), TextLook::secondary(this), 12));
         tipRow->addWidget(bulb, 0, Qt::AlignTop);
         tip_ = text(*guide->tip, 12, QFont::Normal, TextLook::secondary(this), card);
         tip_->setWordWrap(true);

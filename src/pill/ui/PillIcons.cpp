@@ -30,6 +30,27 @@ QString themeName(const QString& symbol) {
         {"line.3.horizontal", "open-menu-symbolic"},
         {"arrow.down.right", "go-bottom-symbolic"},
         {"capsule.fill", "media-record-symbolic"},
+        // The how-to guides' steps.
+        {"arrow.uturn.left", "edit-undo-symbolic"},
+        {"circle.grid.cross", "view-grid-symbolic"},
+        {"slider.horizontal.3", "preferences-other-symbolic"},
+        {"cursorarrow.click", "input-mouse-symbolic"},
+        {"command", "input-keyboard-symbolic"},
+        {"doc.fill", "x-office-document-symbolic"},
+        {"doc.on.clipboard", "edit-paste-symbolic"},
+        {"folder", "folder-symbolic"},
+        {"hand.tap", "input-touchpad-symbolic"},
+        {"leaf", "emblem-default-symbolic"},
+        {"checkmark.circle", "object-select-symbolic"},
+        {"list.bullet.clipboard", "view-list-bullet-symbolic"},
+        {"list.number", "view-list-ordered-symbolic"},
+        {"pencil.and.outline", "document-edit-symbolic"},
+        {"scribble", "document-edit-symbolic"},
+        {"plus.circle", "list-add-symbolic"},
+        {"stop.circle", "media-playback-stop-symbolic"},
+        {"text.cursor", "insert-text-symbolic"},
+        {"video.fill", "camera-video-symbolic"},
+        {"rectangle.dashed", "selection-mode-symbolic"},
     };
     return table.value(symbol, symbol);
 }

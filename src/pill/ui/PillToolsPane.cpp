@@ -78,23 +78,24 @@ private:
     double radius_;
 };
 
-// One example key box of the shortcut card.
-QWidget* keyBox(const QString& keys, const QString& under, int width, bool filled, QWidget* parent) {
+// One example key box of the shortcut card: filled with the accent, or outlined in it.
+QWidget* keyBox(const QString& keys, const QString& under, bool filled, QWidget* parent) {
     auto* col = new QWidget(parent);
     auto* layout = new QVBoxLayout(col);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
-    auto* box = new Panel([] { return Theme::accent().resolve(); }, nullptr, 9, col);
-    if (!filled)
-        box = new Panel([] { return QColor(Qt::transparent); }, [] { return Theme::accent().resolve(); }, 9, col);
-    box->setFixedSize(width, 46);
+    const auto accent = [] { return Theme::accent().resolve(); };
+    auto* box =
+        filled ? new Panel(accent, nullptr, 9, col) : new Panel([] { return QColor(Qt::transparent); }, accent, 9, col);
     auto* text = new QLabel(keys, box);
-    text->setFont(TextLook::font(filled ? 15 : 16, QFont::DemiBold));
+    text->setFont(TextLook::font(16, QFont::DemiBold));
     text->setAlignment(Qt::AlignCenter);
     TextLook::setColor(text, filled ? QColor(Qt::white) : TextLook::primary(parent));
     auto* inBox = new QVBoxLayout(box);
-    inBox->setContentsMargins(0, 0, 0, 0);
+    inBox->setContentsMargins(12, 0, 12, 0);
     inBox->addWidget(text);
+    box->setFixedHeight(46);
+    box->setMinimumWidth(58);
     layout->addWidget(box, 0, Qt::AlignHCenter);
     layout->addWidget(PageBits::label(under, 10, QFont::DemiBold, PageBits::Tone::secondary), 0, Qt::AlignHCenter);
     return col;
@@ -108,12 +109,12 @@ QWidget* commandKeyCard(QWidget* parent) {
     row->setSpacing(18);
     auto* examples = new QHBoxLayout;
     examples->setSpacing(8);
-    examples->addWidget(keyBox(QStringLiteral("⌃ Alt Super"), QStringLiteral("tap together"), 100, true, card));
+    examples->addWidget(keyBox(QStringLiteral("⌃ Alt Super"), QStringLiteral("tap together"), true, card));
     auto* arrow = new QLabel(card);
     arrow->setPixmap(Symbol::icon(QStringLiteral("go-next-symbolic")).pixmap(15, 15));
     arrow->setContentsMargins(0, 0, 0, 14);
     examples->addWidget(arrow, 0, Qt::AlignVCenter);
-    examples->addWidget(keyBox(QStringLiteral("Alt Alt"), QStringLiteral("or tap twice"), 76, false, card));
+    examples->addWidget(keyBox(QStringLiteral("Alt Alt"), QStringLiteral("or tap twice"), false, card));
     row->addLayout(examples);
     auto* words = new QVBoxLayout;
     words->setSpacing(4);
@@ -220,8 +221,9 @@ PillToolsPane::PillToolsPane(QWidget* parent) : QWidget(parent) {
     hold->setContentsMargins(36, 36, 36, 36);
     auto* inner = new QWidget(page);
     inner->setMaximumWidth(820);
-    hold->addWidget(inner, 1, Qt::AlignTop);
-    hold->addStretch(0);
+    // Not aligned: an aligned column is only as tall as its size hint, which clips descriptions that wrap.
+    hold->addWidget(inner, 1);
+    hold->addStretch(0);  // takes the width beyond the column's 820, so the column keeps to the left
     auto* col = new QVBoxLayout(inner);
     col->setContentsMargins(0, 8, 0, 0);
     col->setSpacing(18);

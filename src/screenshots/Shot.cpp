@@ -1,5 +1,11 @@
 #include "screenshots/Shot.h"
 
+#include "core/Clock.h"
 #include "core/Uuid.h"
 
-Shot Shot::make() { return Shot{Uuid::make()}; }
+Shot Shot::make() {
+    Shot shot;
+    shot.id = Uuid::make();
+    shot.at = Clock::shared().now();
+    return shot;
+}

@@ -1,0 +1,50 @@
+#include "screenshots/Thumbs.h"
+
+#include <QCache>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include "core/Files.h"
+#include "screenshots/ShotStore.h"
+
+namespace Thumbs {
+
+namespace {
+// About 130 thumbnails of the largest size: a few screens of tiles, far below what 2,000 would take.
+constexpr qint64 kBudget = 128ll * 1024 * 1024;
+
+QCache<QString, QImage>& cache() {
+    static QCache<QString, QImage> c(int(kBudget / 1024));  // costs are counted in KiB
+    return c;
+}
+}  // namespace
+
+QString key(const QString& file, qint64 modified) { return file + QLatin1Char('-') + QString::number(modified); }
+
+std::optional<QImage> get(const Shot& shot) {
+    const auto path = Files::inside(Paths::shots(), shot.file, QStringLiteral("screenshot"));
+    if (!path) return std::nullopt;
+    const QFileInfo info(*path);
+    const qint64 modified = info.exists() ? info.lastModified().toSecsSinceEpoch() : 0;
+    const QString k = key(shot.file, modified);
+    if (const QImage* hit = cache().object(k)) return *hit;
+    QImageReader reader(*path);
+    QSize size = reader.size();
+    if (size.isValid() && std::max(size.width(), size.height()) > kLongSide) {
+        size.scale(kLongSide, kLongSide, Qt::KeepAspectRatio);
+        reader.setScaledSize(size);
+    }
+    QImage image = reader.read();
+    if (image.isNull()) return std::nullopt;
+    if (std::max(image.width(), image.height()) > kLongSide)
+        image = image.scaled(kLongSide, kLongSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    cache().insert(k, new QImage(image), int(std::max<qint64>(1, image.sizeInBytes() / 1024)));
+    return image;
+}
+
+void clear() { cache().clear(); }
+qint64 budget() { return qint64(cache().maxCost()) * 1024; }
+void setBudget(qint64 bytes) { cache().setMaxCost(int(bytes / 1024)); }
+qint64 used() { return qint64(cache().totalCost()) * 1024; }
+
+}  // namespace Thumbs

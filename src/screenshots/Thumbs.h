@@ -1,0 +1,20 @@
+#pragma once
+// Small pictures of the kept shots for the page's tiles: at most 520 pixels on the longer side, made
+// once per picture file and version and kept in one cache with a memory budget. Main thread only.
+#include <QImage>
+#include <optional>
+
+#include "screenshots/Shot.h"
+
+namespace Thumbs {
+constexpr int kLongSide = 520;
+// The thumbnail of `shot`'s picture, or none when it cannot be read.
+std::optional<QImage> get(const Shot& shot);
+// The cache's key: the file name, "-" and its modification time in seconds (0 when unknown).
+QString key(const QString& file, qint64 modified);
+// Forgets every thumbnail; the budget in bytes the cache keeps under.
+void clear();
+qint64 budget();
+void setBudget(qint64 bytes);  // tests
+qint64 used();
+}  // namespace Thumbs

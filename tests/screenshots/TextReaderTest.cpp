@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include "screenshots/TextReader.h"
+
+namespace {
+
+using TextReader::Finding;
+
+Finding at(double x, double y, double w, double h, const QString& s) { return {QRectF(x, y, w, h), s}; }
+
+TEST(TextReaderLayout, OrdersLinesTopDownAndPiecesLeftToRight) {
+    struct Case {
+        const char* name;
+        QList<Finding> findings;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {"side by side, right listed first",
+         {at(0.6, 0.50, 0.2, 0.1, "right"), at(0.1, 0.52, 0.2, 0.1, "left")},
+         "left   right"},
+        {"lower listed first comes after",
+         {at(0.1, 0.22, 0.3, 0.1, "second"), at(0.1, 0.40, 0.3, 0.1, "first")},
+         "first\nsecond"},
+        {"midpoints just far enough apart are two lines",
+         {at(0.1, 0.50, 0.3, 0.1, "upper"), at(0.5, 0.449, 0.3, 0.1, "lower")},
+         "upper\nlower"},
+        {"a wide gap is a blank line",
+         {at(0.1, 0.80, 0.3, 0.1, "title"), at(0.1, 0.40, 0.3, 0.1, "body")},
+         "title\n\nbody"},
+        {"one finding", {at(0.1, 0.1, 0.1, 0.1, "alone")}, "alone"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TextReader::layout(c.findings), c.text) << c.name;
+    EXPECT_EQ(TextReader::layout({}), std::nullopt);
+}
+
+TEST(TextReaderLayout, AGapOfExactlyNineTenthsOfTheLineIsOneLineBreak) {
+    // The lower line ends at 0 so that the gap works out to 0.9 × the height to the last bit.
+    const double h = 0.125, gap = 0.9 * h;
+    const Finding exact = at(0.1, -h, 0.3, h, "lower");
+    const Finding upper = at(0.1, gap, 0.3, h, "upper");
+    ASSERT_EQ(upper.box.y() - (exact.box.y() + exact.box.height()), gap);
+    EXPECT_EQ(TextReader::layout({upper, exact}), "upper\nlower");
+    EXPECT_EQ(TextReader::layout({upper, at(0.1, exact.box.y() - 0.001, 0.3, h, "lower")}), "upper\n\nlower");
+}
+
+TEST(TextReaderLayout, AddressesSplitAroundTheirAtSignAreJoined) {
+    struct Case {
+        QString in, out;
+    };
+    const QList<Case> cases = {
+        {"anna @ example.org", "anna@example.org"},
+        {"anna@ example.org", "anna@example.org"},
+        {"anna @example.org", "anna@example.org"},
+        {"anna  @ example.org", "anna  @ example.org"},  // two spaces: left alone
+        {"@ start", "@ start"},
+        {"end @", "end @"},
+        {"a @ b and c @ d", "a@b and c@d"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TextReader::layout({at(0, 0, 1, 0.1, c.in)}), c.out) << c.in.toStdString();
+}
+
+TEST(TextReaderLayout, FindingsThatDefeatTheOrderingStillComeOutWhole) {
+    // Leaning, overlapping lines make the same-line test intransitive; the sort must neither crash nor
+    // lose or repeat a piece, whatever the answers.
+    QRandomGenerator random(7);
+    QList<Finding> findings;
+    for (int i = 0; i < 500; ++i)
+        findings.append(
+            at(random.bounded(1.0), random.bounded(1.0), 0.05, 0.01 + random.bounded(0.2), QString::number(i)));
+    const auto text = TextReader::layout(findings);
+    ASSERT_TRUE(text);
+    QStringList pieces = text->split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+    pieces.sort();
+    QStringList expected;
+    for (int i = 0; i < 500; ++i) expected.append(QString::number(i));
+    expected.sort();
+    EXPECT_EQ(pieces, expected);
+}
+
+TEST(TextReaderLayout, PiecesThatCompareNeitherWayKeepTheRecognisersOrder) {
+    EXPECT_EQ(TextReader::layout({at(0.1, 0.5, 0.2, 0.1, "b"), at(0.1, 0.5, 0.2, 0.1, "a")}), "b   a");
+}
+
+QImage page(const QStringList& lines, int size = 28) {
+    QImage image(900, 80 + lines.size() * size * 2, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(size);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    for (int i = 0; i < lines.size(); ++i) p.drawText(40, 60 + i * size * 2, lines[i]);
+    return image;
+}
+
+QByteArray png(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(TextReaderRecognition, ReadsTheLinesOfAPictureInOrder) {
+    const auto text = TextReader::readNow(png(page({"The quick brown fox", "jumps over the lazy dog"})));
+    ASSERT_TRUE(text);
+    const qsizetype first = text->indexOf("quick"), second = text->indexOf("lazy");
+    EXPECT_GE(first, 0) << text->toStdString();
+    EXPECT_GT(second, first) << text->toStdString();
+}
+
+TEST(TextReaderRecognition, ABlankPictureOrBytesThatAreNoPictureYieldNothing) {
+    EXPECT_EQ(TextReader::readNow(png(page({}))), std::nullopt);
+    EXPECT_EQ(TextReader::readNow(QByteArray("no picture here")), std::nullopt);
+    EXPECT_EQ(TextReader::readNow(QImage()), std::nullopt);
+}
+
+}  // namespace

@@ -21,6 +21,7 @@
 #include "app/RunFinish.h"
 #include "app/RunStart.h"
 #include "app/ScreenWords.h"
+#include "app/ShotParts.h"
 #include "app/SingleInstance.h"
 #include "app/Sounds.h"
 #include "app/ToolDispatch.h"
@@ -87,6 +88,7 @@ AppDelegate::AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std
         if (!quitting_) start_->screenWords().delivered(scan, typed);
     };
     const PillParts::Installed pill = PillParts::install(seams_.arsenal, seams_.dockPill, seams_.tour, seams_.toolKeys);
+    ShotParts::install(seams_.shots, seams_.toolKeys, [this](const QString& name) { sound(name); });
     tray_ = pill.arsenal;
     // The Settings page's "Open at login" works the autostart entry, as the tray menu's item does.
     SettingsPane::installLoginItem({&LoginItem::enabled, [](bool on) {

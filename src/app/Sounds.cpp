@@ -18,6 +18,7 @@ const QList<std::pair<QString, QString>>& Sounds::table() {
         {QStringLiteral("start"), QStringLiteral("device-added")},       // a recording has started
         {QStringLiteral("Pop"), QStringLiteral("message-new-instant")},  // handed to the write-up
         {QStringLiteral("off"), QStringLiteral("device-removed")},       // cancelled, file deleted
+        {QStringLiteral("Grab"), QStringLiteral("camera-shutter")},      // a screenshot was kept
     };
     return rows;
 }

@@ -21,14 +21,29 @@ QCache<QString, QImage>& cache() {
 
 QString key(const QString& file, qint64 modified) { return file + QLatin1Char('-') + QString::number(modified); }
 
-std::optional<QImage> get(const Shot& shot) {
+namespace {
+std::optional<std::pair<QString, QString>> pathAndKey(const Shot& shot) {
     const auto path = Files::inside(Paths::shots(), shot.file, QStringLiteral("screenshot"));
     if (!path) return std::nullopt;
     const QFileInfo info(*path);
     const qint64 modified = info.exists() ? info.lastModified().toSecsSinceEpoch() : 0;
-    const QString k = key(shot.file, modified);
+    return std::pair(*path, key(shot.file, modified));
+}
+}  // namespace
+
+std::optional<QImage> cached(const Shot& shot) {
+    const auto found = pathAndKey(shot);
+    if (!found) return std::nullopt;
+    if (const QImage* hit = cache().object(found->second)) return *hit;
+    return std::nullopt;
+}
+
+std::optional<QImage> get(const Shot& shot) {
+    const auto found = pathAndKey(shot);
+    if (!found) return std::nullopt;
+    const auto& [path, k] = *found;
     if (const QImage* hit = cache().object(k)) return *hit;
-    QImageReader reader(*path);
+    QImageReader reader(path);
     QSize size = reader.size();
     if (size.isValid() && std::max(size.width(), size.height()) > kLongSide) {
         size.scale(kLongSide, kLongSide, Qt::KeepAspectRatio);

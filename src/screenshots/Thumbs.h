@@ -10,6 +10,8 @@ namespace Thumbs {
 constexpr int kLongSide = 520;
 // The thumbnail of `shot`'s picture, or none when it cannot be read.
 std::optional<QImage> get(const Shot& shot);
+// The thumbnail when it is made already; none otherwise (nothing is decoded).
+std::optional<QImage> cached(const Shot& shot);
 // The cache's key: the file name, "-" and its modification time in seconds (0 when unknown).
 QString key(const QString& file, qint64 modified);
 // Forgets every thumbnail; the budget in bytes the cache keeps under.

@@ -22,9 +22,10 @@ QFont digits(int size, QFont::Weight weight) {
 }  // namespace
 
 PickerView::PickerView(const AreaPicker::Frozen& screen, std::function<void(AreaPicker::Result)> done)
-    : QWidget(nullptr,
-              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
-      origin_(screen.geometry.topLeft()), picture_(screen.picture), done_(std::move(done)) {
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
+      origin_(screen.geometry.topLeft()),
+      picture_(screen.picture),
+      done_(std::move(done)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -124,8 +125,7 @@ void PickerView::paintEvent(QPaintEvent*) {
     p.fillRect(bounds, QColor(0, 0, 0, int(0.18 * 255)));  // every screen is dimmed
     if (windowMode_) {
         if (hovered_) {
-            const QRectF local =
-                ShotGeometry::toGlobal(*hovered_, AreaPicker::primaryOrigin()).translated(-origin_);
+            const QRectF local = ShotGeometry::toGlobal(*hovered_, AreaPicker::primaryOrigin()).translated(-origin_);
             // Inside the window the tint replaces the dimming.
             p.drawImage(local, picture_, source(local));
             QColor tint = systemBlue();

@@ -16,6 +16,7 @@
 #include "core/Clock.h"
 #include "core/Files.h"
 #include "core/Log.h"
+#include "core/Paths.h"
 #include "core/RichCopy.h"
 #include "core/Settings.h"
 #include "core/Uuid.h"
@@ -218,8 +219,9 @@ void ShotTaker::screenshot(Area area, std::function<void(bool)> finished) {
              QString::number(shot.height) + QStringLiteral(" from ") + app + QStringLiteral(", on screen ") + ms(t0) +
              QStringLiteral(" ms"));
         const QUuid id = shot.id;
-        TextReader::read(*bytes, &store,
-                         [id](std::optional<QString> words) { ShotStore::shared().setText(id, words.value_or(QString())); });
+        TextReader::read(*bytes, &store, [id](std::optional<QString> words) {
+            ShotStore::shared().setText(id, words.value_or(QString()));
+        });
         if (finished) finished(true);
     });
 }

@@ -65,8 +65,7 @@ void paint(QPainter& p, const QRect& rect, const Shot& shot, const QImage* thumb
         p.drawImage(at, *thumb);
     } else {
         Symbol::draw(p, QStringLiteral("image-x-generic-symbolic"),
-                     QRect(picture.center().x() - 14, picture.center().y() - 14, 28, 28),
-                     TextLook::secondary(widget));
+                     QRect(picture.center().x() - 14, picture.center().y() - 14, 28, 28), TextLook::secondary(widget));
     }
     const QStringList badges = ShotFilter::badges(shot);
     if (!badges.isEmpty()) {
@@ -82,8 +81,8 @@ void paint(QPainter& p, const QRect& rect, const Shot& shot, const QImage* thumb
         }
     }
     p.fillRect(QRect(rect.left(), picture.bottom() + 1, rect.width(), 1), Theme::line().resolve());
-    const QRect text = QRect(rect.left() + 10, picture.bottom() + 2 + 10, rect.width() - 20,
-                             rect.bottom() - picture.bottom() - 22);
+    const QRect text =
+        QRect(rect.left() + 10, picture.bottom() + 2 + 10, rect.width() - 20, rect.bottom() - picture.bottom() - 22);
     QFont titleFont = TextLook::font(12, QFont::Medium);
     p.setFont(titleFont);
     p.setPen(TextLook::primary(widget));
@@ -149,8 +148,8 @@ QMenu* menu(const Shot& shot, std::function<void()> open, QWidget* parent) {
     m->addAction(QStringLiteral("Print…"), [shot] {
         const QImage image = load(shot);
         if (image.isNull()) return;
-        Printer::image(image, shot.app.isEmpty() ? QStringLiteral("Screenshot")
-                                                 : QStringLiteral("Screenshot · ") + shot.app);
+        Printer::image(image,
+                       shot.app.isEmpty() ? QStringLiteral("Screenshot") : QStringLiteral("Screenshot · ") + shot.app);
     });
     m->addAction(QStringLiteral("Show in file manager"), [shot] {
         if (auto path = pathOf(shot)) reveal(*path);

@@ -7,9 +7,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -207,7 +207,8 @@ void ShotToast::rebuild() {
     close->setObjectName(QStringLiteral("close"));
     close->setAutoRaise(true);
     close->setFocusPolicy(Qt::NoFocus);
-    close->setIcon(QIcon(symbol(QStringLiteral("window-close-symbolic"), 10, palette().color(QPalette::PlaceholderText))));
+    close->setIcon(
+        QIcon(symbol(QStringLiteral("window-close-symbolic"), 10, palette().color(QPalette::PlaceholderText))));
     close->setToolTip(QStringLiteral("Close"));
     connect(close, &QToolButton::clicked, this, &ShotToast::dismiss);
     row->addWidget(close, 0, Qt::AlignTop);

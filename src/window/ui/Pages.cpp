@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "pill/ui/PillToolsPane.h"
+#include "screenshots/ui/ShotsPane.h"
 #include "settings/ui/SettingsPane.h"
 #include "window/ui/HomePane.h"
 #include "window/ui/MetricsPane.h"
@@ -22,6 +23,7 @@ const QList<std::pair<Pane, Factory>>& pages() {
         {Pane::words, [](QWidget* p) -> QWidget* { return new YourWordsPane(p); }},
         {Pane::metrics, [](QWidget* p) -> QWidget* { return new MetricsPane(p); }},
         {Pane::settings, [](QWidget* p) -> QWidget* { return new SettingsPane(p); }},
+        {Pane::shots, [](QWidget* p) -> QWidget* { return new ShotsPane(p); }},
     };
     return table;
 }

@@ -157,11 +157,20 @@ void ShotStore::update(const Shot& shot) {
         }
 }
 
+std::optional<Shot> ShotStore::change(const QUuid& id, const std::function<void(Shot&)>& edit) {
+    for (Shot& s : shots_)
+        if (s.id == id) {
+            edit(s);
+            const Shot changed = s;
+            save();
+            emit this->changed();
+            return changed;
+        }
+    return std::nullopt;
+}
+
 void ShotStore::setText(const QUuid& id, const QString& text) {
-    auto shot = find(id);
-    if (!shot) return;
-    shot->text = text;
-    update(*shot);
+    change(id, [&](Shot& s) { s.text = text; });
 }
 
 std::optional<Shot> ShotStore::find(const QUuid& id) const {

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <optional>
 
 #include "screenshots/Shot.h"
@@ -41,6 +42,10 @@ public:
     void add(const Shot& shot);
     // Replaces the record with the same id and saves; an unknown id changes nothing.
     void update(const Shot& shot);
+    // Applies `edit` to the stored record with that id as it stands now and saves; the record as changed,
+    // or none when it is no longer kept. Callers change only the fields they own, so a change made
+    // meanwhile elsewhere (words read, a star set on the tile) is never undone.
+    std::optional<Shot> change(const QUuid& id, const std::function<void(Shot&)>& edit);
     // Looks the record up afresh and sets its words, keeping whatever else changed meanwhile (a star, a
     // note); a record deleted meanwhile stays deleted.
     void setText(const QUuid& id, const QString& text);

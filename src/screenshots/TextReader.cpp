@@ -90,7 +90,7 @@ QList<Finding> recognise(const QImage& source) {
     QList<Finding> out;
     if (source.isNull() || source.width() < 3 || source.height() < 3) return out;
     // Screen text is small for the recogniser: reading it at twice the size finds far more of it.
-    const bool small = source.width() * source.height() < 2600 * 1600;
+    const bool small = source.width() * source.height() < 1200 * 1000;
     const QImage image =
         (small ? source.scaled(source.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : source)
             .convertToFormat(QImage::Format_RGB888);

@@ -1,5 +1,7 @@
 #include "screenshots/ui/ShotHooks.h"
 
+#include "screenshots/ui/ShotEditorWindow.h"
+
 namespace ShotHooks {
 
 namespace {
@@ -18,7 +20,10 @@ std::function<void(const QString&)>& sounds() {
 }  // namespace
 
 void openEditor(const Shot& shot) {
-    if (editor()) editor()(shot);
+    if (editor())
+        editor()(shot);
+    else
+        ShotEditorWindow::open(shot);
 }
 QString toolKey(const QString& toolId) { return keys() ? keys()(toolId) : QString(); }
 void playSound(const QString& name) {

@@ -1,7 +1,7 @@
 #pragma once
-// What the screenshots reach in the rest of the program without linking it: the editor window, the
-// tools' shortcut captions and the named sounds. The controller fills these in at start-up; unset, each
-// does nothing (no editor yet: a shot opens nowhere).
+// What the screenshots reach in the rest of the program without linking it: the tools' shortcut
+// captions and the named sounds, which the controller fills in at start-up (unset: none and silence).
+// Opening a shot goes to its editor window unless a test put something else in its place.
 #include <QString>
 #include <functional>
 

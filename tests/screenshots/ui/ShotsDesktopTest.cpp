@@ -16,6 +16,7 @@
 #include "screenshots/ui/ShotTaker.h"
 #include "screenshots/ui/ShotToast.h"
 #include "support/Desktop.h"
+#include "support/ShotRig.h"
 #include "support/TargetApp.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
@@ -37,14 +38,7 @@ protected:
         QTest::qWait(300);  // the target has painted its text
     }
 
-    // The target's window as the window manager frames it, in root coordinates.
-    QRect targetFrame() {
-        const auto windows = ScreenWindows::shared().windows();
-        if (windows)
-            for (const ScreenWindow& w : *windows)
-                if (w.pid == target->pid() && w.ordinary && !w.hidden) return w.frame;
-        return {};
-    }
+    QRect targetFrame() { return ShotRig::windowOf(target->pid()); }
 
     bool pickerUp() {
         return waitServing(
@@ -56,29 +50,7 @@ protected:
             30);
     }
 
-    bool drag(QPoint from, QPoint to) {
-        return XDriver::xdotool({"mousemove",
-                                 n(from.x()),
-                                 n(from.y()),
-                                 "sleep",
-                                 "0.1",
-                                 "mousedown",
-                                 "1",
-                                 "sleep",
-                                 "0.1",
-                                 "mousemove",
-                                 n((from.x() + to.x()) / 2),
-                                 n((from.y() + to.y()) / 2),
-                                 "sleep",
-                                 "0.1",
-                                 "mousemove",
-                                 n(to.x()),
-                                 n(to.y()),
-                                 "sleep",
-                                 "0.1",
-                                 "mouseup",
-                                 "1"});
-    }
+    bool drag(QPoint from, QPoint to) { return ShotRig::drag(from, to); }
 
     Desktop* rig = nullptr;
     TargetApp* target = nullptr;

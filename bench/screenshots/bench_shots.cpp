@@ -1,0 +1,105 @@
+// The Screenshots page over 2,000 kept shots: its first paint and one search keystroke; and reading
+// the words of a 1920 × 1080 screen full of text.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "core/Files.h"
+#include "core/Paths.h"
+#include "screenshots/ShotStore.h"
+#include "screenshots/TextReader.h"
+#include "screenshots/ui/ShotGrid.h"
+#include "screenshots/ui/ShotsPane.h"
+
+namespace {
+
+constexpr int kShots = 2000;
+
+void fillStore() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // Written as the index before the store's first use, which then loads it like a user's.
+    QList<Shot> list;
+    QImage picture(800, 500, QImage::Format_RGB32);
+    const QStringList apps = {"Firefox", "Terminal", "Mail", "Writer", "Chat"};
+    for (int i = 0; i < kShots; ++i) {
+        picture.fill(QColor::fromHsv(i % 360, 120, 230));
+        Shot s = Shot::make();
+        s.kind = i % 3 == 0 ? QStringLiteral("text") : QStringLiteral("shot");
+        s.file = QStringLiteral("shot-%1.png").arg(i);
+        s.text = QStringLiteral("Invoice %1 for the quarterly numbers, due on Thursday").arg(i);
+        s.app = apps[i % apps.size()];
+        s.width = picture.width();
+        s.height = picture.height();
+        picture.save(QDir(Paths::shots()).filePath(s.file), "PNG", 100);
+        list.append(s);
+    }
+    Files::writeAtomic(QDir(Paths::shots()).filePath(QStringLiteral("shots.json")), ShotStore::encode(list));
+    ShotStore::shared();
+}
+
+void FirstPaintOf2000Shots(benchmark::State& state) {
+    fillStore();
+    for (auto _ : state) {
+        ShotsPane pane;
+        pane.resize(1100, 800);
+        pane.show();
+        pane.grid()->repaint();
+        benchmark::DoNotOptimize(pane.grid()->shots().size());
+    }
+}
+BENCHMARK(FirstPaintOf2000Shots)->Unit(benchmark::kMillisecond);
+
+void SearchKeystrokeOn2000Shots(benchmark::State& state) {
+    fillStore();
+    ShotsPane pane;
+    pane.resize(1100, 800);
+    pane.show();
+    QApplication::processEvents();
+    bool longer = false;
+    for (auto _ : state) {
+        pane.setSearch(longer ? QStringLiteral("invoice 1") : QStringLiteral("invoice "));
+        pane.grid()->repaint();
+        longer = !longer;
+    }
+}
+BENCHMARK(SearchKeystrokeOn2000Shots)->Unit(benchmark::kMillisecond);
+
+void ReadAFullHdScreenOfText(benchmark::State& state) {
+    QImage screen(1920, 1080, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    {
+        QPainter p(&screen);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(14);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        for (int line = 0; line < 50; ++line)
+            for (int col = 0; col < 2; ++col)
+                p.drawText(40 + col * 950, 30 + line * 20,
+                           QStringLiteral("Line %1: the meeting on Thursday moved to three o'clock, bring numbers.")
+                               .arg(line * 2 + col));
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(TextReader::readNow(screen));
+}
+BENCHMARK(ReadAFullHdScreenOfText)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // An offscreen application on a home of its own: nothing touches the user's data folder.
+    static QTemporaryDir home;
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) qputenv(name, home.path().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

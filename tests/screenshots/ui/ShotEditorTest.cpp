@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QThreadPool>
+
+#include "core/Settings.h"
+#include "core/nav/ShotsNav.h"
+#include "screenshots/EditorFit.h"
+#include "screenshots/EditorModel.h"
+#include "screenshots/ShotStore.h"
+#include "screenshots/ui/EditorCanvas.h"
+#include "screenshots/ui/ShotEditor.h"
+#include "screenshots/ui/ShotEditorWindow.h"
+#include "support/ManualClock.h"
+#include "support/TestHome.h"
+
+namespace {
+
+TEST(EditorFit, PicturesFitCentredAndAreNeverEnlargedMoreThanFourTimes) {
+    const EditorFit big = EditorFit::of(QSizeF(1000, 700), QSizeF(3000, 2000));
+    EXPECT_NEAR(big.scale, 968.0 / 3000, 1e-9);
+    EXPECT_NEAR(big.origin.x(), 16, 0.01);
+    EXPECT_NEAR(big.origin.y(), (656 - 2000 * big.scale) / 2 + 12, 1e-9);
+    const EditorFit small = EditorFit::of(QSizeF(1000, 700), QSizeF(100, 50));
+    EXPECT_EQ(small.scale, 4);
+    EXPECT_EQ(small.origin, QPointF(300, 240));
+    // Outside the picture a point is held at its nearest edge; without a picture every point is 0,0.
+    EXPECT_EQ(small.toImage(QPointF(0, 0)), QPointF(0, 0));
+    EXPECT_EQ(small.toImage(QPointF(900, 900)), QPointF(100, 50));
+    EXPECT_EQ(small.toImage(QPointF(340, 260)), QPointF(10, 5));
+    EXPECT_EQ(EditorFit::of(QSizeF(1000, 700), QSizeF()).toImage(QPointF(500, 500)), QPointF(0, 0));
+}
+
+TEST(EditorFit, TheWindowIsHalfTheScreenButAtLeast640) {
+    struct Case {
+        double available, width;
+    };
+    for (const Case c : {Case{1440, 720}, Case{1000, 640}, Case{600, 576}})
+        EXPECT_DOUBLE_EQ(EditorFit::window(QRectF(0, 0, c.available, 900)).width(), c.width) << c.available;
+    const QRectF frame = EditorFit::window(QRectF(0, 0, 1440, 900));
+    EXPECT_DOUBLE_EQ(frame.right(), 1440 - 12);
+    EXPECT_DOUBLE_EQ(frame.top(), 27);
+    EXPECT_DOUBLE_EQ(frame.height(), 846);
+}
+
+Mark box(Mark::Kind kind = Mark::Kind::box) {
+    Mark m;
+    m.id = QUuid::createUuid();
+    m.kind = kind;
+    m.a = {10, 10};
+    m.b = {100, 100};
+    m.color = Qt::red;
+    return m;
+}
+
+class ShotEditorTest : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        QImage picture(600, 400, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        shot = Shot::make();
+        shot.file = "shot-e.png";
+        shot.width = 600;
+        shot.height = 400;
+        ASSERT_TRUE(picture.save(QDir(Paths::shots()).filePath(shot.file)));
+        ShotStore::shared().add(shot);
+    }
+    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
+
+    QStringList items(QMenu* menu) {
+        emit menu->aboutToShow();
+        QStringList out;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) out << a->text() + (a->isEnabled() ? "" : " (off)");
+        return out;
+    }
+    void drag(EditorCanvas* canvas, QPoint from, QPoint to) {
+        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF((from + to) / 2), canvas->mapToGlobal(QPointF((from + to) / 2)),
+                         Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(canvas, &move);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+    }
+
+    ManualClock clock;
+    Shot shot;
+};
+
+TEST_F(ShotEditorTest, AFreshEditorDrawsRedMediumPenAndHasNothingToUndo) {
+    EditorModel model(shot, ShotStore::shared());
+    ShotEditor editor(model, {});
+    EXPECT_EQ(editor.tool(), EditTool::pen);
+    EXPECT_EQ(editor.colour(), QColor(255, 59, 48));
+    EXPECT_DOUBLE_EQ(editor.weight(), 1.0);
+    EXPECT_FALSE(editor.undoButton()->isEnabled());
+    EXPECT_FALSE(editor.redoButton()->isEnabled());
+    EXPECT_TRUE(items(editor.commands()).contains("Clear my marks (off)"));
+    EXPECT_FALSE(items(editor.commands()).contains("Go back to the original"));
+    Settings::shared().set("shotTool", "nonsense");
+    EXPECT_EQ(editor.tool(), EditTool::pen);
+}
+
+TEST_F(ShotEditorTest, BlurAndCropDimTheColoursButNotTheWeights) {
+    EditorModel model(shot, ShotStore::shared());
+    ShotEditor editor(model, {});
+    editor.setTool(EditTool::blur);
+    EXPECT_FALSE(editor.colourRow()->isEnabled());
+    EXPECT_TRUE(editor.weightRow()->isEnabled());
+    EXPECT_TRUE(editor.weightRow()->property("dimmed").toBool());
+    editor.setTool(EditTool::box);
+    EXPECT_TRUE(editor.colourRow()->isEnabled());
+}
+
+TEST_F(ShotEditorTest, DragsBecomeMarksOnlyWhenLongEnoughAndAPenClickIsAStroke) {
+    EditorModel model(shot, ShotStore::shared());
+    ShotEditor editor(model, {});
+    editor.resize(1000, 700);
+    EditorCanvas* canvas = editor.canvas();
+    canvas->resize(1000, 600);
+    const EditorFit fit = canvas->fit();
+    auto at = [&](double x, double y) { return fit.toView(QPointF(x, y)).toPoint(); };
+    editor.setTool(EditTool::arrow);
+    drag(canvas, at(100, 100), at(103, 102));
+    EXPECT_TRUE(model.marks().isEmpty());
+    drag(canvas, at(100, 100), at(200, 150));
+    ASSERT_EQ(model.marks().size(), 1);
+    EXPECT_EQ(model.marks().front().kind, Mark::Kind::arrow);
+    editor.setTool(EditTool::pen);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at(50, 50));
+    ASSERT_EQ(model.marks().size(), 2);
+    EXPECT_EQ(model.marks().back().kind, Mark::Kind::pen);
+    editor.setTool(EditTool::crop);
+    drag(canvas, at(10, 10), at(15, 300));  // 5 wide: too narrow to crop
+    EXPECT_FALSE(model.crop());
+    drag(canvas, at(10, 10), at(300, 300));
+    ASSERT_TRUE(model.crop());
+    EXPECT_TRUE(editor.undoButton()->isEnabled());
+}
+
+TEST_F(ShotEditorTest, TextIsCommittedWhenTheToolChangesAndBlankTextIsDropped) {
+    EditorModel model(shot, ShotStore::shared());
+    ShotEditor editor(model, {});
+    editor.textAt = QPointF(20, 30);
+    editor.typing = "  note this  ";
+    editor.setTool(EditTool::arrow);  // the chip's own order: the text first
+    editor.commitText();
+    ASSERT_EQ(model.marks().size(), 1);
+    EXPECT_EQ(model.marks().front().text, "note this");
+    EXPECT_EQ(model.marks().front().a, QPointF(20, 30));
+    editor.textAt = QPointF(1, 1);
+    editor.typing = "   ";
+    editor.commitText();
+    EXPECT_EQ(model.marks().size(), 1);
+    EXPECT_FALSE(editor.textAt);
+}
+
+TEST_F(ShotEditorTest, DoneOnAnUntouchedShotWritesNothingAndCloses) {
+    EditorModel model(shot, ShotStore::shared());
+    bool closed = false;
+    ShotEditor editor(model, [&] { closed = true; });
+    const QDateTime before = QFileInfo(QDir(Paths::shots()).filePath(shot.file)).lastModified();
+    editor.textAt = QPointF(1, 1);
+    editor.typing = "  ";
+    editor.done();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(QFileInfo::exists(QDir(Paths::shots()).filePath("original-" + shot.file)));
+    EXPECT_EQ(QFileInfo(QDir(Paths::shots()).filePath(shot.file)).lastModified(), before);
+}
+
+TEST_F(ShotEditorTest, AShotJustCopiedShowsTheBannerOnceForFiveSeconds) {
+    ShotsNav::shared().setJustCopied(shot.id);
+    EditorModel model(shot, ShotStore::shared());
+    ShotEditor editor(model, {});
+    editor.show();
+    EXPECT_TRUE(editor.autoCopied());
+    EXPECT_EQ(editor.banner()->text(), "✓ Automatically copied · paste it anywhere with Ctrl+V");
+    EXPECT_EQ(ShotsNav::shared().justCopied(), std::nullopt);
+    clock.advance(5.1);
+    EXPECT_FALSE(editor.autoCopied());
+    EditorModel again(shot, ShotStore::shared());
+    ShotEditor later(again, {});
+    later.show();
+    EXPECT_FALSE(later.autoCopied());
+}
+
+TEST_F(ShotEditorTest, OneWindowPerShotAndClosingWithMarksSavesThem) {
+    ShotEditorWindow::open(shot);
+    ShotEditorWindow::open(shot);
+    EXPECT_EQ(ShotEditorWindow::openCount(), 1);
+    ShotEditorWindow* window = ShotEditorWindow::find(shot.id);
+    ASSERT_TRUE(window);
+    window->model().add(box(Mark::Kind::box));
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ShotEditorWindow::openCount(), 0);
+    EXPECT_TRUE(QFileInfo::exists(QDir(Paths::shots()).filePath("original-" + shot.file)));
+    EXPECT_EQ(ShotStore::shared().find(shot.id)->original, QString("original-" + shot.file));
+}
+
+TEST_F(ShotEditorTest, DeleteRemovesTheShotAndClosesWithoutWritingBack) {
+    ShotEditorWindow::open(shot);
+    ShotEditorWindow* window = ShotEditorWindow::find(shot.id);
+    ASSERT_TRUE(window);
+    window->model().add(box(Mark::Kind::highlight));
+    window->editor().deleteShot();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(ShotStore::shared().find(shot.id));
+    EXPECT_FALSE(QFileInfo::exists(QDir(Paths::shots()).filePath(shot.file)));
+    EXPECT_EQ(ShotEditorWindow::openCount(), 0);
+}
+
+TEST_F(ShotEditorTest, StarFlipsInTheStoreAndTheMenuOffersGoingBackOnceSaved) {
+    EditorModel model(shot, ShotStore::shared());
+    ShotEditor editor(model, {});
+    EXPECT_TRUE(items(editor.commands()).contains("Star"));
+    for (QAction* a : editor.commands()->actions())
+        if (a->text() == "Star") a->trigger();
+    EXPECT_TRUE(ShotStore::shared().find(shot.id)->starred);
+    EXPECT_TRUE(items(editor.commands()).contains("Unstar"));
+    model.add(box(Mark::Kind::box));
+    ASSERT_TRUE(model.save());
+    EXPECT_TRUE(items(editor.commands()).contains("Go back to the original"));
+    EXPECT_TRUE(ShotStore::shared().find(shot.id)->starred);  // the save kept the star
+}
+
+}  // namespace

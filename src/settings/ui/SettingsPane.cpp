@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include "cleanup/Tone.h"
+#include "core/AppNotices.h"
+#include "core/LiveState.h"
 #include "core/Settings.h"
 #include "look/CopySection.h"
 #include "look/Flow.h"
@@ -19,6 +21,7 @@
 #include "settings/ui/EngineSection.h"
 #include "settings/ui/FeedbackSection.h"
 #include "settings/ui/PrivacySection.h"
+#include "settings/ui/SetupPages.h"
 #include "settings/ui/ShortcutRecorder.h"
 #include "settings/ui/VoiceShortcutsSection.h"
 #include "texttools/TranslateModel.h"
@@ -89,6 +92,19 @@ SetSection* SettingsPane::talkSection() {
                       QStringLiteral("Hold it and talk; let go and your words are typed where you're writing. Tap it "
                                      "twice to talk hands-free."),
                       talkKey_));
+    // What the talk key needs: the microphone, and typing into the application in front.
+    for (PermissionRow::Kind kind : {PermissionRow::microphone, PermissionRow::typing}) {
+        auto* row = new PermissionRow(kind, LiveState::shared());
+        connect(row, &PermissionRow::ask, this, [kind] {
+            if (kind == PermissionRow::microphone)
+                emit AppNotices::shared().parluneAskMic();
+            else
+                emit AppNotices::shared().parluneAskAX();
+        });
+        s->add(PageBits::rule());
+        s->add(row);
+        permissions_ << row;
+    }
     return s;
 }
 

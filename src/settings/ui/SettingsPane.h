@@ -1,7 +1,7 @@
 #pragma once
-// The Settings page: the talk key, how dictation is written up, then what Parlune reads, the feedback
-// form, the pill, copying, the engine, voice shortcuts, tones per app and privacy, one section each. Every control
-// writes its setting at once; each section redraws from the settings. Built afresh each time the page is shown.
+// The Settings page: the talk key with the permissions it needs, how dictation is written up, then what Parlune reads,
+// the feedback form, the pill, copying, the engine, voice shortcuts, tones per app and privacy, one section each. Every
+// control writes its setting at once; each section redraws from the settings. Built afresh each time the page is shown.
 #include <QWidget>
 #include <functional>
 
@@ -10,6 +10,7 @@ class QAbstractButton;
 class CopySection;
 class EngineSection;
 class FeedbackSection;
+class PermissionRow;
 class PillSection;
 class PrivacySection;
 class QComboBox;
@@ -41,6 +42,8 @@ public:
     SmallSwitch* sounds() const { return sounds_; }
     SmallSwitch* learning() const { return learning_; }
     SmallSwitch* atLogin() const { return atLogin_; }
+    // The microphone and typing permissions.
+    QList<PermissionRow*> permissions() const { return permissions_; }
 
 private:
     SetSection* talkSection();
@@ -57,4 +60,5 @@ private:
     SmallSwitch* sounds_ = nullptr;
     SmallSwitch* learning_ = nullptr;
     SmallSwitch* atLogin_ = nullptr;
+    QList<PermissionRow*> permissions_;
 };

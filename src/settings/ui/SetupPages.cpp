@@ -54,8 +54,8 @@ struct PermissionWords {
     QString title, text, allowed, missing, button;
 };
 
-PermissionWords words(PermissionPage::Kind kind) {
-    if (kind == PermissionPage::microphone)
+PermissionWords words(PermissionRow::Kind kind) {
+    if (kind == PermissionRow::microphone)
         return {QStringLiteral("Your microphone"),
                 QStringLiteral("Parlune listens only while you hold the talk key, and what it hears stays on this "
                                "computer."),
@@ -72,27 +72,33 @@ PermissionWords words(PermissionPage::Kind kind) {
 
 }  // namespace
 
-PermissionPage::PermissionPage(Kind kind, LiveState& live, QWidget* parent)
-    : SetupPage(words(kind).title, words(kind).text, parent), kind_(kind), live_(live) {
-    ask_ = new QPushButton(words(kind).button);
-    connect(ask_, &QPushButton::clicked, this, &PermissionPage::ask);
-    auto* row = new SetRow(kind == microphone ? QStringLiteral("Microphone") : QStringLiteral("Typing"), {}, ask_);
-    status_ = row->descriptionLabel();
-    column_->addSpacing(8);
-    column_->addWidget(Card::wrap(row, this));
-    column_->addStretch(1);
+PermissionRow::PermissionRow(Kind kind, LiveState& live, QWidget* parent)
+    : SetRow(kind == microphone ? QStringLiteral("Microphone") : QStringLiteral("Typing"), {},
+             new QPushButton(words(kind).button), parent),
+      kind_(kind),
+      live_(live) {
+    ask_ = findChild<QPushButton*>();
+    connect(ask_, &QPushButton::clicked, this, &PermissionRow::ask);
     connect(&live_, kind == microphone ? &LiveState::micAllowedChanged : &LiveState::typingAllowedChanged, this,
-            &PermissionPage::refresh);
+            &PermissionRow::refresh);
     refresh();
 }
 
-bool PermissionPage::allowed() const { return kind_ == microphone ? live_.micAllowed() : live_.typingAllowed(); }
+bool PermissionRow::allowed() const { return kind_ == microphone ? live_.micAllowed() : live_.typingAllowed(); }
 
-void PermissionPage::refresh() {
+void PermissionRow::refresh() {
     const PermissionWords w = words(kind_);
     const bool yes = allowed();
-    status_->setText(yes ? QStringLiteral("✓ ") + w.allowed : w.missing);
+    setDescription(yes ? QStringLiteral("✓ ") + w.allowed : w.missing);
     ask_->setVisible(!yes);
+}
+
+PermissionPage::PermissionPage(Kind kind, LiveState& live, QWidget* parent)
+    : SetupPage(words(kind).title, words(kind).text, parent), row_(new PermissionRow(kind, live)) {
+    connect(row_, &PermissionRow::ask, this, &PermissionPage::ask);
+    column_->addSpacing(8);
+    column_->addWidget(Card::wrap(row_, this));
+    column_->addStretch(1);
 }
 
 ModelPage::ModelPage(QWidget* parent)

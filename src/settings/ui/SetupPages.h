@@ -2,6 +2,8 @@
 // The pages of the first-run setup. Each is a column of a title, a short text and its own controls.
 #include <QWidget>
 
+#include "look/SetSection.h"
+
 class LiveState;
 class QLabel;
 class QPlainTextEdit;
@@ -28,15 +30,15 @@ private:
     QLabel* text_;
 };
 
-// The microphone or the typing check: what the live flag says, and a button to ask for access while it
-// is not granted.
-class PermissionPage : public SetupPage {
+// The microphone or the typing permission as one settings row: what the live flag says, and a button to
+// ask for access while it is not granted. The setup's permission pages and the Settings page show it.
+class PermissionRow : public SetRow {
     Q_OBJECT
 public:
     enum Kind { microphone, typing };
-    PermissionPage(Kind kind, LiveState& live, QWidget* parent = nullptr);
+    PermissionRow(Kind kind, LiveState& live, QWidget* parent = nullptr);
     bool allowed() const;
-    QLabel* statusLabel() const { return status_; }
+    QLabel* statusLabel() const { return descriptionLabel(); }
     QPushButton* askButton() const { return ask_; }
 
 signals:
@@ -46,8 +48,26 @@ private:
     void refresh();
     Kind kind_;
     LiveState& live_;
-    QLabel* status_;
     QPushButton* ask_;
+};
+
+// The microphone or the typing check, a page of the setup.
+class PermissionPage : public SetupPage {
+    Q_OBJECT
+public:
+    using Kind = PermissionRow::Kind;
+    static constexpr Kind microphone = PermissionRow::microphone;
+    static constexpr Kind typing = PermissionRow::typing;
+    PermissionPage(Kind kind, LiveState& live, QWidget* parent = nullptr);
+    bool allowed() const { return row_->allowed(); }
+    QLabel* statusLabel() const { return row_->statusLabel(); }
+    QPushButton* askButton() const { return row_->askButton(); }
+
+signals:
+    void ask();
+
+private:
+    PermissionRow* row_;
 };
 
 // The recommended built-in model: its size, a download button and the download's progress. When the

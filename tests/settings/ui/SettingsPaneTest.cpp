@@ -8,9 +8,12 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include "cleanup/AppToneStore.h"
 #include "cleanup/SnippetStore.h"
+#include "core/AppNotices.h"
+#include "core/LiveState.h"
 #include "core/Settings.h"
 #include "input/Hotkey.h"
 #include "look/SetSection.h"
@@ -26,6 +29,7 @@
 #include "settings/ui/FeedbackSection.h"
 #include "settings/ui/PrivacySection.h"
 #include "settings/ui/SettingsPane.h"
+#include "settings/ui/SetupPages.h"
 #include "settings/ui/ShortcutRecorder.h"
 #include "settings/ui/VoiceShortcutsSection.h"
 #include "support/ScriptedHotKeys.h"
@@ -85,6 +89,23 @@ TEST_F(SettingsPaneTest, TheTalkKeyIsRecordedAndItsPresetsWrite) {
     EXPECT_EQ(Settings::shared().string("hotkey"), QStringLiteral("rightOption"));
     EXPECT_EQ(rec->caps(), QStringList{"Right Alt"});
     EXPECT_TRUE(rec->warning().isEmpty());
+}
+
+TEST_F(SettingsPaneTest, PermissionsFollowTheLiveStateAndAskTheApplication) {
+    LiveState::shared().refreshPermissions(false, true);
+    SettingsPane page;
+    page.show();
+    ASSERT_EQ(page.permissions().size(), 2);
+    PermissionRow* mic = page.permissions()[0];
+    EXPECT_FALSE(mic->allowed());
+    EXPECT_TRUE(mic->askButton()->isVisible());
+    EXPECT_FALSE(page.permissions()[1]->askButton()->isVisible());
+    QSignalSpy asked(&AppNotices::shared(), &AppNotices::parluneAskMic);
+    mic->askButton()->click();
+    EXPECT_EQ(asked.size(), 1);
+    LiveState::shared().refreshPermissions(true, true);
+    EXPECT_FALSE(mic->askButton()->isVisible());
+    EXPECT_EQ(mic->statusLabel()->text(), QStringLiteral("✓ microphone allowed"));
 }
 
 TEST_F(SettingsPaneTest, WritingControlsWriteTheirSettings) {

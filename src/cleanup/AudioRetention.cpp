@@ -119,13 +119,17 @@ void AudioRetention::sweep(CaptureStore& captures, MeetingStore& meetings) {
     for (const Meeting& meeting : list) {
         if (!meeting.finished() || !(meeting.end() < cutoff)) continue;
         if (!meeting.meFile && !meeting.themFile) continue;
-        bool keepMe = false, keepThem = false;
-        if (meeting.meFile)
-            keepMe = removeRecording(meetingsFolder, *meeting.meFile, QStringLiteral("audio sweep"), freed) ==
-                     Removal::stuck;
-        if (meeting.themFile)
-            keepThem = removeRecording(meetingsFolder, *meeting.themFile, QStringLiteral("audio sweep"), freed) ==
-                       Removal::stuck;
+        // Only the names the recorder and the import give their tracks: any other stored name deletes
+        // nothing and is dropped, as a name outside the folder is.
+        const auto stuck = [&](const QString& name) {
+            if (!MeetingStore::isTrackName(meeting, name)) {
+                slog(QStringLiteral("audio sweep: refused file name ") + name);
+                return false;
+            }
+            return removeRecording(meetingsFolder, name, QStringLiteral("audio sweep"), freed) == Removal::stuck;
+        };
+        const bool keepMe = meeting.meFile && stuck(*meeting.meFile);
+        const bool keepThem = meeting.themFile && stuck(*meeting.themFile);
         meetings.update(meeting.id, [keepMe, keepThem](Meeting& m) {
             if (!keepMe) m.meFile.reset();
             if (!keepThem) m.themFile.reset();

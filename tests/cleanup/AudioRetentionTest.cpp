@@ -53,9 +53,8 @@ public:
         ADD_FAILURE() << "no capture " << text.toStdString();
         return std::nullopt;
     }
-    const Meeting& meeting(const QString& status) const {
-        for (const Meeting& m : meetings->meetings())
-            if (m.id == meetingIds_.value(status)) return m;
+    Meeting meeting(const QString& status) const {
+        if (const auto m = meetings->get(meetingIds_.value(status))) return *m;
         throw std::runtime_error("no such meeting");
     }
     QString outside() const { return outside_; }
@@ -82,8 +81,12 @@ private:
         list.append(c);
     }
     void meeting(const QString& name, qint64 startedAgo, double seconds, const QString& status, int me, int them) {
-        Meeting m{Uuid::make(), now_.addSecs(-startedAgo), seconds, status, std::nullopt, std::nullopt};
-        if (me >= 0) m.meFile = Uuid::text(m.id) + "-me.m4a";
+        Meeting m;
+        m.id = Uuid::make();
+        m.start = now_.addSecs(-startedAgo);
+        m.seconds = seconds;
+        m.status = status;
+        if (me >= 0) m.meFile = Uuid::text(m.id) + "-you.m4a";
         if (them >= 0) m.themFile = Uuid::text(m.id) + "-them.m4a";
         if (m.meFile) write(QDir(MeetingStore::dir()).filePath(*m.meFile), me);
         if (m.themFile) write(QDir(MeetingStore::dir()).filePath(*m.themFile), them);
@@ -166,7 +169,7 @@ TEST_F(AudioRetentionTest, SweepDeletesWhatTheSettingNoLongerKeeps) {
             }
         }
         for (const char* name : {"done 8 days, 2 hours", "ended 6d23h ago", "failed, me only", "still processing"}) {
-            const Meeting& m = fixture.meeting(name);
+            const Meeting m = fixture.meeting(name);
             const bool cleared = c.meetingsCleared.contains(name);
             EXPECT_EQ(!m.meFile && !m.themFile, cleared) << label << " " << name;
         }

@@ -151,7 +151,7 @@ std::optional<QString> MeetingStore::trackPath(const Meeting& meeting, const QSt
         slog(QStringLiteral("meetings: refused track name ") + name);
         return std::nullopt;
     }
-    return QDir(folder_.isEmpty() ? dir() : folder_).filePath(name);
+    return QDir(folder()).filePath(name);
 }
 
 namespace {

@@ -41,6 +41,8 @@ public:
     // Removes every meeting with this id and the tracks of each; saves even when none had it.
     void remove(const QUuid& id);
 
+    // The folder this store's tracks live in.
+    QString folder() const { return folder_.isEmpty() ? dir() : folder_; }
     // The path of a track of `meeting`, only when `name` is one of the names the program gives its
     // tracks ("<ID>-you.m4a", "<ID>-them.m4a", "<ID>-import.<ext>", ID being the meeting's own); any
     // other stored name is refused with a log line, so a hostile meetings.json opens and deletes nothing.

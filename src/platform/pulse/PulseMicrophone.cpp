@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Microphone.h"
+#include "platform/SystemAudio.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ private:
 
 struct ServerAnswer {
     std::string source;
+    std::string sink;
     quint32 cookie = 0;
 };
 
@@ -89,7 +91,9 @@ const QString kNoMicrophone = QStringLiteral("No microphone found");
 
 class PulseStream final : public MicrophoneStream {
 public:
-    explicit PulseStream(MicrophoneInfo info) : info_(std::move(info)) {}
+    // `purpose` names the stream in the sound server's own lists.
+    explicit PulseStream(MicrophoneInfo info, const char* purpose = "Dictation")
+        : info_(std::move(info)), purpose_(purpose) {}
     ~PulseStream() override { stop(); }
 
     const MicrophoneInfo& info() const override { return info_; }
@@ -105,7 +109,7 @@ public:
         int code = 0;
         const QByteArray device = info_.name.toUtf8();
         if (pa_sample_spec_valid(&spec))
-            simple_ = pa_simple_new(nullptr, kClientName, PA_STREAM_RECORD, device.constData(), "Dictation", &spec,
+            simple_ = pa_simple_new(nullptr, kClientName, PA_STREAM_RECORD, device.constData(), purpose_, &spec,
                                     nullptr, &attr, &code);
         if (!simple_) {
             error = QStringLiteral("The microphone \"%1\" could not be opened").arg(info_.description);
@@ -138,11 +142,29 @@ public:
 
 private:
     MicrophoneInfo info_;
+    const char* purpose_;
     pa_simple* simple_ = nullptr;
     std::thread reader_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> lost_{false};
 };
+
+// The server's defaults; none when it does not answer.
+std::optional<ServerAnswer> serverDefaults(Connection& connection) {
+    ServerAnswer server;
+    const bool answered = connection.wait(pa_context_get_server_info(
+        connection.context(),
+        [](pa_context*, const pa_server_info* info, void* data) {
+            auto* answer = static_cast<ServerAnswer*>(data);
+            if (!info) return;
+            answer->source = info->default_source_name ? info->default_source_name : "";
+            answer->sink = info->default_sink_name ? info->default_sink_name : "";
+            answer->cookie = info->cookie;
+        },
+        &server));
+    if (!answered) return std::nullopt;
+    return server;
+}
 
 }  // namespace
 
@@ -154,20 +176,12 @@ std::optional<MicrophoneInfo> defaultInput(QString& error) {
         error = kNoMicrophone;
         return std::nullopt;
     }
-    ServerAnswer server;
-    const bool answered = connection.wait(pa_context_get_server_info(
-        connection.context(),
-        [](pa_context*, const pa_server_info* info, void* data) {
-            auto* answer = static_cast<ServerAnswer*>(data);
-            if (!info) return;
-            answer->source = info->default_source_name ? info->default_source_name : "";
-            answer->cookie = info->cookie;
-        },
-        &server));
-    if (!answered || server.source.empty()) {
+    const std::optional<ServerAnswer> answer = serverDefaults(connection);
+    if (!answer || answer->source.empty()) {
         error = kNoMicrophone;
         return std::nullopt;
     }
+    const ServerAnswer& server = *answer;
     SourceAnswer source;
     connection.wait(pa_context_get_source_info_by_name(
         connection.context(), server.source.c_str(),
@@ -199,3 +213,43 @@ std::unique_ptr<MicrophoneStream> openDefault(QString& error) {
 }
 
 }  // namespace Microphone
+
+namespace SystemAudio {
+
+std::unique_ptr<MicrophoneStream> openDefault(QString& error) {
+    Connection connection;
+    if (!connection.connect()) {
+        error = QStringLiteral("No sound server found");
+        return nullptr;
+    }
+    const std::optional<ServerAnswer> server = serverDefaults(connection);
+    if (!server || server->sink.empty()) {
+        error = QStringLiteral("No sound output found");
+        return nullptr;
+    }
+    struct SinkAnswer {
+        bool found = false;
+        MicrophoneInfo info;
+    } sink;
+    connection.wait(pa_context_get_sink_info_by_name(
+        connection.context(), server->sink.c_str(),
+        [](pa_context*, const pa_sink_info* info, int last, void* data) {
+            auto* answer = static_cast<SinkAnswer*>(data);
+            if (last || !info || !info->monitor_source_name) return;
+            answer->found = true;
+            answer->info.name = QString::fromUtf8(info->monitor_source_name);
+            answer->info.description = QString::fromUtf8(info->description ? info->description : info->name);
+            answer->info.identity = QString::fromUtf8(info->name);
+        },
+        &sink));
+    if (!sink.found) {
+        error = QStringLiteral("The sound output has no monitor to record from");
+        return nullptr;
+    }
+    // The server converts the output's format to the one asked for.
+    sink.info.sampleRate = sampleRate;
+    sink.info.channels = channels;
+    return std::make_unique<PulseStream>(std::move(sink.info), "Meeting");
+}
+
+}  // namespace SystemAudio

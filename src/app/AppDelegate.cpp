@@ -14,6 +14,7 @@
 #include "app/Fixes.h"
 #include "app/HighlightWatch.h"
 #include "app/LoginItem.h"
+#include "app/MeetingParts.h"
 #include "app/Menus.h"
 #include "app/Permissions.h"
 #include "app/PillParts.h"
@@ -80,6 +81,9 @@ AppDelegate::AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std
     seams_.fixer = std::make_unique<FixBar>();
     seams_.bubble = std::make_unique<WordBubbleSlot>();
     YourWordsPane::setGrowPage([](QWidget* parent) -> QWidget* { return new VocabularyPane(true, parent); });
+    seams_.meetings = std::make_unique<CallMeetings>();
+    // A meeting records what the computer plays, which would carry our own sounds too.
+    sounds_->setMutedWhile([this] { return seams_.meetings->isRecording(); });
     seams_.inPlaceFix = std::make_unique<InPlaceWatch>();
     fixes_ = std::make_unique<Fixes>(*this);
     fixes_->attach(delivery_->steps());
@@ -326,6 +330,7 @@ void AppDelegate::applicationWillTerminate() {
     // No change of the last 0.4 s may be lost: the archive is on disk before the process ends.
     CaptureStore::shared().flush();
     TodoStore::flushShared();
+    seams_.meetings->quit();
     BuiltInEngine::shared().stop();  // no engine outlives the program
     WhisperServer::shared().stop();  // nor speech server
 }

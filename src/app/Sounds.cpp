@@ -39,7 +39,7 @@ bool Sounds::on() {
 }
 
 void Sounds::play(const QString& name) {
-    if (!on()) return;
+    if (!on() || (muted_ && muted_())) return;
     const QString theme = themeName(name);
     if (player_)
         player_(theme);

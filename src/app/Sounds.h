@@ -27,11 +27,14 @@ public:
     static bool on();
 
     void play(const QString& name);
+    // Stays silent while `muted` holds.
+    void setMutedWhile(std::function<bool()> muted) { muted_ = std::move(muted); }
 
 private:
     void playTheme(const QString& themeName);
 
     Player player_;
+    std::function<bool()> muted_;
     ca_context* context_ = nullptr;
     bool failed_ = false;
 };

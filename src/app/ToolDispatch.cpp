@@ -229,6 +229,11 @@ void ToolDispatch::meetings() {
             *wait = nullptr;
             return;
         }
+        if (const std::optional<QString> error = app_.seams().meetings->error()) {
+            message(*error);
+            *wait = nullptr;
+            return;
+        }
         if (++*rounds >= 30) {
             *wait = nullptr;
             return;

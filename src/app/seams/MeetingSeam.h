@@ -1,7 +1,7 @@
 #pragma once
-// What the controller uses of meeting capture. Until it is built, no call is looked for and no meeting
-// is ever recording.
+// What the controller uses of meeting capture. The do-nothing form looks for no call and never records.
 #include <QString>
+#include <optional>
 
 class MeetingsSeam {
 public:
@@ -11,4 +11,8 @@ public:
     virtual bool isRecording() const { return false; }
     virtual void start(const QString& app) { (void)app; }
     virtual void stop() {}
+    // The message of the last start that failed; none after a start that worked.
+    virtual std::optional<QString> error() const { return std::nullopt; }
+    // At quit: the tracks of a meeting still recording are closed and the meetings are on disk.
+    virtual void quit() {}
 };

@@ -67,7 +67,7 @@ TEST_F(MeetingE2ETest, AMeetingFromTheTrayIsRecordedStoredAndTranscribed) {
     pickMeetingTool();
     ASSERT_TRUE(waitServing([] { return ParluneApp::logText().contains(" meeting started ("); }, 30))
         << ParluneApp::logText().toStdString();
-    ASSERT_EQ(meetings().size(), 1);
+    ASSERT_TRUE(waitServing([] { return meetings().size() == 1; }, 10));
     const Meeting recording = meetings().first();
     EXPECT_EQ(recording.status, "recording");
 

@@ -23,7 +23,9 @@ struct Meeting {
     QDateTime start;
     double seconds = 0;  // length of the recording; 0 while recording
     QString app;         // the call's application, or "Imported recording"
-    QString status;      // "recording", "transcribing", "writing notes", "done", "failed", "interrupted"
+    // "recording", "transcribing", "writing notes", "done", "failed" (nothing heard), "no notes" (a
+    // transcript, but no notes could be written), "interrupted"
+    QString status;
     QList<Segment> segments;
     QString summary;
     QStringList keyPoints;
@@ -34,7 +36,11 @@ struct Meeting {
     std::optional<QString> them;      // who else was on the call, as free text
     std::optional<bool> imported;
 
-    bool finished() const { return status == QLatin1String("done") || status == QLatin1String("failed"); }
+    // Nothing more happens to it by itself: loading keeps these statuses, and the audio sweep may take its tracks.
+    bool finished() const {
+        return status == QLatin1String("done") || status == QLatin1String("failed") ||
+               status == QLatin1String("no notes");
+    }
     QDateTime end() const { return start.addMSecs(qint64(seconds * 1000.0)); }
     // The name to show for a speaker label: the people in `them` for "Them" when known, else the label.
     QString who(const QString& speaker) const;

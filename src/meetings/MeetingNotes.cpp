@@ -181,19 +181,30 @@ void process(MeetingStore& store, const QUuid& id) {
     if (!meeting) return;
     store.update(id, [](Meeting& m) { m.status = QStringLiteral("transcribing"); });
 
-    const auto heard = [&](const std::optional<QString>& file, const QString& speaker) {
-        if (!file) return QList<Segment>();
-        const std::optional<QString> path = store.trackPath(*meeting, *file);
-        return path ? transcribeSegments(*path, speaker) : QList<Segment>();
+    const auto pathOf = [&](const std::optional<QString>& file) -> std::optional<QString> {
+        return file ? store.trackPath(*meeting, *file) : std::nullopt;
     };
-    const QList<Segment> me = heard(meeting->meFile, QStringLiteral("You"));
-    const QList<Segment> them = heard(meeting->themFile, QStringLiteral("Them"));
-    const QList<Segment> merged = merge(me, them);
-    slog(QStringLiteral("meeting %1: you %2 lines, them %3 lines -> %4")
-             .arg(Uuid::text(id))
-             .arg(me.size())
-             .arg(them.size())
-             .arg(merged.size()));
+    const std::optional<QString> mePath = pathOf(meeting->meFile);
+    const std::optional<QString> themPath = pathOf(meeting->themFile);
+    const auto there = [](const std::optional<QString>& path) { return path && QFileInfo(*path).isFile(); };
+
+    QList<Segment> merged;
+    if (!there(mePath) && !there(themPath) && !meeting->segments.isEmpty()) {
+        // The audio was swept or removed: hearing nothing now must not wipe the transcript it gave.
+        merged = meeting->segments;
+        slog(QStringLiteral("meeting %1: no audio left, keeping its transcript of %2 lines")
+                 .arg(Uuid::text(id))
+                 .arg(merged.size()));
+    } else {
+        const QList<Segment> me = mePath ? transcribeSegments(*mePath, QStringLiteral("You")) : QList<Segment>();
+        const QList<Segment> them = themPath ? transcribeSegments(*themPath, QStringLiteral("Them")) : QList<Segment>();
+        merged = merge(me, them);
+        slog(QStringLiteral("meeting %1: you %2 lines, them %3 lines -> %4")
+                 .arg(Uuid::text(id))
+                 .arg(me.size())
+                 .arg(them.size())
+                 .arg(merged.size()));
+    }
     store.update(id, [merged](Meeting& m) {
         m.segments = merged;
         m.status = merged.isEmpty() ? QStringLiteral("failed") : QStringLiteral("writing notes");
@@ -206,10 +217,15 @@ void process(MeetingStore& store, const QUuid& id) {
         writer = notesWriter;
     }
     const bool imported = meeting->imported.value_or(false);
-    const std::optional<NotesDraft> notes = writer ? writer(merged, meeting->them, imported) : std::nullopt;
+    const std::optional<NotesDraft> notes =
+        writer ? writer(merged, meeting->them, imported) : write(merged, meeting->them, imported);
     store.update(id, [notes, imported](Meeting& m) {
+        // Without notes the meeting is not passed off as done: it keeps its transcript and earlier notes.
+        if (!notes) {
+            m.status = QStringLiteral("no notes");
+            return;
+        }
         m.status = QStringLiteral("done");
-        if (!notes) return;
         if (m.title.startsWith(QLatin1String("Meeting ")) || m.title.isEmpty() || imported) m.title = notes->title;
         m.summary = notes->summary;
         m.keyPoints = notes->keyPoints;

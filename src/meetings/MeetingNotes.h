@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "meetings/Meeting.h"
+#include "meetings/NotesRecords.h"
 
 class MeetingStore;
 
@@ -38,21 +39,29 @@ QStringList chunkLines(const QString& text, int max);
 // The distinct lower-cased words of at least three characters (the echo test's measure).
 QSet<QString> bag(const QString& text);
 
-// The notes written from a merged transcript, or none when they could not be written.
-struct NotesDraft {
-    QString title;
-    QString summary;
-    QStringList keyPoints;
-    QStringList decisions;
-    QStringList actions;
-};
+// The notes of a merged transcript: the transcript cut into chunks (6000 characters when only the
+// on-device model may answer, 18000 with a local engine), a notes call per chunk, several chunks' notes
+// combined, and the action items checked. None when no model may answer, there are no segments or every
+// chunk's call failed. Blocks: call it off the event loop.
+std::optional<NotesDraft> write(const QList<Segment>& segments, const std::optional<QString>& them, bool imported);
+// The action items the check confirms as tasks, in their order and wording; all of them when the check
+// could not be made.
+QStringList realActions(const QStringList& actions, const QString& transcript);
+// The instructions of the notes calls, and the action check's prompt.
+QString notesInstructions(const std::optional<QString>& them, bool imported);
+QString actionPrompt(const QStringList& actions, const QString& transcript);
+// The first of each item ignoring letter case, at most `limit` of them.
+QStringList dedupe(const QStringList& items, int limit);
+
 using NotesWriter = std::function<std::optional<NotesDraft>(const QList<Segment>& segments,
                                                             const std::optional<QString>& them, bool imported)>;
-// Who writes the notes once the transcript is stored; none means no notes are written.
+// Who writes the notes once the transcript is stored: write() unless a test installs another.
 void setNotesWriter(NotesWriter writer);
 
 // The whole run for a stored meeting: both tracks transcribed ("You" first), merged, the transcript
-// stored with "writing notes" (or "failed" when nothing was heard), then the notes and "done". Every
+// stored with "writing notes" (or "failed" when nothing was heard), then the notes and "done"; when no
+// notes could be written the meeting keeps its transcript and earlier notes with "no notes", which a
+// retry can take up again. A meeting whose tracks are both gone keeps the transcript it has. Every
 // outcome goes to the store. Blocks: runs on a worker thread.
 void process(MeetingStore& store, const QUuid& id);
 

@@ -45,6 +45,10 @@ protected:
         return path;
     }
     QStringList meetingLogLines() { return TestHome::logLinesStarting("meeting "); }
+    std::unique_ptr<MeetingStore> open() {
+        MeetingStore::waitForWrites();
+        return std::make_unique<MeetingStore>(MeetingStore::file(), MeetingStore::dir());
+    }
 
     std::shared_ptr<ScriptedSpeech> speech;
     std::unique_ptr<MeetingStore> store;
@@ -125,7 +129,7 @@ TEST_F(MeetingProcessTest, BothTracksAreTranscribedMergedAndStoredThenTheNotes) 
     MeetingNotes::setNotesWriter([&](const QList<Segment>& segments, const std::optional<QString>&, bool imported) {
         EXPECT_EQ(segments.size(), 2);
         EXPECT_FALSE(imported);
-        return MeetingNotes::NotesDraft{"Deck review", "We spoke.", {"deck"}, {"ship"}, {"You: send it"}};
+        return NotesDraft{"Deck review", "We spoke.", {"deck"}, {"ship"}, {"You: send it"}};
     });
     std::thread worker([&] { MeetingNotes::process(*store, m.id); });
     EXPECT_TRUE(waitServing([&] { return store->get(m.id)->status == "done"; }, 10));
@@ -156,7 +160,7 @@ TEST_F(MeetingProcessTest, TheTitleIsReplacedOnlyWhenNothingBetterIsKnown) {
                           {"meeting lowercase", false, "meeting lowercase"},
                           {"voice memo", true, "Notes title"}};
     MeetingNotes::setNotesWriter([](const QList<Segment>&, const std::optional<QString>&, bool) {
-        return MeetingNotes::NotesDraft{"Notes title", "", {}, {}, {}};
+        return NotesDraft{"Notes title", "", {}, {}, {}};
     });
     // One phrase per meeting: the script's phrases are taken in turn across recognisers.
     for (size_t i = 0; i < std::size(cases); ++i) speech->phrases << ScriptedSpeech::Phrase{"hello there", {}, {}};
@@ -184,6 +188,36 @@ TEST_F(MeetingProcessTest, AHostileTrackNameIsNeverOpened) {
     MeetingNotes::process(*store, m.id);
     EXPECT_EQ(store->get(m.id)->status, "failed");
     EXPECT_EQ(speech->recognizersMade(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MeetingProcessTest, WithoutNotesTheMeetingKeepsItsTranscriptAndEarlierNotes) {
+    Meeting m = stored(*store, "Weekly sync", true);
+    store->update(m.id, [](Meeting& x) { x.summary = "From an earlier run."; });
+    speech->phrases = {{"hello there", {}, {}}};
+    track(*m.themFile, spoken(2, {{0.5, 1.0}}));
+    MeetingNotes::process(*store, m.id);  // no model may answer here
+    const Meeting after = *store->get(m.id);
+    EXPECT_EQ(after.status, "no notes");
+    EXPECT_EQ(after.segments.size(), 1);
+    EXPECT_EQ(after.summary, "From an earlier run.");
+    EXPECT_EQ(open()->get(m.id)->status, "no notes");  // kept as it is at the next launch
+}
+
+TEST_F(MeetingProcessTest, ARetryAfterTheAudioWasSweptKeepsTheTranscript) {
+    Meeting m = stored(*store, "Weekly sync", false);
+    const QList<Segment> heard = {Segment{Uuid::make(), "You", 1, "kept words"}};
+    store->update(m.id, [&](Meeting& x) { x.segments = heard; });
+    MeetingNotes::setNotesWriter([](const QList<Segment>& segments, const std::optional<QString>&, bool) {
+        return NotesDraft{"T", segments.first().text, {}, {}, {}};
+    });
+    MeetingNotes::process(*store, m.id);
+    EXPECT_EQ(store->get(m.id)->segments, heard);
+    EXPECT_EQ(store->get(m.id)->summary, "kept words");
+    EXPECT_EQ(store->get(m.id)->status, "done");
 }
 
 }  // namespace

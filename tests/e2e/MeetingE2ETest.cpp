@@ -1,5 +1,6 @@
 // A meeting of the real program on the desktop rig: started and stopped from the tool tray, both sides
-// of a spoken sentence recorded through the sound server, then stored, transcribed and merged.
+// of a spoken sentence recorded through the sound server, then stored, transcribed, merged and written up
+// by the stand-in engine.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include "support/AudioRig.h"
 #include "support/Desktop.h"
 #include "support/ParluneApp.h"
+#include "support/StandInOllama.h"
 #include "support/TargetApp.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
@@ -57,9 +59,20 @@ protected:
     TargetApp* target = nullptr;
 };
 
-TEST_F(MeetingE2ETest, AMeetingFromTheTrayIsRecordedStoredAndTranscribed) {
+TEST_F(MeetingE2ETest, AMeetingFromTheTrayIsRecordedStoredTranscribedAndWrittenUp) {
+    // The stand-in engine writes the notes.
+    StandInOllama ollama;
+    ollama.replies({QString::fromStdString(nlohmann::json({{"title", "Questions welcome"},
+                                                           {"summary", "The speaker asked for questions."},
+                                                           {"keyPoints", {"Questions are welcome"}},
+                                                           {"decisions", nlohmann::json::array()},
+                                                           {"actions", nlohmann::json::array()}})
+                                               .dump())});
+    QProcessEnvironment env;
+    env.insert("PARLUNE_ENGINE", "ollama");
+    env.insert("PARLUNE_OLLAMA_BASE", ollama.base());
     ParluneApp parlune;
-    ASSERT_TRUE(parlune.start({}, true)) << ParluneApp::logText().toStdString();
+    ASSERT_TRUE(parlune.start(env, true)) << ParluneApp::logText().toStdString();
     ASSERT_TRUE(ParluneApp::waitForLine(QStringLiteral("input monitoring (letters): allowed"), 30));
     target = rig->target();
     ASSERT_TRUE(target) << rig->error().toStdString();
@@ -92,6 +105,8 @@ TEST_F(MeetingE2ETest, AMeetingFromTheTrayIsRecordedStoredAndTranscribed) {
     EXPECT_EQ(done.id, recording.id);
     EXPECT_EQ(done.status, "done") << ParluneApp::logText().toStdString();
     EXPECT_FALSE(done.segments.isEmpty());
+    EXPECT_EQ(done.title, "Questions welcome");
+    EXPECT_EQ(done.summary, "The speaker asked for questions.");
     EXPECT_GT(done.seconds, 2);
     for (const auto& name : {done.meFile, done.themFile}) {
         ASSERT_TRUE(name);

@@ -1,0 +1,28 @@
+// Merging the two transcripts of a one-hour meeting, and ranking a question over a year of meetings.
+#include <benchmark/benchmark.h>
+
+#include "bench_meetings.h"
+#include "meetings/MeetingAsk.h"
+#include "meetings/MeetingNotes.h"
+
+namespace {
+
+void MergeOfAnHourLongMeeting(benchmark::State& state) {
+    // A line every 3 s on each side, the microphone also hearing the other side now and then.
+    const QList<Segment> me = BenchMeetings::track(QStringLiteral("You"), 0, 3);
+    const QList<Segment> them = BenchMeetings::track(QStringLiteral("Them"), 1.5, 3);
+    for (auto _ : state) benchmark::DoNotOptimize(MeetingNotes::merge(me, them));
+    state.counters["lines"] = double(me.size() + them.size());
+}
+BENCHMARK(MergeOfAnHourLongMeeting)->Unit(benchmark::kMillisecond);
+
+void RankOver300HourLongMeetings(benchmark::State& state) {
+    QList<Meeting> meetings;
+    for (int i = 0; i < 300; ++i) meetings << BenchMeetings::hourLong(i);
+    const QDateTime now = meetings.last().start.addDays(1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MeetingAsk::rank(QStringLiteral("What did we decide about the deck?"), meetings, now));
+}
+BENCHMARK(RankOver300HourLongMeetings)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// Finding what a question across the stored meetings is about: every meeting cut into passages (its
+// notes, and overlapping windows of its transcript), the question turned into search words, a time range
+// and the people it names, and every passage scored (BM25 with a few boosts). Nothing is kept between
+// questions. Pure functions of their arguments and the user's time zone: callable from any thread.
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <optional>
+#include <utility>
+
+#include "meetings/Meeting.h"
+
+namespace MeetingAsk {
+
+struct Passage {
+    Meeting meeting;
+    std::optional<QUuid> segmentID;  // the window's first line; none for the notes passage
+    double at = 0;                   // seconds into the meeting where the window begins
+    QString text;
+    QStringList words;
+    double score = 0;
+};
+
+struct Ranked {
+    QList<Passage> picked;  // best first
+    int searched = 0;       // meetings looked through
+};
+
+// The search words of a text: lower-cased, cut at every character that is neither a letter nor a digit,
+// one suffix stemmed away, short words and stop words dropped; in text order, repeats kept.
+QStringList words(const QString& text);
+// The people a question names, as lower-case words: only names listed in some meeting's `them`.
+QSet<QString> people(const QString& question, const QList<Meeting>& meetings);
+// The time a question speaks of ("today", "last week", "on Monday", ...), as [start, end], or none.
+std::optional<std::pair<QDateTime, QDateTime>> dateRange(const QString& question, const QDateTime& now);
+// The notes passage (when the meeting has notes) and then the transcript windows of about 700 characters.
+QList<Passage> passages(const Meeting& meeting);
+// The passages to answer `question` from, best first, and how many meetings were looked through.
+Ranked rank(const QString& question, const QList<Meeting>& meetings, const QDateTime& now);
+
+}  // namespace MeetingAsk

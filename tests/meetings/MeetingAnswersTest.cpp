@@ -48,7 +48,7 @@ TEST_F(MeetingAnswersTest, ThePromptNumbersTheSourcesInMeetingOrderAndCitationsC
     ASSERT_EQ(result.sources.size(), 2);
 
     ASSERT_EQ(device.requests().size(), 1);
-    const OnDeviceRequest& request = device.requests()[0];
+    const OnDeviceRequest request = device.requests()[0];
     EXPECT_EQ(request.instructions, MeetingAsk::instructions());
     EXPECT_EQ(Characters::count(request.instructions), 586);
     EXPECT_EQ(request.temperature, 0.1);

@@ -87,6 +87,10 @@ protected:
         ASSERT_TRUE(parlune.waitForStarted(30000));
         ASSERT_TRUE(Desktop::waitFor([] { return logText().contains(" launch: Parlune started\n"); }, 60000))
             << logText().toStdString();
+        // The main window opens at launch and raises itself once more a moment later: only then may the
+        // target take the front, or that second raise takes it back.
+        ASSERT_TRUE(Desktop::waitFor([] { return logText().contains(" bring forward Parlune: "); }, 60000))
+            << logText().toStdString();
         bringTargetForward();
     }
 

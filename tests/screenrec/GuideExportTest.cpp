@@ -151,7 +151,7 @@ TEST_F(GuideExportTest, TrimKeepsTheTracksAndMovesTheSteps) {
     RecordingStore::shared().add(r);
 
     TrainingGuide::trim(r, 10, 40);
-    ASSERT_TRUE(waitServing([&] { return RecordingStore::shared().get(r.id)->steps.size() == 4; }, 10));
+    ASSERT_TRUE(waitServing([&] { return RecordingStore::shared().get(r.id)->steps.size() == 4; }));
     const ScreenRecording after = *RecordingStore::shared().get(r.id);
     QList<double> times;
     for (const GuideStep& s : after.steps) times.append(s.at);
@@ -181,7 +181,7 @@ TEST_F(GuideExportTest, ACutBetweenKeyFramesStartsAtTheKeyFrameBefore) {
                step(4.0, QStringLiteral("b"), QString(), std::nullopt)};
     RecordingStore::shared().add(r);
     TrainingGuide::trim(r, 2.7, 8);
-    ASSERT_TRUE(waitServing([&] { return RecordingStore::shared().get(r.id)->steps.size() == 1; }, 10));
+    ASSERT_TRUE(waitServing([&] { return RecordingStore::shared().get(r.id)->steps.size() == 1; }));
     const ScreenRecording after = *RecordingStore::shared().get(r.id);
     // The copy begins at the key frame at 2 s: the step at 4 s is 2 s in, and 6 s are kept.
     EXPECT_DOUBLE_EQ(after.steps[0].at, 2.0);

@@ -194,7 +194,7 @@ TEST_F(RecordingStoreTest, ChangesFromOtherThreadsArriveInOrderOnTheEventLoop) {
         store.update(r.id, [](ScreenRecording& x) { x.status = RecordingStatus::done; });
     }).join();
     EXPECT_TRUE(store.items().isEmpty());
-    ASSERT_TRUE(waitServing([&] { return store.get(r.id) && store.get(r.id)->status == RecordingStatus::done; }, 10));
+    ASSERT_TRUE(waitServing([&] { return store.get(r.id) && store.get(r.id)->status == RecordingStatus::done; }));
 }
 
 TEST(RecordingTime, Formats) {

@@ -1,7 +1,5 @@
 #include "model/ModelDownloader.h"
 
-#include <openssl/evp.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -14,13 +12,13 @@
 #include "core/Http.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "core/digest/Digest.h"
 #include "model/BuiltInEngine.h"
 #include "model/LocalModel.h"
 #include "model/PrivacyLedger.h"
 
 namespace {
 
-constexpr qint64 readSize = 8 * 1024 * 1024;
 constexpr double transferLimit = 24 * 3600;  // the whole call; a stalled one ends far sooner
 constexpr double stallLimit = 60;
 
@@ -231,30 +229,9 @@ bool ModelDownloader::fallBack(const ModelChoice& model, const QString& reason) 
     return true;
 }
 
-namespace {
+std::optional<QString> ModelDownloader::sha256(const QString& path) { return Digest::sha256(path); }
 
-std::optional<QString> digestOf(const QString& path, const EVP_MD* algorithm) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!hash || EVP_DigestInit_ex(hash.get(), algorithm, nullptr) != 1) return std::nullopt;
-    QByteArray buffer(readSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(buffer.data(), readSize);
-        if (n <= 0) break;
-        EVP_DigestUpdate(hash.get(), buffer.constData(), size_t(n));
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(hash.get(), digest, &length) != 1) return std::nullopt;
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
-}
-
-}  // namespace
-
-std::optional<QString> ModelDownloader::sha256(const QString& path) { return digestOf(path, EVP_sha256()); }
-
-std::optional<QString> ModelDownloader::sha1(const QString& path) { return digestOf(path, EVP_sha1()); }
+std::optional<QString> ModelDownloader::sha1(const QString& path) { return Digest::sha1(path); }
 
 bool ModelDownloader::matches(const QString& path, const ModelChoice& model) {
     // The stronger digest whenever the publisher gives it; a model with neither never passes.

@@ -1,0 +1,181 @@
+#include "signing/PdfStamp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <exception>
+#include <memory>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include "core/Log.h"
+
+namespace PdfStamp {
+
+namespace {
+
+bool looksLikePdf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    // The header may follow a little junk; readers accept it within the first kilobyte.
+    return file.read(1024).contains("%PDF-");
+}
+
+// Opens the document, or says why it cannot be signed.
+Result open(QPDF& pdf, const QString& path) {
+    if (!looksLikePdf(path)) return Result::notPdf;
+    pdf.setSuppressWarnings(true);
+    try {
+        pdf.processFile(QFile::encodeName(path).constData());
+    } catch (const QPDFExc& e) {
+        slog(QStringLiteral("signing: cannot read the PDF: ") + QString::fromStdString(e.getMessageDetail()));
+        return e.getErrorCode() == qpdf_e_password ? Result::encrypted : Result::damaged;
+    } catch (const std::exception& e) {
+        slog(QStringLiteral("signing: cannot read the PDF: ") + QString::fromUtf8(e.what()));
+        return Result::damaged;
+    }
+    if (pdf.isEncrypted()) return Result::encrypted;
+    return Result::ok;
+}
+
+QSizeF sizeOf(QPDFPageObjectHelper& page) {
+    const QPDFObjectHandle::Rectangle box = page.getMediaBox().getArrayAsRectangle();
+    return QSizeF(box.urx - box.llx, box.ury - box.lly);
+}
+
+std::string number(double n) { return QString::number(n, 'f', 4).toStdString(); }
+
+// The stamp's pixels as an image object with its transparency as a soft mask.
+QPDFObjectHandle imageObject(QPDF& pdf, const QImage& stamp) {
+    const QImage argb = stamp.convertToFormat(QImage::Format_ARGB32);
+    std::string rgb, alpha;
+    rgb.reserve(size_t(argb.width() * argb.height() * 3));
+    alpha.reserve(size_t(argb.width() * argb.height()));
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            rgb.push_back(char(qRed(line[x])));
+            rgb.push_back(char(qGreen(line[x])));
+            rgb.push_back(char(qBlue(line[x])));
+            alpha.push_back(char(qAlpha(line[x])));
+        }
+    }
+    const std::string size = " /Width " + std::to_string(argb.width()) + " /Height " + std::to_string(argb.height());
+    QPDFObjectHandle mask = QPDFObjectHandle::newStream(&pdf, alpha);
+    mask.replaceDict(
+        QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Image /ColorSpace /DeviceGray "
+                                "/BitsPerComponent 8" +
+                                size + " >>"));
+    QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, rgb);
+    image.replaceDict(
+        QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Image /ColorSpace /DeviceRGB "
+                                "/BitsPerComponent 8" +
+                                size + " >>"));
+    image.getDict().replaceKey("/SMask", mask);
+    return image;
+}
+
+// The signature's own appearance: a form object over the unit square that draws the picture.
+QPDFObjectHandle formObject(QPDF& pdf, const QImage& stamp) {
+    QPDFObjectHandle form = QPDFObjectHandle::newStream(&pdf, "q /Sig Do Q\n");
+    form.replaceDict(QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] >>"));
+    QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+    xobjects.replaceKey("/Sig", imageObject(pdf, stamp));
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/XObject", xobjects);
+    form.getDict().replaceKey("/Resources", resources);
+    return form;
+}
+
+void addStamp(QPDF& pdf, QPDFPageObjectHelper& page, const QRectF& rect, const QImage& stamp) {
+    QPDFObjectHandle resources = page.getAttribute("/Resources", true);
+    if (!resources.isDictionary()) {
+        resources = QPDFObjectHandle::newDictionary();
+        page.getObjectHandle().replaceKey("/Resources", resources);
+    }
+    if (!resources.getKey("/XObject").isDictionary())
+        resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary());
+    int suffix = 1;
+    const std::string name = resources.getUniqueResourceName("/ParluneSignature", suffix);
+    resources.getKey("/XObject").replaceKey(name, pdf.makeIndirectObject(formObject(pdf, stamp)));
+
+    const QPDFObjectHandle::Rectangle box = page.getMediaBox().getArrayAsRectangle();
+    const double x = box.llx + rect.x();
+    const double y = box.ury - rect.y() - rect.height();
+    // The page's own drawing is closed in a save/restore pair, so no state it leaves moves the stamp.
+    page.addPageContents(QPDFObjectHandle::newStream(&pdf, "q\n"), true);
+    page.addPageContents(
+        QPDFObjectHandle::newStream(&pdf, "\nQ\nq " + number(rect.width()) + " 0 0 " + number(rect.height()) + " " +
+                                              number(x) + " " + number(y) + " cm " + name + " Do Q\n"),
+        false);
+}
+
+}  // namespace
+
+QString message(Result result) {
+    switch (result) {
+        case Result::ok:
+            return {};
+        case Result::notPdf:
+            return QStringLiteral("That file is not a PDF");
+        case Result::encrypted:
+            return QStringLiteral("That PDF is locked with a password · unlock it first");
+        case Result::damaged:
+            return QStringLiteral("That PDF is damaged and can't be signed");
+        case Result::pageOutOfRange:
+            return QStringLiteral("That page is not in the document");
+        case Result::unwritable:
+            return QStringLiteral("Can't save next to the original · the folder is read-only");
+        case Result::failed:
+            return QStringLiteral("Couldn't save the signed copy");
+    }
+    return {};
+}
+
+Info inspect(const QString& path) {
+    QPDF pdf;
+    Info info;
+    info.result = open(pdf, path);
+    if (info.result != Result::ok) return info;
+    try {
+        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) info.pages << sizeOf(page);
+    } catch (const std::exception& e) {
+        slog(QStringLiteral("signing: cannot read the pages: ") + QString::fromUtf8(e.what()));
+        return {Result::damaged, {}};
+    }
+    if (info.pages.isEmpty()) info.result = Result::damaged;
+    return info;
+}
+
+Result stamp(const QString& source, int pageIndex, const QRectF& rect, const QImage& stamp, const QString& target) {
+    QPDF pdf;
+    if (const Result opened = open(pdf, source); opened != Result::ok) return opened;
+    const QFileInfo targetInfo(target);
+    if (targetInfo.exists() || stamp.isNull() || rect.isEmpty()) return Result::failed;
+    const QFileInfo folder(targetInfo.absolutePath());
+    if (!folder.isDir() || !folder.isWritable()) return Result::unwritable;
+
+    // Written under a temporary name beside the target and renamed once whole.
+    QTemporaryFile part(QDir(targetInfo.absolutePath()).filePath(QStringLiteral(".parlune-signing-XXXXXX.pdf")));
+    if (!part.open()) return Result::unwritable;
+    part.close();
+    try {
+        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+        if (pageIndex < 0 || size_t(pageIndex) >= pages.size()) return Result::pageOutOfRange;
+        addStamp(pdf, pages[size_t(pageIndex)], rect, stamp);
+        QPDFWriter writer(pdf, QFile::encodeName(part.fileName()).constData());
+        writer.write();
+    } catch (const std::exception& e) {
+        slog(QStringLiteral("signing: cannot write the signed copy: ") + QString::fromUtf8(e.what()));
+        return Result::failed;
+    }
+    if (!QFile::rename(part.fileName(), target)) return Result::failed;
+    part.setAutoRemove(false);
+    return Result::ok;
+}
+
+}  // namespace PdfStamp

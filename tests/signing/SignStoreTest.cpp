@@ -1,0 +1,124 @@
+// The saved signatures and the signing log: a round trip through their files, damaged files set aside,
+// and picture files kept only inside the folder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include "core/Files.h"
+#include "signing/SignStore.h"
+#include "signing/SignatureArt.h"
+#include "support/ManualClock.h"
+#include "support/TestHome.h"
+
+namespace {
+
+class SignStoreTest : public HomeTest {
+protected:
+    QString folder() const { return QDir(TestHome::root()).filePath("Signatures"); }
+    QString file(const QString& name) const { return QDir(folder()).filePath(name); }
+    ManualClock clock;
+};
+
+TEST_F(SignStoreTest, SignaturesAndTheLogSurviveARestart) {
+    Signature drawn;
+    drawn.kind = Signature::Kind::drawn;
+    drawn.pad = QSizeF(400, 200);
+    drawn.strokes = {{{1, 2}, {3.5, 4}}, {{10, 10}}};
+    Signature typed;
+    typed.kind = Signature::Kind::typed;
+    typed.text = "Jo Citizen";
+    typed.font = "Z003";
+    QImage photo(40, 20, QImage::Format_RGB32);
+    photo.fill(Qt::white);
+    SignedCopy copy{QUuid::createUuid(), "a.pdf", "/docs/a (signed).pdf", clock.now(),
+                    QUuid::createUuid(), 3,       QString(64, 'a')};
+    {
+        SignStore store(folder());
+        ASSERT_TRUE(store.add(drawn));
+        ASSERT_TRUE(store.add(typed));
+        ASSERT_TRUE(store.addPicture(photo));
+        ASSERT_TRUE(store.record(copy));
+    }
+    SignStore again(folder());
+    ASSERT_EQ(again.signatures().size(), 3);
+    EXPECT_EQ(again.signatures()[0].kind, Signature::Kind::picture);  // newest first
+    EXPECT_EQ(again.picture(again.signatures()[0]).size(), QSize(40, 20));
+    EXPECT_EQ(again.signatures()[1].text, "Jo Citizen");
+    EXPECT_EQ(again.signatures()[2].strokes, drawn.strokes);
+    EXPECT_EQ(again.signatures()[2].pad, drawn.pad);
+    ASSERT_EQ(again.log().size(), 1);
+    EXPECT_EQ(again.log()[0], copy);
+    EXPECT_EQ(again.find(QString(64, 'A')), copy);  // either case
+
+    const Signature picture = again.signatures()[0];
+    again.remove(picture.id);
+    EXPECT_FALSE(QFile::exists(file(picture.picture)));
+    EXPECT_EQ(SignStore(folder()).signatures().size(), 2);
+}
+
+TEST_F(SignStoreTest, DamagedFilesAreSetAsideAndTheStoreStartsEmpty) {
+    QDir().mkpath(folder());
+    for (const char* name : {"signatures.json", "signing-log.json"}) {
+        QFile f(file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"signatures": [{"id": "not a uuid"}], "log": 7})");
+    }
+    SignStore store(folder());
+    EXPECT_TRUE(store.signatures().isEmpty());
+    EXPECT_TRUE(store.log().isEmpty());
+    const QStringList aside = QDir(folder()).entryList(QDir::Files);
+    EXPECT_EQ(aside.filter("signatures").size(), 1) << aside.join(' ').toStdString();
+    EXPECT_EQ(aside.filter("signing-log").size(), 1) << aside.join(' ').toStdString();
+    // The next save starts a fresh file.
+    Signature typed;
+    typed.kind = Signature::Kind::typed;
+    typed.text = "Jo";
+    ASSERT_TRUE(store.add(typed));
+    EXPECT_EQ(SignStore(folder()).signatures().size(), 1);
+}
+
+TEST_F(SignStoreTest, APictureNamedOutsideTheFolderIsNeverRead) {
+    QDir().mkpath(folder());
+    QImage outside(10, 10, QImage::Format_RGB32);
+    outside.fill(Qt::black);
+    ASSERT_TRUE(outside.save(QDir(TestHome::root()).filePath("outside.png")));
+    Signature s;
+    s.kind = Signature::Kind::picture;
+    s.picture = "../outside.png";
+    SignStore store(folder());
+    EXPECT_TRUE(store.picture(s).isNull());
+}
+
+TEST_F(SignStoreTest, EachKindRendersInkOnClearGround) {
+    SignStore store(folder());
+    Signature drawn;
+    drawn.kind = Signature::Kind::drawn;
+    drawn.pad = QSizeF(480, 240);
+    drawn.strokes = {{{20, 200}, {120, 40}, {220, 200}}};
+    Signature typed;
+    typed.kind = Signature::Kind::typed;
+    typed.text = "Jo Citizen";
+    typed.font = "Z003";
+    QImage photo(60, 30, QImage::Format_RGB32);
+    photo.fill(Qt::white);
+    for (int x = 5; x < 55; ++x) photo.setPixel(x, 15, qRgb(10, 10, 10));
+    const std::optional<Signature> picture = store.addPicture(photo);
+    ASSERT_TRUE(picture);
+    for (const Signature& s : {drawn, typed, *picture}) {
+        const QImage art = SignatureArt::render(s, store, 120);
+        ASSERT_FALSE(art.isNull()) << Signature::kindName(s.kind).toStdString();
+        EXPECT_EQ(qAlpha(art.pixel(0, 0)), 0) << Signature::kindName(s.kind).toStdString();
+        int inked = 0;
+        for (int y = 0; y < art.height(); ++y)
+            for (int x = 0; x < art.width(); ++x) inked += qAlpha(art.pixel(x, y)) > 128;
+        EXPECT_GT(inked, 20) << Signature::kindName(s.kind).toStdString();
+    }
+    Signature blank;
+    blank.kind = Signature::Kind::typed;
+    blank.text = "   ";
+    EXPECT_TRUE(SignatureArt::render(blank, store).isNull());
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// Signed copies: a PDF made here signed on one page, read back with QtPdf and compared pixel by pixel
+// with the original; the log's fingerprint verifies it and a changed byte does not; bad input writes
+// nothing.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include "core/digest/Digest.h"
+#include "signing/SignStore.h"
+#include "signing/Signer.h"
+#include "support/TestHome.h"
+
+namespace {
+
+constexpr int kPages = 2;
+
+class SignerTest : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        folder = QDir(TestHome::root()).filePath("docs");
+        QDir().mkpath(folder);
+        pdf = QDir(folder).filePath("contract.pdf");
+        writePdf(pdf);
+        store = std::make_unique<SignStore>(QDir(TestHome::root()).filePath("Signatures"));
+        Signature drawn;
+        drawn.kind = Signature::Kind::drawn;
+        drawn.pad = QSizeF(480, 240);
+        drawn.strokes = {{{20, 200}, {120, 40}, {220, 200}, {320, 40}, {460, 200}}};
+        ASSERT_TRUE(store->add(drawn));
+        signature = store->signatures().first();
+    }
+
+    // Two A4 pages with a line of text each.
+    static void writePdf(const QString& path) {
+        QPdfWriter writer(path);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        for (int i = 0; i < kPages; ++i) {
+            if (i > 0) writer.newPage();
+            painter.drawText(QPointF(72, 72), QStringLiteral("Page %1 of the agreement").arg(i + 1));
+        }
+    }
+
+    static QImage render(const QString& path, int page) {
+        QPdfDocument doc;
+        if (doc.load(path) != QPdfDocument::Error::None) return {};
+        return doc.render(page, doc.pagePointSize(page).toSize()).convertToFormat(QImage::Format_RGB32);
+    }
+
+    QStringList files() const { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+
+    QString folder;
+    QString pdf;
+    std::unique_ptr<SignStore> store;
+    Signature signature;
+};
+
+TEST_F(SignerTest, TheCopyDiffersOnlyWhereTheSignatureWasPlaced) {
+    const QRectF place(300, 600, 200, 100);  // points from the top-left corner
+    const Signer::Outcome out = Signer::sign(*store, pdf, 1, place, signature);
+    ASSERT_EQ(out.result, PdfStamp::Result::ok) << out.message.toStdString();
+    EXPECT_EQ(out.copy, QDir(folder).filePath("contract (signed).pdf"));
+    EXPECT_EQ(out.message, "Signed copy saved: contract (signed).pdf");
+
+    QPdfDocument copy;
+    ASSERT_EQ(copy.load(out.copy), QPdfDocument::Error::None);
+    EXPECT_EQ(copy.pageCount(), kPages);
+    // The untouched page renders the same; the signed one only inside the placed box.
+    EXPECT_EQ(render(pdf, 0), render(out.copy, 0));
+    const QImage before = render(pdf, 1);
+    const QImage after = render(out.copy, 1);
+    ASSERT_EQ(before.size(), after.size());
+    int inside = 0, outside = 0;
+    const QRect box = place.toAlignedRect().adjusted(-2, -2, 2, 2);
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) (box.contains(x, y) ? inside : outside)++;
+    EXPECT_GT(inside, 200);
+    EXPECT_EQ(outside, 0);
+
+    // The log holds the copy's fingerprint, and verify finds it.
+    ASSERT_EQ(store->log().size(), 1);
+    const SignedCopy& entry = store->log().first();
+    EXPECT_EQ(entry.sha256, Digest::sha256(out.copy));
+    EXPECT_EQ(entry.source, "contract.pdf");
+    EXPECT_EQ(entry.page, 2);
+    EXPECT_EQ(entry.signature, signature.id);
+    const Signer::Check check = Signer::verify(*store, out.copy);
+    ASSERT_TRUE(check.entry);
+    EXPECT_TRUE(check.message.startsWith("Signed with Parlune on ")) << check.message.toStdString();
+    EXPECT_FALSE(Signer::verify(*store, pdf).entry);
+
+    // One changed byte and it is no longer the copy that was signed.
+    QFile file(out.copy);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    EXPECT_FALSE(Signer::verify(*store, out.copy).entry);
+    EXPECT_EQ(Signer::verify(*store, out.copy).message,
+              "Not a signed copy made by Parlune, or changed since it was signed");
+
+    // A second signing never writes over the first copy.
+    EXPECT_EQ(Signer::sign(*store, pdf, 0, place, signature).copy, QDir(folder).filePath("contract (signed 2).pdf"));
+}
+
+TEST_F(SignerTest, BadInputWritesNothing) {
+    const QString text = QDir(folder).filePath("notes.pdf");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("just some words, not a document");
+    }
+    const QString damaged = QDir(folder).filePath("damaged.pdf");
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n1 0 obj << /Type /Catalog >> garbage garbage\n%%EOF\n");
+    }
+    struct Case {
+        QString path;
+        int page;
+        PdfStamp::Result result;
+    };
+    const QList<Case> cases = {
+        {text, 0, PdfStamp::Result::notPdf},
+        {damaged, 0, PdfStamp::Result::damaged},
+        {pdf, kPages, PdfStamp::Result::pageOutOfRange},
+        {pdf, -1, PdfStamp::Result::pageOutOfRange},
+    };
+    const QStringList before = files();
+    for (const Case& c : cases) {
+        const Signer::Outcome out = Signer::sign(*store, c.path, c.page, QRectF(10, 10, 100, 50), signature);
+        EXPECT_EQ(out.result, c.result) << c.path.toStdString() << " page " << c.page;
+        EXPECT_EQ(out.message, PdfStamp::message(c.result));
+        EXPECT_TRUE(out.copy.isEmpty());
+    }
+    EXPECT_EQ(files(), before);
+    EXPECT_TRUE(store->log().isEmpty());
+
+    // A folder that cannot be written to.
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    const bool readOnly = !QFileInfo(folder).isWritable();  // root may write anyway
+    const Signer::Outcome out = Signer::sign(*store, pdf, 0, QRectF(10, 10, 100, 50), signature);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (readOnly) {
+        EXPECT_EQ(out.result, PdfStamp::Result::unwritable);
+        EXPECT_EQ(files(), before);
+        EXPECT_TRUE(store->log().isEmpty());
+    }
+}
+
+TEST_F(SignerTest, APasswordLockedPdfIsRefusedAndAPlainOneDescribed) {
+    const PdfStamp::Info info = PdfStamp::inspect(pdf);
+    ASSERT_EQ(info.result, PdfStamp::Result::ok);
+    ASSERT_EQ(info.pages.size(), kPages);
+    EXPECT_NEAR(info.pages[0].width(), 595, 1);
+    EXPECT_NEAR(info.pages[0].height(), 842, 1);
+
+    // Locked with a password to open, and with an empty one (restrictions only): both refused.
+    for (const char* user : {"secret", ""}) {
+        const QString locked = QDir(folder).filePath(QStringLiteral("locked-%1.pdf").arg(QString::fromLatin1(user)));
+        QPDF source;
+        source.processFile(QFile::encodeName(pdf).constData());
+        QPDFWriter writer(source, QFile::encodeName(locked).constData());
+        writer.setR6EncryptionParameters(user, "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
+        writer.write();
+        EXPECT_EQ(PdfStamp::inspect(locked).result, PdfStamp::Result::encrypted) << user;
+        const Signer::Outcome out = Signer::sign(*store, locked, 0, QRectF(10, 10, 100, 50), signature);
+        EXPECT_EQ(out.result, PdfStamp::Result::encrypted) << user;
+        EXPECT_EQ(out.message, "That PDF is locked with a password · unlock it first");
+    }
+    EXPECT_TRUE(store->log().isEmpty());
+}
+
+}  // namespace

@@ -29,7 +29,7 @@ TEST_F(SignStoreTest, SignaturesAndTheLogSurviveARestart) {
     Signature typed;
     typed.kind = Signature::Kind::typed;
     typed.text = "Jo Citizen";
-    typed.font = "Z003";
+    typed.font = "Comic Neue";
     QImage photo(40, 20, QImage::Format_RGB32);
     photo.fill(Qt::white);
     SignedCopy copy{QUuid::createUuid(), "a.pdf", "/docs/a (signed).pdf", clock.now(),
@@ -100,7 +100,7 @@ TEST_F(SignStoreTest, EachKindRendersInkOnClearGround) {
     Signature typed;
     typed.kind = Signature::Kind::typed;
     typed.text = "Jo Citizen";
-    typed.font = "Z003";
+    typed.font = "Comic Neue";
     QImage photo(60, 30, QImage::Format_RGB32);
     photo.fill(Qt::white);
     for (int x = 5; x < 55; ++x) photo.setPixel(x, 15, qRgb(10, 10, 10));

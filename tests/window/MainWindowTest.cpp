@@ -41,6 +41,7 @@ protected:
         if (kind == "YourWordsPane") return "Your words";
         if (kind == "PillToolsPane") return "Pill tools";
         if (kind == "SettingsPane") return "Settings";
+        if (kind == "SignPane") return "Sign";
         return {};
     }
     ManualClock clock;

@@ -1,6 +1,6 @@
 #pragma once
-// What the controller uses of PDF signing beyond its page in the main window. Until signing is built,
-// nothing: the menu's "Sign a PDF…" only brings that page forward.
+// What the controller uses of PDF signing beyond its page in the main window: nothing so far. The Sign
+// page binds the signature store itself, and a file reaches it through ShotsNav::openSignFile.
 class SigningSeam {
 public:
     virtual ~SigningSeam() = default;

@@ -36,11 +36,21 @@ void ShotsNav::setTranslate(std::optional<TranslateRequest> request) {
     emit translateChanged();
 }
 
+void ShotsNav::setSignFile(std::optional<QString> path) {
+    signFile_ = std::move(path);
+    emit parluneSignOpenFile();
+}
+
 void ShotsNav::postOpenMain() { emit parluneOpenMain(); }
 
 void ShotsNav::go(Pane pane) {
     shared().setPane(pane);
     shared().postOpenMain();
+}
+
+void ShotsNav::openSignFile(const QString& path) {
+    go(Pane::sign);
+    shared().setSignFile(path);
 }
 
 void ShotsNav::open(const std::optional<Shot>& shot) {
@@ -79,5 +89,6 @@ void ShotsNav::resetForTests() {
     openRecording_.reset();
     justCopied_.reset();
     crux_.reset();
+    signFile_.reset();
     translate_.reset();
 }

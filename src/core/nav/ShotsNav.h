@@ -35,6 +35,8 @@ public:
     std::optional<QUuid> justCopied() const { return justCopied_; }
     const std::optional<Crux>& crux() const { return crux_; }
     const std::optional<TranslateRequest>& translate() const { return translate_; }
+    // A PDF to open on the Sign page.
+    const std::optional<QString>& signFile() const { return signFile_; }
 
     void setPane(std::optional<Pane> pane);
     void setOpenShot(std::optional<QUuid> id);
@@ -44,12 +46,16 @@ public:
     // Always announced, even when equal: a crux or a translation asked for twice is shown twice.
     void setCrux(std::optional<Crux> crux);
     void setTranslate(std::optional<TranslateRequest> request);
+    // Always announced (emits `parluneSignOpenFile`): the same file asked for twice opens twice.
+    void setSignFile(std::optional<QString> path);
 
     // Asks for the main window (emits `parluneOpenMain`).
     void postOpenMain();
 
     // Shows `pane` and asks for the window.
     static void go(Pane pane);
+    // Shows the Sign page, asks for the window, then asks for `path` to be opened there.
+    static void openSignFile(const QString& path);
     // Shows the screenshots page, asks for the window, then asks for `shot` (or none): in that order.
     static void open(const std::optional<Shot>& shot);
     // The `toolOpensApp` setting: whether a tool that finishes outside the window opens it on its
@@ -80,6 +86,7 @@ signals:
     void justCopiedChanged();
     void cruxChanged();
     void translateChanged();
+    void parluneSignOpenFile();
 
 private:
     ShotsNav() = default;
@@ -87,4 +94,5 @@ private:
     std::optional<QUuid> openShot_, openMeeting_, openRecording_, justCopied_;
     std::optional<Crux> crux_;
     std::optional<TranslateRequest> translate_;
+    std::optional<QString> signFile_;
 };

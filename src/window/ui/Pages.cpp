@@ -6,6 +6,7 @@
 #include "pill/ui/PillToolsPane.h"
 #include "screenshots/ui/ShotsPane.h"
 #include "settings/ui/SettingsPane.h"
+#include "signing/ui/SignPane.h"
 #include "window/ui/HomePane.h"
 #include "window/ui/MetricsPane.h"
 #include "window/ui/PlaceholderPage.h"
@@ -21,6 +22,7 @@ const QList<std::pair<Pane, Factory>>& pages() {
         {Pane::home, [](QWidget* p) -> QWidget* { return new HomePane(p); }},
         {Pane::pill, [](QWidget* p) -> QWidget* { return new PillToolsPane(p); }},
         {Pane::words, [](QWidget* p) -> QWidget* { return new YourWordsPane(p); }},
+        {Pane::sign, [](QWidget* p) -> QWidget* { return new SignPane(p); }},
         {Pane::metrics, [](QWidget* p) -> QWidget* { return new MetricsPane(p); }},
         {Pane::settings, [](QWidget* p) -> QWidget* { return new SettingsPane(p); }},
         {Pane::shots, [](QWidget* p) -> QWidget* { return new ShotsPane(p); }},

@@ -30,7 +30,8 @@ Result open(QPDF& pdf, const QString& path) {
     if (!looksLikePdf(path)) return Result::notPdf;
     pdf.setSuppressWarnings(true);
     try {
-        pdf.processFile(QFile::encodeName(path).constData());
+        const QByteArray name = QFile::encodeName(path);
+        pdf.processFile(name.constData());
     } catch (const QPDFExc& e) {
         slog(QStringLiteral("signing: cannot read the PDF: ") + QString::fromStdString(e.getMessageDetail()));
         return e.getErrorCode() == qpdf_e_password ? Result::encrypted : Result::damaged;
@@ -167,7 +168,9 @@ Result stamp(const QString& source, int pageIndex, const QRectF& rect, const QIm
         std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
         if (pageIndex < 0 || size_t(pageIndex) >= pages.size()) return Result::pageOutOfRange;
         addStamp(pdf, pages[size_t(pageIndex)], rect, stamp);
-        QPDFWriter writer(pdf, QFile::encodeName(part.fileName()).constData());
+        // The writer keeps the name it is given until it is done.
+        const QByteArray name = QFile::encodeName(part.fileName());
+        QPDFWriter writer(pdf, name.constData());
         writer.write();
     } catch (const std::exception& e) {
         slog(QStringLiteral("signing: cannot write the signed copy: ") + QString::fromUtf8(e.what()));

@@ -171,8 +171,10 @@ TEST_F(SignerTest, APasswordLockedPdfIsRefusedAndAPlainOneDescribed) {
     for (const char* user : {"secret", ""}) {
         const QString locked = QDir(folder).filePath(QStringLiteral("locked-%1.pdf").arg(QString::fromLatin1(user)));
         QPDF source;
-        source.processFile(QFile::encodeName(pdf).constData());
-        QPDFWriter writer(source, QFile::encodeName(locked).constData());
+        const QByteArray from = QFile::encodeName(pdf);
+        const QByteArray to = QFile::encodeName(locked);
+        source.processFile(from.constData());
+        QPDFWriter writer(source, to.constData());
         writer.setR6EncryptionParameters(user, "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
         writer.write();
         EXPECT_EQ(PdfStamp::inspect(locked).result, PdfStamp::Result::encrypted) << user;

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "signing/SignStore.h"
 #include "signing/Ink.h"
+#include "signing/SignStore.h"
 
 namespace SignatureArt {
 

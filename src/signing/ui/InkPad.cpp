@@ -4,8 +4,8 @@
 #include <QPainter>
 
 #include "look/Theme.h"
+#include "signing/Ink.h"
 #include "signing/SignatureArt.h"
-#include "signing/ink/Ink.h"
 
 InkPad::InkPad(QWidget* parent) : QWidget(parent) {
     setFixedSize(480, 240);

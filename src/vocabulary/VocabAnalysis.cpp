@@ -5,6 +5,11 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
+#include <deque>
+#include <future>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "core/Capture.h"
 #include "core/CaptureStore.h"
@@ -17,12 +22,6 @@ namespace {
 QRegularExpression caseless(const QString& pattern) {
     return QRegularExpression(
         pattern, QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-}
-
-int matches(const QRegularExpression& pattern, const QString& text) {
-    int n = 0;
-    for (auto it = pattern.globalMatch(text); it.hasNext(); it.next()) ++n;
-    return n;
 }
 
 QString trimmedOf(const QString& s, const QString& chars) {
@@ -41,6 +40,135 @@ QList<QPair<QString, int>> ranked(const QHash<QString, int>& counts, int atLeast
         return a.second != b.second ? a.second > b.second : a.first < b.first;
     });
     if (out.size() > keep) out.resize(keep);
+    return out;
+}
+
+// Calls `piece(from, to)` for every token of an already lower-cased text: runs of letters and
+// apostrophes, apostrophes trimmed at both ends.
+template <class Piece>
+void forEachToken(const QString& lower, Piece piece) {
+    auto flush = [&](qsizetype from, qsizetype to) {
+        while (from < to && lower[from] == QLatin1Char('\'')) ++from;
+        while (to > from && lower[to - 1] == QLatin1Char('\'')) --to;
+        if (to > from) piece(from, to);
+    };
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < lower.size(); ++i) {
+        const QChar c = lower[i];
+        if (c.isLetter() || c == QLatin1Char('\'')) continue;
+        if (c.isHighSurrogate() && i + 1 < lower.size() && QChar::isLetter(QChar::surrogateToUcs4(c, lower[i + 1]))) {
+            ++i;
+            continue;
+        }
+        flush(start, i);
+        start = i + 1;
+    }
+    flush(start, lower.size());
+}
+
+int tokenCount(const QString& text) {
+    int n = 0;
+    // Lower-casing keeps letters letters, so the count is the same without it, except for the one
+    // letter whose lower case is a letter and a combining mark.
+    const bool lowerFirst = text.contains(QChar(0x0130));
+    forEachToken(lowerFirst ? text.toLower() : text, [&](qsizetype, qsizetype) { ++n; });
+    return n;
+}
+
+// Every token of a refresh as a small number, so that counting and windows need no string hashing.
+class Dictionary {
+public:
+    // Appends the ids of the tokens of `text`.
+    void add(const QString& text, std::vector<int>& out) {
+        lowered_.push_back(text.toLower());
+        const QString& lower = lowered_.back();
+        forEachToken(lower, [&](qsizetype from, qsizetype to) {
+            const std::u16string_view view(reinterpret_cast<const char16_t*>(lower.constData()) + from,
+                                           size_t(to - from));
+            const auto [it, fresh] = ids_.try_emplace(view, int(words_.size()));
+            if (fresh) words_.push_back(lower.mid(from, to - from));
+            out.push_back(it->second);
+        });
+    }
+    const std::vector<QString>& words() const { return words_; }
+
+private:
+    std::deque<QString> lowered_;  // the views below point into these
+    std::unordered_map<std::u16string_view, int> ids_;
+    std::vector<QString> words_;
+};
+
+// The variety score of a run of token ids (see varietyOf): the 50-token windows every 10 tokens are
+// slid along with a count per id rather than each counted afresh.
+double varietyOfIds(const int* ids, qsizetype n, std::vector<int>& counts) {
+    if (n == 0) return 0;
+    int distinct = 0;
+    auto add = [&](int id) {
+        if (counts[size_t(id)]++ == 0) ++distinct;
+    };
+    auto drop = [&](int id) {
+        if (--counts[size_t(id)] == 0) --distinct;
+    };
+    if (n < 50) {
+        for (qsizetype i = 0; i < n; ++i) add(ids[i]);
+        const double score = double(distinct) / double(n) * 100.0;
+        for (qsizetype i = 0; i < n; ++i) drop(ids[i]);
+        return score;
+    }
+    double sum = 0;
+    int windows = 0;
+    for (qsizetype i = 0; i < 50; ++i) add(ids[i]);
+    for (qsizetype start = 0;; start += 10) {
+        sum += double(distinct) / 50.0;
+        ++windows;
+        if (start + 10 + 50 > n) {
+            for (qsizetype i = start; i < start + 50; ++i) drop(ids[i]);
+            break;
+        }
+        for (qsizetype i = start; i < start + 10; ++i) drop(ids[i]);
+        for (qsizetype i = start + 50; i < start + 60; ++i) add(ids[i]);
+    }
+    return sum / windows * 100.0;
+}
+
+// The texts joined into one, so that each pattern runs once over all of them. The separator keeps every
+// text's ends as they were for the patterns here: it holds no word character, and the full stop in it
+// reads as the end of a sentence.
+struct Joined {
+    QString text;
+    std::vector<qsizetype> starts;  // where each text begins
+    explicit Joined(const QList<VocabAnalysis::Text>& texts) {
+        for (const VocabAnalysis::Text& t : texts) {
+            if (!starts.empty()) text += QStringLiteral("\n.\n");
+            starts.push_back(text.size());
+            text += t.text;
+        }
+    }
+    // The index of the text a match at `offset` lies in.
+    qsizetype at(qsizetype offset) const {
+        return qsizetype(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+    }
+};
+
+// Where one weak word was said: how often, and in which texts (each once, in text order).
+struct WeakHits {
+    int count = 0;
+    QList<qsizetype> texts;
+};
+
+QList<WeakHits> weakHitsOf(const QList<VocabAnalysis::Text>& texts) {
+    const Joined joined(texts);
+    QList<WeakHits> out;
+    for (const QString& word : VocabAnalysis::weakWords()) {
+        const QRegularExpression pattern = caseless(QStringLiteral("\\b") + word + QStringLiteral("\\b"));
+        WeakHits hits;
+        for (auto it = pattern.globalMatch(joined.text); it.hasNext();) {
+            const qsizetype text = joined.at(it.next().capturedStart());
+            ++hits.count;
+            if (hits.texts.isEmpty() || hits.texts.last() != text) hits.texts.append(text);
+        }
+        out.append(hits);
+    }
     return out;
 }
 
@@ -64,23 +192,7 @@ bool VocabAnalysis::spoken(const Capture& capture) {
 QStringList VocabAnalysis::tokens(const QString& text) {
     QStringList out;
     const QString lower = text.toLower();
-    auto flush = [&](qsizetype from, qsizetype to) {
-        while (from < to && lower[from] == QLatin1Char('\'')) ++from;
-        while (to > from && lower[to - 1] == QLatin1Char('\'')) --to;
-        if (to > from) out << lower.mid(from, to - from);
-    };
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < lower.size(); ++i) {
-        const QChar c = lower[i];
-        if (c.isLetter() || c == QLatin1Char('\'')) continue;
-        if (c.isHighSurrogate() && i + 1 < lower.size() && QChar::isLetter(QChar::surrogateToUcs4(c, lower[i + 1]))) {
-            ++i;
-            continue;
-        }
-        flush(start, i);
-        start = i + 1;
-    }
-    flush(start, lower.size());
+    forEachToken(lower, [&](qsizetype from, qsizetype to) { out << lower.mid(from, to - from); });
     return out;
 }
 
@@ -133,36 +245,48 @@ void VocabAnalysis::refresh(const QList<Capture>& captures, const QList<Text>& m
     heard += meetingLines;
     std::stable_sort(gathered.begin(), gathered.end(), [](const Text& a, const Text& b) { return a.at < b.at; });
 
-    // 3: totals.
-    QList<QStringList> tokenised;
-    QStringList all;
+    // The fluff figures read only the words as heard: they are worked out on a thread of their own while
+    // the rest is counted here.
+    std::future<FluffFigures> fluffing = std::async(std::launch::async, [&heard, now] { return fluffOf(heard, now); });
+
+    std::future<QList<WeakHits>> finding = std::async(std::launch::async, [&gathered] { return weakHitsOf(gathered); });
+
+    // 3: totals. Every text's tokens as ids, in text order; text i holds ids[from[i], from[i + 1]).
+    Dictionary dictionary;
+    std::vector<int> ids;
+    std::vector<qsizetype> from;
     for (const Text& t : gathered) {
-        tokenised.append(tokens(t.text));
-        all += tokenised.last();
+        from.push_back(qsizetype(ids.size()));
+        dictionary.add(t.text, ids);
     }
-    const QSet<QString> distinct(all.begin(), all.end());
-    totalWords = int(all.size());
-    differentWords = int(distinct.size());
-    everyWord = QStringList(distinct.begin(), distinct.end());
-    variety = varietyOf(all);
+    from.push_back(qsizetype(ids.size()));
+    const std::vector<QString>& words = dictionary.words();
+    std::vector<int> scratch(words.size(), 0);
+    totalWords = int(ids.size());
+    differentWords = int(words.size());
+    everyWord = QStringList(words.begin(), words.end());
+    variety = varietyOfIds(ids.data(), qsizetype(ids.size()), scratch);
+
+    // Whether a token may be a keyword or a new word: three letters or more and not an everyday word.
+    std::vector<char> content(words.size());
+    for (size_t id = 0; id < words.size(); ++id) content[id] = words[id].size() >= 3 && !stop().contains(words[id]);
 
     // 4: keywords.
+    std::vector<int> uses(words.size(), 0);
+    for (const int id : ids) ++uses[size_t(id)];
     QHash<QString, int> counts;
-    for (const QString& t : all)
-        if (t.size() >= 3 && !stop().contains(t) && !weakWords().contains(t)) ++counts[t];
+    for (size_t id = 0; id < words.size(); ++id)
+        if (content[id] && uses[id] >= 2 && !weakWords().contains(words[id])) counts.insert(words[id], uses[id]);
     keywords = ranked(counts, 2, 24);
 
-    // 5: weak words.
+    // 5: weak words (their matches counted meanwhile).
+    const QList<WeakHits> weakHits = finding.get();
     QList<Weak> found;
-    for (const QString& word : weakWords()) {
-        const QRegularExpression pattern = caseless(QStringLiteral("\\b") + word + QStringLiteral("\\b"));
+    for (qsizetype w = 0; w < weakWords().size(); ++w) {
+        const QString& word = weakWords()[w];
+        const int count = weakHits[w].count;
         QList<const Text*> hitTexts;
-        int count = 0;
-        for (const Text& t : gathered) {
-            const int n = matches(pattern, t.text);
-            count += n;
-            if (n > 0) hitTexts.append(&t);
-        }
+        for (const qsizetype t : weakHits[w].texts) hitTexts.append(&gathered[t]);
         if (totalWords == 0 || count < 3) continue;
         const double rate = count * 1000.0 / totalWords;
         if (rate < 3.0) continue;
@@ -184,8 +308,12 @@ void VocabAnalysis::refresh(const QList<Capture>& captures, const QList<Text>& m
     if (found.size() > 6) found.resize(6);
     weak = found;
 
-    // 6: fluff, over the words as heard.
-    refreshFluff(heard, now);
+    // 6: fluff, over the words as heard (worked out meanwhile).
+    FluffFigures figures = fluffing.get();
+    fluff = std::move(figures.fluff);
+    fluffRate = figures.rate;
+    fluffThisWeek = figures.thisWeek;
+    fluffLastWeek = figures.lastWeek;
 
     // 7: capitalised names not listened for yet.
     QSet<QString> known;
@@ -193,43 +321,71 @@ void VocabAnalysis::refresh(const QList<Capture>& captures, const QList<Text>& m
         for (const QString& t : tokens(w)) known.insert(t);
     QHash<QString, int> names;
     for (const Text& t : gathered) {
-        const QStringList pieces = t.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        for (qsizetype i = 1; i < pieces.size(); ++i) {
-            QString piece = pieces[i];
-            qsizetype from = 0, to = piece.size();
-            while (from < to && piece[from].isPunct()) ++from;
-            while (to > from && piece[to - 1].isPunct()) --to;
-            piece = piece.mid(from, to - from);
-            if (piece.isEmpty() || !piece[0].isUpper() || piece.size() < 3) continue;
-            const QString& previous = pieces[i - 1];
-            if (previous.endsWith('.') || previous.endsWith('?') || previous.endsWith('!') || previous.endsWith(':'))
+        const QStringView text(t.text);
+        QStringView previous;
+        bool first = true;
+        for (const QStringView piece : text.tokenize(u' ', Qt::SkipEmptyParts)) {
+            const QStringView before = previous;
+            previous = piece;
+            if (first) {
+                first = false;
                 continue;
-            const QString lower = piece.toLower();
+            }
+            qsizetype lo = 0, hi = piece.size();
+            while (lo < hi && piece[lo].isPunct()) ++lo;
+            while (hi > lo && piece[hi - 1].isPunct()) --hi;
+            const QStringView name = piece.sliced(lo, hi - lo);
+            if (name.isEmpty() || !name[0].isUpper() || name.size() < 3) continue;
+            if (before.endsWith(u'.') || before.endsWith(u'?') || before.endsWith(u'!') || before.endsWith(u':'))
+                continue;
+            const QString lower = name.toString().toLower();
             if (known.contains(lower) || stop().contains(lower) || calendar().contains(lower)) continue;
-            ++names[piece];
+            ++names[name.toString()];
         }
     }
     spotted.clear();
     for (const auto& [word, count] : ranked(names, 2, 10)) spotted.append({word, count});
 
-    // 8: weeks.
-    QMap<QDateTime, QStringList> byWeek;
-    for (qsizetype i = 0; i < gathered.size(); ++i) byWeek[weekStart(gathered[i].at)] += tokenised[i];
+    // 8: weeks. The texts are in time order, so each week's texts (and tokens) are one run; a week's
+    // bounds are worked out once, not for every text.
     const QDateTime current = weekStart(now);
-    QSet<QString> seen;
+    std::vector<char> seen(words.size(), 0);
+    std::vector<int> stamp(words.size(), -1);
+    bool seenAny = false;
     QMap<QDateTime, Week> computed;
     newThisWeek.clear();
-    for (auto it = byWeek.begin(); it != byWeek.end(); ++it) {
+    qsizetype i = 0;
+    int run = 0;
+    while (i < gathered.size()) {
+        const QDateTime start = weekStart(gathered[i].at);
+        const qint64 end =
+            QDateTime(start.date().addDays(7), QTime(0, 0), QTimeZone::systemTimeZone()).toMSecsSinceEpoch();
+        qsizetype j = i + 1;
+        while (j < gathered.size() && gathered[j].at.isValid() && gathered[j].at.toMSecsSinceEpoch() < end &&
+               gathered[j].at.toMSecsSinceEpoch() >= start.toMSecsSinceEpoch())
+            ++j;
+        const int* weekIds = ids.data() + from[size_t(i)];
+        const qsizetype n = from[size_t(j)] - from[size_t(i)];
         QStringList fresh;
-        for (const QString& t : QSet<QString>(it.value().begin(), it.value().end()))
-            if (!seen.contains(t) && t.size() >= 3 && !stop().contains(t)) fresh << t;
-        if (seen.isEmpty()) fresh.clear();  // the first week with words has nothing to compare with
-        computed.insert(it.key(), {it.key(), int(fresh.size()), varietyOf(it.value())});
-        if (it.key() == current) {
+        for (qsizetype k = 0; k < n; ++k) {
+            const int id = weekIds[k];
+            if (stamp[size_t(id)] == run) continue;
+            stamp[size_t(id)] = run;
+            if (!seen[size_t(id)] && content[size_t(id)]) fresh << words[size_t(id)];
+        }
+        if (!seenAny) fresh.clear();  // the first week with words has nothing to compare with
+        Week& week = computed[start];
+        week.start = start;
+        week.newWords += int(fresh.size());
+        week.variety = varietyOfIds(weekIds, n, scratch);
+        if (start == current) {
             fresh.sort();
             newThisWeek = fresh;
         }
-        for (const QString& t : it.value()) seen.insert(t);
+        for (qsizetype k = 0; k < n; ++k) seen[size_t(weekIds[k])] = 1;
+        seenAny = seenAny || n > 0;
+        i = j;
+        ++run;
     }
     weeks.clear();
     for (int k = -7; k <= 0; ++k) {
@@ -291,76 +447,123 @@ const QList<VocabAnalysis::FluffRow>& VocabAnalysis::fluffList() {
     return rows;
 }
 
-void VocabAnalysis::refreshFluff(const QList<Text>& heard, const QDateTime& now) {
-    int allWords = 0;
-    for (const Text& t : heard) allWords += int(tokens(t.text).size());
-    fluff.clear();
-    fluffRate = 0;
-    fluffThisWeek.reset();
-    fluffLastWeek.reset();
-    if (allWords == 0) return;
+namespace {
 
-    const QDateTime thisStart = weekStart(now);
-    const QDateTime lastStart = thisStart.addDays(-7);
+enum WeekOf : char { older, lastWeek, thisWeek };
 
-    QStringList sentences;
+// One fluff row over the heard texts: its matches, those of this and last week, and its entry.
+struct RowFigures {
+    int count = 0, thisHits = 0, lastHits = 0;
+    std::optional<VocabAnalysis::Fluff> entry;
+};
+
+// The rows [first, end) of the fluff table over the joined heard texts.
+QList<RowFigures> rowsOf(qsizetype first, qsizetype end, const QList<VocabAnalysis::Text>& heard, const Joined& joined,
+                         const std::vector<char>& week, int allWords) {
+    // The sentences of a text, split when first needed: the example search walks back from the last.
     static const QRegularExpression ends(QStringLiteral("[.?!\n]"));
-    for (const Text& t : heard)
-        for (const QString& piece : t.text.split(ends, Qt::SkipEmptyParts)) {
-            const QString s = trimmedOf(piece, QStringLiteral(" \t"));
-            if (!s.isEmpty()) sentences << s;
+    std::vector<std::optional<QStringList>> sentences(size_t(heard.size()));
+    auto sentencesOf = [&](qsizetype i) -> const QStringList& {
+        std::optional<QStringList>& cached = sentences[size_t(i)];
+        if (!cached) {
+            cached.emplace();
+            for (const QString& piece : heard[i].text.split(ends, Qt::SkipEmptyParts)) {
+                const QString s = trimmedOf(piece, QStringLiteral(" \t"));
+                if (!s.isEmpty()) *cached << s;
+            }
         }
+        return *cached;
+    };
+    QList<RowFigures> out;
+    for (qsizetype r = first; r < end; ++r) {
+        const VocabAnalysis::FluffRow& row = VocabAnalysis::fluffList()[r];
+        RowFigures figures;
+        const QRegularExpression pattern = caseless(QString::fromUtf8(row.pattern));
+        if (!pattern.isValid()) {
+            out.append(figures);
+            continue;
+        }
+        for (auto it = pattern.globalMatch(joined.text); it.hasNext();) {
+            const char w = week[size_t(joined.at(it.next().capturedStart()))];
+            ++figures.count;
+            if (w == thisWeek)
+                ++figures.thisHits;
+            else if (w == lastWeek)
+                ++figures.lastHits;
+        }
+        if (figures.count > 0) {
+            VocabAnalysis::Fluff entry{QString::fromUtf8(row.phrase),
+                                       QString::fromUtf8(row.kind),
+                                       figures.count,
+                                       figures.count * 1000.0 / allWords,
+                                       std::nullopt,
+                                       std::nullopt,
+                                       QString::fromUtf8(row.tip)};
+            for (qsizetype t = heard.size() - 1; t >= 0 && !entry.said; --t) {
+                const QStringList& list = sentencesOf(t);
+                for (qsizetype i = list.size() - 1; i >= 0; --i) {
+                    const qsizetype n = tokenCount(list[i]);
+                    if (n < 5 || n > 22 || !list[i].contains(pattern)) continue;
+                    entry.said = list[i];
+                    QString tidy = list[i];
+                    tidy.remove(pattern);
+                    tidy.replace(QStringLiteral(" ,"), QStringLiteral(","));
+                    tidy.replace(QStringLiteral(",,"), QStringLiteral(","));
+                    while (tidy.contains(QStringLiteral("  "))) tidy.replace(QStringLiteral("  "), QStringLiteral(" "));
+                    tidy = trimmedOf(tidy, QStringLiteral(" ,"));
+                    if (!tidy.isEmpty()) tidy[0] = tidy[0].toUpper();
+                    if (!tidy.isEmpty() && tidy != *entry.said) entry.tryIt = tidy;
+                    break;
+                }
+            }
+            figures.entry = entry;
+        }
+        out.append(figures);
+    }
+    return out;
+}
+
+}  // namespace
+
+VocabAnalysis::FluffFigures VocabAnalysis::fluffOf(const QList<Text>& heard, const QDateTime& now) {
+    FluffFigures out;
+    // In UTC: comparing with a local time would convert it again for every text.
+    const QDateTime thisStart = weekStart(now).toUTC();
+    const QDateTime lastStart = weekStart(now).addDays(-7).toUTC();
+    std::vector<char> week;
+    int allWords = 0, thisWords = 0, lastWords = 0;
+    for (const Text& t : heard) {
+        const int n = tokenCount(t.text);
+        allWords += n;
+        const WeekOf w = t.at >= thisStart ? thisWeek : t.at >= lastStart ? lastWeek : older;
+        week.push_back(w);
+        if (w == thisWeek)
+            thisWords += n;
+        else if (w == lastWeek)
+            lastWords += n;
+    }
+    if (allWords == 0) return out;
+
+    // Half the table on a thread of its own.
+    const Joined joined(heard);
+    const qsizetype half = fluffList().size() / 2;
+    std::future<QList<RowFigures>> second =
+        std::async(std::launch::async, [&] { return rowsOf(half, fluffList().size(), heard, joined, week, allWords); });
+    QList<RowFigures> rows = rowsOf(0, half, heard, joined, week, allWords);
+    rows += second.get();
 
     int allHits = 0, thisHits = 0, lastHits = 0;
     QList<Fluff> found;
-    for (const FluffRow& row : fluffList()) {
-        const QRegularExpression pattern = caseless(QString::fromUtf8(row.pattern));
-        if (!pattern.isValid()) continue;
-        int count = 0;
-        for (const Text& t : heard) {
-            const int n = matches(pattern, t.text);
-            count += n;
-            if (t.at >= thisStart)
-                thisHits += n;
-            else if (t.at >= lastStart)
-                lastHits += n;
-        }
-        allHits += count;
-        if (count == 0) continue;
-        Fluff entry{QString::fromUtf8(row.phrase),
-                    QString::fromUtf8(row.kind),
-                    count,
-                    count * 1000.0 / allWords,
-                    std::nullopt,
-                    std::nullopt,
-                    QString::fromUtf8(row.tip)};
-        for (qsizetype i = sentences.size() - 1; i >= 0; --i) {
-            const qsizetype n = tokens(sentences[i]).size();
-            if (n < 5 || n > 22 || !sentences[i].contains(pattern)) continue;
-            entry.said = sentences[i];
-            QString tidy = sentences[i];
-            tidy.remove(pattern);
-            tidy.replace(QStringLiteral(" ,"), QStringLiteral(","));
-            tidy.replace(QStringLiteral(",,"), QStringLiteral(","));
-            while (tidy.contains(QStringLiteral("  "))) tidy.replace(QStringLiteral("  "), QStringLiteral(" "));
-            tidy = trimmedOf(tidy, QStringLiteral(" ,"));
-            if (!tidy.isEmpty()) tidy[0] = tidy[0].toUpper();
-            if (!tidy.isEmpty() && tidy != *entry.said) entry.tryIt = tidy;
-            break;
-        }
-        found.append(entry);
-    }
-
-    int thisWords = 0, lastWords = 0;
-    for (const Text& t : heard) {
-        if (t.at >= thisStart)
-            thisWords += int(tokens(t.text).size());
-        else if (t.at >= lastStart)
-            lastWords += int(tokens(t.text).size());
+    for (const RowFigures& row : rows) {
+        allHits += row.count;
+        thisHits += row.thisHits;
+        lastHits += row.lastHits;
+        if (row.entry) found.append(*row.entry);
     }
     std::stable_sort(found.begin(), found.end(), [](const Fluff& a, const Fluff& b) { return a.count > b.count; });
-    fluff = found;
-    fluffRate = allHits * 1000.0 / allWords;
-    if (thisWords >= 100) fluffThisWeek = thisHits * 1000.0 / thisWords;
-    if (lastWords >= 100) fluffLastWeek = lastHits * 1000.0 / lastWords;
+    out.fluff = found;
+    out.rate = allHits * 1000.0 / allWords;
+    if (thisWords >= 100) out.thisWeek = thisHits * 1000.0 / thisWords;
+    if (lastWords >= 100) out.lastWeek = lastHits * 1000.0 / lastWords;
+    return out;
 }

@@ -104,7 +104,15 @@ public:
     QStringList everyWord;
 
 private:
-    void refreshFluff(const QList<Text>& heard, const QDateTime& now);
+    struct FluffFigures {
+        QList<Fluff> fluff;
+        double rate = 0;
+        std::optional<double> thisWeek;
+        std::optional<double> lastWeek;
+    };
+    // The filler and hedge figures of the words as heard. Reads nothing but its arguments, so it can
+    // run beside the rest of a refresh.
+    static FluffFigures fluffOf(const QList<Text>& heard, const QDateTime& now);
 
     mutable QMutex mutex_;  // guards texts_, which practising reads off the event loop's thread
     std::shared_ptr<const QList<Text>> texts_ = std::make_shared<const QList<Text>>();

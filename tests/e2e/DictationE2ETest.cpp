@@ -287,4 +287,17 @@ TEST_F(DictationE2ETest, ANameOnTheScreenReachesTheRecogniserAndTheEngine) {
         << target->state().box.toStdString();
 }
 
+// A word being practised, said in a dictation, raises the word bubble.
+TEST_F(DictationE2ETest, APractisedWordSaidRaisesTheWordBubble) {
+    ASSERT_TRUE(Files::writeAtomic(Paths::file("vocabulary.json"),
+                                   R"({"learning":[{"word":"lantern","meaning":"a light","example":"",)"
+                                   R"("added":800000000}],"ideas":{},"suggestions":[],"suggestedWeek":""})"));
+    useStandInSpeech(QStringLiteral("the lantern is lit"));
+    launch();
+    dictate(shortPhrase);
+    waitForCaptures(1);
+    EXPECT_TRUE(Desktop::waitFor([] { return logText().contains(" new words used: 1\n"); }, 30000))
+        << logText().toStdString();
+}
+
 }  // namespace

@@ -82,6 +82,29 @@ TEST(VocabAnalysisVariety, UsesWindowsOfFiftyFromFiftyTokens) {
     EXPECT_DOUBLE_EQ(VocabAnalysis::varietyOf(sixty), (1.0 + 41.0 / 50.0) / 2.0 * 100.0);
 }
 
+// The refresh slides its windows along rather than counting each afresh: the scores must be the same,
+// overall and per week, whatever the length.
+TEST(VocabAnalysisVariety, TheRefreshScoresAsTheWindowsDo) {
+    for (const int n : {1, 49, 50, 59, 60, 61, 127, 333}) {
+        QStringList words;
+        for (int i = 0; i < n; ++i) {
+            const int k = (i * 7919 + i / 3) % 37;  // repeats at uneven distances
+            words << QString("w") + QChar('a' + k % 26) + QChar('a' + k / 26);
+        }
+        QList<Capture> captures;
+        // Two weeks of texts, split unevenly, so a week's run starts mid-list.
+        captures << said(kNow.addDays(-7), words.mid(0, n / 3).join(' ')) << said(kNow, words.mid(n / 3).join(' '));
+        VocabAnalysis a;
+        a.refresh(captures, {}, {}, kNow);
+        QStringList all;
+        for (const QString& w : words) all += VocabAnalysis::tokens(w);
+        EXPECT_DOUBLE_EQ(a.variety, VocabAnalysis::varietyOf(all)) << n;
+        EXPECT_DOUBLE_EQ(a.weeks.last().variety, VocabAnalysis::varietyOf(VocabAnalysis::tokens(captures[1].text)))
+            << n;
+        EXPECT_EQ(a.totalWords, all.size());
+    }
+}
+
 TEST(VocabAnalysisRefresh, KeywordsSkipEverydayShortAndWeakWords) {
     VocabAnalysis a;
     a.refresh({said(kNow, "The lantern, the lantern. It it very very harbour"),

@@ -1,0 +1,65 @@
+// The writing analysis rebuilt over an archive of 10,000 captures (about 40 words each), as the
+// vocabulary page does each time it comes into view: budget 100 ms.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include "core/Capture.h"
+#include "vocabulary/VocabAnalysis.h"
+
+namespace {
+
+constexpr int kCaptures = 10000;
+
+// Ten captures a day over three years, of varied wording, with fillers, weak words and names in them.
+const QList<Capture>& archive() {
+    static const QList<Capture> list = [] {
+        QList<Capture> out;
+        const QDateTime now = QDateTime::currentDateTimeUtc();  // the archive keeps UTC
+        const QStringList openers = {"So um", "Okay", "Right, so", "Honestly", "I think", "Basically"};
+        const QStringList topics = {"the Lisbon offsite",    "Marisol's budget review", "the garden project",
+                                    "our quarterly numbers", "the Kestrel launch",      "Thursday's planning session"};
+        const QStringList tails = {"and stuff like that.",
+                                   "which is really very important.",
+                                   "so yeah, let's just move on.",
+                                   "and it was pretty great, you know.",
+                                   "kind of a big deal for the team.",
+                                   "maybe we can sort it out tomorrow."};
+        for (int i = 0; i < kCaptures; ++i) {
+            Capture c;
+            c.at = now.addSecs(-qint64(i) * 8640);
+            c.mode = QStringLiteral("groom");
+            c.raw = QStringLiteral(
+                        "%1 we talked about %2 with Devika and Oren again, number %3, %4 "
+                        "The next step is drafting notes for everyone before Friday %5")
+                        .arg(openers[i % openers.size()], topics[(i / 3) % topics.size()], QString::number(i),
+                             tails[(i / 7) % tails.size()], tails[(i / 5) % tails.size()]);
+            c.text = c.raw;
+            out << c;
+        }
+        return out;
+    }();
+    return list;
+}
+
+void BM_AnalysisRefresh(benchmark::State& state) {
+    const QList<Capture>& captures = archive();
+    const QStringList known = {"Kestrel", "Lisbon"};
+    VocabAnalysis analysis;
+    for (auto _ : state) {
+        analysis.refresh(captures, {}, known);
+        benchmark::DoNotOptimize(analysis.totalWords);
+    }
+    state.counters["words"] = analysis.totalWords;
+}
+BENCHMARK(BM_AnalysisRefresh)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

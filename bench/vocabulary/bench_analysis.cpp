@@ -2,8 +2,6 @@
 // vocabulary page does each time it comes into view: budget 100 ms.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
 #include "core/Capture.h"
 #include "vocabulary/VocabAnalysis.h"
 
@@ -56,10 +54,4 @@ BENCHMARK(BM_AnalysisRefresh)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

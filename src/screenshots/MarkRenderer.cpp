@@ -103,19 +103,36 @@ void draw(QPainter& p, const Mark& m, double u) {
             QFont font;
             font.setPixelSize(std::max(1, int(std::lround(13 * u * m.size))));
             font.setBold(true);
-            QPainterPath path;
             const QFontMetricsF metrics(font);
+            QPainterPath path;
             double y = m.a.y() + metrics.ascent();
             for (const QString& line : m.text.split(QLatin1Char('\n'))) {
                 path.addText(QPointF(m.a.x(), y), font, line);
                 y += metrics.lineSpacing();
             }
-            // A soft dark edge so the words read on any background.
+            if (path.isEmpty()) return;
+            // The words drawn once into a picture of their own; their soft dark edge is that picture's
+            // shape blurred (scaled down and up again), so the words read on any background.
             const double blur = 1.5 * u;
-            QColor shadow(0, 0, 0, int(0.55 * 255 / 3));
-            for (int ring = 1; ring <= 3; ++ring)
-                p.strokePath(path, QPen(shadow, 2 * blur * ring / 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.fillPath(path, m.color);
+            const QRect box = path.boundingRect().adjusted(-3 * blur, -3 * blur, 3 * blur, 3 * blur).toAlignedRect();
+            QImage words(box.size(), QImage::Format_ARGB32_Premultiplied);
+            words.fill(Qt::transparent);
+            {
+                QPainter w(&words);
+                w.setRenderHint(QPainter::Antialiasing);
+                w.translate(-box.topLeft());
+                w.fillPath(path, m.color);
+            }
+            const QSize small(std::max(1, int(box.width() / blur)), std::max(1, int(box.height() / blur)));
+            QImage shadow = words.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .scaled(box.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            {
+                QPainter s(&shadow);
+                s.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                s.fillRect(shadow.rect(), QColor(0, 0, 0, int(0.55 * 255)));
+            }
+            p.drawImage(box.topLeft(), shadow);
+            p.drawImage(box.topLeft(), words);
             return;
         }
         case Mark::Kind::blur:

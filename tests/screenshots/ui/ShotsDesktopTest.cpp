@@ -6,13 +6,19 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 
 #include "core/Paths.h"
+#include "core/Settings.h"
 #include "platform/ScreenWindows.h"
+#include "screenshots/EditorModel.h"
 #include "screenshots/ShotStore.h"
 #include "screenshots/ui/AreaPicker.h"
+#include "screenshots/ui/EditorCanvas.h"
 #include "screenshots/ui/PickerView.h"
+#include "screenshots/ui/ShotEditor.h"
+#include "screenshots/ui/ShotEditorWindow.h"
 #include "screenshots/ui/ShotTaker.h"
 #include "screenshots/ui/ShotToast.h"
 #include "support/Desktop.h"
@@ -149,6 +155,55 @@ TEST_F(ShotsDesktopTest, AWholeScreenShotIsTheScreenUnderThePointer) {
     ASSERT_TRUE(*kept);
     const Shot shot = ShotStore::shared().shots().front();
     EXPECT_EQ(QSize(shot.width, shot.height), QSize(1280, 800));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShotsDesktopTest, AShotOpenedInTheEditorIsMarkedWithTheMouseAndSavedByDone) {
+    Settings::shared().set("shotOpenEditor", true);
+    Settings::shared().set("shotTool", "box");
+    const QRect frame = targetFrame();
+    ASSERT_FALSE(frame.isEmpty());
+    std::optional<bool> kept;
+    ShotTaker::shared().screenshot(ShotTaker::Area::region, [&](bool k) { kept = k; });
+    ASSERT_TRUE(pickerUp());
+    ASSERT_TRUE(drag(frame.topLeft() + QPoint(4, 4), frame.bottomRight() - QPoint(4, 4)));
+    ASSERT_TRUE(waitServing([&] { return kept.has_value(); }, 30));
+    ASSERT_TRUE(*kept);
+    const Shot shot = ShotStore::shared().shots().front();
+    ShotEditorWindow* window = ShotEditorWindow::find(shot.id);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
+    EXPECT_TRUE(window->editor().autoCopied());  // the capture had just copied it
+    // A box dragged across the middle of the picture with the real pointer.
+    EditorCanvas* canvas = window->editor().canvas();
+    const EditorFit fit = canvas->fit();
+    const QPoint from = canvas->mapToGlobal(fit.toView(QPointF(shot.width * 0.2, shot.height * 0.2)).toPoint());
+    const QPoint to = canvas->mapToGlobal(fit.toView(QPointF(shot.width * 0.8, shot.height * 0.8)).toPoint());
+    ASSERT_TRUE(drag(from, to));
+    ASSERT_TRUE(waitServing([&] { return window->model().marks().size() == 1; }, 30));
+    EXPECT_EQ(window->model().marks().front().kind, Mark::Kind::box);
+    QPointer<ShotEditorWindow> open(window);
+    window->editor().done();
+    ASSERT_TRUE(waitServing([&] { return open.isNull(); }, 30));
+    const Shot saved = *ShotStore::shared().find(shot.id);
+    ASSERT_TRUE(saved.original);
+    EXPECT_TRUE(QFileInfo::exists(QDir(Paths::shots()).filePath(*saved.original)));
+    // The saved picture carries the red box; the kept original does not.
+    const QImage marked(QDir(Paths::shots()).filePath(saved.file));
+    const QImage original(QDir(Paths::shots()).filePath(*saved.original));
+    auto reds = [](const QImage& image) {
+        int n = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, int(image.height() * 0.2));
+            n += c.red() > 200 && c.green() < 110 && c.blue() < 110;
+        }
+        return n;
+    };
+    EXPECT_GT(reds(marked), reds(original) + 20);
+    EXPECT_EQ(ShotToast::shared().model().title, "Copied with your marks");
 }
 
 }  // namespace

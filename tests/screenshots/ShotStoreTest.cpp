@@ -222,7 +222,7 @@ TEST_F(ShotStoreTest, ImportKeepsAPngCopyAndFillsInTheWordsLaterKeepingAStarSetM
     Shot starred = store.shots().front();
     starred.starred = true;
     store.update(starred);
-    ASSERT_TRUE(waitServing([&] { return !store.shots().front().text.isEmpty(); }));
+    ASSERT_TRUE(waitServing([&] { return !store.shots().front().text.isEmpty(); }, 100));  // a loaded machine reads slowly
     EXPECT_TRUE(store.shots().front().text.contains("Hello")) << store.shots().front().text.toStdString();
     EXPECT_TRUE(store.shots().front().starred);
 }

@@ -196,13 +196,15 @@ TEST_F(ShotsDesktopTest, AShotOpenedInTheEditorIsMarkedWithTheMouseAndSavedByDon
     const QImage original(QDir(Paths::shots()).filePath(*saved.original));
     auto reds = [](const QImage& image) {
         int n = 0;
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, int(image.height() * 0.2));
-            n += c.red() > 200 && c.green() < 110 && c.blue() < 110;
-        }
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() > 200 && c.green() < 110 && c.blue() < 110;
+            }
         return n;
     };
-    EXPECT_GT(reds(marked), reds(original) + 20);
+    // The box's outline: hundreds of red pixels more than the picture had.
+    EXPECT_GT(reds(marked), reds(original) + 200) << reds(marked) << " vs " << reds(original);
     EXPECT_EQ(ShotToast::shared().model().title, "Copied with your marks");
 }
 

@@ -56,31 +56,40 @@ struct Piece {
     int length = 0;
 };
 
-// The text cut at every character for which `inWord` does not hold; empty pieces dropped.
+// The text cut at every character for which `inWord` does not hold; empty pieces dropped. Pieces are
+// slices of `text`: every question rebuilds the words of every passage, so no character is copied alone.
 template <class Keep>
 QList<Piece> split(const QString& text, Keep inWord) {
     QList<Piece> pieces;
-    Piece current;
+    qsizetype start = -1;
+    int length = 0;
     bool lastKept = false;
-    const auto cut = [&] {
-        if (current.length > 0) pieces << current;
-        current = Piece();
+    const qsizetype n = text.size();
+    const QChar* units = text.constData();
+    const auto cut = [&](qsizetype end) {
+        if (start >= 0 && length > 0) pieces << Piece{text.mid(start, end - start), length};
+        start = -1;
+        length = 0;
     };
-    for (const char32_t c : text.toUcs4()) {
-        if (isMark(c)) {
+    for (qsizetype i = 0; i < n;) {
+        char32_t c = units[i].unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && units[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(units[i], units[i + 1]);
+            width = 2;
+        }
+        if (c >= 0x80 && isMark(c)) {
             // Part of the character before it: kept or cut with it.
-            if (lastKept) current.text += QString::fromUcs4(&c, 1);
-            continue;
+            if (!lastKept) cut(i);
+        } else if ((lastKept = inWord(c))) {
+            if (start < 0) start = i;
+            ++length;
+        } else {
+            cut(i);
         }
-        lastKept = inWord(c);
-        if (!lastKept) {
-            cut();
-            continue;
-        }
-        current.text += QString::fromUcs4(&c, 1);
-        ++current.length;
+        i += width;
     }
-    cut();
+    cut(n);
     return pieces;
 }
 
@@ -109,7 +118,8 @@ QStringList words(const QString& text) {
     QStringList out;
     for (const Piece& piece : split(text.toLower(), [](char32_t c) { return QChar::isLetterOrNumber(c); })) {
         const QString stemmed = stem(piece);
-        if (Characters::count(stemmed) < 2 || stopWords().contains(stemmed)) continue;
+        // Only one-character pieces are too short; a stem always keeps at least four characters.
+        if (piece.length < 2 || stopWords().contains(stemmed)) continue;
         out << stemmed;
     }
     return out;

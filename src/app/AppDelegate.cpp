@@ -12,6 +12,7 @@
 #include "app/DesktopSettings.h"
 #include "app/FixBar.h"
 #include "app/Fixes.h"
+#include "app/HighlightTools.h"
 #include "app/HighlightWatch.h"
 #include "app/LoginItem.h"
 #include "app/MeetingParts.h"
@@ -49,6 +50,7 @@
 #include "platform/SpeechRecognizer.h"
 #include "platform/speech/WhisperServer.h"
 #include "settings/ui/SettingsPane.h"
+#include "texttools/ui/CruxPanel.h"
 #include "todos/TodoStore.h"
 #include "vocabulary/ui/VocabularyPane.h"
 #include "window/ui/YourWordsPane.h"
@@ -101,6 +103,18 @@ AppDelegate::AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std
                                     }});
     pill_ = pill.pill;
     tools_ = std::make_unique<ToolDispatch>(*this, *tray_);
+    cruxPanel_ = std::make_unique<CruxPanel>();
+    auto highlightTools = std::make_unique<HighlightTools>(*this, *cruxPanel_, ToolPasses::real(this));
+    highlightTools_ = highlightTools.get();
+    seams_.highlightTools = std::move(highlightTools);
+    // A spoken Proofread or Crux request of a dictation that has ended.
+    delivery_->steps().onCrux = [this](const QString& selection, const std::optional<RunningApp>& app) {
+        if (!quitting_) highlightTools_->crux(selection, app);
+    };
+    delivery_->steps().onProofread = [this](const QString& selection, const std::optional<RunningApp>& app,
+                                            const QString& spoken) {
+        if (!quitting_) highlightTools_->proofread(selection, app, spoken);
+    };
     highlights_ = std::make_unique<HighlightWatch>(
         HighlightWatch::Parts{[this] { return run_->state() == RunState::State::idle; }, pill_->pill, *seams_.fixer,
                               *fixes_, tools_->lastOffered});

@@ -22,6 +22,8 @@ class Delivery;
 class Fixes;
 class HUD;
 class HighlightWatch;
+class HighlightTools;
+class CruxPanel;
 class ToolDispatch;
 class TrayArsenal;
 class TrayDockPill;
@@ -86,6 +88,8 @@ public:
     void registerToolKeys();
     void toolKey(const QString& toolId);
     ToolDispatch& tools() { return *tools_; }
+    HighlightTools& highlightTools() { return *highlightTools_; }
+    CruxPanel& cruxPanel() { return *cruxPanel_; }
     void openToday(bool activate);
 
     // The parts.
@@ -143,6 +147,8 @@ private:
     TrayDockPill* pill_ = nullptr;
     std::unique_ptr<ToolDispatch> tools_;
     std::unique_ptr<HighlightWatch> highlights_;
+    std::unique_ptr<CruxPanel> cruxPanel_;
+    HighlightTools* highlightTools_ = nullptr;  // the real highlight tools in seams_
     std::unique_ptr<SingleInstance> instance_;
     QStringList languages_;
     std::vector<Timer> timers_;

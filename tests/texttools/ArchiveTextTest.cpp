@@ -7,6 +7,7 @@
 #include "support/TestHome.h"
 #include "texttools/ArchiveText.h"
 #include "texttools/CruxText.h"
+#include "texttools/Samples.h"
 #include "texttools/ToolMode.h"
 
 namespace {
@@ -14,14 +15,7 @@ namespace {
 class ArchiveTextTest : public HomeTest {};
 
 Capture capture(const QString& raw, const QString& text, const QString& app = QStringLiteral("Parlune")) {
-    Capture c;
-    c.id = QUuid::createUuid();
-    c.at = QDateTime(QDate(2026, 12, 14), QTime(14, 54), QTimeZone::utc());
-    c.app = app;
-    c.raw = raw;
-    c.text = text;
-    c.mode = QStringLiteral("proofread");
-    return c;
+    return sampleCapture(raw, text, app);
 }
 
 TEST_F(ArchiveTextTest, CruxHeadlineIsTheFirstLineWithoutItsLeadIn) {

@@ -3,7 +3,6 @@
 // do-nothing form; a subsystem's own issue puts its real class in the slot at start-up.
 #include <memory>
 
-#include "app/seams/CruxSeam.h"
 #include "app/seams/FixSeams.h"
 #include "app/seams/HighlightToolsSeam.h"
 #include "app/seams/MeetingSeam.h"
@@ -23,7 +22,6 @@ struct Seams {
     std::unique_ptr<FixBarSeam> fixer = std::make_unique<FixBarSeam>();
     std::unique_ptr<InPlaceFixSeam> inPlaceFix = std::make_unique<InPlaceFixSeam>();
     std::unique_ptr<WordBubbleSeam> bubble = std::make_unique<WordBubbleSeam>();
-    std::unique_ptr<CruxPanelSeam> cruxPanel = std::make_unique<CruxPanelSeam>();
     std::unique_ptr<MeetingsSeam> meetings = std::make_unique<MeetingsSeam>();
     std::unique_ptr<TodoPadSeam> todoPad = std::make_unique<TodoPadSeam>();
     std::unique_ptr<ShotTakerSeam> shots = std::make_unique<ShotTakerSeam>();

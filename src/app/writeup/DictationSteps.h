@@ -50,6 +50,8 @@ public:
     const QList<RecentHold>& recent() const { return recent_; }
     QList<RecentHold>& recent() { return recent_; }
     std::optional<QDateTime> lastPasteAt() const { return lastPasteAt_; }
+    // Something else Parlune typed (a proofread's correction) went in at `at`.
+    void notePaste(const QDateTime& at) { lastPasteAt_ = at; }
 
     // WriteUpSteps, on the event loop.
     void showIfCurrent(int job, const QString& text, Tint tint, bool sweeping, bool massaging) override;

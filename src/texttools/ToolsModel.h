@@ -11,6 +11,7 @@
 
 #include "cleanup/Tone.h"
 #include "core/Clock.h"
+#include "texttools/ArchiveText.h"
 #include "texttools/CruxNotes.h"
 #include "texttools/FlashNote.h"
 #include "texttools/ToolMode.h"
@@ -82,6 +83,8 @@ public:
     int archiveCount() const;
     // The line shown when `entries` is empty.
     QString emptyLine() const;
+    // The archive rows' fix counts, kept while their texts stay the same.
+    FixCounts& fixCounts() { return fixCounts_; }
 
     static constexpr int mostRows = 200;
     static constexpr double remassageDelay = 0.7;
@@ -108,4 +111,5 @@ private:
     std::optional<QString> proofBase_;
     std::optional<QString> massagedAs_;
     Timer remassage_;
+    FixCounts fixCounts_;
 };

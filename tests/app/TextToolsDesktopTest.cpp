@@ -173,4 +173,24 @@ TEST_F(TextToolsDesktopTest, NothingHighlightedIsSaidAndLogged) {
     EXPECT_TRUE(ollama.requests(QStringLiteral("/api/chat")).isEmpty());
 }
 
+TEST_F(TextToolsDesktopTest, TranslateFromAShortcutOpensTheTranslatePageAndKeepsTheTranslation) {
+    Settings::shared().set("toolKey.translate", "custom|786432|16|Y");
+    Settings::shared().sync();
+    ollama.replies({QString::fromStdString(nlohmann::json({{"text", "Buongiorno a tutti"}}).dump())});
+    launch();
+    highlight(QStringLiteral("Good morning everyone"));
+    ASSERT_TRUE(XDriver::xdotool({"key", "ctrl+alt+y"}));
+    ASSERT_TRUE(waitServing([] { return logHas(" translate 21 chars into Italian\n"); }, 60))
+        << ParluneApp::logText().toStdString();
+    // The main window came forward on the Translate page, which took the text and kept its translation.
+    EXPECT_EQ(rig->activePid(), parlune.pid());
+    ASSERT_TRUE(waitServing([] { return !captures().isEmpty(); }, 15));
+    const Capture kept = captures().first();
+    EXPECT_EQ(kept.mode, QStringLiteral("translate"));
+    EXPECT_EQ(kept.raw, QStringLiteral("Good morning everyone"));
+    EXPECT_EQ(kept.translation, QStringLiteral("Buongiorno a tutti"));
+    EXPECT_EQ(kept.translationLang, QStringLiteral("Italian"));
+    EXPECT_NE(kept.app, QStringLiteral("Parlune"));
+}
+
 }  // namespace

@@ -24,7 +24,7 @@ public:
     // The header's copy button (shown only while the pointer is over a closed row).
     QToolButton* hoverCopy() const { return hoverCopy_; }
     // Whether the capture's headline is longer than the row shows.
-    static constexpr int headlineLimit = 400;
+    static constexpr int headlineLimit = 180;
 
 signals:
     void toggled();

@@ -7,6 +7,7 @@
 
 #include "look/Symbol.h"
 #include "look/TextLook.h"
+#include "look/Theme.h"
 
 namespace {
 
@@ -27,6 +28,14 @@ protected:
 
 private:
     QColor colour_;
+};
+
+class Hairline final : public QWidget {
+public:
+    explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Theme::line().resolve()); }
 };
 
 class SymbolView final : public QWidget {
@@ -61,7 +70,7 @@ QString iconName(const QString& symbol) {
         {"doc.on.clipboard", "edit-paste-symbolic"},
         {"xmark", "window-close-symbolic"},
         {"arrow.up", "go-up-symbolic"},
-        {"globe", "preferences-desktop-locale-symbolic"},
+        {"globe", "web-browser-symbolic"},
         {"square", "checkbox-symbolic"},
         {"trash", "user-trash-symbolic"},
         {"chevron.up", "pan-up-symbolic"},
@@ -119,6 +128,8 @@ QWidget* dot(const QColor& colour, int diameter, QWidget* parent) { return new D
 QWidget* symbol(const QString& name, int size, const QColor& colour, QWidget* parent) {
     return new SymbolView(name, size, colour, parent);
 }
+
+QWidget* rule(QWidget* parent) { return new Hairline(parent); }
 
 QWidget* bulletRow(QWidget* mark, int markTop, QLabel* text, QWidget* parent) {
     auto* row = new QWidget(parent);

@@ -26,6 +26,8 @@ QWidget* dot(const QColor& colour, int diameter, QWidget* parent = nullptr);
 QString iconName(const QString& symbol);
 // A symbol (by the tools' name for it) at `size`, in `colour`.
 QWidget* symbol(const QString& name, int size, const QColor& colour, QWidget* parent = nullptr);
+// A 1-high rule in the hairline colour.
+QWidget* rule(QWidget* parent = nullptr);
 // A list row: `mark` (a bullet or a box) lowered by `markTop` to sit by the first line, then `text`
 // wrapping beside it.
 QWidget* bulletRow(QWidget* mark, int markTop, QLabel* text, QWidget* parent = nullptr);

@@ -7,6 +7,8 @@
 #include "screenshots/ui/ShotsPane.h"
 #include "settings/ui/SettingsPane.h"
 #include "signing/ui/SignPane.h"
+#include "texttools/ui/ToolsPane.h"
+#include "texttools/ui/TranslatePane.h"
 #include "window/ui/HomePane.h"
 #include "window/ui/MetricsPane.h"
 #include "window/ui/PlaceholderPage.h"
@@ -26,6 +28,8 @@ const QList<std::pair<Pane, Factory>>& pages() {
         {Pane::metrics, [](QWidget* p) -> QWidget* { return new MetricsPane(p); }},
         {Pane::settings, [](QWidget* p) -> QWidget* { return new SettingsPane(p); }},
         {Pane::shots, [](QWidget* p) -> QWidget* { return new ShotsPane(p); }},
+        {Pane::tools, [](QWidget* p) -> QWidget* { return new ToolsPane(p); }},
+        {Pane::translate, [](QWidget* p) -> QWidget* { return new TranslatePane(p); }},
     };
     return table;
 }

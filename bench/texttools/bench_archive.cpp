@@ -1,0 +1,87 @@
+// The Proofread & Crux page's archive at its longest: 200 kept proofreads of 12,000 characters each,
+// every one with a few fixes. Drawing it again (fix counts known) is what the page does on every change;
+// the first drawing also works out every row's fix count once.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTemporaryDir>
+
+#include "core/CaptureStore.h"
+#include "core/Files.h"
+#include "core/Uuid.h"
+#include "texttools/ToolsModel.h"
+#include "texttools/ui/ToolsArchive.h"
+
+namespace {
+
+constexpr int kRows = 200;
+constexpr int kLength = 12000;
+
+QTemporaryDir& folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+CaptureStore& archive() {
+    static CaptureStore* store = [] {
+        const QString sentence = QStringLiteral("Teh quarterly numbers are due on Thursday before the meeting. ");
+        QString raw = sentence.repeated(kLength / int(sentence.size()) + 1).left(kLength);
+        QString text = raw;
+        text.replace(QStringLiteral("Teh"), QStringLiteral("The"));
+        QList<Capture> list;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < kRows; ++i) {
+            Capture c;
+            c.id = Uuid::make();
+            c.at = now.addSecs(-qint64(i) * 600);
+            c.app = QStringLiteral("Parlune");
+            c.raw = raw;
+            c.text = text;
+            c.mode = QStringLiteral("proofread");
+            list << c;
+        }
+        const QString path = folder().path() + QStringLiteral("/captures.json");
+        Files::writeAtomic(path, CaptureFile::encode(list));
+        return new CaptureStore(path, folder().path() + QStringLiteral("/history.md"), folder().path());
+    }();
+    return *store;
+}
+
+void draw(ToolsModel& model) {
+    ToolsArchive list(model, archive());
+    list.resize(900, 800);
+    list.show();
+    QApplication::processEvents();
+    // What the window paints: the first screenful of the list.
+    benchmark::DoNotOptimize(list.grab(QRect(0, 0, 900, 800)));
+}
+
+void DrawArchiveOf200LongProofreads(benchmark::State& state) {
+    ToolsModel model(archive(), {});
+    draw(model);  // the fix counts are worked out on the first drawing
+    for (auto _ : state) draw(model);
+}
+BENCHMARK(DrawArchiveOf200LongProofreads)->Unit(benchmark::kMillisecond);
+
+void FirstDrawingCountsEveryRowsFixes(benchmark::State& state) {
+    for (auto _ : state) {
+        ToolsModel model(archive(), {});
+        draw(model);
+    }
+}
+BENCHMARK(FirstDrawingCountsEveryRowsFixes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // An offscreen application on a home of its own: nothing touches the user's data folder.
+    static QTemporaryDir home;
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) qputenv(name, home.path().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

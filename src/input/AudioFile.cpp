@@ -6,47 +6,19 @@
 #include <QFile>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
 }
 
-namespace {
-QString avError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
-}
-// Enough room for a buffer's worth of converted audio without growing on the audio thread.
-constexpr int scratchFrames = 8192;
-}  // namespace
+#include "input/AacEncoder.h"
+#include "input/AvError.h"
 
 struct AudioFile::Codec {
     AVFormatContext* format = nullptr;
-    AVCodecContext* encoder = nullptr;
-    AVStream* stream = nullptr;
-    SwrContext* resampler = nullptr;
-    AVAudioFifo* fifo = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
-    uint8_t** planes = nullptr;  // converted planar audio waiting for the fifo
-    int planesFrames = 0;
-    int64_t pts = 0;
+    std::unique_ptr<AacEncoder> aac;
     bool headerWritten = false;
 
     ~Codec() {
-        if (planes) {
-            av_freep(&planes[0]);
-            av_freep(&planes);
-        }
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        if (fifo) av_audio_fifo_free(fifo);
-        swr_free(&resampler);
-        avcodec_free_context(&encoder);
+        aac.reset();
         if (format) {
             if (format->pb) avio_closep(&format->pb);
             avformat_free_context(format);
@@ -86,40 +58,14 @@ std::unique_ptr<AudioFile> AudioFile::create(const QString& path, const AudioFor
     file->codec_ = std::make_unique<Codec>();
     Codec& c = *file->codec_;
 
-    const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    if (!aac) return fail(QStringLiteral("no AAC encoder"), true);
     int rc = avformat_alloc_output_context2(&c.format, nullptr, "ipod", native.constData());
     if (rc < 0 || !c.format) return fail(QStringLiteral("cannot set up .m4a: ") + avError(rc), true);
-    c.stream = avformat_new_stream(c.format, nullptr);
-    c.encoder = avcodec_alloc_context3(aac);
-    if (!c.stream || !c.encoder) return fail(QStringLiteral("out of memory"), true);
-    c.encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    c.encoder->sample_rate = format.sampleRate;
-    av_channel_layout_default(&c.encoder->ch_layout, format.channels);
-    c.encoder->time_base = AVRational{1, format.sampleRate};
-    if (c.format->oformat->flags & AVFMT_GLOBALHEADER) c.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    rc = avcodec_open2(c.encoder, aac, nullptr);
-    if (rc < 0) return fail(QStringLiteral("cannot open the AAC encoder: ") + avError(rc), true);
-    rc = avcodec_parameters_from_context(c.stream->codecpar, c.encoder);
-    if (rc < 0) return fail(QStringLiteral("cannot set up the stream: ") + avError(rc), true);
-    c.stream->time_base = c.encoder->time_base;
-
-    rc = swr_alloc_set_opts2(&c.resampler, &c.encoder->ch_layout, AV_SAMPLE_FMT_FLTP, format.sampleRate,
-                             &c.encoder->ch_layout, AV_SAMPLE_FMT_FLT, format.sampleRate, 0, nullptr);
-    if (rc < 0 || swr_init(c.resampler) < 0) return fail(QStringLiteral("cannot set up the sample conversion"), true);
-    c.fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, format.channels, scratchFrames);
-    c.frame = av_frame_alloc();
-    c.packet = av_packet_alloc();
-    if (!c.fifo || !c.frame || !c.packet) return fail(QStringLiteral("out of memory"), true);
-    c.frame->nb_samples = c.encoder->frame_size;
-    c.frame->format = AV_SAMPLE_FMT_FLTP;
-    c.frame->sample_rate = format.sampleRate;
-    av_channel_layout_copy(&c.frame->ch_layout, &c.encoder->ch_layout);
-    if (av_frame_get_buffer(c.frame, 0) < 0) return fail(QStringLiteral("out of memory"), true);
-    if (av_samples_alloc_array_and_samples(&c.planes, nullptr, format.channels, scratchFrames, AV_SAMPLE_FMT_FLTP, 0) <
-        0)
-        return fail(QStringLiteral("out of memory"), true);
-    c.planesFrames = scratchFrames;
+    QString why;
+    AudioFile* raw = file.get();
+    c.aac = AacEncoder::add(
+        c.format, format.sampleRate, format.channels, format.sampleRate, format.channels, 0,
+        [raw](AVPacket* packet) { return av_interleaved_write_frame(raw->codec_->format, packet) >= 0; }, why);
+    if (!c.aac) return fail(why, true);
 
     rc = avio_open(&c.format->pb, native.constData(), AVIO_FLAG_WRITE);
     if (rc < 0) return fail(QStringLiteral("cannot open %1: ").arg(path) + avError(rc), true);
@@ -138,57 +84,18 @@ std::unique_ptr<AudioFile> AudioFile::create(const QString& path, const AudioFor
 bool AudioFile::write(const AudioBuffer& buffer) {
     if (!codec_ || broken_) return false;
     if (!buffer.samples || buffer.channels != format_.channels || buffer.sampleRate != format_.sampleRate) return false;
-    Codec& c = *codec_;
-    int offset = 0;
-    while (offset < buffer.frames) {
-        const int chunk = std::min(buffer.frames - offset, c.planesFrames);
-        const uint8_t* in[1] = {
-            reinterpret_cast<const uint8_t*>(buffer.samples + size_t(offset) * size_t(buffer.channels))};
-        const int converted = swr_convert(c.resampler, c.planes, c.planesFrames, in, chunk);
-        if (converted < 0 || av_audio_fifo_write(c.fifo, reinterpret_cast<void**>(c.planes), converted) < converted) {
-            broken_ = true;
-            return false;
-        }
-        offset += chunk;
-        if (!encodeFifo(false)) return false;
+    if (!codec_->aac->encode(buffer.samples, buffer.frames)) {
+        broken_ = true;
+        return false;
     }
     frames_ += buffer.frames;
-    return true;
-}
-
-bool AudioFile::encodeFifo(bool flush) {
-    Codec& c = *codec_;
-    const int size = c.encoder->frame_size;
-    auto drain = [&]() -> bool {
-        for (;;) {
-            const int rc = avcodec_receive_packet(c.encoder, c.packet);
-            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
-            if (rc < 0) return false;
-            av_packet_rescale_ts(c.packet, c.encoder->time_base, c.stream->time_base);
-            c.packet->stream_index = c.stream->index;
-            if (av_interleaved_write_frame(c.format, c.packet) < 0) return false;
-        }
-    };
-    while (av_audio_fifo_size(c.fifo) >= size || (flush && av_audio_fifo_size(c.fifo) > 0)) {
-        if (av_frame_make_writable(c.frame) < 0) return broken_ = true, false;
-        const int n = std::min(size, av_audio_fifo_size(c.fifo));
-        c.frame->nb_samples = n;
-        if (av_audio_fifo_read(c.fifo, reinterpret_cast<void**>(c.frame->data), n) < n) return broken_ = true, false;
-        c.frame->pts = c.pts;
-        c.pts += n;
-        if (avcodec_send_frame(c.encoder, c.frame) < 0 || !drain()) return broken_ = true, false;
-    }
-    if (flush) {
-        avcodec_send_frame(c.encoder, nullptr);
-        if (!drain()) return broken_ = true, false;
-    }
     return true;
 }
 
 void AudioFile::finish() {
     if (!codec_) return;
     if (codec_->headerWritten) {
-        if (!broken_) encodeFifo(true);
+        if (!broken_) codec_->aac->flush();
         av_write_trailer(codec_->format);
     }
     codec_.reset();

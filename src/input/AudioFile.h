@@ -28,7 +28,6 @@ public:
 private:
     struct Codec;
     AudioFile();
-    bool encodeFifo(bool flush);
     void finish();
 
     std::unique_ptr<Codec> codec_;

@@ -39,4 +39,7 @@ namespace Microphone {
 std::optional<MicrophoneInfo> defaultInput(QString& error);
 // A stream on the default input, not started yet; none with `error` as above.
 std::unique_ptr<MicrophoneStream> openDefault(QString& error);
+// A stream of what the computer plays (the default output's monitor), at `rate` Hz in one channel;
+// none with `error` when there is no sound server.
+std::unique_ptr<MicrophoneStream> openSystemSound(int rate, QString& error);
 }  // namespace Microphone

@@ -10,12 +10,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "input/AvError.h"
+
 namespace {
-QString avError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
-}
 
 struct Input {
     AVFormatContext* f = nullptr;

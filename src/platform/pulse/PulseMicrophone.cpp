@@ -212,6 +212,21 @@ std::unique_ptr<MicrophoneStream> openDefault(QString& error) {
     return std::make_unique<PulseStream>(std::move(*input));
 }
 
+std::unique_ptr<MicrophoneStream> openSystemSound(int rate, QString& error) {
+    Connection connection;
+    if (!connection.connect()) {
+        error = QStringLiteral("No sound server to record the computer's sound from");
+        return nullptr;
+    }
+    MicrophoneInfo monitor;
+    monitor.name = QStringLiteral("@DEFAULT_MONITOR@");
+    monitor.description = QStringLiteral("The computer's sound");
+    monitor.sampleRate = rate;
+    monitor.channels = 1;
+    monitor.identity = monitor.name;
+    return std::make_unique<PulseStream>(std::move(monitor));
+}
+
 }  // namespace Microphone
 
 namespace SystemAudio {

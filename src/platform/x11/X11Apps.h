@@ -18,11 +18,12 @@ public:
 
     // The application behind a top-level window, or none when the window is gone.
     std::optional<RunningApp> describe(quint64 window);
+    // A window's title (_NET_WM_NAME, else WM_NAME); empty when it has none.
+    QString title(quint64 window);
 
 private:
     bool ready();
     quint64 activeWindow();
-    QString title(quint64 window);
     // `app`'s window when it is still managed, else another managed window of its process; 0 for none.
     quint64 windowOf(const RunningApp& app);
 

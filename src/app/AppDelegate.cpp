@@ -22,6 +22,7 @@
 #include "app/Relaunch.h"
 #include "app/RunFinish.h"
 #include "app/RunStart.h"
+#include "app/ScreenRecLink.h"
 #include "app/ScreenWords.h"
 #include "app/ShotParts.h"
 #include "app/SingleInstance.h"
@@ -49,6 +50,7 @@
 #include "pill/Pill.h"
 #include "platform/SpeechRecognizer.h"
 #include "platform/speech/WhisperServer.h"
+#include "screenrec/ScreenRecorder.h"
 #include "settings/ui/SettingsPane.h"
 #include "texttools/ui/CruxPanel.h"
 #include "todos/TodoStore.h"
@@ -88,6 +90,7 @@ AppDelegate::AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std
     sounds_->setMutedWhile([this] { return seams_.meetings->isRecording(); });
     seams_.inPlaceFix = std::make_unique<InPlaceWatch>();
     fixes_ = std::make_unique<Fixes>(*this);
+    seams_.screenRec = std::make_unique<ScreenRecLink>([this](const QString& name) { sound(name); });
     fixes_->attach(delivery_->steps());
     // A typed dictation closes its screen-word cycle: the score and the words the user took from the screen.
     delivery_->steps().onScreenWords = [this](const MirrorScan& scan, const QString& typed) {
@@ -367,7 +370,11 @@ void AppDelegate::setIcon(const QString& name, const std::optional<QColor>& tint
     if (status_) status_->setIcon(name, tint);
 }
 
-void AppDelegate::sound(const QString& name) { sounds_->play(name); }
+void AppDelegate::sound(const QString& name) {
+    // A recording of the computer's sound must not carry the program's own.
+    if (ScreenRecorder::shared().recordingSound()) return;
+    sounds_->play(name);
+}
 
 void AppDelegate::startRecording() {
     if (!quitting_) start_->startRecording();

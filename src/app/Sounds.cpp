@@ -19,6 +19,7 @@ const QList<std::pair<QString, QString>>& Sounds::table() {
         {QStringLiteral("Pop"), QStringLiteral("message-new-instant")},  // handed to the write-up
         {QStringLiteral("off"), QStringLiteral("device-removed")},       // cancelled, file deleted
         {QStringLiteral("Grab"), QStringLiteral("camera-shutter")},      // a screenshot was kept
+        {QStringLiteral("Tink"), QStringLiteral("bell")},                // a screen recording has started
     };
     return rows;
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "pill/ui/PillToolsPane.h"
+#include "screenrec/ui/RecordingsPane.h"
 #include "screenshots/ui/ShotsPane.h"
 #include "settings/ui/SettingsPane.h"
 #include "signing/ui/SignPane.h"
@@ -23,6 +24,7 @@ const QList<std::pair<Pane, Factory>>& pages() {
     static const QList<std::pair<Pane, Factory>> table = {
         {Pane::home, [](QWidget* p) -> QWidget* { return new HomePane(p); }},
         {Pane::pill, [](QWidget* p) -> QWidget* { return new PillToolsPane(p); }},
+        {Pane::recordings, [](QWidget* p) -> QWidget* { return new RecordingsPane(p); }},
         {Pane::words, [](QWidget* p) -> QWidget* { return new YourWordsPane(p); }},
         {Pane::sign, [](QWidget* p) -> QWidget* { return new SignPane(p); }},
         {Pane::metrics, [](QWidget* p) -> QWidget* { return new MetricsPane(p); }},

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTimeZone>
+
+#include "core/Settings.h"
+#include "core/Uuid.h"
+#include "core/nav/ShotsNav.h"
+#include "screenrec/RecordingStore.h"
+#include "screenrec/ScreenRecorder.h"
+#include "screenrec/ui/RecChooser.h"
+#include "screenrec/ui/RecControl.h"
+#include "screenrec/ui/RecordingDetail.h"
+#include "screenrec/ui/RecordingsPane.h"
+#include "support/ManualClock.h"
+#include "support/ScriptedScreenCapture.h"
+#include "support/TestHome.h"
+#include "support/WaitFor.h"
+
+namespace {
+
+CaptureWindow window(const QString& app, const QString& title, QSize size, bool onScreen = true, qint64 pid = 99) {
+    CaptureWindow w;
+    w.id = quint64(size.width() * 1000 + size.height());
+    w.frame = QRect(QPoint(10, 10), size);
+    w.appName = app;
+    w.title = title;
+    w.pid = pid;
+    w.onScreen = onScreen;
+    return w;
+}
+
+ScreenRecording record(const QString& status, int steps) {
+    ScreenRecording r;
+    r.id = Uuid::make();
+    r.title = QStringLiteral("Filing a claim");
+    r.start = QDateTime(QDate(2025, 3, 4), QTime(8, 5, 7), QTimeZone::utc());
+    r.seconds = 75;
+    r.folder = QStringLiteral("rec-") + Uuid::text(r.id).left(8);
+    r.source = QStringLiteral("Whole screen");
+    r.status = status;
+    for (int i = 0; i < steps; ++i)
+        r.steps.append(GuideStep{Uuid::make(), 10.0 * i, QStringLiteral("Step title %1").arg(i + 1),
+                                 QStringLiteral("Said."), std::nullopt});
+    return r;
+}
+
+class ScreenRecViews : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        Settings::shared().set(QStringLiteral("screenRecVoice"), false);
+        screen.listed.displays = {{1, QRect(0, 0, 1280, 800)}};
+    }
+    void TearDown() override {
+        if (recorder.isActive()) recorder.stop();
+        waitServing([] { return false; }, 0.2);
+        RecordingStore::resetForTests();
+        ShotsNav::shared().resetForTests();
+    }
+    ManualClock clock;
+    ScriptedScreenCapture screen;
+    ScreenRecorder recorder;
+};
+
+TEST_F(ScreenRecViews, TheControlPanelFollowsTheCountdownTheTimeAndThePause) {
+    RecControl panel(recorder);
+    recorder.start(RecTarget::of(screen.listed.displays[0]), 3);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.statusText(), QStringLiteral("Recording in 3\u2026"));
+    EXPECT_EQ(panel.stopText(), QStringLiteral("Cancel"));
+    EXPECT_FALSE(panel.pauseShown());
+    clock.advance(1);
+    EXPECT_EQ(panel.statusText(), QStringLiteral("Recording in 2\u2026"));
+    clock.advance(1);
+    EXPECT_EQ(panel.statusText(), QStringLiteral("Recording in 1\u2026"));
+    clock.advance(1);
+    ASSERT_EQ(RecordingStore::shared().items().size(), 1);
+    EXPECT_EQ(panel.statusText(), QStringLiteral("0:00"));
+    EXPECT_EQ(panel.stopText(), QStringLiteral("Stop"));
+    EXPECT_TRUE(panel.pauseShown());
+    EXPECT_EQ(panel.pauseTip(), QStringLiteral("Pause"));
+    clock.advance(59.9);
+    EXPECT_EQ(panel.statusText(), QStringLiteral("0:59"));
+    recorder.togglePause();
+    clock.advance(10);
+    EXPECT_EQ(panel.statusText(), QStringLiteral("Paused \u00b7 0:59"));
+    EXPECT_EQ(panel.pauseTip(), QStringLiteral("Carry on recording"));
+    waitServing([] { return false; }, 0.1);
+    EXPECT_DOUBLE_EQ(panel.dotOpacity(), 0.35);
+    recorder.togglePause();
+    clock.advance(3540.2);
+    EXPECT_EQ(panel.statusText(), QStringLiteral("1:00:00"));
+    recorder.stop();
+    EXPECT_FALSE(panel.isVisible());
+}
+
+TEST_F(ScreenRecViews, CancelDuringTheCountdownHidesThePanelAndMakesNothing) {
+    RecControl panel(recorder);
+    recorder.start(RecTarget::of(screen.listed.displays[0]), 3);
+    clock.advance(1.5);
+    recorder.stop();
+    EXPECT_FALSE(panel.isVisible());
+    clock.advance(5);
+    EXPECT_TRUE(RecordingStore::shared().items().isEmpty());
+    EXPECT_FALSE(recorder.isActive());
+}
+
+TEST_F(ScreenRecViews, TheChooserOffersDisplaysAndOtherProgramsOrdinaryWindows) {
+    screen.listed.windows = {window(QStringLiteral("Files"), QStringLiteral("Documents"), QSize(121, 81)),
+                             window(QStringLiteral("Tiny"), QStringLiteral("x"), QSize(120, 400)),
+                             window(QStringLiteral("Flat"), QStringLiteral("x"), QSize(400, 80)),
+                             window(QString(), QStringLiteral("No name"), QSize(400, 400)),
+                             window(QStringLiteral("Hidden"), QStringLiteral("x"), QSize(400, 400), false),
+                             window(QStringLiteral("Parlune"), QStringLiteral("Mine"), QSize(400, 400), true,
+                                    QCoreApplication::applicationPid()),
+                             window(QStringLiteral("Editor"), QString(), QSize(500, 300))};
+    CaptureWindow dock = window(QStringLiteral("Panel"), QStringLiteral("x"), QSize(400, 400));
+    dock.normal = false;
+    screen.listed.windows.append(dock);
+    RecChooser chooser(recorder);
+    chooser.showChooser();
+    ASSERT_TRUE(waitServing([&] { return !chooser.rows().isEmpty(); }, 5));
+    QStringList seen;
+    for (const RecChooser::Row& r : chooser.rows()) seen.append(r.title + QStringLiteral(" / ") + r.subtitle);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Whole screen / 1280 \u00d7 800"), QStringLiteral("Files / Documents"),
+                                 QStringLiteral("Editor / Untitled window")}));
+    EXPECT_TRUE(chooser.windowsHeading());
+
+    screen.listed.displays.append({2, QRect(1280, 0, 1920, 1080)});
+    screen.listed.windows.clear();
+    chooser.showChooser();
+    ASSERT_TRUE(waitServing([&] { return chooser.rows().size() == 2; }, 5));
+    EXPECT_EQ(chooser.rows()[0].title, QStringLiteral("Whole screen 1"));
+    EXPECT_EQ(chooser.rows()[1].title, QStringLiteral("Whole screen 2"));
+    EXPECT_FALSE(chooser.windowsHeading());
+
+    chooser.pick(1);
+    EXPECT_FALSE(chooser.isVisible());
+    EXPECT_TRUE(recorder.isActive());
+    EXPECT_EQ(recorder.countdown(), 3);
+}
+
+TEST_F(ScreenRecViews, AChooserThatCannotReadTheDesktopSaysWhy) {
+    screen.failure = QStringLiteral("No X display to record");
+    RecChooser chooser(recorder);
+    chooser.showChooser();
+    ASSERT_TRUE(waitServing([&] { return chooser.problem().has_value(); }, 5));
+    EXPECT_EQ(*chooser.problem(), QStringLiteral("No X display to record"));
+    EXPECT_TRUE(chooser.rows().isEmpty());
+    EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("screen rec chooser: ")),
+              QStringList{QStringLiteral("screen rec chooser: No X display to record")});
+}
+
+TEST_F(ScreenRecViews, TheStartCardFollowsTheRecorder) {
+    // The page follows the program's one recorder.
+    ScreenRecorder& recorder = ScreenRecorder::shared();
+    RecordingsPane pane;
+    EXPECT_TRUE(pane.hintShown());
+    EXPECT_EQ(pane.heading(), QStringLiteral("New recording"));
+    EXPECT_EQ(
+        pane.help(),
+        QStringLiteral("Pick the whole screen or a window, then talk as you go. Or tap Record screen on the pill."));
+    EXPECT_EQ(pane.buttons(), QStringList{QStringLiteral("Record the screen")});
+    recorder.start(RecTarget::of(screen.listed.displays[0]), 0);
+    clock.advance(75);
+    EXPECT_FALSE(pane.hintShown());
+    EXPECT_EQ(pane.heading(), QStringLiteral("Recording \u00b7 1:15"));
+    EXPECT_EQ(pane.buttons(), (QStringList{QStringLiteral("Pause"), QStringLiteral("Stop")}));
+    recorder.togglePause();
+    EXPECT_EQ(pane.heading(), QStringLiteral("Paused \u00b7 1:15"));
+    EXPECT_EQ(pane.buttons(), (QStringList{QStringLiteral("Carry on"), QStringLiteral("Stop")}));
+    ASSERT_EQ(pane.cards().size(), 1);
+    recorder.stop();
+    EXPECT_EQ(pane.cards()[0]->placeholder(), QStringLiteral("content-loading-symbolic"));
+}
+
+TEST_F(ScreenRecViews, CardsSayHowFarEachRecordingHasCome) {
+    const QString date = ScreenRecording::dateText(record(QString(), 0).start);
+    const std::pair<ScreenRecording, QString> cases[] = {
+        {record(RecordingStatus::done, 1), date + QStringLiteral(" \u00b7 1 step")},
+        {record(RecordingStatus::done, 0), date + QStringLiteral(" \u00b7 0 steps")},
+        {record(RecordingStatus::recording, 0), QStringLiteral("Recording now")},
+        {record(RecordingStatus::making, 2), QStringLiteral("Making the guide\u2026")},
+        {record(RecordingStatus::interrupted, 0), date + QStringLiteral(" \u00b7 guide not made yet")},
+        {record(RecordingStatus::failed, 0), date + QStringLiteral(" \u00b7 failed")}};
+    for (const auto& [r, sub] : cases) EXPECT_EQ(RecordingCard::sub(r), sub) << r.status.toStdString();
+}
+
+TEST_F(ScreenRecViews, TheHubOpensARecordingOnceAndForgetsTheRequest) {
+    const ScreenRecording r = record(RecordingStatus::done, 2);
+    RecordingStore::shared().add(r);
+    ShotsNav::shared().setOpenRecording(r.id);
+    RecordingsPane pane;
+    pane.show();
+    ASSERT_TRUE(pane.detail());
+    EXPECT_EQ(pane.detail()->id(), r.id);
+    EXPECT_FALSE(ShotsNav::shared().openRecording());
+    // A request for a recording the store does not hold leaves the list.
+    ShotsNav::shared().setOpenRecording(Uuid::make());
+    EXPECT_FALSE(pane.detail());
+    EXPECT_TRUE(pane.open().has_value());
+    // The same recording asked for twice opens twice.
+    ShotsNav::shared().setOpenRecording(r.id);
+    ASSERT_TRUE(pane.detail());
+    pane.setOpen(std::nullopt);
+    ShotsNav::shared().setOpenRecording(r.id);
+    EXPECT_TRUE(pane.detail());
+}
+
+TEST_F(ScreenRecViews, TheDetailShowsTheGuideAndItsActions) {
+    ScreenRecording none = record(RecordingStatus::done, 0);
+    ScreenRecording one = record(RecordingStatus::failed, 1);
+    ScreenRecording two = record(RecordingStatus::done, 2);
+    two.transcript = QStringLiteral("Said. Said.");
+    for (const ScreenRecording& r : {none, one, two}) RecordingStore::shared().add(r);
+    bool back = false;
+    RecordingDetail empty(none.id, [&] { back = true; });
+    EXPECT_EQ(empty.countText(), QStringLiteral("0 steps"));
+    EXPECT_FALSE(empty.copyEnabled());
+    EXPECT_TRUE(empty.noNarrationNote());
+    EXPECT_FALSE(empty.makeButtonShown());
+    RecordingDetail single(one.id, [] {});
+    EXPECT_EQ(single.countText(), QStringLiteral("1 step"));
+    EXPECT_TRUE(single.makeButtonShown());
+    RecordingDetail pair(two.id, [] {});
+    EXPECT_EQ(pair.countText(), QStringLiteral("2 steps"));
+    EXPECT_FALSE(pair.noNarrationNote());
+    EXPECT_EQ(pair.stepTitles(), (QStringList{QStringLiteral("1. Step title 1"), QStringLiteral("2. Step title 2")}));
+
+    pair.copyGuide();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Filing a claim\n\n1. Step title 1 (0:00)\n   Said.\n"
+                                                                "2. Step title 2 (0:10)\n   Said.\n"));
+    EXPECT_EQ(pair.copyButton()->text(), QStringLiteral("Copied"));
+    EXPECT_TRUE(waitServing([&] { return pair.copyButton()->text() == QStringLiteral("Copy guide"); }, 5));
+
+    pair.submitTitle(QStringLiteral("  Spaced  "));
+    EXPECT_EQ(RecordingStore::shared().get(two.id)->title, QStringLiteral("  Spaced  "));
+    EXPECT_EQ(pair.titleText(), QStringLiteral("  Spaced  "));
+
+    empty.deleteRecording();
+    EXPECT_TRUE(back);
+    EXPECT_FALSE(RecordingStore::shared().get(none.id));
+}
+
+}  // namespace

@@ -11,7 +11,8 @@ ScreenRecLink::ScreenRecLink(std::function<void(const QString&)> sound) {
     recorder.toast = [](const QString& title, const QString& detail, bool settings) {
         RecToast::show(title, detail, settings);
     };
-    RecControl::shared();  // follows the recorder from now on
+    // The control panel is made with the first recording and follows the recorder from then on.
+    QObject::connect(&recorder, &ScreenRecorder::panelShown, &recorder, [] { RecControl::shared().showPanel(); });
 }
 
 bool ScreenRecLink::isActive() const { return ScreenRecorder::shared().isActive(); }

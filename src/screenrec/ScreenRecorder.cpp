@@ -74,6 +74,8 @@ ScreenRecorder& ScreenRecorder::shared() {
 ScreenRecorder::ScreenRecorder() = default;
 
 ScreenRecorder::~ScreenRecorder() {
+    // A movie still being finished reports back to this object: wait for it.
+    while (finishing_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     tick_.cancel();
     countdownTimer_.cancel();
     if (session_) {
@@ -356,6 +358,7 @@ void ScreenRecorder::stop() {
         return;
     }
     if (sound) sound(QStringLiteral("Pop"));
+    ++finishing_;
     QThreadPool::globalInstance()->start([this, s, id, seconds] {
         s->stopSources();
         bool started = false;
@@ -393,6 +396,7 @@ void ScreenRecorder::stop() {
                 TrainingGuide::make(*id);
             },
             Qt::QueuedConnection);
+        --finishing_;
     });
 }
 

@@ -111,4 +111,5 @@ private:
     double pausedSecs_ = 0;
     std::optional<double> pauseBegan_;
     long long lastFrames_ = 0;
+    std::atomic<int> finishing_{0};  // finishing tasks that will still call back
 };

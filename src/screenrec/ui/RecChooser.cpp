@@ -202,6 +202,13 @@ void RecChooser::rebuild() {
     for (const CaptureWindow& w : windows_)
         add(QStringLiteral("focus-windows-symbolic"), w.appName,
             w.title.isEmpty() ? QStringLiteral("Untitled window") : w.title, RecTarget::of(w));
+    // Return records the first row: the whole screen.
+    if (QLayoutItem* first = list_->itemAt(0); first && first->widget() && !targets_.isEmpty()) {
+        if (auto* button = qobject_cast<QPushButton*>(first->widget())) {
+            button->setAutoDefault(true);
+            button->setFocus();
+        }
+    }
 }
 
 QList<RecChooser::Row> RecChooser::rows() const { return rows_; }
@@ -219,6 +226,12 @@ void RecChooser::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         hide();
         return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+            button->click();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

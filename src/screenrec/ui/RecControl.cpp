@@ -61,13 +61,16 @@ RecControl::RecControl(ScreenRecorder& recorder)
     connect(stop_, &QPushButton::clicked, &recorder_, &ScreenRecorder::stop);
     connect(&recorder_, &ScreenRecorder::changed, this, &RecControl::refresh);
     connect(&recorder_, &ScreenRecorder::panelShown, this, &RecControl::showPanel);
-    connect(&recorder_, &ScreenRecorder::panelHidden, this, &QWidget::hide);
+    connect(&recorder_, &ScreenRecorder::panelHidden, this, [this] {
+        pulse_->stop();
+        hide();
+    });
     connect(&recorder_, &ScreenRecorder::captureStarting, this, &RecControl::stepAside);
     connect(&recorder_, &ScreenRecorder::captureEnded, this, &RecControl::comeBack);
     // The dot fades to 0.45 and back every 0.8 s while recording.
-    auto* pulse = new QTimer(this);
-    pulse->setInterval(40);
-    connect(pulse, &QTimer::timeout, this, [this] {
+    pulse_ = new QTimer(this);
+    pulse_->setInterval(40);
+    connect(pulse_, &QTimer::timeout, this, [this] {
         if (recorder_.paused()) {
             dot_ = 0.35;
         } else {
@@ -77,7 +80,6 @@ RecControl::RecControl(ScreenRecorder& recorder)
         }
         update();
     });
-    pulse->start();
     refresh();
 }
 
@@ -112,6 +114,7 @@ void RecControl::showPanel() {
     refresh();
     show();
     raise();
+    pulse_->start();
 }
 
 void RecControl::stepAside() {

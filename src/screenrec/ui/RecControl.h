@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 class QToolButton;
 class ScreenRecorder;
 
@@ -41,6 +42,7 @@ private:
     QLabel* status_;
     QToolButton* pause_;
     QPushButton* stop_;
+    QTimer* pulse_;
     double dot_ = 1.0;
     bool fading_ = true;
     QPoint grab_;

@@ -27,6 +27,7 @@
 #include "app/ShotParts.h"
 #include "app/SingleInstance.h"
 #include "app/Sounds.h"
+#include "app/TodoParts.h"
 #include "app/ToolDispatch.h"
 #include "app/WordBubbleSlot.h"
 #include "app/ui/AppWindows.h"
@@ -89,6 +90,7 @@ AppDelegate::AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std
     // A meeting records what the computer plays, which would carry our own sounds too.
     sounds_->setMutedWhile([this] { return seams_.meetings->isRecording(); });
     seams_.inPlaceFix = std::make_unique<InPlaceWatch>();
+    seams_.todoPad = std::make_unique<Notepad>(*this);
     fixes_ = std::make_unique<Fixes>(*this);
     seams_.screenRec = std::make_unique<ScreenRecLink>([this](const QString& name) { sound(name); });
     fixes_->attach(delivery_->steps());

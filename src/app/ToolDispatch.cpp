@@ -76,8 +76,14 @@ ToolDispatch::Suggestion ToolDispatch::suggest(int n, bool massageAllowed, bool 
 }
 
 void ToolDispatch::openArsenal() {
-    // The to-do notepad would give way first; it is not built yet, so the front application stands.
-    const std::optional<RunningApp> front = Apps::shared().frontmost();
+    // The to-do notepad gives way first; when Parlune itself was in front, the application the notepad
+    // was opened from comes back and the tray works on it.
+    const TodoPadSeam::GiveWay gave = app_.seams().todoPad->giveWayToMenu();
+    std::optional<RunningApp> front = Apps::shared().frontmost();
+    if (gave.closed && gave.previous && isSelf(front)) {
+        Apps::shared().activate(*gave.previous);
+        front = gave.previous;
+    }
     arsenalTarget_ = isSelf(front) ? std::nullopt : front;
     arsenalSel_.reset();
     if (arsenalTarget_ && LiveState::shared().typingAllowed()) arsenalSel_ = trimmed(Selection::axSelected());

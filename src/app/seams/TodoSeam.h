@@ -1,7 +1,9 @@
 #pragma once
-// What the controller uses of the to-do notepad. Until it is built, the notepad never opens and takes
-// no dictation.
+// What the controller uses of the to-do notepad. The do-nothing form never opens and takes no dictation.
 #include <QString>
+#include <optional>
+
+#include "platform/Apps.h"
 
 class TodoPadSeam {
 public:
@@ -13,4 +15,11 @@ public:
         (void)text;
         return false;
     }
+    // Before the tool tray opens: the notepad hides when it stands on the screen under the pointer.
+    // `previous` is the application that was in front when it was opened, to be given the focus back.
+    struct GiveWay {
+        bool closed = false;
+        std::optional<RunningApp> previous;
+    };
+    virtual GiveWay giveWayToMenu() { return {}; }
 };

@@ -36,8 +36,11 @@ void bun(QPainter& p, const QRect& r) {
 }
 }  // namespace
 
+std::function<QWidget*(Arsenal&, QWidget*)> ArsenalView::makeTodayCard;
+
 ArsenalView::ArsenalView(Arsenal& m) : m_(m) {
     resize(ArsenalLayout::panelWidth, 300);
+    if (makeTodayCard) today_ = makeTodayCard(m_, this);
     connect(&m_, &Arsenal::changed, this, [this] {
         reshape();
         update();
@@ -100,6 +103,10 @@ ArsenalView::Layout ArsenalView::layout() const {
 
 void ArsenalView::reshape() {
     const Layout l = layout();
+    if (today_) {
+        today_->setGeometry(l.today);
+        today_->setVisible(!l.today.isEmpty());
+    }
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     for (const QRect& r : {l.base, l.top, l.today, l.caption})
@@ -133,7 +140,7 @@ void ArsenalView::paintEvent(QPaintEvent*) {
                    captionText(m_).value_or(QString()));
     }
     bun(p, l.top);
-    if (!l.today.isEmpty()) {
+    if (!l.today.isEmpty() && !today_) {
         p.setPen(QPen(blue, 1.5));
         p.setBrush(palette().color(QPalette::Window));
         p.drawRoundedRect(QRectF(l.today).adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class Arsenal;
@@ -14,6 +15,10 @@ class ArsenalView final : public QWidget {
     Q_OBJECT
 public:
     explicit ArsenalView(Arsenal& m);
+
+    // Makes the to-do card the tray shows in its slot (the to-do list installs it); without one the
+    // slot holds a plain placeholder.
+    static std::function<QWidget*(Arsenal& tray, QWidget* parent)> makeTodayCard;
 
     // The caption shown for the tray's state, or none.
     static std::optional<QString> captionText(const Arsenal& m);
@@ -48,4 +53,5 @@ private:
 
     Arsenal& m_;
     std::optional<QString> under_;  // the tile under the pointer
+    QWidget* today_ = nullptr;      // the to-do card, when one is installed
 };

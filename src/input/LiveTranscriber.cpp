@@ -1,6 +1,7 @@
 #include "input/LiveTranscriber.h"
 
 #include <QSet>
+#include <algorithm>
 #include <condition_variable>
 
 #include "core/Log.h"
@@ -209,6 +210,20 @@ QList<SpeechDoubt> LiveTranscriber::doubts() const {
     return doubts_;
 }
 
+QList<qsizetype> LiveTranscriber::phraseEnds() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    // finish() trims the text: the offsets follow.
+    qsizetype lead = 0;
+    while (lead < text_.size() && text_.at(lead).isSpace()) ++lead;
+    const qsizetype size = text_.trimmed().size();
+    QList<qsizetype> out;
+    for (qsizetype end : phraseEnds_) {
+        const qsizetype at = std::clamp(end - lead, qsizetype(0), size);
+        if (at > 0 && (out.isEmpty() || out.back() < at)) out.append(at);
+    }
+    return out;
+}
+
 void LiveTranscriber::collect(Collector& collector, const SpeechResult& result) {
     if (collector.stream->cancelled()) return;
     if (result.isFinal) {
@@ -217,6 +232,7 @@ void LiveTranscriber::collect(Collector& collector, const SpeechResult& result) 
         {
             std::lock_guard<std::mutex> hold(lock_);
             doubts_ += found;
+            phraseEnds_.append(collector.finished.size());
         }
         if (collector.onFinal) collector.onFinal(result.text);
         collector.unfinished.clear();

@@ -51,6 +51,9 @@ public:
     void cancel();
     // The doubtful spots of the finished phrases, in order; complete once finish() has returned.
     QList<SpeechDoubt> doubts() const;
+    // Where each finished phrase ends in the text finish() returned (UTF-16 offsets, in order); complete
+    // once finish() has returned. A recogniser without sentence marks has no other sentence end.
+    QList<qsizetype> phraseEnds() const;
 
 private:
     enum class State { Idle, Starting, Running, Failed, Finished, Cancelled };
@@ -76,6 +79,7 @@ private:
     std::thread worker_;
     std::deque<Copy> pending_;
     QList<SpeechDoubt> doubts_;
+    QList<qsizetype> phraseEnds_;  // in the untrimmed text
     QStringList baseWords_;
     SpeechService* service_ = nullptr;
     // Written by the worker before it ends; read after it was joined.

@@ -232,6 +232,20 @@ QList<Tok> tokens(const QString& text) {
     return out;
 }
 
+QString withPhraseEnds(const QString& text, const QList<qsizetype>& ends) {
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype end : ends) {
+        if (end <= from || end > text.size()) continue;
+        out += text.mid(from, end - from);
+        qsizetype last = out.size() - 1;
+        while (last >= 0 && out.at(last).isSpace()) --last;
+        if (last >= 0 && !endsSentence(out.left(last + 1))) out.insert(last + 1, QLatin1Char('.'));
+        from = end;
+    }
+    return out + text.mid(from);
+}
+
 std::optional<std::pair<QString, int>> dayAt(const QStringList& words, const QDateTime& now) {
     static const Set leadIns{"for", "on", "by"};
     int at = 0, count = 0;

@@ -25,6 +25,10 @@ struct Result {
 std::optional<Result> parse(const QString& text);
 std::optional<Result> parse(const QString& text, const QDateTime& now);
 
+// `text` with a full stop at each of `ends` (offsets where a finished phrase ended) that has no sentence
+// mark already: from a recogniser that writes none, a phrase end is the only sentence end there is.
+QString withPhraseEnds(const QString& text, const QList<qsizetype>& ends);
+
 // The dictated words as tokens (exposed for tests).
 QList<Tok> tokens(const QString& text);
 // The day a day phrase names ("tomorrow", "on Friday", "next Monday") and how many words it read.

@@ -100,6 +100,7 @@ TEST_F(LiveScripted, TextGrowsWithVolatileResultsAndEachPhraseIsFinalOnce) {
     EXPECT_EQ(seen.texts, (QStringList{QStringLiteral("F"), QStringLiteral("F A1"), QStringLiteral("F A2"),
                                        QStringLiteral("F A3")}));
     EXPECT_EQ(seen.finals, (QStringList{QStringLiteral("F"), QStringLiteral(" A3")}));
+    EXPECT_EQ(live.phraseEnds(), (QList<qsizetype>{1, 4}));  // where each phrase ends in "F A3"
 }
 
 TEST_F(LiveScripted, ThePhraseOpenAtKeyUpIsFinishedAndItsDoubtsKept) {

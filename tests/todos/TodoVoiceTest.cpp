@@ -81,6 +81,17 @@ TEST(TodoVoiceTokens, JoinsToDoAndMarksSentenceEnds) {
     EXPECT_FALSE(toks[3].endsSentence);
 }
 
+TEST(TodoVoicePhrases, APhraseEndIsASentenceEndWhenTheRecogniserWritesNone) {
+    const QString heard = QStringLiteral("buy bread add it to my to-do list");
+    EXPECT_FALSE(TodoVoice::parse(heard));
+    const QString marked = TodoVoice::withPhraseEnds(heard, {9, heard.size()});
+    EXPECT_EQ(marked, "buy bread. add it to my to-do list.");
+    EXPECT_EQ(TodoVoice::parse(marked)->text, "Buy bread");
+    // A mark already there is not doubled, a blank before the end is stepped over, and stray ends are ignored.
+    EXPECT_EQ(TodoVoice::withPhraseEnds(QStringLiteral("to-do: pay, call "), {6, 12, 17, 40}), "to-do: pay, call. ");
+    EXPECT_EQ(TodoVoice::withPhraseEnds(QStringLiteral("to do"), {}), "to do");
+}
+
 TEST(TodoVoiceDays, NextWeekdaySkipsAWeekOnlyWhenItIsClose) {
     TodoDays::setZoneForTests(QTimeZone("Europe/London"));
     // Sunday evening: next Monday is a week after tomorrow.

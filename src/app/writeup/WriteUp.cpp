@@ -24,6 +24,8 @@
 #include "correction/SoundsLike.h"
 #include "input/LiveTranscriber.h"
 #include "input/Transcriber.h"
+#include "platform/SpeechRecognizer.h"
+#include "todos/TodoVoice.h"
 
 namespace {
 
@@ -101,6 +103,7 @@ bool WriteUp::transcript() {
         heard_ = *live;
         source = QStringLiteral("live");
         doubts_ = in_.live->doubts();
+        if (!SpeechService::shared().punctuates()) phraseEnds_ = in_.live->phraseEnds();
     } else {
         source = QStringLiteral("file");
         QString error;
@@ -146,7 +149,13 @@ bool WriteUp::commands() {
         return true;
     }
     const QString fixed = Cleaner::applyCorrections(stores_.words.applyFixes(heard_));
-    if (const std::optional<TodoParse> todo = passes_.parseTodo(fixed)) {
+    // A spoken to-do needs its sentence ends ("buy bread, add it to my list"); without marks from the
+    // recogniser, its phrase ends stand in for them.
+    const QString spoken =
+        phraseEnds_.isEmpty()
+            ? fixed
+            : Cleaner::applyCorrections(stores_.words.applyFixes(TodoVoice::withPhraseEnds(heard_, phraseEnds_)));
+    if (const std::optional<TodoParse> todo = passes_.parseTodo(spoken)) {
         deleteRecording();
         steps_.todoAdded(in_.job, todo->text, todo->day);
         return true;

@@ -60,5 +60,6 @@ private:
     double taskStart_ = 0;
     QString heard_;
     QList<SpeechDoubt> doubts_;
+    QList<qsizetype> phraseEnds_;  // from a recogniser without sentence marks
     bool failed_ = false;
 };

@@ -52,7 +52,16 @@ TEST(NotepadDesktopTest, ReopensAtLaunchWithoutTheFocusAndClosesOnEscape) {
     rig.run("xdotool", {"getactivewindow"}, &active);
     EXPECT_NE(QString::fromUtf8(active).trimmed(), window);
 
-    ASSERT_TRUE(XDriver::xdotool({"windowactivate", "--sync", window}));
+    // The main window comes forward at launch; then the user clicks into the notepad.
+    ASSERT_TRUE(waitServing([] { return ParluneApp::logText().contains(" bring forward Parlune: "); }, 30));
+    ASSERT_TRUE(waitServing(
+        [&] {
+            XDriver::xdotool({"windowactivate", window});
+            QByteArray now;
+            rig.run("xdotool", {"getactivewindow"}, &now);
+            return QString::fromUtf8(now).trimmed() == window;
+        },
+        15));
     ASSERT_TRUE(XDriver::xdotool({"key", "Escape"}));
     ASSERT_TRUE(waitServing([&] { return notepadWindow(rig).isEmpty(); }, 15));
     Settings::shared().sync();

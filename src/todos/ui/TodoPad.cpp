@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScreen>
@@ -30,8 +31,17 @@ public:
         setFixedSize(TodoPad::width, TodoPad::height);
     }
     std::function<void(const QRect&)> moved;
+    std::function<void()> escape;
 
 protected:
+    // Escape while nothing inside has the focus reaches the window itself.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && escape) {
+            escape();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
     }
@@ -86,6 +96,9 @@ std::optional<QRect> TodoPad::place(const std::optional<QRect>& saved, const QLi
 void TodoPad::make() {
     auto* window = new PadWindow;
     window->moved = [](const QRect& frame) { Settings::shared().set(frameKey, frameText(frame)); };
+    window->escape = [this] {
+        if (model_.onClose) model_.onClose();
+    };
     auto* col = new QVBoxLayout(window);
     col->setContentsMargins(0, 0, 0, 0);
     view_ = new TodoPadView(TodoStore::shared(), model_, window);

@@ -69,18 +69,25 @@ TEST_F(InstanceDesktopTest, FirstRunShowsSetupAboveTheMainWindow) {
     ASSERT_TRUE(parlune.start({}, true)) << ParluneApp::logText().toStdString();
     ASSERT_TRUE(waitServing([&] { return !windows("Set up Parlune").isEmpty() && !windows("Parlune").isEmpty(); }, 30));
     ASSERT_TRUE(waitServing([&] { return activeTitle() == "Set up Parlune"; }, 15)) << activeTitle().toStdString();
-    const QStringList stack = stacking();
-    // The window manager's list holds managed windows only; a title may also name unmapped helpers.
-    const auto place = [&stack](const QStringList& ids) {
-        for (const QString& id : ids)
-            if (stack.contains(id)) return stack.indexOf(id);
-        return qsizetype(-1);
-    };
-    const qsizetype setup = place(windows("Set up Parlune"));
-    const qsizetype main = place(windows("Parlune"));
+    // Each window raises itself once more a moment after it opens, so the order settles after that.
+    qsizetype setup = -1, main = -1;
+    const bool above = waitServing(
+        [&] {
+            const QStringList stack = stacking();
+            // The window manager's list holds managed windows only; a title may also name unmapped helpers.
+            const auto place = [&stack](const QStringList& ids) {
+                for (const QString& id : ids)
+                    if (stack.contains(id)) return stack.indexOf(id);
+                return qsizetype(-1);
+            };
+            setup = place(windows("Set up Parlune"));
+            main = place(windows("Parlune"));
+            return setup >= 0 && main >= 0 && setup > main;
+        },
+        15);
     ASSERT_GE(setup, 0);
     ASSERT_GE(main, 0);
-    EXPECT_GT(setup, main) << "the setup window is above the main window";
+    EXPECT_TRUE(above) << "the setup window is above the main window: " << setup << " vs " << main;
 }
 
 TEST_F(InstanceDesktopTest, AfterSetupOnlyTheMainWindowOpens) {

@@ -1,10 +1,9 @@
 #include "platform/x11/X11Apps.h"
 
-#include <vector>
-
 #include "core/AppId.h"
 #include "core/Log.h"
 #include "platform/x11/X11Display.h"
+#include "platform/x11/X11Properties.h"
 
 // X11 last: its macros break Qt headers included after it.
 #include <X11/Xatom.h>
@@ -14,24 +13,6 @@
 namespace {
 
 Apps* installedApps = nullptr;
-
-// One property of a window as a list of 32-bit values (longs in Xlib's format).
-std::vector<unsigned long> cardinals(Display* display, Window window, const char* name, Atom type) {
-    Atom property = XInternAtom(display, name, False);
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> values;
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format, &count, &after,
-                           &data) == Success &&
-        data && format == 32) {
-        const auto* longs = reinterpret_cast<const unsigned long*>(data);
-        values.assign(longs, longs + count);
-    }
-    if (data) XFree(data);
-    return values;
-}
 
 }  // namespace
 
@@ -60,7 +41,7 @@ bool X11Apps::ready() {
 }
 
 quint64 X11Apps::activeWindow() {
-    const auto active = cardinals(display_, DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    const auto active = X11Properties::longs(display_, DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     return active.empty() ? 0 : quint64(active.front());
 }
 
@@ -69,7 +50,7 @@ std::optional<RunningApp> X11Apps::describe(quint64 window) {
     RunningApp app;
     app.window = window;
     const int error = X11Display::trapErrors(display_, [&] {
-        const auto pid = cardinals(display_, Window(window), "_NET_WM_PID", XA_CARDINAL);
+        const auto pid = X11Properties::longs(display_, Window(window), "_NET_WM_PID", XA_CARDINAL);
         if (!pid.empty()) app.pid = qint64(pid.front());
         XClassHint hint{nullptr, nullptr};
         if (XGetClassHint(display_, Window(window), &hint)) {
@@ -91,14 +72,14 @@ std::optional<RunningApp> X11Apps::frontmost() {
 }
 
 quint64 X11Apps::windowOf(const RunningApp& app) {
-    const auto managed = cardinals(display_, DefaultRootWindow(display_), "_NET_CLIENT_LIST", XA_WINDOW);
+    const auto managed = X11Properties::longs(display_, DefaultRootWindow(display_), "_NET_CLIENT_LIST", XA_WINDOW);
     for (unsigned long window : managed)
         if (quint64(window) == app.window && app.window != 0) return app.window;
     if (app.pid <= 0) return 0;
     quint64 found = 0;
     X11Display::trapErrors(display_, [&] {
         for (unsigned long window : managed) {
-            const auto pid = cardinals(display_, Window(window), "_NET_WM_PID", XA_CARDINAL);
+            const auto pid = X11Properties::longs(display_, Window(window), "_NET_WM_PID", XA_CARDINAL);
             if (!pid.empty() && qint64(pid.front()) == app.pid) {
                 found = quint64(window);
                 return;
@@ -149,12 +130,12 @@ QString X11Apps::title(quint64 window) {
 
 std::optional<RunningApp> X11Apps::windowTitled(const RunningApp& app, const QString& wanted) {
     if (!ready()) return std::nullopt;
-    const auto managed = cardinals(display_, DefaultRootWindow(display_), "_NET_CLIENT_LIST", XA_WINDOW);
+    const auto managed = X11Properties::longs(display_, DefaultRootWindow(display_), "_NET_CLIENT_LIST", XA_WINDOW);
     quint64 found = 0;
     for (unsigned long window : managed) {
         if (app.window != quint64(window)) {
             if (app.pid <= 0) continue;
-            const auto pid = cardinals(display_, Window(window), "_NET_WM_PID", XA_CARDINAL);
+            const auto pid = X11Properties::longs(display_, Window(window), "_NET_WM_PID", XA_CARDINAL);
             if (pid.empty() || qint64(pid.front()) != app.pid) continue;
         }
         if (title(quint64(window)) != wanted) continue;

@@ -12,6 +12,7 @@
 #include "platform/ScreenCapture.h"
 #include "platform/x11/X11Apps.h"
 #include "platform/x11/X11Display.h"
+#include "platform/x11/X11Properties.h"
 
 // X11 last: its macros break Qt headers included after it.
 #include <X11/Xatom.h>
@@ -22,23 +23,6 @@
 namespace {
 
 ScreenCapture* installed = nullptr;
-
-std::vector<unsigned long> longs(Display* display, Window window, const char* name, Atom type) {
-    Atom property = XInternAtom(display, name, False);
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> values;
-    if (XGetWindowProperty(display, window, property, 0, 65536, False, type, &actualType, &format, &count, &after,
-                           &data) == Success &&
-        data && format == 32) {
-        const auto* items = reinterpret_cast<const unsigned long*>(data);
-        values.assign(items, items + count);
-    }
-    if (data) XFree(data);
-    return values;
-}
 
 class X11Frames final : public ScreenFrames {
 public:
@@ -153,8 +137,9 @@ public:
             out.displays.append({1, QRect(0, 0, DisplayWidth(display, s), DisplayHeight(display, s))});
         }
         const Window root = DefaultRootWindow(display);
-        std::vector<unsigned long> clients = longs(display, root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
-        if (clients.empty()) clients = longs(display, root, "_NET_CLIENT_LIST", XA_WINDOW);
+        std::vector<unsigned long> clients =
+            X11Properties::longs(display, root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW, 65536);
+        if (clients.empty()) clients = X11Properties::longs(display, root, "_NET_CLIENT_LIST", XA_WINDOW, 65536);
         X11Apps apps;
         const Atom normalType = XInternAtom(display, "_NET_WM_WINDOW_TYPE_NORMAL", False);
         const Atom dialogType = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
@@ -174,10 +159,10 @@ public:
                 Window child = 0;
                 XTranslateCoordinates(display, w, root, 0, 0, &x, &y, &child);
                 cw.frame = QRect(x, y, attributes.width, attributes.height);
-                const auto states = longs(display, w, "_NET_WM_STATE", XA_ATOM);
+                const auto states = X11Properties::longs(display, w, "_NET_WM_STATE", XA_ATOM);
                 cw.onScreen = attributes.map_state == IsViewable &&
                               std::find(states.begin(), states.end(), hidden) == states.end();
-                const auto types = longs(display, w, "_NET_WM_WINDOW_TYPE", XA_ATOM);
+                const auto types = X11Properties::longs(display, w, "_NET_WM_WINDOW_TYPE", XA_ATOM);
                 cw.normal = types.empty() || types.front() == normalType || types.front() == dialogType;
             });
             if (gone) continue;

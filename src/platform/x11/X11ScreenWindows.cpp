@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/x11/X11Display.h"
+#include "platform/x11/X11Properties.h"
 
 // X11 last: its macros break Qt headers included after it.
 #include <X11/Xatom.h>
@@ -13,21 +14,7 @@ namespace {
 
 ScreenWindows* installed = nullptr;
 
-std::vector<unsigned long> longs(Display* display, Window window, const char* name, Atom type) {
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> values;
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, type, &actualType,
-                           &format, &count, &after, &data) == Success &&
-        data && format == 32) {
-        const auto* p = reinterpret_cast<const unsigned long*>(data);
-        values.assign(p, p + count);
-    }
-    if (data) XFree(data);
-    return values;
-}
+using X11Properties::longs;
 
 bool has(const std::vector<unsigned long>& values, Atom atom) {
     return std::find(values.begin(), values.end(), atom) != values.end();

@@ -1,6 +1,8 @@
 #include "cleanup/ProofreadPass.h"
 
+#include <QHash>
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 #include "cleanup/CleanupRules.h"
@@ -25,6 +27,45 @@ const char* const kProofreadRules =
     "Do NOT reword, restyle, shorten or add anything. Keep the author's voice, tone, line breaks, lists and "
     "formatting exactly. Australian spelling.\n"
     "If nothing needs fixing, return the text unchanged. Return only the corrected text.";
+
+// The length of the longest common subsequence of two word lists, 64 words of `b` at a time: each word
+// of `a` updates a bit row over `b` (a set bit is a place the subsequence has not used yet), so a long
+// proofread costs a few thousand word operations rather than millions of table cells.
+int commonWords(const QStringList& a, const QStringList& b) {
+    const size_t m = size_t(b.size());
+    const size_t blocks = (m + 63) / 64;
+    // Where each distinct word stands in `b`, as a bit row.
+    QHash<QStringView, qsizetype> ids;
+    ids.reserve(b.size());
+    std::vector<quint64> places;
+    for (size_t j = 0; j < m; ++j) {
+        auto at = ids.find(b[qsizetype(j)]);
+        if (at == ids.end()) {
+            at = ids.insert(b[qsizetype(j)], qsizetype(places.size() / blocks));
+            places.resize(places.size() + blocks, 0);
+        }
+        places[size_t(*at) * blocks + j / 64] |= quint64(1) << (j % 64);
+    }
+    std::vector<quint64> row(blocks, ~quint64(0));
+    for (const QString& word : a) {
+        const auto at = ids.constFind(word);
+        if (at == ids.cend()) continue;
+        const quint64* match = places.data() + size_t(*at) * blocks;
+        quint64 carry = 0;
+        for (size_t k = 0; k < blocks; ++k) {
+            const quint64 v = row[k], u = v & match[k];
+            const quint64 sum = v + u + carry;
+            carry = (sum < v || (carry && sum == v)) ? 1 : 0;
+            row[k] = sum | (v & ~u);
+        }
+    }
+    int unused = 0;
+    for (size_t k = 0; k < blocks; ++k) {
+        const quint64 valid = k + 1 < blocks || m % 64 == 0 ? ~quint64(0) : (quint64(1) << (m % 64)) - 1;
+        unused += std::popcount(row[k] & valid);
+    }
+    return int(m) - unused;
+}
 
 }  // namespace
 
@@ -55,15 +96,7 @@ int changes(const QString& a, const QString& b) {
     // Too big a table for the event loop: the difference of the counts, but never "no change" for texts
     // whose words differ, or a caller would report a clean text and drop the fixes.
     if (qint64(n) * qint64(m) > largestTable) return std::max(int(std::abs(n - m)), 1);
-    // The longest common subsequence, one row at a time.
-    std::vector<int> previous(size_t(m) + 1, 0), current(size_t(m) + 1, 0);
-    for (qsizetype i = 1; i <= n; ++i) {
-        for (qsizetype j = 1; j <= m; ++j)
-            current[size_t(j)] = x[i - 1] == y[j - 1] ? previous[size_t(j - 1)] + 1
-                                                      : std::max(previous[size_t(j)], current[size_t(j - 1)]);
-        std::swap(previous, current);
-    }
-    return int(std::max(n, m)) - previous[size_t(m)];
+    return int(std::max(n, m)) - commonWords(x, y);
 }
 
 }  // namespace Cleaner

@@ -2,6 +2,8 @@
 // keeps a piece, how pieces are joined, the limits, and the count's table and its big-text fallback.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "RewritingFixture.h"
 #include "cleanup/CleanupRules.h"
 #include "cleanup/CruxPass.h"
@@ -104,6 +106,33 @@ TEST_F(ProofreadCruxTest, ChangesCountsChangedWords) {
         {"", "one two", 2},
     };
     for (const Case& c : cases) EXPECT_EQ(Cleaner::changes(c.a, c.b), c.changes) << c.a.toStdString();
+}
+
+TEST_F(ProofreadCruxTest, ChangesMatchesTheWordTableAcrossSixtyFourWordBoundaries) {
+    // The plain table of common subsequences, cell by cell, as the reference.
+    auto table = [](const QStringList& x, const QStringList& y) {
+        std::vector<std::vector<int>> t(size_t(x.size()) + 1, std::vector<int>(size_t(y.size()) + 1, 0));
+        for (qsizetype i = 1; i <= x.size(); ++i)
+            for (qsizetype j = 1; j <= y.size(); ++j)
+                t[size_t(i)][size_t(j)] = x[i - 1] == y[j - 1]
+                                              ? t[size_t(i - 1)][size_t(j - 1)] + 1
+                                              : std::max(t[size_t(i - 1)][size_t(j)], t[size_t(i)][size_t(j - 1)]);
+        return int(std::max(x.size(), y.size())) - t[size_t(x.size())][size_t(y.size())];
+    };
+    std::mt19937 random(7);
+    const QStringList vocabulary = {"a", "b", "c", "the", "cat"};
+    auto text = [&](int count) {
+        QStringList out;
+        for (int i = 0; i < count; ++i) out << vocabulary[qsizetype(random() % vocabulary.size())];
+        return out;
+    };
+    for (const int length : {1, 2, 63, 64, 65, 127, 128, 129, 200}) {
+        for (int round = 0; round < 4; ++round) {
+            const QStringList x = text(length), y = text(int(random() % 200) + 1);
+            EXPECT_EQ(Cleaner::changes(x.join(' '), y.join(' ')), table(x, y)) << length << " " << y.size();
+            EXPECT_EQ(Cleaner::changes(y.join(' '), x.join(' ')), table(y, x)) << length << " " << y.size();
+        }
+    }
 }
 
 TEST_F(ProofreadCruxTest, ChangesOfHugeTextsFallsBackToTheCountDifferenceButNeverToZero) {

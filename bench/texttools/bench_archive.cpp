@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QTemporaryDir>
 
 #include "core/CaptureStore.h"
@@ -49,12 +50,15 @@ CaptureStore& archive() {
 }
 
 void draw(ToolsModel& model) {
-    ToolsArchive list(model, archive());
-    list.resize(900, 800);
-    list.show();
+    // Scrolled as the page scrolls it: the list is as tall as its 200 rows.
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    page.setWidget(new ToolsArchive(model, archive()));
+    page.resize(900, 800);
+    page.show();
     QApplication::processEvents();
     // What the window paints: the first screenful of the list.
-    benchmark::DoNotOptimize(list.grab(QRect(0, 0, 900, 800)));
+    benchmark::DoNotOptimize(page.grab());
 }
 
 void DrawArchiveOf200LongProofreads(benchmark::State& state) {

@@ -1,13 +1,14 @@
 #include "texttools/ui/ArchiveRow.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "core/RichCopy.h"
 #include "look/Symbol.h"
@@ -17,23 +18,6 @@
 #include "texttools/ui/ToolLabels.h"
 
 namespace {
-
-class ModeBar final : public QWidget {
-public:
-    ModeBar(ToolMode mode, QWidget* parent) : QWidget(parent), mode_(mode) { setFixedSize(4, 36); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(ToolColors::of(mode_).resolve());
-        p.drawRoundedRect(QRectF(rect()), 2, 2);
-    }
-
-private:
-    ToolMode mode_;
-};
 
 // The result box of an open row: the result on the mode's fill.
 class ResultBox final : public QWidget {
@@ -80,52 +64,168 @@ QPushButton* small(const QString& text, const QString& symbol, QWidget* parent) 
     return b;
 }
 
+// The header's measures.
+constexpr int padX = 14, padY = 11, gap = 12, barWidth = 4, barHeight = 36, copySide = 22, chevronSide = 11;
+constexpr int textGap = 3, micGap = 6;
+
+const QFont& headlineFont() {
+    static const QFont font = TextLook::font(14);
+    return font;
+}
+const QFont& factFont() {
+    static const QFont font = TextLook::font(11);
+    return font;
+}
+
+// The headline's column: the row less its padding, the bar, and the copy button and chevron at the
+// right. The copy button's place is kept while it is hidden, so the pointer's coming does not reflow.
+int headlineWidth(int width) { return std::max(1, width - 2 * padX - barWidth - copySide - chevronSide - 3 * gap); }
+
+int factHeight() { return std::max(QFontMetrics(factFont()).height(), 11); }
+
+int headlineLines(int advance, int width) { return advance <= headlineWidth(width) ? 1 : 2; }
+
+// At most two lines of `text` in `box`, the second cut short with an ellipsis when more would follow.
+void drawTwoLines(QPainter& p, QString text, const QRect& box) {
+    text.replace(u'\n', QChar::LineSeparator);
+    const QFontMetrics fm(headlineFont());
+    QTextLayout layout(text, headlineFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (!first.isValid()) {
+        layout.endLayout();
+        return;
+    }
+    first.setLineWidth(box.width());
+    first.setPosition(QPointF(0, 0));
+    const int rest = first.textStart() + first.textLength();
+    QTextLine second = layout.createLine();
+    if (second.isValid()) {
+        second.setLineWidth(box.width());
+        second.setPosition(QPointF(0, fm.lineSpacing()));
+    }
+    layout.endLayout();
+    const bool more = second.isValid() && second.textStart() + second.textLength() < text.size();
+    if (!more) {
+        layout.draw(&p, box.topLeft());
+        return;
+    }
+    first.draw(&p, box.topLeft());
+    QString tail = text.mid(rest);
+    tail.replace(QChar::LineSeparator, u' ');
+    p.drawText(QPoint(box.left(), box.top() + fm.lineSpacing() + fm.ascent()),
+               fm.elidedText(tail, Qt::ElideRight, box.width()));
+}
+
+// The open row's header: painted like a closed row's, a click closes the row.
+class HeaderStrip final : public QWidget {
+public:
+    HeaderStrip(ArchiveRow* row, ToolMode mode, const ArchiveHeader::Texts& texts)
+        : QWidget(row), row_(row), mode_(mode), texts_(texts), advance_(ArchiveHeader::advance(texts.headline)) {
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return ArchiveHeader::height(advance_, width); }
+    QSize sizeHint() const override { return QSize(400, heightForWidth(width() > 0 ? width() : 400)); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        ArchiveHeader::paint(p, rect(), mode_, texts_, true, false, this);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit row_->toggled();
+    }
+
+private:
+    ArchiveRow* row_;
+    ToolMode mode_;
+    const ArchiveHeader::Texts& texts_;
+    int advance_;
+};
+
 }  // namespace
 
-ArchiveRow::ArchiveRow(const Capture& c, ToolMode mode, bool open, int fixCount, QWidget* parent)
-    : QWidget(parent), c_(c), mode_(mode), open_(open) {
+namespace ArchiveHeader {
+
+QString headline(const Capture& c, ToolMode mode) {
+    QString line = ArchiveText::headline(c, mode);
+    if (line.size() > headlineLimit) line = line.left(headlineLimit) + u'…';
+    return line;
+}
+
+int advance(const QString& headline) {
+    if (headline.contains(u'\n')) return std::numeric_limits<int>::max();
+    return QFontMetrics(headlineFont()).horizontalAdvance(headline);
+}
+
+int height(int advance, int width) {
+    const int text =
+        headlineLines(advance, width) * QFontMetrics(headlineFont()).lineSpacing() + textGap + factHeight();
+    return 2 * padY + std::max(barHeight, text);
+}
+
+QRect copyRect(const QRect& header) {
+    return QRect(header.right() + 1 - padX - chevronSide - gap - copySide, header.top() + padY, copySide, copySide);
+}
+
+void paint(QPainter& p, const QRect& header, ToolMode mode, const Texts& texts, bool open, bool hover,
+           const QWidget* colours) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ToolColors::of(mode).resolve());
+    p.drawRoundedRect(QRectF(header.left() + padX, header.top() + padY, barWidth, barHeight), 2, 2);
+
+    const int left = header.left() + padX + barWidth + gap, top = header.top() + padY;
+    const int width = headlineWidth(header.width());
+    const int lineSpacing = QFontMetrics(headlineFont()).lineSpacing();
+    const int lines = headlineLines(advance(texts.headline), header.width());
+    p.setFont(headlineFont());
+    p.setPen(TextLook::primary(colours));
+    drawTwoLines(p, texts.headline, QRect(left, top, width, lines * lineSpacing));
+
+    const QColor secondary = TextLook::secondary(colours);
+    const QFontMetrics fact(factFont());
+    const int factTop = top + lines * lineSpacing + textGap;
+    const int micRoom = texts.byVoice ? micGap + 11 : 0;
+    const QString facts = fact.elidedText(texts.facts, Qt::ElideRight, std::max(1, width - micRoom));
+    p.setFont(factFont());
+    p.setPen(secondary);
+    p.drawText(QPoint(left, factTop + fact.ascent()), facts);
+    if (texts.byVoice) {
+        const int x = left + fact.horizontalAdvance(facts) + micGap;
+        Symbol::draw(p, ToolLabels::iconName(QStringLiteral("mic")),
+                     QRect(x, factTop + (fact.height() - 11) / 2, 11, 11), secondary);
+    }
+    if (hover && !open) {
+        const QRect copy = copyRect(header);
+        Symbol::draw(p, ToolLabels::iconName(QStringLiteral("doc.on.doc")), copy.adjusted(4, 4, -5, -5), secondary);
+    }
+    Symbol::draw(p, ToolLabels::iconName(open ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down")),
+                 QRect(header.right() + 1 - padX - chevronSide, top + 3, chevronSide, chevronSide),
+                 TextLook::tertiary(colours));
+    p.restore();
+}
+
+}  // namespace ArchiveHeader
+
+ArchiveRow::ArchiveRow(const Capture& c, ToolMode mode, int fixCount, QWidget* parent)
+    : QWidget(parent),
+      c_(c),
+      mode_(mode),
+      texts_{ArchiveHeader::headline(c, mode), ArchiveText::facts(c, mode, fixCount), ArchiveText::byVoice(c.raw)} {
+    // Inside a list's viewport a widget would take the base's text colours, not the labels' own.
+    setBackgroundRole(QPalette::Window);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-
-    header_ = new QWidget(this);
-    header_->setCursor(Qt::PointingHandCursor);
-    header_->setAttribute(Qt::WA_Hover);
-    header_->installEventFilter(this);
-    auto* h = new QHBoxLayout(header_);
-    h->setContentsMargins(14, 11, 14, 11);
-    h->setSpacing(12);
-    h->addWidget(new ModeBar(mode, header_), 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    // A long result would be laid out whole only to show two lines of it.
-    QString line = ArchiveText::headline(c, mode);
-    if (line.size() > headlineLimit) line = line.left(headlineLimit) + u'…';
-    headline_ = ToolLabels::label(line, 14, QFont::Normal, ToolLabels::Tone::primary, true, header_);
-    headline_->setMaximumHeight(2 * headline_->fontMetrics().lineSpacing());
-    headline_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    texts->addWidget(headline_);
-    auto* factRow = new QHBoxLayout;
-    factRow->setSpacing(6);
-    facts_ = ToolLabels::label(ArchiveText::facts(c, mode, fixCount), 11, QFont::Normal, ToolLabels::Tone::secondary,
-                               false, header_);
-    facts_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    factRow->addWidget(facts_);
-    if (ArchiveText::byVoice(c.raw))
-        factRow->addWidget(ToolLabels::symbol(QStringLiteral("mic"), 11, TextLook::secondary(this), header_));
-    factRow->addStretch(1);
-    texts->addLayout(factRow);
-    h->addLayout(texts, 1);
-    hoverCopy_ = iconButton(QStringLiteral("doc.on.doc"), QStringLiteral("Copy the result"), header_);
-    hoverCopy_->hide();
-    connect(hoverCopy_, &QToolButton::clicked, this, [this] { RichCopy::copy(c_.text); });
-    h->addWidget(hoverCopy_, 0, Qt::AlignTop);
-    auto* chevron = ToolLabels::symbol(open ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 11,
-                                       TextLook::tertiary(this), header_);
-    chevron->setContentsMargins(0, 3, 0, 0);
-    h->addWidget(chevron, 0, Qt::AlignTop);
-    v->addWidget(header_);
-    if (open) v->addWidget(expanded());
+    v->addWidget(new HeaderStrip(this, mode, texts_));
+    v->addWidget(expanded());
 }
 
 QWidget* ArchiveRow::expanded() {
@@ -157,33 +257,4 @@ QWidget* ArchiveRow::expanded() {
     buttons->addWidget(trash);
     v->addLayout(buttons);
     return part;
-}
-
-QString ArchiveRow::headline() const { return headline_->text(); }
-QString ArchiveRow::facts() const { return facts_->text(); }
-
-void ArchiveRow::setHover(bool hover) {
-    hover_ = hover;
-    hoverCopy_->setVisible(hover_ && !open_);
-}
-
-bool ArchiveRow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == header_) {
-        switch (event->type()) {
-            case QEvent::Enter:
-            case QEvent::HoverEnter:
-                setHover(true);
-                break;
-            case QEvent::Leave:
-            case QEvent::HoverLeave:
-                setHover(false);
-                break;
-            case QEvent::MouseButtonRelease:
-                if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) emit toggled();
-                return true;
-            default:
-                break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }

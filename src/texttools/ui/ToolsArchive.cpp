@@ -10,7 +10,7 @@
 #include "look/Card.h"
 #include "look/Theme.h"
 #include "texttools/ToolsModel.h"
-#include "texttools/ui/ArchiveRow.h"
+#include "texttools/ui/ArchiveView.h"
 #include "texttools/ui/ToolColors.h"
 #include "texttools/ui/ToolLabels.h"
 
@@ -37,9 +37,9 @@ private:
 
 ToolsArchive::ToolsArchive(ToolsModel& model, CaptureStore& store, QWidget* parent)
     : QWidget(parent), model_(model), store_(store) {
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(0, 8, 0, 0);
-    layout_->setSpacing(10);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 8, 0, 0);
+    layout->setSpacing(10);
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     dot_ = new ModeDot(model_, this);
@@ -54,8 +54,25 @@ ToolsArchive::ToolsArchive(ToolsModel& model, CaptureStore& store, QWidget* pare
     search_->setFixedWidth(200);
     search_->setClearButtonEnabled(true);
     header->addWidget(search_);
-    layout_->addLayout(header);
+    layout->addLayout(header);
+
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    empty_ = ToolLabels::label(QString(), 13, QFont::Normal, ToolLabels::Tone::secondary, true, inner);
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setContentsMargins(20, 20, 20, 20);
+    column->addWidget(empty_);
+    list_ = new ArchiveView(model_.fixCounts(), inner);
+    column->addWidget(list_);
+    card_ = Card::wrap(inner, this);
+    layout->addWidget(card_);
+
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setSearch(text); });
+    connect(list_, &ArchiveView::toggled, this, [this](const QUuid& id) { model_.toggleOpen(id); });
+    connect(list_, &ArchiveView::reuse, this, [this](const Capture& c) { model_.loadBack(c); });
+    connect(list_, &ArchiveView::remove, this, [this](const QUuid& id) { store_.remove(id); });
     connect(&store_, &CaptureStore::changed, this, [this] {
         ++storeRevision_;
         refresh();
@@ -74,48 +91,13 @@ void ToolsArchive::refresh() {
                         QString::number(storeRevision_);
     if (key == shownKey_) return;
     shownKey_ = key;
-    rebuild();
-}
-
-void ToolsArchive::rebuild() {
-    // A row's own click may be what asked for the new list: the old one goes once that click is over.
-    if (card_) {
-        card_->hide();
-        layout_->removeWidget(card_);
-        card_->deleteLater();
-    }
-    empty_ = nullptr;
-    const ToolMode mode = model_.mode();
     const QList<Capture> entries = model_.entries();
-    auto* inner = new QWidget;
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    if (entries.isEmpty()) {
-        empty_ = ToolLabels::label(model_.emptyLine(), 13, QFont::Normal, ToolLabels::Tone::secondary, true, inner);
-        empty_->setAlignment(Qt::AlignCenter);
-        empty_->setContentsMargins(20, 20, 20, 20);
-        column->addWidget(empty_);
-    }
-    for (int i = 0; i < entries.size(); ++i) {
-        const Capture& c = entries[i];
-        if (i > 0) column->addWidget(ToolLabels::rule(inner));
-        auto* row = new ArchiveRow(c, mode, model_.openID() == c.id,
-                                   mode == ToolMode::proofread ? model_.fixCounts().of(c) : 0, inner);
-        const QUuid id = c.id;
-        connect(row, &ArchiveRow::toggled, this, [this, id] { model_.toggleOpen(id); });
-        connect(row, &ArchiveRow::reuse, this, [this, c] { model_.loadBack(c); });
-        connect(row, &ArchiveRow::remove, this, [this, id] { store_.remove(id); });
-        column->addWidget(row);
-    }
-    card_ = Card::wrap(inner, this);
-    layout_->addWidget(card_);
-    card_->show();
+    list_->setEntries(entries, mode, model_.openID());
+    list_->setVisible(!entries.isEmpty());
+    empty_->setVisible(entries.isEmpty());
+    empty_->setText(entries.isEmpty() ? model_.emptyLine() : QString());
 }
 
-QList<ArchiveRow*> ToolsArchive::rows() const {
-    return card_ ? card_->findChildren<ArchiveRow*>() : QList<ArchiveRow*>();
-}
 QString ToolsArchive::countText() const { return count_->text(); }
 QString ToolsArchive::titleText() const { return title_->text(); }
-QString ToolsArchive::emptyText() const { return empty_ ? empty_->text() : QString(); }
+QString ToolsArchive::emptyText() const { return empty_->text(); }

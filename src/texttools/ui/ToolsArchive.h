@@ -1,15 +1,15 @@
 #pragma once
 // The tools page's archive section: the mode's dot, its name, how many results of the mode are kept, the
-// search field, then the newest matching results (at most 200) as rows, or a line saying why there are
-// none. Rebuilt only when what it lists changes.
+// search field, then the newest matching results (at most 200) as one painted list, or a line saying
+// why there are none. Listed again only when what it lists changes.
 #include <QWidget>
 
 class CaptureStore;
 class QLabel;
 class QLineEdit;
-class QVBoxLayout;
 class ToolsModel;
-class ArchiveRow;
+class ArchiveView;
+class CardBox;
 
 class ToolsArchive : public QWidget {
     Q_OBJECT
@@ -17,7 +17,8 @@ public:
     ToolsArchive(ToolsModel& model, CaptureStore& store, QWidget* parent = nullptr);
 
     QLineEdit* search() const { return search_; }
-    QList<ArchiveRow*> rows() const;
+    // The list of rows; it lists nothing while the empty line shows.
+    ArchiveView* list() const { return list_; }
     QString countText() const;
     QString titleText() const;
     // The empty card's line; empty while rows show.
@@ -26,17 +27,15 @@ public:
     void refresh();
 
 private:
-    void rebuild();
-
     ToolsModel& model_;
     CaptureStore& store_;
     QWidget* dot_;
     QLabel* title_;
     QLabel* count_;
     QLineEdit* search_;
-    QWidget* card_ = nullptr;
-    QLabel* empty_ = nullptr;
-    QVBoxLayout* layout_;
+    CardBox* card_;
+    ArchiveView* list_;
+    QLabel* empty_;
     QString shownKey_;
     int storeRevision_ = 0;
 };

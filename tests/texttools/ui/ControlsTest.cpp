@@ -5,13 +5,18 @@
 #include <QClipboard>
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimeZone>
-#include <QToolButton>
+#include <QWheelEvent>
 
 #include "support/TestHome.h"
+#include "texttools/ArchiveText.h"
 #include "texttools/Samples.h"
 #include "texttools/ui/ArchiveRow.h"
+#include "texttools/ui/ArchiveView.h"
 #include "texttools/ui/CruxBody.h"
 #include "texttools/ui/ModeButton.h"
 #include "texttools/ui/ToolColors.h"
@@ -86,24 +91,110 @@ protected:
     }
 };
 
-TEST_F(ArchiveRowTest, TheHeaderCopyShowsOnlyOverAClosedRow) {
-    ArchiveRow closed(capture("teh cat", "the cat"), ToolMode::proofread, false, 1);
-    closed.show();
-    QEvent enter(QEvent::Enter);
-    QApplication::sendEvent(closed.findChildren<QWidget*>().first(), &enter);
-    EXPECT_TRUE(closed.hovered());
-    EXPECT_TRUE(closed.hoverCopy()->isVisibleTo(&closed));
-    closed.hoverCopy()->click();
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("the cat"));
+// The painted list of closed rows, laid out as the page shows it.
+class ArchiveViewTest : public ArchiveRowTest {
+protected:
+    void list(const QList<Capture>& entries, ToolMode mode, const std::optional<QUuid>& open = std::nullopt) {
+        view.setEntries(entries, mode, open);
+        view.resize(700, view.heightForWidth(700));
+        view.show();
+        QApplication::processEvents();
+    }
+    void move(const QPoint& at) {
+        QMouseEvent moved(QEvent::MouseMove, at, view.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &moved);
+    }
+    void click(const QPoint& at) {
+        move(at);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    }
+    FixCounts counts;
+    ArchiveView view{counts};
+};
 
-    ArchiveRow open(capture("teh cat", "the cat"), ToolMode::proofread, true, 1);
-    open.show();
-    QApplication::sendEvent(open.findChildren<QWidget*>().first(), &enter);
-    EXPECT_FALSE(open.hoverCopy()->isVisibleTo(&open));
+TEST_F(ArchiveViewTest, TheHeaderCopyShowsOnlyOverAClosedRowAndCopiesTheResult) {
+    QSignalSpy toggled(&view, &ArchiveView::toggled);
+    const QList<Capture> two = {capture("teh cat", "the cat"), capture("teh dog", "the dog")};
+    list(two, ToolMode::proofread);
+    const QRect copy = view.copyRect(1);
+    // Away from the row the copy button is not there: a click on its place opens the row.
+    move(view.rowRect(0).center());
+    EXPECT_EQ(view.hoveredRow(), 0);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, copy.center());
+    ASSERT_EQ(toggled.size(), 1);
+    EXPECT_EQ(toggled[0][0].toUuid(), view.capture(1).id);
+    QApplication::clipboard()->clear();
+    click(copy.center());
+    EXPECT_EQ(view.hoveredRow(), 1);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("the dog"));
+    EXPECT_EQ(toggled.size(), 1);
+
+    // The open row is a widget of its own, with no header copy; its header's click closes it.
+    list(two, ToolMode::proofread, two[1].id);
+    ASSERT_NE(view.openRow(), nullptr);
+    EXPECT_EQ(view.openIndex(), 1);
+    move(view.rowRect(1).center());
+    EXPECT_EQ(view.hoveredRow(), -1);
+    EXPECT_EQ(view.openRow()->geometry().top(), view.rowRect(1).top() + 1);  // below the rule
+    QSignalSpy closed(view.openRow(), &ArchiveRow::toggled);
+    QTest::mouseClick(view.openRow()->childAt(20, 20), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(closed.size(), 1);
+}
+
+TEST_F(ArchiveViewTest, OnlyTheRowsShownWorkOutTheirFixCounts) {
+    QList<Capture> many;
+    for (int i = 0; i < 200; ++i) many << capture(QString("teh cat %1").arg(i), QString("the cat %1").arg(i));
+    // The page scrolls the list: only the rows inside the page's window are drawn.
+    QScrollArea page;
+    auto* inside = new ArchiveView(counts);
+    inside->setEntries(many, ToolMode::proofread, std::nullopt);
+    page.setWidget(inside);
+    page.setWidgetResizable(true);
+    page.resize(700, 300);
+    EXPECT_EQ(counts.cached(), 0);
+    page.show();
+    QApplication::processEvents();
+    page.grab();
+    EXPECT_GT(counts.cached(), 0);
+    EXPECT_LT(counts.cached(), 20);
+    EXPECT_GT(inside->height(), 200 * 50);
+    EXPECT_EQ(inside->facts(0), QStringLiteral("%1 · Pasted here · 1 fix").arg(ArchiveText::when(many[0].at)));
+}
+
+TEST_F(ArchiveViewTest, RowsAreAsTallAsTheirHeadlinesAndTheListAsItsRows) {
+    const Capture shortOne = capture("a", "A short result.");
+    const Capture longOne = capture("b", QString("A long result that goes on. ").repeated(6));
+    list({shortOne, longOne}, ToolMode::proofread);
+    const int one = view.rowRect(0).height(), two = view.rowRect(1).height() - 1;
+    EXPECT_GT(two, one);
+    EXPECT_EQ(view.heightForWidth(700), one + two + 1);
+    // Wider, the long headline fits on one line.
+    EXPECT_EQ(view.heightForWidth(3000), 2 * one + 1);
+}
+
+TEST_F(ArchiveViewTest, TheWheelIsLeftToThePageAroundTheList) {
+    list({capture("a", "one"), capture("b", "two")}, ToolMode::proofread);
+    const QPoint at = view.rowRect(0).center();
+    QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &wheel);
+    EXPECT_FALSE(wheel.isAccepted());
+}
+
+TEST_F(ArchiveViewTest, KeysMoveBetweenRowsAndOpenThem) {
+    QSignalSpy toggled(&view, &ArchiveView::toggled);
+    list({capture("a", "one"), capture("b", "two")}, ToolMode::crux);
+    view.setFocus();
+    view.setCurrentIndex(view.model()->index(0, 0));
+    QTest::keyClick(&view, Qt::Key_Down);
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_EQ(toggled.size(), 1);
+    EXPECT_EQ(toggled[0][0].toUuid(), view.capture(1).id);
 }
 
 TEST_F(ArchiveRowTest, RowTextsAndActions) {
-    ArchiveRow row(capture("✎ crux this\n\nthe memo", "TL;DR: The memo.\n\n• One\n", "Notes"), ToolMode::crux, true, 0);
+    ArchiveRow row(capture("✎ crux this\n\nthe memo", "TL;DR: The memo.\n\n• One\n", "Notes"), ToolMode::crux, 0);
     EXPECT_EQ(row.headline(), QStringLiteral("The memo."));
     EXPECT_TRUE(row.facts().endsWith(" · From Notes · by voice")) << row.facts().toStdString();
     QSignalSpy toggled(&row, &ArchiveRow::toggled), reuse(&row, &ArchiveRow::reuse), remove(&row, &ArchiveRow::remove);
@@ -120,8 +211,8 @@ TEST_F(ArchiveRowTest, RowTextsAndActions) {
 }
 
 TEST_F(ArchiveRowTest, AVeryLongResultShowsOnlyTheStartOfItsHeadline) {
-    ArchiveRow row(capture(QString(12000, u'a'), QString(12000, u'b')), ToolMode::proofread, false, 0);
-    EXPECT_EQ(row.headline().size(), ArchiveRow::headlineLimit + 1);
+    EXPECT_EQ(ArchiveHeader::headline(capture(QString(12000, u'a'), QString(12000, u'b')), ToolMode::proofread).size(),
+              ArchiveRow::headlineLimit + 1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextCursor>
 #include <memory>
 
@@ -23,6 +24,7 @@
 #include "texttools/ToolsModel.h"
 #include "texttools/TranslateModel.h"
 #include "texttools/ui/ArchiveRow.h"
+#include "texttools/ui/ArchiveView.h"
 #include "texttools/ui/ModeButton.h"
 #include "texttools/ui/ToolCards.h"
 #include "texttools/ui/ToolsArchive.h"
@@ -70,7 +72,7 @@ TEST_F(PagesTest, ToolsPageRunsShowsTheResultAndKeepsIt) {
     fake.answer(QStringLiteral("The cat sat"));
     EXPECT_EQ(pane.resultLabel(), QStringLiteral("1 fix"));
     EXPECT_EQ(pane.resultText(), QStringLiteral("The cat sat"));
-    ASSERT_EQ(pane.archive()->rows().size(), 1);
+    ASSERT_EQ(pane.archive()->list()->count(), 1);
     EXPECT_EQ(pane.archive()->countText(), QStringLiteral("1"));
     EXPECT_EQ(pane.archive()->titleText(), QStringLiteral("PROOFREAD ARCHIVE"));
 
@@ -113,22 +115,30 @@ TEST_F(PagesTest, ToolsArchiveSearchesAndLoadsBack) {
     for (int i = 0; i < 230; ++i) store->add(sampleCapture(QString("raw %1").arg(i), QString("Result %1").arg(i)));
     store->add(sampleCapture("✎ proofread this\n\nspoken original", "spoken result"));
     ToolsPane pane(*tools, *store);
+    pane.resize(900, 700);
+    pane.show();
+    ArchiveView* list = pane.archive()->list();
     EXPECT_EQ(pane.archive()->countText(), QStringLiteral("231"));
-    EXPECT_EQ(pane.archive()->rows().size(), 200);
+    EXPECT_EQ(list->count(), 200);
     pane.archive()->search()->setText("spoken");
     emit pane.archive()->search()->textEdited("spoken");
+    QApplication::processEvents();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->headline(0), QStringLiteral("spoken result"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(0).center());
     settle();
-    ASSERT_EQ(pane.archive()->rows().size(), 1);
-    emit pane.archive()->rows().first()->toggled();
-    settle();
-    ArchiveRow* open = pane.archive()->rows().first();
-    ASSERT_TRUE(open->isOpen());
-    emit open->reuse();
+    ArchiveRow* open = list->openRow();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(tools->openID(), list->capture(0).id);
+    for (QAbstractButton* b : open->findChildren<QAbstractButton*>())
+        if (b->text() == "Load the original") b->click();
     settle();
     EXPECT_EQ(pane.editor()->toPlainText(), QStringLiteral("spoken original"));
     EXPECT_EQ(pane.noteText(), QStringLiteral("Loaded"));
-    emit pane.archive()->rows().first()->remove();
+    for (QAbstractButton* b : list->openRow()->findChildren<QAbstractButton*>())
+        if (b->toolTip() == "Delete") b->click();
     settle();
+    EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(pane.archive()->emptyText(), QStringLiteral("Nothing matches “spoken”."));
 }
 

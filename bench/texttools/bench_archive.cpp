@@ -1,6 +1,6 @@
 // The Proofread & Crux page's archive at its longest: 200 kept proofreads of 12,000 characters each,
 // every one with a few fixes. Drawing it again (fix counts known) is what the page does on every change;
-// the first drawing also works out every row's fix count once.
+// the first drawing also works out every row's fix count once. The Translate page's archive alongside.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,7 +12,9 @@
 #include "core/Files.h"
 #include "core/Uuid.h"
 #include "texttools/ToolsModel.h"
+#include "texttools/TranslateModel.h"
 #include "texttools/ui/ToolsArchive.h"
+#include "texttools/ui/TranslatePane.h"
 
 namespace {
 
@@ -75,6 +77,42 @@ void FirstDrawingCountsEveryRowsFixes(benchmark::State& state) {
     }
 }
 BENCHMARK(FirstDrawingCountsEveryRowsFixes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The Translate page's archive at its longest: 100 kept translations of long texts.
+CaptureStore& translations() {
+    static CaptureStore* store = [] {
+        const QString sentence = QStringLiteral("The quarterly numbers are due on Thursday before the meeting. ");
+        QList<Capture> list;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < TranslateModel::mostRows; ++i) {
+            Capture c;
+            c.id = Uuid::make();
+            c.at = now.addSecs(-qint64(i) * 600);
+            c.app = QStringLiteral("Parlune");
+            c.raw = sentence.repeated(100);
+            c.text = QStringLiteral("Les chiffres trimestriels sont attendus jeudi avant la réunion. ").repeated(100);
+            c.mode = QStringLiteral("translate");
+            c.translationLang = QStringLiteral("French");
+            list << c;
+        }
+        const QString path = folder().path() + QStringLiteral("/translations.json");
+        Files::writeAtomic(path, CaptureFile::encode(list));
+        return new CaptureStore(path, folder().path() + QStringLiteral("/translations.md"), folder().path());
+    }();
+    return *store;
+}
+
+void OpenTranslatePageOn100Translations(benchmark::State& state) {
+    TranslateModel model(translations(), {}, {});
+    for (auto _ : state) {
+        TranslatePane pane(model, translations());
+        pane.resize(900, 800);
+        pane.show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(pane.grab());
+    }
+}
+BENCHMARK(OpenTranslatePageOn100Translations)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

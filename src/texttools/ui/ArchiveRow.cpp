@@ -219,8 +219,6 @@ ArchiveRow::ArchiveRow(const Capture& c, ToolMode mode, int fixCount, QWidget* p
       c_(c),
       mode_(mode),
       texts_{ArchiveHeader::headline(c, mode), ArchiveText::facts(c, mode, fixCount), ArchiveText::byVoice(c.raw)} {
-    // Inside a list's viewport a widget would take the base's text colours, not the labels' own.
-    setBackgroundRole(QPalette::Window);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);

@@ -1,47 +1,32 @@
 #pragma once
-// The tools archive's rows as one painted list: a model over the listed captures and a delegate that
-// paints each closed row, so a long archive costs only the rows on screen. The open row is a real
-// ArchiveRow placed where the row stands. The list is as tall as its rows: the page scrolls, not it.
-// A click on a row opens or closes it; Up and Down move between rows, Return or Space opens one.
-#include <QListView>
+// The tools archive's rows as one painted list: each closed row is drawn as its header, and the open
+// row is a real ArchiveRow. A closed row's copy button shows while the pointer is over it.
 #include <QUuid>
 #include <optional>
+#include <vector>
 
 #include "core/Capture.h"
 #include "texttools/ToolMode.h"
+#include "texttools/ui/PaintedRows.h"
 
 class ArchiveRow;
 class FixCounts;
 
-class ArchiveView : public QListView {
+class ArchiveView : public PaintedRows {
     Q_OBJECT
 public:
     explicit ArchiveView(FixCounts& counts, QWidget* parent = nullptr);
 
     // Lists `entries` in `mode`, the row of `open` open.
     void setEntries(const QList<Capture>& entries, ToolMode mode, const std::optional<QUuid>& open);
-    int count() const;
-    const Capture& capture(int row) const;
-    QString headline(int row) const;
-    // The fact line; the fix count is worked out here, when a row is first shown or asked about.
+    const Capture& capture(int row) const { return rows_[size_t(row)].c; }
+    QString headline(int row) const { return rows_[size_t(row)].headline; }
+    // The fact line; the fix count is worked out here, when a row is first drawn or asked about.
     QString facts(int row) const;
     // The open row's widget; null when none of the listed rows is open.
-    ArchiveRow* openRow() const { return openRow_; }
-    int openIndex() const { return openIndex_; }
-    int hoveredRow() const { return hover_; }
-    // A row's place and its header's copy button, in the viewport's coordinates.
-    QRect rowRect(int row) const;
+    ArchiveRow* openRow() const;
+    // A closed row's copy button, in the viewport's coordinates.
     QRect copyRect(int row) const;
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-    // The height of row `row` (its rule included) in a list `width` wide.
-    int rowHeight(int row, int width) const;
-    // Paints the closed row `row` in `rect` (its rule included).
-    void paintRow(QPainter& p, int row, const QRect& rect) const;
 
 signals:
     void toggled(const QUuid& id);
@@ -49,23 +34,20 @@ signals:
     void remove(const QUuid& id);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
+    int closedHeight(int row, int width) const override;
+    void paintClosed(QPainter& p, int row, const QRect& rect, bool hover) const override;
+    QString rowText(int row) const override { return headline(row); }
+    bool clickedAt(int row, const QPoint& at) override;
+    QString toolTipAt(int row, const QPoint& at) const override;
 
 private:
-    class Model;
-    void setHover(int row);
-
+    struct Row {
+        Capture c;
+        QString headline;
+        int advance;
+        mutable std::optional<QString> facts;
+    };
     FixCounts& counts_;
-    Model* model_;
     ToolMode mode_ = ToolMode::proofread;
-    int openIndex_ = -1;
-    ArchiveRow* openRow_ = nullptr;
-    int hover_ = -1;
-    mutable int hfwWidth_ = -1, hfwHeight_ = 0;
+    std::vector<Row> rows_;
 };

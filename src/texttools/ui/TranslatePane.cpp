@@ -32,12 +32,12 @@
 #include "texttools/TranslateModel.h"
 #include "texttools/ui/ToolCards.h"
 #include "texttools/ui/ToolLabels.h"
+#include "texttools/ui/TranslateRows.h"
 
 namespace {
 
 const QString liveKey = QStringLiteral("translateTo");
 const QString typeKey = QStringLiteral("pasteTranslation");
-constexpr int closedSourceLength = 110;
 
 QColor withAlpha(QColor c, double alpha) {
     c.setAlphaF(float(alpha));
@@ -206,8 +206,19 @@ TranslatePane::TranslatePane(TranslateModel& model, CaptureStore& store, QWidget
     head->addWidget(archiveCount_);
     head->addStretch(1);
     archive->addLayout(head);
-    archiveHost_ = new QVBoxLayout;
-    archive->addLayout(archiveHost_);
+    auto* inner = new QWidget;
+    auto* rowsColumn = new QVBoxLayout(inner);
+    rowsColumn->setContentsMargins(0, 0, 0, 0);
+    rowsColumn->setSpacing(0);
+    archiveEmpty_ = ToolLabels::label(QStringLiteral("Everything you translate is kept here, on this computer."), 13,
+                                      QFont::Normal, ToolLabels::Tone::secondary, true, inner);
+    archiveEmpty_->setAlignment(Qt::AlignCenter);
+    archiveEmpty_->setContentsMargins(20, 20, 20, 20);
+    rowsColumn->addWidget(archiveEmpty_);
+    rows_ = new TranslateRows(inner);
+    connect(rows_, &PaintedRows::chosen, this, [this](int row) { model_.toggleOpen(rows_->capture(row).id); });
+    rowsColumn->addWidget(rows_);
+    archive->addWidget(Card::wrap(inner, column));
     col->addLayout(archive);
     col->addStretch(1);
 
@@ -360,81 +371,62 @@ void TranslatePane::rebuildArchive() {
         QString::number(storeRevision_) + u'\n' + (model_.openID() ? model_.openID()->toString() : QString());
     if (key == archiveKey_) return;
     archiveKey_ = key;
-    if (archive_) {
-        archive_->hide();
-        archiveHost_->removeWidget(archive_);
-        archive_->deleteLater();
-    }
-    auto* inner = new QWidget;
-    auto* v = new QVBoxLayout(inner);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
     const QList<Capture> entries = model_.entries();
-    if (entries.isEmpty()) {
-        QLabel* empty = ToolLabels::label(QStringLiteral("Everything you translate is kept here, on this computer."),
-                                          13, QFont::Normal, ToolLabels::Tone::secondary, true, inner);
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setContentsMargins(20, 20, 20, 20);
-        v->addWidget(empty);
-    }
-    for (int i = 0; i < entries.size(); ++i) {
-        const Capture c = entries[i];
-        const bool open = model_.openID() == c.id;
-        if (i > 0) v->addWidget(ToolLabels::rule(inner));
-        const QUuid id = c.id;
-        auto* row = new ClickRow([this, id] { model_.toggleOpen(id); }, inner);
-        row->setObjectName(QStringLiteral("row"));
-        auto* rowLayout = new QVBoxLayout(row);
-        rowLayout->setContentsMargins(14, 14, 14, 14);
-        rowLayout->setSpacing(6);
-        auto* top = new QHBoxLayout;
-        top->addWidget(new AccentBar(row));
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(4);
-        const QString source = open ? c.raw : c.raw.left(closedSourceLength).section(u'\n', 0, 0);
-        QLabel* sourceLabel = ToolLabels::label(source, 13, QFont::Normal, ToolLabels::Tone::primary, open, row);
-        sourceLabel->setObjectName(QStringLiteral("source"));
-        texts->addWidget(sourceLabel);
-        texts->addWidget(ToolLabels::label(ArchiveText::when(c.at) + QStringLiteral(" · ") + c.app +
-                                               QStringLiteral(" · ") + c.translationLang.value_or(QString()),
-                                           11, QFont::Normal, ToolLabels::Tone::secondary, false, row));
-        top->addLayout(texts, 1);
-        top->addWidget(ToolLabels::symbol(open ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 11,
-                                          TextLook::secondary(row), row),
-                       0, Qt::AlignTop);
-        rowLayout->addLayout(top);
-        if (open) {
-            auto* box = new ToolCard(
-                {[] { return Theme::accentSoft().resolve(); }, [] { return QColor(Qt::transparent); }, 0, {}, 8}, 10,
-                row);
-            QLabel* translation = ToolLabels::label(c.text, 13, QFont::Normal, ToolLabels::Tone::primary, true, box);
-            ToolLabels::selectable(translation);
-            box->layout()->addWidget(translation);
-            rowLayout->addWidget(box);
-            auto* buttons = new QHBoxLayout;
-            QPushButton* copy = button(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), row);
-            connect(copy, &QPushButton::clicked, this, [this, c] {
-                RichCopy::copy(c.text);
-                model_.flash(QStringLiteral("Copied"));
-            });
-            QPushButton* again = button(QStringLiteral("Translate again"), QStringLiteral("globe"), row);
-            connect(again, &QPushButton::clicked, this, [this, c] { model_.translateAgain(c); });
-            QPushButton* trash = button(QString(), QStringLiteral("trash"), row);
-            trash->setFlat(true);
-            trash->setToolTip(QStringLiteral("Delete"));
-            trash->setAccessibleName(QStringLiteral("Delete"));
-            connect(trash, &QPushButton::clicked, this, [this, id] { store_.remove(id); });
-            buttons->addWidget(copy);
-            buttons->addWidget(again);
-            buttons->addStretch(1);
-            buttons->addWidget(trash);
-            rowLayout->addLayout(buttons);
-        }
-        v->addWidget(row);
-    }
-    archive_ = Card::wrap(inner, this);
-    archiveHost_->addWidget(archive_);
-    archive_->show();
+    int open = -1;
+    for (int i = 0; i < entries.size(); ++i)
+        if (model_.openID() == entries[i].id) open = i;
+    rows_->setEntries(entries, open, open >= 0 ? openRow(entries[open]) : nullptr);
+    rows_->setVisible(!entries.isEmpty());
+    archiveEmpty_->setVisible(entries.isEmpty());
+}
+
+// The open row: the whole source, the translation, and its buttons; a click on it closes it.
+QWidget* TranslatePane::openRow(const Capture& c) {
+    const QUuid id = c.id;
+    auto* row = new ClickRow([this, id] { model_.toggleOpen(id); }, nullptr);
+    row->setObjectName(QStringLiteral("row"));
+    auto* rowLayout = new QVBoxLayout(row);
+    rowLayout->setContentsMargins(14, 14, 14, 14);
+    rowLayout->setSpacing(6);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new AccentBar(row));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    QLabel* sourceLabel = ToolLabels::label(c.raw, 13, QFont::Normal, ToolLabels::Tone::primary, true, row);
+    sourceLabel->setObjectName(QStringLiteral("source"));
+    texts->addWidget(sourceLabel);
+    texts->addWidget(ToolLabels::label(ArchiveText::when(c.at) + QStringLiteral(" · ") + c.app + QStringLiteral(" · ") +
+                                           c.translationLang.value_or(QString()),
+                                       11, QFont::Normal, ToolLabels::Tone::secondary, false, row));
+    top->addLayout(texts, 1);
+    top->addWidget(ToolLabels::symbol(QStringLiteral("chevron.up"), 11, TextLook::secondary(row), row), 0,
+                   Qt::AlignTop);
+    rowLayout->addLayout(top);
+    auto* box = new ToolCard(
+        {[] { return Theme::accentSoft().resolve(); }, [] { return QColor(Qt::transparent); }, 0, {}, 8}, 10, row);
+    QLabel* translation = ToolLabels::label(c.text, 13, QFont::Normal, ToolLabels::Tone::primary, true, box);
+    ToolLabels::selectable(translation);
+    box->layout()->addWidget(translation);
+    rowLayout->addWidget(box);
+    auto* buttons = new QHBoxLayout;
+    QPushButton* copy = button(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), row);
+    connect(copy, &QPushButton::clicked, this, [this, c] {
+        RichCopy::copy(c.text);
+        model_.flash(QStringLiteral("Copied"));
+    });
+    QPushButton* again = button(QStringLiteral("Translate again"), QStringLiteral("globe"), row);
+    connect(again, &QPushButton::clicked, this, [this, c] { model_.translateAgain(c); });
+    QPushButton* trash = button(QString(), QStringLiteral("trash"), row);
+    trash->setFlat(true);
+    trash->setToolTip(QStringLiteral("Delete"));
+    trash->setAccessibleName(QStringLiteral("Delete"));
+    connect(trash, &QPushButton::clicked, this, [this, id] { store_.remove(id); });
+    buttons->addWidget(copy);
+    buttons->addWidget(again);
+    buttons->addStretch(1);
+    buttons->addWidget(trash);
+    rowLayout->addLayout(buttons);
+    return row;
 }
 
 QString TranslatePane::noteText() const { return note_->text(); }
@@ -467,22 +459,18 @@ QString TranslatePane::archiveCount() const { return archiveCount_->text(); }
 
 QStringList TranslatePane::archiveRows() const {
     QStringList out;
-    if (!archive_) return out;
-    for (const QLabel* l : archive_->findChildren<QLabel*>(QStringLiteral("source"))) out << l->text();
+    for (int i = 0; i < rows_->count(); ++i)
+        out << (i == rows_->openIndex() ? rows_->capture(i).raw : TranslateRows::closedSource(rows_->capture(i)));
     return out;
 }
 
 QPushButton* TranslatePane::archiveButton(int index, const QString& text) const {
-    if (!archive_) return nullptr;
-    const QList<QWidget*> rows = archive_->findChildren<QWidget*>(QStringLiteral("row"));
-    if (index >= rows.size()) return nullptr;
-    for (QPushButton* b : rows[index]->findChildren<QPushButton*>())
+    if (index != rows_->openIndex()) return nullptr;
+    for (QPushButton* b : rows_->openRow()->findChildren<QPushButton*>())
         if (b->text() == text || b->accessibleName() == text) return b;
     return nullptr;
 }
 
 void TranslatePane::clickArchiveRow(int index) {
-    if (!archive_) return;
-    const QList<QWidget*> rows = archive_->findChildren<QWidget*>(QStringLiteral("row"));
-    if (index < rows.size()) static_cast<ClickRow*>(rows[index])->click();
+    if (index < rows_->count()) model_.toggleOpen(rows_->capture(index).id);
 }

@@ -15,6 +15,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 class TranslateModel;
+class TranslateRows;
+struct Capture;
 
 class TranslatePane : public QWidget {
     Q_OBJECT
@@ -47,6 +49,7 @@ private:
     void rebuildChips();
     void rebuildCards();
     void rebuildArchive();
+    QWidget* openRow(const Capture& c);
 
     TranslateModel& model_;
     CaptureStore& store_;
@@ -64,8 +67,8 @@ private:
     QComboBox* live_;
     QCheckBox* typeTranslation_;
     QLabel* archiveCount_;
-    QVBoxLayout* archiveHost_;
-    QWidget* archive_ = nullptr;
+    TranslateRows* rows_;
+    QLabel* archiveEmpty_;
     QString chipsKey_, cardsKey_, archiveKey_;
     int storeRevision_ = 0;
 };

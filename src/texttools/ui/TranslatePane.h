@@ -43,6 +43,7 @@ public:
     // A button of the archive row at `index` ("Copy", "Translate again", "Delete"); rows open on a click.
     QPushButton* archiveButton(int index, const QString& text) const;
     void clickArchiveRow(int index);
+    TranslateRows* archiveList() const { return rows_; }
 
 private:
     void refresh();

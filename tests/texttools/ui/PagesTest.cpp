@@ -30,6 +30,7 @@
 #include "texttools/ui/ToolsArchive.h"
 #include "texttools/ui/ToolsPane.h"
 #include "texttools/ui/TranslatePane.h"
+#include "texttools/ui/TranslateRows.h"
 
 namespace {
 
@@ -279,6 +280,29 @@ TEST_F(TranslatePageTest, ArchiveListsTheNewestHundredAndRunsOneAgain) {
     settle();
     EXPECT_TRUE(pane.editor()->toPlainText().startsWith("source 119 "));
     EXPECT_EQ(fake.calls.size(), 1);
+}
+
+TEST_F(TranslatePageTest, AClickOnAPaintedRowOpensItInPlace) {
+    for (const char* source : {"Good morning", "Good night"}) {
+        Capture c = sampleCapture(source, "Buongiorno", "Notes", "translate");
+        c.translationLang = QStringLiteral("Italian");
+        store->add(c);
+    }
+    TranslatePane pane(*translate, *store);
+    pane.resize(900, 1400);
+    pane.show();
+    QApplication::processEvents();
+    TranslateRows* list = pane.archiveList();
+    ASSERT_EQ(list->count(), 2);
+    const QRect second = list->rowRect(1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    settle();
+    QApplication::processEvents();
+    ASSERT_EQ(list->openIndex(), 1);
+    EXPECT_EQ(list->openRow()->geometry().top(), second.top() + 1);
+    EXPECT_GT(list->rowRect(1).height(), second.height());
+    EXPECT_EQ(pane.archiveRows(), (QStringList{"Good night", "Good morning"}));
+    EXPECT_TRUE(pane.archiveButton(1, "Translate again"));
 }
 
 TEST_F(TranslatePageTest, TheLiveSwitchWaitsForALanguage) {

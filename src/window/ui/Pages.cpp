@@ -3,6 +3,7 @@
 #include <QList>
 #include <utility>
 
+#include "meetings/ui/MeetingsPane.h"
 #include "pill/ui/PillToolsPane.h"
 #include "screenrec/ui/RecordingsPane.h"
 #include "screenshots/ui/ShotsPane.h"
@@ -32,6 +33,7 @@ const QList<std::pair<Pane, Factory>>& pages() {
         {Pane::shots, [](QWidget* p) -> QWidget* { return new ShotsPane(p); }},
         {Pane::tools, [](QWidget* p) -> QWidget* { return new ToolsPane(p); }},
         {Pane::translate, [](QWidget* p) -> QWidget* { return new TranslatePane(p); }},
+        {Pane::meetings, [](QWidget* p) -> QWidget* { return new MeetingsPane(p); }},
     };
     return table;
 }

@@ -1,0 +1,36 @@
+#include "meetings/ui/TrackPlayer.h"
+
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QUrl>
+
+TrackPlayer::TrackPlayer(const QString& path, double from, QObject* parent)
+    : QObject(parent), path_(path), from_(from), player_(new QMediaPlayer(this)), output_(new QAudioOutput(this)) {
+    player_->setAudioOutput(output_);
+    connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (!active_) return;
+        if (!started_ && (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)) {
+            started_ = true;
+            player_->setPosition(qint64(from_ * 1000.0));
+            player_->play();
+        } else if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) {
+            end();
+        }
+    });
+    connect(player_, &QMediaPlayer::errorOccurred, this, [this] { end(); });
+    player_->setSource(QUrl::fromLocalFile(path));
+}
+
+TrackPlayer::~TrackPlayer() { player_->stop(); }
+
+void TrackPlayer::stop() {
+    if (!active_) return;
+    player_->stop();
+    end();
+}
+
+void TrackPlayer::end() {
+    if (!active_) return;
+    active_ = false;
+    emit finished();
+}

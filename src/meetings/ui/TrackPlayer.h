@@ -1,6 +1,6 @@
 #pragma once
-// Plays one audio track from a moment in it, through the desktop's sound server. The position is set
-// once the file has loaded (a seek before that is lost), then playback starts. A file that cannot be
+// Plays one audio track from a moment in it, through the desktop's sound server. Playback starts once
+// the file has loaded and the position is set as soon as the running player can seek. A file that cannot be
 // opened ends it quietly. Event loop only.
 #include <QObject>
 #include <QString>
@@ -18,6 +18,8 @@ public:
     double from() const { return from_; }
     // Loading or playing, not yet at the end, stopped or failed.
     bool active() const { return active_; }
+    // Where playback is in the track, in seconds.
+    double position() const;
     void stop();
 
 signals:
@@ -30,6 +32,7 @@ private:
     double from_;
     bool active_ = true;
     bool started_ = false;
+    bool seeked_ = false;
     QMediaPlayer* player_;
     QAudioOutput* output_;
 };

@@ -77,11 +77,13 @@ QColor grey() { return QColor(142, 142, 147); }
 StatusChip::StatusChip(const QString& status, QWidget* parent) : QWidget(parent), status_(status) {
     setFont(TextLook::font(11, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(text());
 }
 
 void StatusChip::setStatus(const QString& status) {
     if (status == status_) return;
     status_ = status;
+    setAccessibleName(text());
     updateGeometry();
     update();
 }

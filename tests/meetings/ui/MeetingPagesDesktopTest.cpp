@@ -1,0 +1,113 @@
+// The real program on the desktop rig: its main window's Meetings page lists a stored meeting, and a
+// click on it opens the meeting's page with its notes, read back through the accessibility bus as a
+// screen reader would.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTimeZone>
+#include <functional>
+
+#include "core/Files.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "core/Uuid.h"
+#include "meetings/Meeting.h"
+#include "platform/Accessibility.h"
+#include "support/Desktop.h"
+#include "support/ParluneApp.h"
+#include "support/TestHome.h"
+#include "support/WaitFor.h"
+#include "support/XDriver.h"
+
+namespace {
+
+struct Shown {
+    QString name;
+    QRect frame;
+};
+
+// Every named element of the program's active window, with where it is on the screen.
+QList<Shown> shown(qint64 pid) {
+    QList<Shown> out;
+    const AxRef window = Accessibility::shared().activeWindow(pid);
+    if (!window) return out;
+    std::function<void(const AxRef&, int)> walk = [&](const AxRef& e, int depth) {
+        if (depth > 40) return;
+        const QString name = e->title();
+        if (!name.isEmpty()) out.append({name, e->frame().value_or(QRect())});
+        for (const AxRef& child : e->children(400)) walk(child, depth + 1);
+    };
+    walk(window, 0);
+    return out;
+}
+
+std::optional<Shown> find(qint64 pid, const QString& name) {
+    for (const Shown& s : shown(pid))
+        if (s.name == name && s.frame.width() > 0) return s;
+    return std::nullopt;
+}
+
+bool click(const QRect& frame) {
+    const QPoint at = frame.center();
+    return XDriver::xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+}
+
+class MeetingPagesDesktopTest : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        rig = Desktop::current();
+        ASSERT_TRUE(rig) << "no desktop rig";
+        ASSERT_TRUE(rig->audio()) << rig->error().toStdString();
+        Settings::shared().set("setupDone", true);
+        Settings::shared().sync();
+        Accessibility::shared().setTimeout(5.0);
+    }
+    Desktop* rig = nullptr;
+    ParluneApp parlune;
+};
+
+TEST_F(MeetingPagesDesktopTest, TheMeetingsPageListsAStoredMeetingAndOpensItWithItsNotes) {
+    Meeting m;
+    m.id = Uuid::make();
+    m.title = "Launch plan";
+    m.start = QDateTime(QDate(2026, 3, 3), QTime(9, 0), QTimeZone::utc());
+    m.seconds = 1500;
+    m.app = "Zoom";
+    m.status = "done";
+    m.summary = "We agreed to launch on Monday.";
+    m.decisions = {"Launch on Monday"};
+    m.actions = {"Write the announcement"};
+    m.segments = {Segment{Uuid::make(), "You", 2, "shall we launch on monday"},
+                  Segment{Uuid::make(), "Them", 6, "yes monday works for us"}};
+    ASSERT_TRUE(Files::writeAtomic(Paths::file("meetings.json"), MeetingFile::encode({m})));
+
+    QProcessEnvironment env;
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    ASSERT_TRUE(parlune.start(env, true)) << ParluneApp::logText().toStdString();
+    ASSERT_TRUE(waitServing([] { return ParluneApp::logText().contains(" bring forward Parlune: "); }, 60));
+    ASSERT_TRUE(waitServing([&] { return rig->activePid() == parlune.pid(); }, 30));
+
+    std::optional<Shown> entry;
+    ASSERT_TRUE(waitServing([&] { return (entry = find(parlune.pid(), "Meetings")).has_value(); }, 30))
+        << "no Meetings entry in the sidebar";
+    ASSERT_TRUE(click(entry->frame));
+    std::optional<Shown> row;
+    ASSERT_TRUE(waitServing([&] { return (row = find(parlune.pid(), "Launch plan")).has_value(); }, 30))
+        << "the stored meeting is not listed";
+    EXPECT_TRUE(find(parlune.pid(), "We agreed to launch on Monday."));
+    EXPECT_TRUE(find(parlune.pid(), "Notes ready"));
+
+    ASSERT_TRUE(click(row->frame));
+    ASSERT_TRUE(waitServing([&] { return find(parlune.pid(), "Delete meeting and audio").has_value(); }, 30))
+        << "the meeting's page did not open";
+    const QList<Shown> page = shown(parlune.pid());
+    QStringList names;
+    for (const Shown& s : page) names << s.name;
+    for (const QString& wanted :
+         {QStringLiteral("We agreed to launch on Monday."), QStringLiteral("Launch on Monday"),
+          QStringLiteral("Write the announcement"), QStringLiteral("Full transcript (2 lines)")})
+        EXPECT_TRUE(names.contains(wanted)) << wanted.toStdString() << " not in " << names.join(" | ").toStdString();
+}
+
+}  // namespace

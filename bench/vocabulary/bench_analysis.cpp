@@ -1,13 +1,16 @@
 // The writing analysis rebuilt over an archive of 10,000 captures (about 40 words each), as the
-// vocabulary page does each time it comes into view: budget 100 ms.
+// vocabulary page does each time it comes into view: budget 100 ms. The second run adds three years of
+// meetings, whose lines of the user's own are read as well.
 #include <benchmark/benchmark.h>
 
 #include "core/Capture.h"
+#include "meetings/Meeting.h"
 #include "vocabulary/VocabAnalysis.h"
 
 namespace {
 
 constexpr int kCaptures = 10000;
+constexpr int kMeetings = 300, kLines = 100;  // half of the lines the user's
 
 // Ten captures a day over three years, of varied wording, with fillers, weak words and names in them.
 const QList<Capture>& archive() {
@@ -40,6 +43,29 @@ const QList<Capture>& archive() {
     return list;
 }
 
+// Two meetings a week, each 100 lines of about 15 words, the two sides taking turns.
+const QList<Meeting>& meetings() {
+    static const QList<Meeting> list = [] {
+        QList<Meeting> out;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QStringList lines = {"Honestly I think the Kestrel launch slipped a bit because of the vendor",
+                                   "Right, so we should ask Devika for the quarterly numbers before Friday",
+                                   "um the garden project is kind of on hold until the budget review",
+                                   "Can we just move the Lisbon offsite to the week after, you know"};
+        for (int i = 0; i < kMeetings; ++i) {
+            Meeting m;
+            m.start = now.addDays(-3 * qint64(i));
+            m.status = QStringLiteral("done");
+            for (int k = 0; k < kLines; ++k)
+                m.segments.append({QUuid(), k % 2 ? QStringLiteral("Them") : QStringLiteral("You"), 6.0 * k,
+                                   lines[(i + k) % lines.size()] + QStringLiteral(" point ") + QString::number(k)});
+            out << m;
+        }
+        return out;
+    }();
+    return list;
+}
+
 void BM_AnalysisRefresh(benchmark::State& state) {
     const QList<Capture>& captures = archive();
     const QStringList known = {"Kestrel", "Lisbon"};
@@ -51,6 +77,20 @@ void BM_AnalysisRefresh(benchmark::State& state) {
     state.counters["words"] = analysis.totalWords;
 }
 BENCHMARK(BM_AnalysisRefresh)->Unit(benchmark::kMillisecond);
+
+// The same archive and the meetings, their lines gathered afresh each time as the page's refresh does.
+void BM_AnalysisRefreshWithMeetings(benchmark::State& state) {
+    const QList<Capture>& captures = archive();
+    const QList<Meeting>& held = meetings();
+    const QStringList known = {"Kestrel", "Lisbon"};
+    VocabAnalysis analysis;
+    for (auto _ : state) {
+        analysis.refresh(captures, VocabAnalysis::ownLines(held), known);
+        benchmark::DoNotOptimize(analysis.totalWords);
+    }
+    state.counters["words"] = analysis.totalWords;
+}
+BENCHMARK(BM_AnalysisRefreshWithMeetings)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

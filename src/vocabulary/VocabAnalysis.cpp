@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <future>
 #include <string_view>
@@ -15,6 +16,8 @@
 #include "core/CaptureStore.h"
 #include "core/Clock.h"
 #include "core/WordStore.h"
+#include "meetings/Meeting.h"
+#include "meetings/MeetingStore.h"
 #include "vocabulary/VocabStore.h"
 
 namespace {
@@ -223,11 +226,21 @@ QString VocabAnalysis::weekKey(const QDateTime& date) {
     return QString::number(year) + QStringLiteral("-W") + QString::number(week);
 }
 
+QList<VocabAnalysis::Text> VocabAnalysis::ownLines(const QList<Meeting>& meetings) {
+    QList<Text> out;
+    for (const Meeting& m : meetings)
+        for (const Segment& s : m.segments) {
+            if (s.speaker != u"You") continue;
+            const double offset = std::isfinite(s.start) ? s.start : 0;
+            out.append({m.start.addMSecs(qint64(std::llround(offset * 1000.0))), s.text});
+        }
+    return out;
+}
+
 void VocabAnalysis::refresh() {
     QStringList known;
     for (const Word& w : WordStore::shared().words()) known << w.word;
-    // Meeting transcripts are not stored yet, so the user's meeting lines are none for now.
-    refresh(CaptureStore::shared().captures(), {}, known);
+    refresh(CaptureStore::shared().captures(), ownLines(MeetingStore::shared().meetings()), known);
 }
 
 void VocabAnalysis::refresh(const QList<Capture>& captures, const QList<Text>& meetingLines,

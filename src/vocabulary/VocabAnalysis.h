@@ -13,6 +13,7 @@
 
 struct LearnWord;
 struct Capture;
+struct Meeting;
 
 class VocabAnalysis {
 public:
@@ -76,6 +77,10 @@ public:
     // Whether a capture holds the user's own words: the text tools' captures hold highlighted text from
     // other programs and the model's rewrite of it.
     static bool spoken(const Capture& capture);
+    // The user's own lines of `meetings` (the microphone track's, speaker "You"), in list and transcript
+    // order, each dated by its meeting's start plus the line's offset. The other side's words are not
+    // the user's wording.
+    static QList<Text> ownLines(const QList<Meeting>& meetings);
 
     // Rebuilds from the archive, the listened-for words and the user's meeting lines. Event loop only.
     void refresh();

@@ -3,6 +3,8 @@
 #include <QTimeZone>
 
 #include "core/Capture.h"
+#include "meetings/MeetingStore.h"
+#include "support/TestHome.h"
 #include "vocabulary/VocabAnalysis.h"
 #include "vocabulary/VocabStore.h"
 
@@ -159,6 +161,62 @@ TEST(VocabAnalysisRefresh, WeeksCountNewWordsAfterTheFirstWeekWithWords) {
     EXPECT_EQ(a.weeks[5].newWords, 0);  // first week with words
     EXPECT_EQ(a.weeks[7].newWords, 3);
     EXPECT_EQ(a.newThisWeek, (QStringList{"beacon", "quasar", "zephyr"}));
+}
+
+// The refresh the vocabulary page runs reads the meeting store itself: the user's own lines count as
+// their wording, each dated within its meeting, while the other side's lines are never read.
+class VocabAnalysisMeetings : public HomeTest {};
+
+TEST_F(VocabAnalysisMeetings, TheUsersOwnLinesAreAnalysedAndTheOtherSidesAreNot) {
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-1);
+    Meeting m;
+    m.id = QUuid::createUuid();
+    m.start = start;
+    m.status = "done";
+    m.segments = {{QUuid::createUuid(), "Them", 5, "Zephyr zephyr, um, quasar um. Very very very nice"},
+                  {QUuid::createUuid(), "them", 8, "zephyr"}};  // the label must be exactly "You"
+    MeetingStore::shared().add(m);
+    VocabAnalysis a;
+    a.refresh();
+    EXPECT_EQ(a.totalWords, 0);
+    EXPECT_TRUE(a.fluff.isEmpty());
+    EXPECT_TRUE(a.weak.isEmpty());
+
+    MeetingStore::shared().update(m.id, [](Meeting& held) {
+        held.segments.insert(1, {QUuid::createUuid(), "You", 30.5, "The harbour lantern, um, glowed"});
+        held.segments.append({QUuid::createUuid(), "You", 90, "Harbour again"});
+    });
+    a.refresh();
+    EXPECT_EQ(a.totalWords, 7);
+    EXPECT_TRUE(a.everyWord.contains("harbour"));
+    EXPECT_FALSE(a.everyWord.contains("zephyr"));
+    EXPECT_EQ(a.keywords, (QList<QPair<QString, int>>{{"harbour", 2}}));
+    ASSERT_EQ(a.texts().size(), 2);
+    EXPECT_EQ(a.texts()[0].at, start.addMSecs(30500));
+    EXPECT_EQ(a.texts()[1].at, start.addSecs(90));
+    ASSERT_EQ(a.fluff.size(), 1);  // only the user's own "um"
+    EXPECT_EQ(a.fluff[0].phrase, "um / uh");
+    EXPECT_EQ(a.fluff[0].count, 1);
+    // The practised-word count reads the same texts: a meeting line is a use.
+    EXPECT_EQ(a.uses({"harbour", "", "", start}), 2);
+    EXPECT_EQ(a.uses({"harbour", "", "", start.addSecs(60)}), 1);
+    EXPECT_EQ(a.uses({"zephyr", "", "", start}), 0);
+}
+
+TEST(VocabAnalysisMeetingLines, FollowTheStoreAndTranscriptOrder) {
+    const QDateTime monday(QDate(2026, 12, 14), QTime(9, 0), QTimeZone::utc());
+    Meeting newer, older;
+    newer.start = monday.addDays(1);
+    newer.segments = {{{}, "You", 2, "second"}, {{}, "Them", 1, "theirs"}, {{}, "You", 1, "first"}};
+    older.start = monday;
+    older.segments = {{{}, "You", 0, "oldest"}};
+    const QList<VocabAnalysis::Text> lines = VocabAnalysis::ownLines({newer, older});
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].text, "second");
+    EXPECT_EQ(lines[0].at, newer.start.addSecs(2));
+    EXPECT_EQ(lines[1].text, "first");
+    EXPECT_EQ(lines[2].text, "oldest");
+    EXPECT_EQ(lines[2].at, monday);
 }
 
 TEST(VocabAnalysisRefresh, TextToolCapturesAreNotTheUsersWords) {

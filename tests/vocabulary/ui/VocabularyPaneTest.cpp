@@ -13,6 +13,7 @@
 #include "core/Settings.h"
 #include "core/Uuid.h"
 #include "core/WordStore.h"
+#include "meetings/MeetingStore.h"
 #include "support/ModelPassTest.h"
 #include "support/WaitFor.h"
 #include "vocabulary/ui/VocabularyPane.h"
@@ -76,6 +77,23 @@ TEST_F(VocabularyPaneTest, TooFewWordsShowTheNoticeAboveTheCards) {
     capture("word");
     EXPECT_TRUE(named(page->body(), "notice").isEmpty());
     EXPECT_TRUE(shows(page->body(), "40"));  // words spoken
+}
+
+// The page's figures take in what the user said in meetings, never what the other side said.
+TEST_F(VocabularyPaneTest, TheUsersMeetingLinesCountAndTheOtherSidesDoNot) {
+    capture(words(10));
+    Meeting m;
+    m.id = Uuid::make();
+    m.start = clock.now().addSecs(-3600);
+    m.status = QStringLiteral("done");
+    m.segments = {{Uuid::make(), QStringLiteral("You"), 0, words(25)},
+                  {Uuid::make(), QStringLiteral("Them"), 4, words(200)},
+                  {Uuid::make(), QStringLiteral("You"), 9, words(5)}};
+    MeetingStore::shared().add(m);
+    auto page = shown();
+    EXPECT_TRUE(named(page->body(), "notice").isEmpty());
+    EXPECT_TRUE(shows(page->body(), "40"));  // words spoken
+    EXPECT_FALSE(shows(page->body(), "240"));
 }
 
 TEST_F(VocabularyPaneTest, WithoutAModelThePicksSaySoAndCannotBeAsked) {

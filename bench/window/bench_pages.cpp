@@ -1,5 +1,6 @@
 // The Home page and the Metrics figures over an archive of 10,000 captures: opening the page, typing
-// one character into its search, and working out every figure of the Metrics page.
+// one character into its search, and working out every figure of the Metrics page. Two practised words,
+// chosen before the archive began, occur in every row, so each row shown counts their uses in all of it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,9 +11,12 @@
 #include "core/CaptureStore.h"
 #include "core/Files.h"
 #include "core/LiveState.h"
+#include "core/Paths.h"
 #include "core/Uuid.h"
 #include "core/WordStore.h"
+#include "vocabulary/VocabStore.h"
 #include "window/MetricsFigures.h"
+#include "window/ui/ArchiveList.h"
 #include "window/ui/HomePane.h"
 
 namespace {
@@ -48,6 +52,10 @@ CaptureStore& archive() {
             }
             list << c;
         }
+        VocabStore::Saved practised;
+        for (const char* word : {"quarterly", "Thursday"})
+            practised.learning.append({word, QString(), QString(), now.addYears(-4)});
+        Files::writeAtomic(Paths::file(QStringLiteral("vocabulary.json")), VocabStore::encode(practised));
         const QString path = folder().path() + QStringLiteral("/captures.json");
         Files::writeAtomic(path, CaptureFile::encode(list));
         return new CaptureStore(path, folder().path() + QStringLiteral("/history.md"), folder().path());
@@ -72,6 +80,22 @@ void OpenHomeOn10000Captures(benchmark::State& state) {
     }
 }
 BENCHMARK(OpenHomeOn10000Captures)->Unit(benchmark::kMillisecond);
+
+// The first screen of rows drawn, as when the page comes into view (each row marks its practised words).
+void PaintHomeFirstScreenOn10000Captures(benchmark::State& state) {
+    LiveState live;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto home = std::make_unique<HomePane>(archive(), words(), live);
+        home->resize(980, 800);
+        home->show();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        ArchiveList* list = home->archive();
+        benchmark::DoNotOptimize(list->grab(QRect(0, 0, list->width(), 800)));
+    }
+}
+BENCHMARK(PaintHomeFirstScreenOn10000Captures)->Unit(benchmark::kMillisecond);
 
 void TypeASearchCharacterOn10000Captures(benchmark::State& state) {
     LiveState live;

@@ -422,9 +422,10 @@ int VocabAnalysis::uses(const LearnWord& word) const {
         QMutexLocker lock(&mutex_);
         texts = texts_;
     }
+    const QRegularExpression whole = VocabStore::pattern(word.word);
     int n = 0;
     for (const Text& t : *texts)
-        if (t.at >= word.added) n += VocabStore::count(word.word, t.text);
+        if (t.at >= word.added) n += VocabStore::count(whole, t.text);
     return n;
 }
 

@@ -4,7 +4,9 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimeZone>
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "core/CaptureStore.h"
 #include "core/Clock.h"
@@ -12,6 +14,7 @@
 #include "core/Log.h"
 #include "core/Paths.h"
 #include "vocabulary/VocabAnalysis.h"
+#include "vocabulary/WordUses.h"
 
 using json = nlohmann::json;
 using ordered = nlohmann::ordered_json;
@@ -93,33 +96,65 @@ QStringList VocabStore::practising() const {
     return out;
 }
 
-int VocabStore::count(const QString& word, const QString& text) {
+QRegularExpression VocabStore::pattern(const QString& word) {
     // Not word characters on either side: the same as \b where the word ends in a letter, and still a
     // match for words that end in a sign, such as C++.
-    const QRegularExpression pattern(
+    return QRegularExpression(
         QStringLiteral("(?<!\\w)") + QRegularExpression::escape(word) + QStringLiteral("(?!\\w)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+}
+
+int VocabStore::count(const QRegularExpression& pattern, const QString& text) {
     if (!pattern.isValid()) return 0;
     int n = 0;
     for (auto it = pattern.globalMatch(text); it.hasNext(); it.next()) ++n;
     return n;
 }
 
+int VocabStore::count(const QString& word, const QString& text) { return count(pattern(word), text); }
+
 QList<WordHit> VocabStore::hits(const QString& text, const QDateTime& time, const QList<Capture>& captures) const {
-    QList<WordHit> out;
-    for (const LearnWord& w : data().learning) {
-        const int here = count(w.word, text);
-        if (here == 0) continue;
-        int earlier = 0;
-        for (const Capture& c : captures)
-            if (c.at >= w.added && c.at < time) earlier += count(w.word, c.text);
-        out.append({w.word, earlier + here, w.meaning});
-    }
-    return out;
+    return WordUses(data().learning, captures).hits(text, time);
 }
 
 QList<WordHit> VocabStore::hits(const QString& text, const QDateTime& time) const {
     return hits(text, time, CaptureStore::shared().captures());
+}
+
+QList<WordMark> VocabStore::highlighted(const QString& text, const QDateTime& time,
+                                        const QList<Capture>& captures) const {
+    return WordUses(data().learning, captures).highlighted(text, time);
+}
+
+QList<WordMark> VocabStore::highlighted(const QString& text, const QDateTime& time) const {
+    return highlighted(text, time, CaptureStore::shared().captures());
+}
+
+QList<WordMark> VocabStore::marks(const QString& text, const QList<WordHit>& hits) {
+    // Which hit marks each UTF-16 unit, the later hit winning; then one mark per run of the same hit.
+    std::vector<int> owner(size_t(text.size()), -1);
+    for (int h = 0; h < int(hits.size()); ++h) {
+        const QString& word = hits[h].word;
+        if (word.isEmpty()) continue;
+        for (qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
+             at = text.indexOf(word, at + word.size(), Qt::CaseInsensitive))
+            std::fill_n(owner.begin() + at, word.size(), h);
+    }
+    QList<WordMark> out;
+    for (qsizetype i = 0; i < text.size();) {
+        const int h = owner[size_t(i)];
+        qsizetype end = i + 1;
+        while (end < text.size() && owner[size_t(end)] == h) ++end;
+        if (h >= 0) out.append({i, end - i, hits[h].nth});
+        i = end;
+    }
+    return out;
+}
+
+std::array<float, 3> VocabStore::markColour(int nth) {
+    if (nth == 1) return {0.7f, 1.0f, 0.15f};
+    if (nth == 2) return {0.25f, 0.9f, 1.0f};
+    return {1.0f, 0.8f, 0.15f};
 }
 
 QString VocabStore::ordinal(int n) {

@@ -6,8 +6,10 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -33,6 +35,14 @@ struct WordHit {
     int nth = 0;  // uses counted so far, those in the text looked at included
     QString meaning;
     bool operator==(const WordHit&) const = default;
+};
+
+// A practised word marked in a text: the UTF-16 range it covers and the use count that picks its colour.
+struct WordMark {
+    qsizetype from = 0;
+    qsizetype length = 0;
+    int nth = 0;
+    bool operator==(const WordMark&) const = default;
 };
 
 class VocabStore : public QObject {
@@ -73,8 +83,22 @@ public:
     QList<WordHit> hits(const QString& text, const QDateTime& time, const QList<Capture>& captures) const;
     QList<WordHit> hits(const QString& text, const QDateTime& time) const;  // over the shared archive
 
+    // `text`'s marks for the practised words hits() finds in it, as an archive row shows them.
+    QList<WordMark> highlighted(const QString& text, const QDateTime& time, const QList<Capture>& captures) const;
+    QList<WordMark> highlighted(const QString& text, const QDateTime& time) const;  // over the shared archive
+    // The marks of `hits` in `text`, in text order and never overlapping: every occurrence of each hit's
+    // word in any letter case, inside longer words too, a later hit's mark taking over where two meet.
+    static QList<WordMark> marks(const QString& text, const QList<WordHit>& hits);
+    // The mark colour of a use count as sRGB parts from 0 to 1: lime for the first use, sky for the
+    // second, gold after.
+    static std::array<float, 3> markColour(int nth);
+
     static QString ordinal(int n);
 
+    // The whole-word pattern of a practised word, in any letter case; invalid when it cannot be built.
+    static QRegularExpression pattern(const QString& word);
+    // Matches of `pattern` in `text`; none for an invalid pattern.
+    static int count(const QRegularExpression& pattern, const QString& text);
     // Matches of `word` as a whole word, in any letter case, in `text`.
     static int count(const QString& word, const QString& text);
 

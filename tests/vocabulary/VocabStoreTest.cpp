@@ -12,6 +12,7 @@
 #include "support/TestHome.h"
 #include "vocabulary/VocabAnalysis.h"
 #include "vocabulary/VocabStore.h"
+#include "vocabulary/WordUses.h"
 
 namespace {
 
@@ -143,6 +144,49 @@ TEST_F(VocabStoreTest, HitsCountEarlierUsesSinceTheWordWasAdded) {
               (QList<WordHit>{{"lucid", 4, "clear"}, {"C++", 1, ""}}));
     EXPECT_TRUE(store.hits("lucidity, ABC++", at, archive).isEmpty());
     EXPECT_EQ(store.hits("lucid", now().addSecs(-1), {}), (QList<WordHit>{{"lucid", 1, "clear"}}));
+}
+
+TEST(VocabMarks, MarkEveryOccurrenceTheLaterHitWinningWhereTheyMeet) {
+    struct Case {
+        const char* text;
+        QList<WordHit> hits;
+        QList<WordMark> marks;
+    };
+    const Case cases[] = {
+        {"Lucid and lucidity", {{"lucid", 1, ""}}, {{0, 5, 1}, {10, 5, 1}}},  // inside a longer word too
+        {"I write C++, c++!", {{"C++", 2, ""}}, {{8, 3, 2}, {13, 3, 2}}},     // searched for literally
+        {"nice", {{"ice", 1, ""}, {"nice", 2, ""}}, {{0, 4, 2}}},
+        {"nice", {{"nice", 2, ""}, {"ice", 1, ""}}, {{0, 1, 2}, {1, 3, 1}}},
+        {"aaa", {{"aa", 3, ""}}, {{0, 2, 3}}},  // the scan goes on after an occurrence
+        {"lucid", {}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(VocabStore::marks(c.text, c.hits), c.marks) << c.text;
+}
+
+TEST_F(VocabStoreTest, HighlightedMarksTheHitsWithTheirUseCounts) {
+    VocabStore store(file());
+    store.learn("lucid", "clear", "");
+    store.learn("terse", "", "");
+    const QList<Capture> archive = {capture(now().addSecs(10), "a lucid start")};
+    const QDateTime at = now().addSecs(60);
+    // Only inside a longer word: no hit, so nothing is marked.
+    EXPECT_TRUE(store.highlighted("lucidity", at, archive).isEmpty());
+    // Once on its own, the occurrence inside the longer word is marked as well; the earlier capture
+    // makes this the second use.
+    EXPECT_EQ(store.highlighted("Lucidity is lucid, terse", at, archive),
+              (QList<WordMark>{{0, 5, 2}, {12, 5, 2}, {19, 5, 1}}));
+}
+
+// One count of the archive answers every row of a list: each time sees only the uses before it.
+TEST_F(VocabStoreTest, OneCountOfTheArchiveServesTextsOfEveryTime) {
+    const LearnWord lucid{"lucid", "", "", now()};
+    const QList<Capture> archive = {capture(now().addSecs(30), "lucid, lucid"), capture(now().addSecs(10), "LUCID"),
+                                    capture(now().addSecs(10), "lucid"), capture(now().addSecs(-5), "lucid")};
+    WordUses uses({lucid}, archive);
+    const std::pair<int, int> cases[] = {{-10, 1}, {0, 1}, {10, 1}, {11, 3}, {30, 3}, {31, 5}};
+    for (const auto& [at, nth] : cases)
+        EXPECT_EQ(uses.hits("lucid", now().addSecs(at)), (QList<WordHit>{{"lucid", nth, ""}})) << at;
+    EXPECT_TRUE(uses.hits("lucidity", now().addSecs(60)).isEmpty());
 }
 
 TEST_F(VocabStoreTest, AWordStopsBeingPractisedAtItsThirdUse) {

@@ -18,6 +18,7 @@
 #include "look/OnOffSwitch.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
+#include "vocabulary/VocabStore.h"
 #include "window/ui/ArchiveList.h"
 #include "window/ui/CaptureEditor.h"
 #include "window/ui/HomeCards.h"
@@ -139,6 +140,38 @@ TEST_F(HomePaneTest, TheCopyButtonOfAHoveredRowCopiesTheFinishedTextWithoutOpeni
     QTest::mouseClick(&list(), Qt::LeftButton, {}, copy.center());
     EXPECT_FALSE(list().expanded());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+}
+
+int pixelsOf(const QImage& image, const QColor& colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y).rgb() == colour.rgb();
+    return n;
+}
+
+// Each row marks a practised word on its use count's colour; a misheard mark on the same word goes over it.
+TEST_F(HomePaneTest, PractisedWordsAreMarkedByUseCountUnderTheMisheardMark) {
+    VocabStore::shared().learn("lucid", "", "");
+    const QDateTime added = clock.now();
+    add("A lucid plan", added.addSecs(60));
+    Capture second = add("Still lucid", added.addSecs(120));
+    store->update(second.id, [](Capture& x) { x.unsure = QStringList{"lucid"}; });
+    add("lucid, thrice", added.addSecs(180));
+    open();
+    auto colour = [](int nth) {
+        const auto [red, green, blue] = VocabStore::markColour(nth);
+        return QColor::fromRgbF(red, green, blue);
+    };
+    const QImage shown = list().grab().toImage();
+    EXPECT_GT(pixelsOf(shown, colour(1)), 30);
+    EXPECT_EQ(pixelsOf(shown, colour(2)), 0);
+    EXPECT_GT(pixelsOf(shown, colour(3)), 30);
+
+    // Forgetting the word takes its marks away.
+    VocabStore::shared().forget("lucid");
+    const QImage after = list().grab().toImage();
+    EXPECT_EQ(pixelsOf(after, colour(1)), 0);
+    EXPECT_EQ(pixelsOf(after, colour(3)), 0);
 }
 
 TEST_F(HomePaneTest, DeleteInTheEditorDropsTheRow) {

@@ -61,9 +61,8 @@ private:
 }  // namespace
 
 QColor WordBubbleView::mark(int nth) {
-    if (nth == 1) return QColor::fromRgbF(0.7f, 1.0f, 0.15f);
-    if (nth == 2) return QColor::fromRgbF(0.25f, 0.9f, 1.0f);
-    return QColor::fromRgbF(1.0f, 0.8f, 0.15f);
+    const auto [red, green, blue] = VocabStore::markColour(nth);
+    return QColor::fromRgbF(red, green, blue);
 }
 
 QString WordBubbleView::header(int hits) {

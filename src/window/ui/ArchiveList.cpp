@@ -18,6 +18,7 @@
 #include "look/Symbol.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
+#include "vocabulary/VocabStore.h"
 #include "window/CaptureFacts.h"
 #include "window/HomeArchive.h"
 #include "window/ui/CaptureRow.h"
@@ -56,16 +57,31 @@ QList<QTextLayout::FormatRange> marks(const QString& text, const QStringList& wo
     return out;
 }
 
-// The body laid out in at most `lines` lines of `width`, the last one cut with an ellipsis.
-void drawBody(QPainter& p, const QString& text, const QStringList& unsure, const QRect& box, int lines,
-              const QColor& colour) {
+// Ranges of the practised words, on their use count's colour in bold black.
+QList<QTextLayout::FormatRange> marks(const QList<WordMark>& practised) {
+    QList<QTextLayout::FormatRange> out;
+    QTextCharFormat format;
+    format.setForeground(Qt::black);
+    format.setFont(TextLook::font(14, QFont::Bold));
+    for (const WordMark& mark : practised) {
+        const auto [red, green, blue] = VocabStore::markColour(mark.nth);
+        format.setBackground(QColor::fromRgbF(red, green, blue));
+        out << QTextLayout::FormatRange{int(mark.from), int(mark.length), format};
+    }
+    return out;
+}
+
+// The body laid out in at most `lines` lines of `width`, the last one cut with an ellipsis. The
+// misheard marks go over the practised ones.
+void drawBody(QPainter& p, const QString& text, const QList<WordMark>& practised, const QStringList& unsure,
+              const QRect& box, int lines, const QColor& colour) {
     QString shown = text;
     shown.replace(u'\n', QChar::LineSeparator);
     QTextLayout layout(shown, bodyFont());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    layout.setFormats(marks(shown, unsure));
+    layout.setFormats(marks(practised) + marks(shown, unsure));
     layout.beginLayout();
     const QFontMetricsF metrics(bodyFont());
     double y = 0;
@@ -120,6 +136,10 @@ ArchiveList::ArchiveList(CaptureStore& store, WordStore& words, LiveState& live,
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     if (!store_.captures().isEmpty()) firstId_ = store_.captures().first().id;
     connect(&store_, &CaptureStore::changed, this, &ArchiveList::storeChanged);
+    connect(&VocabStore::shared(), &VocabStore::changed, this, [this] {
+        dropMarks();
+        update();
+    });
     rebuild();
 }
 
@@ -130,6 +150,7 @@ void ArchiveList::setQuery(const QString& query) {
 }
 
 void ArchiveList::storeChanged() {
+    dropMarks();  // a capture more or less changes the use counts
     // A new capture at the front (or the first one gone) opens the new first row, unless a write-up is
     // still running.
     const std::optional<QUuid> first =
@@ -139,6 +160,11 @@ void ArchiveList::storeChanged() {
         if (!live_.processing()) expanded_ = first;
     }
     rebuild();
+}
+
+void ArchiveList::dropMarks() {
+    uses_.reset();
+    practised_.clear();
 }
 
 void ArchiveList::toggle(const QUuid& id) {
@@ -336,8 +362,14 @@ void ArchiveList::paintRow(QPainter& p, const Item& item, const QRect& rect, boo
     const QFontMetrics body(bodyFont());
     const int bodyHeight = rect.height() - 2 * padY - 8 - QFontMetrics(factFont()).height();
     const int lines = std::clamp(bodyHeight / body.lineSpacing(), 1, bodyLinesMax);
-    drawBody(p, CaptureFacts::body(c), c.unsure.value_or(QStringList()),
-             QRect(bodyLeft, top, bw, lines * body.lineSpacing()), lines, primary);
+    const QString& text = CaptureFacts::body(c);
+    auto marked = practised_.constFind(c.id);
+    if (marked == practised_.cend()) {
+        if (!uses_) uses_.emplace(VocabStore::shared().data().learning, store_.captures());
+        marked = practised_.insert(c.id, uses_->highlighted(text, c.at));
+    }
+    drawBody(p, text, *marked, c.unsure.value_or(QStringList()), QRect(bodyLeft, top, bw, lines * body.lineSpacing()),
+             lines, primary);
 
     const int factTop = top + lines * body.lineSpacing() + 4;
     p.setFont(factFont());

@@ -3,6 +3,7 @@
 // painted, not built: 10,000 captures cost a list of heights, not 10,000 widgets. The one open row is a
 // real widget (its line and the capture's editor) placed where the row stands. Rows show the copy of
 // the capture the archive holds at each redraw.
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QUuid>
@@ -10,6 +11,8 @@
 #include <optional>
 
 #include "core/Capture.h"
+#include "vocabulary/VocabStore.h"
+#include "vocabulary/WordUses.h"
 #include "window/ui/CaptureRow.h"
 
 class CaptureStore;
@@ -86,4 +89,9 @@ private:
     std::optional<QUuid> firstId_;
     QPointer<CaptureRow> open_;
     int hover_ = -1;
+    // The practised-word marks of the rows painted so far and the use counts they came from, until the
+    // archive or the word list changes: a use count reads the whole archive.
+    void dropMarks();
+    mutable std::optional<WordUses> uses_;
+    mutable QHash<QUuid, QList<WordMark>> practised_;
 };

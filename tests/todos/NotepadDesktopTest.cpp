@@ -1,5 +1,6 @@
 // The real program on the desktop rig: the notepad left open at the last quit comes back at launch
-// without taking the focus, shows the list, and closes on Escape once the user clicks into it.
+// without taking the focus, on every desktop, shows the list, and closes on Escape once the user clicks
+// into it.
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -13,6 +14,7 @@
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
 #include "support/XDriver.h"
+#include "support/XWindowState.h"
 
 namespace {
 
@@ -51,6 +53,10 @@ TEST(NotepadDesktopTest, ReopensAtLaunchWithoutTheFocusAndClosesOnEscape) {
     QByteArray active;
     rig.run("xdotool", {"getactivewindow"}, &active);
     EXPECT_NE(QString::fromUtf8(active).trimmed(), window);
+    // It follows the user to every desktop and floats above the others.
+    XWindowState x;
+    const Window id = Window(window.toULong());
+    EXPECT_TRUE(waitServing([&] { return x.everywhere(id) && x.hasState(id, "_NET_WM_STATE_ABOVE"); }, 10));
 
     // The main window comes forward at launch; then the user clicks into the notepad.
     ASSERT_TRUE(waitServing([] { return ParluneApp::logText().contains(" bring forward Parlune: "); }, 30));
@@ -71,6 +77,25 @@ TEST(NotepadDesktopTest, ReopensAtLaunchWithoutTheFocusAndClosesOnEscape) {
             return !Settings::shared().boolean("todoPadOpen", true);
         },
         15));
+}
+
+TEST(NotepadDesktopTest, UnpinnedStaysOnEveryDesktopAtTheNormalLevel) {
+    TestHome::renew();
+    Settings::shared().set("setupDone", true);
+    Settings::shared().set("todoPadOpen", true);
+    Settings::shared().set("todoPadOnTop", false);
+    Settings::shared().sync();
+    Desktop& rig = *Desktop::current();
+    ParluneApp parlune;
+    ASSERT_TRUE(parlune.start({}, true)) << ParluneApp::logText().toStdString();
+    ASSERT_TRUE(ParluneApp::waitForLine(QStringLiteral("today: notepad opened (0 left)"), 30))
+        << ParluneApp::logText().toStdString();
+    QString window;
+    ASSERT_TRUE(waitServing([&] { return !(window = notepadWindow(rig)).isEmpty(); }, 15));
+    XWindowState x;
+    const Window id = Window(window.toULong());
+    ASSERT_TRUE(waitServing([&] { return x.everywhere(id); }, 10));
+    EXPECT_FALSE(x.hasState(id, "_NET_WM_STATE_ABOVE"));
 }
 
 }  // namespace

@@ -21,22 +21,21 @@
 namespace {
 bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
-// Asks the window manager (EWMH) to keep the window on every desktop and above the others. Set on the
-// window before it is mapped, as a window manager reads a new window's state then (and Qt adds its own
-// states to what it finds).
-void markStickyAbove(QWidget* panel) {
+// Asks the window manager (EWMH) to keep the window on every desktop, and above the others with `above`.
+// Set on the window before it is mapped, as a window manager reads a new window's state then (and Qt adds
+// its own states to what it finds).
+void markSticky(QWidget* panel, bool above) {
     if (!onX11()) return;
     XDisplayPtr display = X11Display::open();
     if (!display) return;
     const Window window = Window(panel->winId());
     const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     const Atom desktop = XInternAtom(display, "_NET_WM_DESKTOP", False);
-    const unsigned long states[] = {XInternAtom(display, "_NET_WM_STATE_STICKY", False),
-                                    XInternAtom(display, "_NET_WM_STATE_ABOVE", False),
-                                    XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False),
-                                    XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False)};
+    unsigned long states[] = {
+        XInternAtom(display, "_NET_WM_STATE_STICKY", False), XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False),
+        XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False), XInternAtom(display, "_NET_WM_STATE_ABOVE", False)};
     XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(states), 4);
+                    reinterpret_cast<const unsigned char*>(states), above ? 4 : 3);
     const unsigned long all = 0xFFFFFFFF;
     XChangeProperty(display, window, desktop, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&all), 1);
@@ -46,7 +45,7 @@ void markStickyAbove(QWidget* panel) {
 
 // The same asked of a mapped window, as the standard's client messages: covers a window manager that
 // had not yet finished with an earlier unmap when the properties above were written.
-void askStickyAbove(QWidget* panel) {
+void askSticky(QWidget* panel, bool above) {
     XDisplayPtr display = X11Display::open();
     if (!display) return;
     const Window window = Window(panel->winId());
@@ -64,7 +63,7 @@ void askStickyAbove(QWidget* panel) {
                    &event);
     };
     send("_NET_WM_STATE", 1 /* add */, long(XInternAtom(display, "_NET_WM_STATE_STICKY", False)),
-         long(XInternAtom(display, "_NET_WM_STATE_ABOVE", False)));
+         above ? long(XInternAtom(display, "_NET_WM_STATE_ABOVE", False)) : 0L);
     send("_NET_WM_DESKTOP", long(0xFFFFFFFF), 1, 0);
     XFlush(display);
     XCloseDisplay(display);
@@ -95,10 +94,10 @@ void passClicksThroughFrame(QWidget* panel) {
 // Waits for the panel's next exposure (it is mapped then) and asks once.
 class AskWhenMapped final : public QObject {
 public:
-    explicit AskWhenMapped(QWidget* panel) : QObject(panel), panel_(panel) {}
+    AskWhenMapped(QWidget* panel, bool above) : QObject(panel), panel_(panel), above_(above) {}
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Expose && panel_->windowHandle() && panel_->windowHandle()->isExposed()) {
-            askStickyAbove(panel_);
+            askSticky(panel_, above_);
             if (panel_->windowFlags() & Qt::WindowTransparentForInput) passClicksThroughFrame(panel_);
             deleteLater();
         }
@@ -107,6 +106,7 @@ public:
 
 private:
     QWidget* panel_;
+    bool above_;
 };
 }  // namespace
 
@@ -125,13 +125,16 @@ void prepare(QWidget* panel) {
 }
 
 void present(QWidget* panel) {
-    // A window manager drops the state of a window it no longer shows: give it again at every map.
-    if (!panel->isVisible() && onX11()) {
-        markStickyAbove(panel);
-        if (QWindow* window = panel->windowHandle()) window->installEventFilter(new AskWhenMapped(panel));
-    }
+    onEveryDesktop(panel, true);
     panel->show();
     panel->raise();
+}
+
+void onEveryDesktop(QWidget* window, bool above) {
+    // A window manager drops the state of a window it no longer shows: give it again at every map.
+    if (window->isVisible() || !onX11()) return;
+    markSticky(window, above);
+    if (QWindow* handle = window->windowHandle()) handle->installEventFilter(new AskWhenMapped(window, above));
 }
 
 bool compositing() {

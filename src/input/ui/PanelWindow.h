@@ -10,6 +10,9 @@ namespace PanelWindow {
 void prepare(QWidget* panel);
 // Shows the panel without activating anything, keeps it above, on every desktop.
 void present(QWidget* panel);
+// Asks that a window about to be shown stand on every desktop, and above the others with `above`; call
+// before each show of a hidden window (a window manager forgets it at every hide).
+void onEveryDesktop(QWidget* window, bool above);
 // Whether a compositing manager runs on the panel's screen (false without X11).
 bool compositing();
 // Cuts the panel to `shape` when there is no compositor (a translucent window needs no cut).

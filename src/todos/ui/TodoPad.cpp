@@ -118,7 +118,10 @@ void TodoPad::applyLevel(bool onTop) {
     if (panel_->windowFlags() == flags) return;
     panel_->setWindowFlags(flags);  // hides the window
     panel_->move(at);
-    if (visible) panel_->show();
+    if (visible) {
+        PanelWindow::onEveryDesktop(panel_, onTop);
+        panel_->show();
+    }
 }
 
 void TodoPad::open(const QString& keyName, bool activate) {
@@ -149,6 +152,8 @@ void TodoPad::open(const QString& keyName, bool activate) {
             panel_->move(frame->topLeft());
     }
     Settings::shared().set(openKey, true);
+    // Like the other floating panels it goes with the user from desktop to desktop.
+    PanelWindow::onEveryDesktop(panel_, model_.onTop());
     if (activate) {
         const std::optional<RunningApp> front = Apps::shared().frontmost();
         if (!front || front->pid != QCoreApplication::applicationPid()) previous_ = front;

@@ -1,7 +1,7 @@
 #pragma once
-// The to-do notepad's window: a small floating panel, above other windows unless unpinned, that takes
-// the keyboard when the user clicks into it. It is made on the first open and then only hidden; its
-// place survives in the settings, and a dictation made into it files its words as to-dos.
+// The to-do notepad's window: a small floating panel on every desktop, above other windows unless
+// unpinned, that takes the keyboard when the user clicks into it. It is made on the first open and then
+// only hidden; its place survives in the settings, and a dictation made into it files its words as to-dos.
 #include <QPointer>
 #include <QRect>
 #include <QString>

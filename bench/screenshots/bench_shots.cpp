@@ -1,5 +1,5 @@
 // The Screenshots page over 2,000 kept shots: its first paint and one search keystroke; and reading
-// the words of a 1920 × 1080 screen full of text.
+// the words of a 1920 × 1080 screen full of text and of a small grabbed area.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -71,24 +71,38 @@ void SearchKeystrokeOn2000Shots(benchmark::State& state) {
 }
 BENCHMARK(SearchKeystrokeOn2000Shots)->Unit(benchmark::kMillisecond);
 
+// A white picture with 14-pixel black text, each line at its place.
+QImage textPicture(QSize size, const QList<QPair<QPoint, QString>>& lines) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter p(&picture);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    for (const auto& [at, text] : lines) p.drawText(at, text);
+    return picture;
+}
+
 void ReadAFullHdScreenOfText(benchmark::State& state) {
-    QImage screen(1920, 1080, QImage::Format_RGB32);
-    screen.fill(Qt::white);
-    {
-        QPainter p(&screen);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(14);
-        p.setFont(font);
-        p.setPen(Qt::black);
-        for (int line = 0; line < 50; ++line)
-            for (int col = 0; col < 2; ++col)
-                p.drawText(40 + col * 950, 30 + line * 20,
-                           QStringLiteral("Line %1: the meeting on Thursday moved to three o'clock, bring numbers.")
-                               .arg(line * 2 + col));
-    }
+    QList<QPair<QPoint, QString>> lines;
+    for (int line = 0; line < 50; ++line)
+        for (int col = 0; col < 2; ++col)
+            lines.append({QPoint(40 + col * 950, 30 + line * 20),
+                          QStringLiteral("Line %1: the meeting on Thursday moved to three o'clock, bring numbers.")
+                              .arg(line * 2 + col)});
+    const QImage screen = textPicture(QSize(1920, 1080), lines);
     for (auto _ : state) benchmark::DoNotOptimize(TextReader::readNow(screen));
 }
 BENCHMARK(ReadAFullHdScreenOfText)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A small area dragged for its words: here loading the model would cost as much as the reading.
+void ReadASmallGrab(benchmark::State& state) {
+    const QImage grab = textPicture(QSize(600, 120), {{QPoint(20, 40), QStringLiteral("Order 4471 ships on Monday")},
+                                                      {QPoint(20, 80), QStringLiteral("reply to orders@example.com")}});
+    for (auto _ : state) benchmark::DoNotOptimize(TextReader::readNow(grab));
+}
+BENCHMARK(ReadASmallGrab)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "screenshots/TextReader.h"
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 #include "core/text/IcuRegex.h"
 
@@ -73,6 +75,61 @@ std::optional<QImage> decode(const QByteArray& bytes) {
     return image;
 }
 
+using Engine = std::unique_ptr<tesseract::TessBaseAPI>;
+
+// Loading the English model costs more than reading a small picture, so a loaded engine is kept for the
+// next read. An engine serves one thread at a time: reads at the same moment each take one of their own,
+// and one is kept when they are done.
+class Engines {
+public:
+    static Engines& shared() {
+        static Engines engines;  // ends before the recogniser's own statics, which came first
+        return engines;
+    }
+
+    // None when the model does not load.
+    Engine take() {
+        {
+            std::lock_guard guard(lock_);
+            if (idle_) return std::move(idle_);
+        }
+        auto engine = std::make_unique<tesseract::TessBaseAPI>();
+        if (engine->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) return nullptr;
+        engine->SetVariable("debug_file", "/dev/null");
+        engine->SetPageSegMode(tesseract::PSM_AUTO);
+        return engine;
+    }
+
+    void give(Engine engine) {
+        engine->Clear();  // the picture and its results go; the model stays
+        std::lock_guard guard(lock_);
+        if (!idle_) idle_ = std::move(engine);
+    }
+
+private:
+    std::mutex lock_;
+    Engine idle_;
+};
+
+// The line boxes of one picture, read with a loaded engine.
+void findLines(tesseract::TessBaseAPI& api, const QImage& image, int resolution, QList<Finding>& out) {
+    api.SetImage(image.constBits(), image.width(), image.height(), 3, int(image.bytesPerLine()));
+    api.SetSourceResolution(resolution);
+    if (api.Recognize(nullptr) != 0) return;
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it) return;
+    const double w = image.width(), h = image.height();
+    do {
+        std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+        if (!text) continue;
+        const QString line = QString::fromUtf8(text.get()).trimmed();
+        if (line.isEmpty()) continue;
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) continue;
+        out.append({QRectF(left / w, 1.0 - bottom / h, (right - left) / w, (bottom - top) / h), line});
+    } while (it->Next(tesseract::RIL_TEXTLINE));
+}
+
 template <typename Input>
 void readAsync(Input input, QObject* context, Done done) {
     QPointer<QObject> guard(context);
@@ -94,26 +151,14 @@ QList<Finding> recognise(const QImage& source) {
     const QImage image =
         (small ? source.scaled(source.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : source)
             .convertToFormat(QImage::Format_RGB888);
-    auto api = std::make_unique<tesseract::TessBaseAPI>();
-    if (api->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) return out;
-    api->SetVariable("debug_file", "/dev/null");
-    api->SetPageSegMode(tesseract::PSM_AUTO);
-    api->SetImage(image.constBits(), image.width(), image.height(), 3, int(image.bytesPerLine()));
-    api->SetSourceResolution(small ? 192 : 96);
-    if (api->Recognize(nullptr) != 0) return out;
-    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
-    if (!it) return out;
-    const double w = image.width(), h = image.height();
-    do {
-        std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-        if (!text) continue;
-        const QString line = QString::fromUtf8(text.get()).trimmed();
-        if (line.isEmpty()) continue;
-        int left = 0, top = 0, right = 0, bottom = 0;
-        if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) continue;
-        out.append({QRectF(left / w, 1.0 - bottom / h, (right - left) / w, (bottom - top) / h), line});
-    } while (it->Next(tesseract::RIL_TEXTLINE));
-    api->End();
+    // Tesseract splits each network step over a team of OpenMP threads that spin while they wait: no
+    // faster on one picture, three times the processor time, and on a busy machine the spinning starves
+    // the thread doing the work, so that reads crawl. One thread does it all here.
+    omp_set_max_active_levels(0);
+    Engine api = Engines::shared().take();
+    if (!api) return out;
+    findLines(*api, image, small ? 192 : 96, out);
+    Engines::shared().give(std::move(api));
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <thread>
 
 #include "screenshots/TextReader.h"
 
@@ -119,6 +120,31 @@ TEST(TextReaderRecognition, ABlankPictureOrBytesThatAreNoPictureYieldNothing) {
     EXPECT_EQ(TextReader::readNow(png(page({}))), std::nullopt);
     EXPECT_EQ(TextReader::readNow(QByteArray("no picture here")), std::nullopt);
     EXPECT_EQ(TextReader::readNow(QImage()), std::nullopt);
+}
+
+// The engine outlives a read: the next picture must come out on its own, and reads on two threads at
+// once must neither share an engine nor mix their words.
+TEST(TextReaderRecognition, ReadsOneAfterAnotherAndAtTheSameTimeStayApart) {
+    const QImage fox = page({"The quick brown fox", "jumps over the lazy dog"});
+    const QImage invoice = page({"Invoice number seven", "due on Thursday"});
+    const auto foxAlone = TextReader::readNow(fox);
+    const auto invoiceAlone = TextReader::readNow(invoice);
+    ASSERT_TRUE(foxAlone && invoiceAlone);
+    EXPECT_FALSE(invoiceAlone->contains("fox")) << invoiceAlone->toStdString();
+    EXPECT_TRUE(invoiceAlone->contains("Thursday")) << invoiceAlone->toStdString();
+    EXPECT_EQ(TextReader::readNow(fox), foxAlone);
+
+    std::optional<QString> a[2], b[2];
+    std::thread one([&] {
+        for (auto& r : a) r = TextReader::readNow(fox);
+    });
+    std::thread two([&] {
+        for (auto& r : b) r = TextReader::readNow(invoice);
+    });
+    one.join();
+    two.join();
+    for (const auto& r : a) EXPECT_EQ(r, foxAlone);
+    for (const auto& r : b) EXPECT_EQ(r, invoiceAlone);
 }
 
 }  // namespace

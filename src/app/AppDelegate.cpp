@@ -86,7 +86,9 @@ AppDelegate::AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std
     seams_.fixer = std::make_unique<FixBar>();
     seams_.bubble = std::make_unique<WordBubbleSlot>();
     YourWordsPane::setGrowPage([](QWidget* parent) -> QWidget* { return new VocabularyPane(true, parent); });
-    seams_.meetings = std::make_unique<CallMeetings>();
+    seams_.meetings =
+        std::make_unique<CallMeetings>([this](const QString& name) { sound(name); },
+                                       [this] { return seams_.screenRec && seams_.screenRec->isActive(); });
     // A meeting records what the computer plays, which would carry our own sounds too.
     sounds_->setMutedWhile([this] { return seams_.meetings->isRecording(); });
     seams_.inPlaceFix = std::make_unique<InPlaceWatch>();

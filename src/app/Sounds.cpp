@@ -20,6 +20,7 @@ const QList<std::pair<QString, QString>>& Sounds::table() {
         {QStringLiteral("off"), QStringLiteral("device-removed")},       // cancelled, file deleted
         {QStringLiteral("Grab"), QStringLiteral("camera-shutter")},      // a screenshot was kept
         {QStringLiteral("Tink"), QStringLiteral("bell")},                // a screen recording has started
+        {QStringLiteral("Glass"), QStringLiteral("message")},            // a call was noticed
     };
     return rows;
 }

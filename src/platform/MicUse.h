@@ -1,0 +1,14 @@
+#pragma once
+// Whether another program records from the default microphone: a call application holding it open is
+// what call detection looks for. The program's own recordings (dictation, meetings, narration) never count.
+class MicUse {
+public:
+    virtual ~MicUse() = default;
+    // The latest answer; never waits for the sound server (the answer is kept up to date elsewhere).
+    virtual bool inUse() = 0;
+
+    // The service in use (the desktop's sound server unless a test installed another).
+    static MicUse& shared();
+    // Installs `use` (not owned); nullptr goes back to the sound server.
+    static void setShared(MicUse* use);
+};

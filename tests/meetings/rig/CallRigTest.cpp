@@ -1,0 +1,142 @@
+// Call detection on the desktop rig with the real services: a window of a call application's class,
+// another program recording from the default microphone (parec) on the rig's sound server, and the real
+// prompt window, clicked as the user would.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/LiveState.h"
+#include "core/Settings.h"
+#include "meetings/CallWatch.h"
+#include "meetings/MeetingController.h"
+#include "meetings/MeetingStore.h"
+#include "meetings/ui/CallPrompt.h"
+#include "platform/MicUse.h"
+#include "support/AudioRig.h"
+#include "support/CallAppWindow.h"
+#include "support/Desktop.h"
+#include "support/TargetApp.h"
+#include "support/TestHome.h"
+#include "support/WaitFor.h"
+#include "support/XDriver.h"
+
+namespace {
+
+class CallRigTest : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        rig = Desktop::current();
+        ASSERT_TRUE(rig);
+        ASSERT_TRUE(rig->audio()) << rig->error().toStdString();
+        ASSERT_TRUE(zoom.open("zoom", "zoom"));
+        target = rig->target();
+        ASSERT_TRUE(target) << rig->error().toStdString();
+        ASSERT_TRUE(waitServing([&] { return rig->activate(target->pid()) && rig->activePid() == target->pid(); }, 30));
+        store = std::make_unique<MeetingStore>(MeetingStore::file(), MeetingStore::dir());
+        controller = std::make_unique<MeetingController>(*store);
+        CallWatch::Parts parts;
+        parts.makePrompt = [this] {
+            auto panel = std::make_unique<CallPromptPanel>();
+            panel_ = panel.get();
+            return panel;
+        };
+        parts.sound = [this](const QString& name) { sounds << name; };
+        watch = std::make_unique<CallWatch>(*controller, live, std::move(parts));
+    }
+    void TearDown() override {
+        stopRecording();
+        watch.reset();
+        if (controller) controller->stop();
+        controller.reset();
+        store.reset();
+        HomeTest::TearDown();
+    }
+    void startRecording() {
+        parec.setStandardOutputFile(QProcess::nullDevice());
+        parec.start("parec", {"--raw", "--format=s16le", "--rate=16000", "--channels=1"});
+        ASSERT_TRUE(parec.waitForStarted(5000));
+        ASSERT_TRUE(waitServing([] { return MicUse::shared().inUse(); }, 15)) << "the sound server shows it";
+    }
+    void stopRecording() {
+        if (parec.state() == QProcess::NotRunning) return;
+        parec.kill();
+        parec.waitForFinished(5000);
+        waitServing([] { return !MicUse::shared().inUse(); }, 15);
+    }
+    CallPrompt* card() { return watch->prompting() && panel_ ? panel_->card() : nullptr; }
+    // Clicks `button` through the X server, as a pointer would.
+    void click(QPushButton* button) {
+        const QPoint at = button->mapToGlobal(button->rect().center());
+        ASSERT_TRUE(XDriver::xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}));
+    }
+
+    Desktop* rig = nullptr;
+    TargetApp* target = nullptr;
+    CallAppWindow zoom;
+    QProcess parec;
+    LiveState live;
+    std::unique_ptr<MeetingStore> store;
+    std::unique_ptr<MeetingController> controller;
+    std::unique_ptr<CallWatch> watch;
+    CallPromptPanel* panel_ = nullptr;
+    QStringList sounds;
+};
+
+TEST_F(CallRigTest, ACallRaisesThePromptWithoutTakingTheFocusAndNotNowHoldsUntilTheMicrophoneIsFree) {
+    watch->lookForCall();
+    EXPECT_FALSE(watch->prompting()) << "a call application alone is no call";
+
+    startRecording();
+    watch->lookForCall();
+    ASSERT_TRUE(card());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(card(), 15000));
+    EXPECT_EQ(card()->findChild<QLabel*>("line")->text(), "Zoom call started");
+    EXPECT_EQ(sounds, QStringList{"Glass"});
+    QThread::msleep(300);
+    EXPECT_EQ(rig->activePid(), target->pid()) << "the application in front stays in front";
+
+    click(card()->laterButton());
+    ASSERT_TRUE(waitServing([&] { return !watch->prompting(); }, 15));
+    EXPECT_EQ(rig->activePid(), target->pid()) << "clicking the card took no focus";
+    for (int i = 0; i < 2; ++i) watch->lookForCall();
+    EXPECT_FALSE(watch->prompting()) << "not now, for the rest of this call";
+
+    stopRecording();
+    watch->lookForCall();
+    EXPECT_FALSE(watch->snoozedUntilMicFree());
+    startRecording();
+    watch->lookForCall();
+    EXPECT_TRUE(watch->prompting()) << "the next call prompts again";
+    stopRecording();
+    watch->lookForCall();
+    EXPECT_FALSE(watch->prompting()) << "the microphone free takes it away";
+}
+
+TEST_F(CallRigTest, TakeNotesRecordsTheCallFromTheRealSoundServer) {
+    startRecording();
+    watch->lookForCall();
+    ASSERT_TRUE(card());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(card(), 15000));
+    click(card()->takeButton());
+    ASSERT_TRUE(waitServing([&] { return controller->isRecording() || controller->error(); }, 30));
+    ASSERT_TRUE(controller->isRecording()) << controller->error().value_or("").toStdString();
+    EXPECT_FALSE(watch->prompting());
+    EXPECT_EQ(store->get(*controller->active())->app, "Zoom");
+    // Our own two streams now record from the microphone and the computer's sound; only parec counts.
+    stopRecording();
+    EXPECT_FALSE(MicUse::shared().inUse());
+}
+
+TEST_F(CallRigTest, WithDetectionSwitchedOffNoPromptComes) {
+    Settings::shared().set("autoDetectMeetings", false);
+    startRecording();
+    for (int i = 0; i < 3; ++i) watch->lookForCall();
+    EXPECT_FALSE(watch->prompting());
+    EXPECT_TRUE(sounds.isEmpty());
+}
+
+}  // namespace

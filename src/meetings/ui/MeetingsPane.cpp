@@ -20,6 +20,7 @@
 #include "look/SmallSwitch.h"
 #include "look/Symbol.h"
 #include "look/Theme.h"
+#include "meetings/CallWatch.h"
 #include "meetings/MeetingController.h"
 #include "meetings/MeetingExport.h"
 #include "meetings/MeetingStore.h"
@@ -171,7 +172,7 @@ MeetingsPane::MeetingsPane(MeetingStore& store, MeetingController& controller, Q
     idleColumn->addLayout(idleTop);
     auto* switchRow = new QHBoxLayout;
     switchRow->setSpacing(8);
-    auto* toggle = new SmallSwitch(Settings::shared().boolean(autoDetectKey, true));
+    auto* toggle = new SmallSwitch(CallWatch::on());
     toggle->setAccessibleName(QStringLiteral("Offer to take notes when a Teams, Zoom, FaceTime or phone call starts"));
     autoDetect_ = toggle;
     connect(toggle, &QAbstractButton::toggled, this, [](bool on) { Settings::shared().set(autoDetectKey, on); });

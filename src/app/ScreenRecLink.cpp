@@ -3,13 +3,13 @@
 #include "screenrec/ScreenRecorder.h"
 #include "screenrec/ui/RecChooser.h"
 #include "screenrec/ui/RecControl.h"
-#include "screenrec/ui/RecToast.h"
+#include "screenshots/ui/ShotToast.h"
 
 ScreenRecLink::ScreenRecLink(std::function<void(const QString&)> sound) {
     ScreenRecorder& recorder = ScreenRecorder::shared();
     recorder.sound = std::move(sound);
     recorder.toast = [](const QString& title, const QString& detail, bool settings) {
-        RecToast::show(title, detail, settings);
+        ShotToast::shared().message(title, detail.isEmpty() ? std::nullopt : std::optional<QString>(detail), settings);
     };
     // The control panel is made with the first recording and follows the recorder from then on.
     QObject::connect(&recorder, &ScreenRecorder::panelShown, &recorder, [] { RecControl::shared().showPanel(); });

@@ -31,7 +31,7 @@
 #include "look/Theme.h"
 #include "screenrec/RecordingStore.h"
 #include "screenrec/TrainingGuide.h"
-#include "screenrec/ui/RecToast.h"
+#include "screenshots/ui/ShotToast.h"
 #include "window/ui/PageBits.h"
 
 using PageBits::label;
@@ -299,7 +299,7 @@ void RecordingDetail::exportGuide() {
     if (TrainingGuide::exportTo(*r, dialog.selectedFiles().first(), error)) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(dialog.selectedFiles().first()));
     } else {
-        RecToast::show(QStringLiteral("Couldn't export the guide"), error);
+        ShotToast::shared().message(QStringLiteral("Couldn't export the guide"), error, false);
     }
 }
 

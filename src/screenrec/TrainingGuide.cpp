@@ -15,9 +15,9 @@
 #include "core/Files.h"
 #include "core/Log.h"
 #include "core/Uuid.h"
+#include "meetings/MeetingNotes.h"
 #include "model/LocalModel.h"
 #include "screenrec/MovieFile.h"
-#include "screenrec/NarrationTranscriber.h"
 #include "screenrec/RecordingStore.h"
 
 namespace TrainingGuide {
@@ -263,8 +263,7 @@ void makeNow(const ScreenRecording& r) {
     if (r.narration) {
         if (const auto voice = RecordingStore::fileOf(r, *r.narration)) {
             if (!QFileInfo::exists(*voice)) extractVoice(*movie, *voice);
-            if (QFileInfo::exists(*voice))
-                lines = NarrationTranscriber::transcribeSegments(*voice, QStringLiteral("You"));
+            if (QFileInfo::exists(*voice)) lines = MeetingNotes::transcribeSegments(*voice, QStringLiteral("You"));
         }
     }
 

@@ -9,7 +9,7 @@
 #include <QUuid>
 #include <optional>
 
-#include "meetings/Segment.h"
+#include "meetings/Meeting.h"
 #include "screenrec/ScreenRecording.h"
 
 namespace TrainingGuide {

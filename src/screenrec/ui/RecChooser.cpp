@@ -232,6 +232,12 @@ void RecChooser::keyPressEvent(QKeyEvent* event) {
             button->click();
             return;
         }
+        // The first row is the panel's default button. When the window manager activates the panel,
+        // Qt gives the focus to the first switch, so Return must not depend on where the focus is.
+        if (!targets_.isEmpty()) {
+            pick(0);
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QTest>
 #include <QTimeZone>
 
 #include "core/Settings.h"
@@ -143,6 +145,38 @@ TEST_F(ScreenRecViews, TheChooserOffersDisplaysAndOtherProgramsOrdinaryWindows) 
     EXPECT_FALSE(chooser.isVisible());
     EXPECT_TRUE(recorder.isActive());
     EXPECT_EQ(recorder.countdown(), 3);
+}
+
+TEST_F(ScreenRecViews, ReturnRecordsTheFirstRowWhereverTheFocusIsButOnCancel) {
+    {
+        RecChooser chooser(recorder);
+        chooser.showChooser();
+        ASSERT_TRUE(waitServing([&] { return !chooser.rows().isEmpty() && chooser.isActiveWindow(); }, 5));
+        QPushButton* cancel = nullptr;
+        for (QPushButton* b : chooser.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Cancel")) cancel = b;
+        ASSERT_TRUE(cancel);
+        // Return on Cancel closes the panel and starts nothing.
+        cancel->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), cancel);
+        QTest::keyClick(cancel, Qt::Key_Return);
+        EXPECT_FALSE(chooser.isVisible());
+        EXPECT_FALSE(recorder.isActive());
+    }
+    // The window manager hands the panel the focus on its first switch: Return still records the whole
+    // screen.
+    RecChooser chooser(recorder);
+    chooser.showChooser();
+    ASSERT_TRUE(waitServing([&] { return !chooser.rows().isEmpty() && chooser.isActiveWindow(); }, 5));
+    auto* narrate = chooser.findChild<QCheckBox*>();
+    ASSERT_TRUE(narrate);
+    narrate->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), narrate);
+    QTest::keyClick(narrate, Qt::Key_Return);
+    EXPECT_FALSE(chooser.isVisible());
+    EXPECT_TRUE(recorder.isActive());
+    EXPECT_EQ(recorder.countdown(), 3);
+    EXPECT_FALSE(narrate->isChecked());  // Return is not the switch's key
 }
 
 TEST_F(ScreenRecViews, AChooserThatCannotReadTheDesktopSaysWhy) {

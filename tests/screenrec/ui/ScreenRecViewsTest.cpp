@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimeZone>
 
 #include "core/Settings.h"
@@ -60,7 +61,11 @@ protected:
     }
     void TearDown() override {
         if (recorder.isActive()) recorder.stop();
+        // A stopped recording finishes its movie and then makes its guide on worker threads, both
+        // writing to the store: let them end before the store goes.
+        QThreadPool::globalInstance()->waitForDone();
         waitServing([] { return false; }, 0.2);
+        QThreadPool::globalInstance()->waitForDone();
         RecordingStore::resetForTests();
         ShotsNav::shared().resetForTests();
     }

@@ -1,10 +1,10 @@
 #include "platform/x11/X11RunningApps.h"
 
 #include <QFile>
-#include <vector>
 
 #include "core/Log.h"
 #include "platform/x11/X11Display.h"
+#include "platform/x11/X11Properties.h"
 
 // X11 last: its macros break Qt headers included after it.
 #include <X11/Xatom.h>
@@ -14,24 +14,6 @@
 namespace {
 
 RunningApps* installedApps = nullptr;
-
-std::vector<unsigned long> cardinals(Display* display, Window window, const char* name, Atom type) {
-    Atom property = XInternAtom(display, name, False);
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> values;
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format, &count, &after,
-                           &data) == Success &&
-        data && format == 32) {
-        const auto* longs = reinterpret_cast<const unsigned long*>(data);
-        values.assign(longs, longs + count);
-    }
-    if (data) XFree(data);
-    return values;
-}
-
 }  // namespace
 
 RunningApps& RunningApps::shared() {
@@ -66,12 +48,12 @@ QString X11RunningApps::processName(qint64 pid) {
 QList<AppWindow> X11RunningApps::windows() {
     QList<AppWindow> out;
     if (!ready()) return out;
-    const auto managed = cardinals(display_, DefaultRootWindow(display_), "_NET_CLIENT_LIST", XA_WINDOW);
+    const auto managed = X11Properties::longs(display_, DefaultRootWindow(display_), "_NET_CLIENT_LIST", XA_WINDOW);
     for (unsigned long window : managed) {
         AppWindow row;
         // A window may go away between the list and its properties: it is left out then.
         const int error = X11Display::trapErrors(display_, [&] {
-            const auto pid = cardinals(display_, Window(window), "_NET_WM_PID", XA_CARDINAL);
+            const auto pid = X11Properties::longs(display_, Window(window), "_NET_WM_PID", XA_CARDINAL);
             if (!pid.empty()) row.pid = qint64(pid.front());
             XClassHint hint{nullptr, nullptr};
             if (XGetClassHint(display_, Window(window), &hint)) {

@@ -22,6 +22,7 @@
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
 #include "support/XDriver.h"
+#include "support/XWindowState.h"
 
 namespace {
 
@@ -98,6 +99,11 @@ TEST_F(CallRigTest, ACallRaisesThePromptWithoutTakingTheFocusAndNotNowHoldsUntil
     EXPECT_EQ(sounds, QStringList{"Glass"});
     QThread::msleep(300);
     EXPECT_EQ(rig->activePid(), target->pid()) << "the application in front stays in front";
+    // Above the others, on every desktop, and asking for no keyboard input.
+    const XWindowState x;
+    const Window window = Window(card()->winId());
+    EXPECT_TRUE(Desktop::waitFor([&] { return x.everywhere(window) && x.hasState(window, "_NET_WM_STATE_ABOVE"); }));
+    EXPECT_TRUE(x.refusesInput(window));
 
     click(card()->laterButton());
     ASSERT_TRUE(waitServing([&] { return !watch->prompting(); }, 15));

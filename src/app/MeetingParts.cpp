@@ -22,6 +22,7 @@ void CallMeetings::watchForCalls() {
 }
 
 bool CallMeetings::isRecording() const { return MeetingController::shared().isRecording(); }
+std::optional<QUuid> CallMeetings::active() const { return MeetingController::shared().active(); }
 void CallMeetings::start(const QString& app) { MeetingController::shared().start(app); }
 void CallMeetings::stop() { MeetingController::shared().stop(); }
 std::optional<QString> CallMeetings::error() const { return MeetingController::shared().error(); }

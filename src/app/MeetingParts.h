@@ -16,6 +16,7 @@ public:
     ~CallMeetings() override;
     void watchForCalls() override;
     bool isRecording() const override;
+    std::optional<QUuid> active() const override;
     void start(const QString& app) override;
     void stop() override;
     std::optional<QString> error() const override;

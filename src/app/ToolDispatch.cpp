@@ -218,8 +218,10 @@ void ToolDispatch::translate() {
 void ToolDispatch::meetings() {
     MeetingsSeam& meeting = *app_.seams().meetings;
     if (meeting.isRecording()) {
+        const std::optional<QUuid> stopped = meeting.active();
         meeting.stop();
         message(QStringLiteral("Meeting stopped · writing the notes"));
+        showMeeting(stopped);
         return;
     }
     meeting.start(arsenalTarget_ ? arsenalTarget_->name : QString());
@@ -232,6 +234,7 @@ void ToolDispatch::meetings() {
         if (!app) return;
         if (app_.seams().meetings->isRecording()) {
             message(QStringLiteral("Recording the meeting · both sides"));
+            showMeeting(app_.seams().meetings->active());
             *wait = nullptr;
             return;
         }
@@ -251,6 +254,13 @@ void ToolDispatch::meetings() {
     Clock::shared().after(0.1, [wait] {
         if (*wait) (*wait)();
     });
+}
+
+void ToolDispatch::showMeeting(const std::optional<QUuid>& id) {
+    if (!id || !ShotsNav::follow()) return;
+    ShotsNav::shared().setOpenMeeting(id);
+    ShotsNav::shared().setPane(Pane::meetings);
+    app_.openMain();
 }
 
 void ToolDispatch::keystroke(const QString& id) {

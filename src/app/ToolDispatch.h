@@ -5,6 +5,7 @@
 // interface in Seams. Event loop only.
 #include <QDateTime>
 #include <QString>
+#include <QUuid>
 #include <optional>
 
 #include "platform/Apps.h"
@@ -40,6 +41,8 @@ private:
     void massage();
     void translate();
     void meetings();
+    // Opens the main window on this meeting's page, when finished tools may open it.
+    void showMeeting(const std::optional<QUuid>& id);
     void keystroke(const QString& id);
 
     AppDelegate& app_;

@@ -16,6 +16,7 @@
 #include "support/AudioRig.h"
 #include "support/Desktop.h"
 #include "support/ParluneApp.h"
+#include "support/ShownNames.h"
 #include "support/StandInOllama.h"
 #include "support/TargetApp.h"
 #include "support/TestHome.h"
@@ -71,6 +72,7 @@ TEST_F(MeetingE2ETest, AMeetingFromTheTrayIsRecordedStoredTranscribedAndWrittenU
     QProcessEnvironment env;
     env.insert("PARLUNE_ENGINE", "ollama");
     env.insert("PARLUNE_OLLAMA_BASE", ollama.base());
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     ParluneApp parlune;
     ASSERT_TRUE(parlune.start(env, true)) << ParluneApp::logText().toStdString();
     ASSERT_TRUE(ParluneApp::waitForLine(QStringLiteral("input monitoring (letters): allowed"), 30));
@@ -113,6 +115,16 @@ TEST_F(MeetingE2ETest, AMeetingFromTheTrayIsRecordedStoredTranscribedAndWrittenU
         EXPECT_TRUE(QFileInfo::exists(QDir(Paths::file("meetings")).filePath(*name))) << name->toStdString();
     }
     EXPECT_TRUE(ParluneApp::logText().contains(QStringLiteral(" meeting ") + Uuid::text(done.id) + ": you "));
+
+    // The stop opened the main window on the meeting's page, which took the notes as they came.
+    QStringList shown;
+    EXPECT_TRUE(waitServing(
+        [&] {
+            shown = ShownNames::names(parlune.pid());
+            return shown.contains("The speaker asked for questions.") && shown.contains("Delete meeting and audio");
+        },
+        30))
+        << shown.join(" | ").toStdString();
 }
 
 }  // namespace

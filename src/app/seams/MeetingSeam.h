@@ -1,6 +1,7 @@
 #pragma once
 // What the controller uses of meeting capture. The do-nothing form looks for no call and never records.
 #include <QString>
+#include <QUuid>
 #include <optional>
 
 class MeetingsSeam {
@@ -9,6 +10,8 @@ public:
     // The repeating call detection, started once at launch.
     virtual void watchForCalls() {}
     virtual bool isRecording() const { return false; }
+    // The meeting being recorded.
+    virtual std::optional<QUuid> active() const { return std::nullopt; }
     virtual void start(const QString& app) { (void)app; }
     virtual void stop() {}
     // The message of the last start that failed; none after a start that worked.

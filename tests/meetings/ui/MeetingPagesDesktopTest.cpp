@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QTimeZone>
-#include <functional>
 
 #include "core/Files.h"
 #include "core/Paths.h"
@@ -15,37 +14,15 @@
 #include "platform/Accessibility.h"
 #include "support/Desktop.h"
 #include "support/ParluneApp.h"
+#include "support/ShownNames.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
 #include "support/XDriver.h"
 
 namespace {
 
-struct Shown {
-    QString name;
-    QRect frame;
-};
-
-// Every named element of the program's active window, with where it is on the screen.
-QList<Shown> shown(qint64 pid) {
-    QList<Shown> out;
-    const AxRef window = Accessibility::shared().activeWindow(pid);
-    if (!window) return out;
-    std::function<void(const AxRef&, int)> walk = [&](const AxRef& e, int depth) {
-        if (depth > 40) return;
-        const QString name = e->title();
-        if (!name.isEmpty()) out.append({name, e->frame().value_or(QRect())});
-        for (const AxRef& child : e->children(400)) walk(child, depth + 1);
-    };
-    walk(window, 0);
-    return out;
-}
-
-std::optional<Shown> find(qint64 pid, const QString& name) {
-    for (const Shown& s : shown(pid))
-        if (s.name == name && s.frame.width() > 0) return s;
-    return std::nullopt;
-}
+using ShownNames::find;
+using ShownNames::Shown;
 
 bool click(const QRect& frame) {
     const QPoint at = frame.center();
@@ -101,9 +78,7 @@ TEST_F(MeetingPagesDesktopTest, TheMeetingsPageListsAStoredMeetingAndOpensItWith
     ASSERT_TRUE(click(row->frame));
     ASSERT_TRUE(waitServing([&] { return find(parlune.pid(), "Delete meeting and audio").has_value(); }, 30))
         << "the meeting's page did not open";
-    const QList<Shown> page = shown(parlune.pid());
-    QStringList names;
-    for (const Shown& s : page) names << s.name;
+    const QStringList names = ShownNames::names(parlune.pid());
     for (const QString& wanted :
          {QStringLiteral("We agreed to launch on Monday."), QStringLiteral("Launch on Monday"),
           QStringLiteral("Write the announcement"), QStringLiteral("Full transcript (2 lines)")})

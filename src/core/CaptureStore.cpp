@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QThread>
 
 #include "core/Files.h"
 #include "core/Log.h"
@@ -39,52 +38,23 @@ CaptureStore::CaptureStore(QString capturesPath, QString historyPath, QString au
     : QObject(parent),
       capturesPath_(std::move(capturesPath)),
       historyPath_(std::move(historyPath)),
-      audioFolder_(std::move(audioFolder)) {
+      audioFolder_(std::move(audioFolder)),
+      saves_(io(), saveDelay) {
     const auto bytes = Files::read(capturesPath_);
     std::optional<QList<Capture>> decoded = bytes ? CaptureFile::decode(*bytes) : std::nullopt;
     if (decoded) {
         captures_ = std::move(*decoded);
         return;
     }
-    // A missing file is the normal first run. One that exists but cannot be read or decoded is kept
-    // aside, and when that fails it is never written over.
-    if (!bytes && !QFileInfo::exists(capturesPath_)) return;
-    if (!Paths::setAside(capturesPath_)) {
-        writable_ = false;
-        slog(QStringLiteral("captures: the archive will not be saved this run"));
-    }
+    writable_ =
+        StoreSaves::mayWriteOver(capturesPath_, QStringLiteral("captures: the archive will not be saved this run"));
 }
 
-CaptureStore::~CaptureStore() {
-    if (pending_) pending_->cancel();
-}
-
-bool CaptureStore::onOwnThread() const { return QThread::currentThread() == thread(); }
-
-void CaptureStore::post(std::function<void()> work) {
-    {
-        QMutexLocker lock(&queuedMutex_);
-        queued_.push_back(std::move(work));
-    }
-    QMetaObject::invokeMethod(this, &CaptureStore::runQueued, Qt::QueuedConnection);
-}
-
-void CaptureStore::runQueued() {
-    for (;;) {
-        std::function<void()> next;
-        {
-            QMutexLocker lock(&queuedMutex_);
-            if (queued_.empty()) return;
-            next = std::move(queued_.front());
-            queued_.pop_front();
-        }
-        next();
-    }
-}
+CaptureStore::~CaptureStore() = default;
 
 void CaptureStore::add(Capture capture) {
-    if (!onOwnThread()) {
-        post([this, capture = std::move(capture)]() mutable { add(std::move(capture)); });
+    if (!posts_.onOwnThread()) {
+        posts_.post([this, capture = std::move(capture)]() mutable { add(std::move(capture)); });
         return;
     }
     captures_.prepend(capture);
@@ -94,8 +64,8 @@ void CaptureStore::add(Capture capture) {
 }
 
 void CaptureStore::update(const QUuid& id, std::function<void(Capture&)> change) {
-    if (!onOwnThread()) {
-        post([this, id, change = std::move(change)]() mutable { update(id, std::move(change)); });
+    if (!posts_.onOwnThread()) {
+        posts_.post([this, id, change = std::move(change)]() mutable { update(id, std::move(change)); });
         return;
     }
     for (Capture& capture : captures_) {
@@ -108,8 +78,8 @@ void CaptureStore::update(const QUuid& id, std::function<void(Capture&)> change)
 }
 
 void CaptureStore::remove(const QUuid& id) {
-    if (!onOwnThread()) {
-        post([this, id] { remove(id); });
+    if (!posts_.onOwnThread()) {
+        posts_.post([this, id] { remove(id); });
         return;
     }
     for (const Capture& capture : std::as_const(captures_)) {
@@ -133,29 +103,19 @@ void CaptureStore::updateMany(const QSet<QUuid>& ids, const std::function<void(C
     emit changed();
 }
 
+std::function<void()> CaptureStore::writeJob() const {
+    // The snapshot shares the data until the live list next changes.
+    return [snapshot = captures_, path = capturesPath_] { writeSnapshot(path, snapshot); };
+}
+
 void CaptureStore::scheduleSave() {
-    if (pending_) pending_->cancel();
-    if (!writable_) {
-        pending_ = Timer();
-        return;
-    }
-    QList<Capture> snapshot = captures_;  // shares the data until the live list next changes
-    QString path = capturesPath_;
-    pending_ = Clock::shared().after(saveDelay, [snapshot = std::move(snapshot), path = std::move(path)] {
-        io().async([snapshot, path] { writeSnapshot(path, snapshot); });
-    });
+    if (writable_) saves_.save(writeJob());
 }
 
 void CaptureStore::flush() {
     // Changes other threads queued just before the quit would otherwise be lost with the event loop.
-    runQueued();
-    if (!pending_) return;
-    pending_->cancel();
-    pending_.reset();
-    if (!writable_) return;
-    const QList<Capture> snapshot = captures_;
-    const QString path = capturesPath_;
-    io().sync([&] { writeSnapshot(path, snapshot); });
+    posts_.runPosted();
+    saves_.flush(writeJob());
 }
 
 void CaptureStore::waitForWrites() { io().drain(); }

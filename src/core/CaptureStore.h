@@ -4,17 +4,15 @@
 // the last change on a background queue, or at once by flush() at quit. Each new capture is also appended
 // to the readable history, which later changes never touch.
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUuid>
-#include <deque>
 #include <functional>
 #include <optional>
 
 #include "core/Capture.h"
-#include "core/Clock.h"
+#include "core/StoreQueue.h"
 
 class CaptureStore : public QObject {
     Q_OBJECT
@@ -51,10 +49,9 @@ signals:
     void changed();
 
 private:
-    bool onOwnThread() const;
-    void post(std::function<void()> work);
-    void runQueued();
     void scheduleSave();
+    // The write of the list as it stands, for the background queue.
+    std::function<void()> writeJob() const;
     void appendHistory(const Capture& capture);
     void write(const QList<Capture>& snapshot) const;
 
@@ -62,10 +59,8 @@ private:
     QString historyPath_;
     QString audioFolder_;
     QList<Capture> captures_;
-    std::optional<Timer> pending_;
     // False when an unreadable captures.json could not be moved aside: it is never written over.
     bool writable_ = true;
-
-    QMutex queuedMutex_;
-    std::deque<std::function<void()>> queued_;  // changes from other threads, oldest first
+    StorePosts posts_{this};
+    StoreSaves saves_;
 };

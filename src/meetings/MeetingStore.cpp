@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <algorithm>
 
 #include "core/Files.h"
@@ -14,6 +13,13 @@
 #include "core/Paths.h"
 #include "core/SerialQueue.h"
 #include "core/Uuid.h"
+
+namespace {
+SerialQueue& io() {
+    static SerialQueue* queue = new SerialQueue(QStringLiteral("parlune.meetings"));  // outlives every store
+    return *queue;
+}
+}  // namespace
 
 MeetingStore& MeetingStore::shared() {
     static MeetingStore* store = [] {
@@ -26,7 +32,7 @@ MeetingStore& MeetingStore::shared() {
 }
 
 MeetingStore::MeetingStore(QString path, QString folder, QObject* parent)
-    : QObject(parent), path_(std::move(path)), folder_(std::move(folder)) {
+    : QObject(parent), path_(std::move(path)), folder_(std::move(folder)), saves_(io()) {
     const auto bytes = Files::read(path_);
     std::optional<QList<Meeting>> decoded = bytes ? MeetingFile::decode(*bytes) : std::nullopt;
     if (decoded) {
@@ -36,17 +42,11 @@ MeetingStore::MeetingStore(QString path, QString folder, QObject* parent)
         meetings_ = std::move(*decoded);
         return;
     }
-    // Only a missing file is the normal first run. One that exists but cannot be read or decoded is
-    // kept aside, and when that fails it is never written over.
-    if (!bytes && !QFileInfo::exists(path_) && !QFileInfo(path_).isSymLink()) return;
-    if (!Paths::setAside(path_)) {
-        writable_ = false;
-        slog(QStringLiteral("meetings: the list will not be saved this run"));
-    }
+    writable_ = StoreSaves::mayWriteOver(path_, QStringLiteral("meetings: the list will not be saved this run"));
 }
 
 MeetingStore::MeetingStore(QList<Meeting> meetings, QObject* parent)
-    : QObject(parent), meetings_(std::move(meetings)) {}
+    : QObject(parent), meetings_(std::move(meetings)), saves_(io()) {}
 
 QString MeetingStore::dir() {
     const QString folder = Paths::file(QStringLiteral("meetings"));
@@ -68,12 +68,9 @@ std::optional<Meeting> MeetingStore::get(const QUuid& id) const {
     return std::nullopt;
 }
 
-bool MeetingStore::onOwnThread() const { return QThread::currentThread() == thread(); }
-
 void MeetingStore::add(Meeting meeting) {
-    if (!onOwnThread()) {
-        QMetaObject::invokeMethod(
-            this, [this, meeting = std::move(meeting)]() mutable { add(std::move(meeting)); }, Qt::QueuedConnection);
+    if (!posts_.onOwnThread()) {
+        posts_.post([this, meeting = std::move(meeting)]() mutable { add(std::move(meeting)); });
         return;
     }
     {
@@ -85,10 +82,8 @@ void MeetingStore::add(Meeting meeting) {
 }
 
 void MeetingStore::update(const QUuid& id, std::function<void(Meeting&)> change) {
-    if (!onOwnThread()) {
-        QMetaObject::invokeMethod(
-            this, [this, id, change = std::move(change)]() mutable { update(id, std::move(change)); },
-            Qt::QueuedConnection);
+    if (!posts_.onOwnThread()) {
+        posts_.post([this, id, change = std::move(change)]() mutable { update(id, std::move(change)); });
         return;
     }
     // The change runs outside the lock, so it may read the store; only this thread writes the list, so
@@ -112,9 +107,8 @@ void MeetingStore::update(const QUuid& id, std::function<void(Meeting&)> change)
 }
 
 void MeetingStore::remove(const QUuid& id) {
-    if (!onOwnThread()) {
-        QMetaObject::invokeMethod(
-            this, [this, id] { remove(id); }, Qt::QueuedConnection);
+    if (!posts_.onOwnThread()) {
+        posts_.post([this, id] { remove(id); });
         return;
     }
     QList<Meeting> gone;
@@ -154,31 +148,19 @@ std::optional<QString> MeetingStore::trackPath(const Meeting& meeting, const QSt
     return QDir(folder()).filePath(name);
 }
 
-namespace {
-SerialQueue& io() {
-    static SerialQueue* queue = new SerialQueue(QStringLiteral("parlune.meetings"));  // outlives every store
-    return *queue;
-}
-}  // namespace
-
 void MeetingStore::save() {
     if (path_.isEmpty() || !writable_) return;
     // The list is shared with the snapshot, not copied: the next change on this thread copies it first.
     // Encoding and writing several megabytes of transcript run on the store's queue, in change order;
     // when changes come faster than writes, only the newest list is written.
+    QList<Meeting> snapshot;
     {
         std::lock_guard hold(mutex_);
-        std::lock_guard later(pending_->mutex);
-        pending_->list = meetings_;
+        snapshot = meetings_;
     }
-    io().async([pending = pending_, path = path_] {
-        std::optional<QList<Meeting>> snapshot;
-        {
-            std::lock_guard hold(pending->mutex);
-            snapshot = std::exchange(pending->list, std::nullopt);
-        }
+    saves_.save([snapshot = std::move(snapshot), path = path_] {
         // A failed write leaves the previous file in place; the next change writes the whole list again.
-        if (snapshot) Files::writeAtomic(path, MeetingFile::encode(*snapshot), true);
+        Files::writeAtomic(path, MeetingFile::encode(snapshot), true);
     });
 }
 

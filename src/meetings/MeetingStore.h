@@ -9,10 +9,10 @@
 #include <QString>
 #include <QUuid>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 
+#include "core/StoreQueue.h"
 #include "meetings/Meeting.h"
 
 class MeetingStore : public QObject {
@@ -56,11 +56,6 @@ signals:
     void changed();
 
 private:
-    struct Pending {
-        std::mutex mutex;
-        std::optional<QList<Meeting>> list;  // the newest list not written yet
-    };
-    bool onOwnThread() const;
     void save();
 
     QString path_;    // empty: saved nowhere
@@ -69,5 +64,6 @@ private:
     bool writable_ = true;
     mutable std::mutex mutex_;  // guards meetings_; changed only on the store's thread
     QList<Meeting> meetings_;
-    std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();
+    StorePosts posts_{this};
+    StoreSaves saves_;
 };

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include "core/Files.h"
 #include "core/Log.h"
@@ -47,8 +46,9 @@ std::optional<QString> RecordingStore::fileOf(const ScreenRecording& recording, 
 RecordingStore::RecordingStore(QString folder, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), file_(QDir(folder_).filePath(QStringLiteral("recordings.json"))) {
     const auto bytes = Files::read(file_);
+    const QString refusal = QStringLiteral("recordings: the index will not be saved this run");
     if (!bytes) {
-        if (QFileInfo::exists(file_) && !Paths::setAside(file_)) writable_ = false;
+        writable_ = StoreSaves::mayWriteOver(file_, refusal);
         return;
     }
     auto decoded = RecordingFile::decode(*bytes);
@@ -62,33 +62,7 @@ RecordingStore::RecordingStore(QString folder, QObject* parent)
     if (decoded && decoded->refused == 0) return;
     // Whatever did not read is kept aside whole before the next save writes only what did.
     if (decoded) slog(QStringLiteral("recordings: %1 records wouldn't read").arg(decoded->refused));
-    if (!Paths::setAside(file_)) {
-        writable_ = false;
-        slog(QStringLiteral("recordings: the index will not be saved this run"));
-    }
-}
-
-bool RecordingStore::onOwnThread() const { return QThread::currentThread() == thread(); }
-
-void RecordingStore::post(std::function<void()> work) {
-    {
-        QMutexLocker lock(&queuedMutex_);
-        queued_.push_back(std::move(work));
-    }
-    QMetaObject::invokeMethod(this, &RecordingStore::runQueued, Qt::QueuedConnection);
-}
-
-void RecordingStore::runQueued() {
-    for (;;) {
-        std::function<void()> next;
-        {
-            QMutexLocker lock(&queuedMutex_);
-            if (queued_.empty()) return;
-            next = std::move(queued_.front());
-            queued_.pop_front();
-        }
-        next();
-    }
+    writable_ = StoreSaves::mayWriteOver(file_, refusal);
 }
 
 std::optional<ScreenRecording> RecordingStore::get(const QUuid& id) const {
@@ -98,8 +72,8 @@ std::optional<ScreenRecording> RecordingStore::get(const QUuid& id) const {
 }
 
 void RecordingStore::add(ScreenRecording recording) {
-    if (!onOwnThread()) {
-        post([this, recording = std::move(recording)]() mutable { add(std::move(recording)); });
+    if (!posts_.onOwnThread()) {
+        posts_.post([this, recording = std::move(recording)]() mutable { add(std::move(recording)); });
         return;
     }
     items_.prepend(std::move(recording));
@@ -108,8 +82,8 @@ void RecordingStore::add(ScreenRecording recording) {
 }
 
 void RecordingStore::update(const QUuid& id, std::function<void(ScreenRecording&)> change) {
-    if (!onOwnThread()) {
-        post([this, id, change = std::move(change)]() mutable { update(id, std::move(change)); });
+    if (!posts_.onOwnThread()) {
+        posts_.post([this, id, change = std::move(change)]() mutable { update(id, std::move(change)); });
         return;
     }
     for (ScreenRecording& r : items_) {
@@ -122,8 +96,8 @@ void RecordingStore::update(const QUuid& id, std::function<void(ScreenRecording&
 }
 
 void RecordingStore::remove(const QUuid& id) {
-    if (!onOwnThread()) {
-        post([this, id] { remove(id); });
+    if (!posts_.onOwnThread()) {
+        posts_.post([this, id] { remove(id); });
         return;
     }
     if (const auto found = get(id)) {

@@ -4,14 +4,13 @@
 // changes on the event loop's thread only; a change asked for on another thread is queued there, in call
 // order. Every change is written at once, whole and atomically.
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QUuid>
-#include <deque>
 #include <functional>
 #include <optional>
 
+#include "core/StoreQueue.h"
 #include "screenrec/ScreenRecording.h"
 
 class RecordingStore : public QObject {
@@ -46,9 +45,6 @@ signals:
     void changed();
 
 private:
-    bool onOwnThread() const;
-    void post(std::function<void()> work);
-    void runQueued();
     void save();
 
     QString folder_;
@@ -56,7 +52,5 @@ private:
     QList<ScreenRecording> items_;
     // False when an unreadable index could not be moved aside: it is never written over.
     bool writable_ = true;
-
-    QMutex queuedMutex_;
-    std::deque<std::function<void()>> queued_;
+    StorePosts posts_{this};
 };

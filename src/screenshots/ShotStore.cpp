@@ -15,6 +15,7 @@
 #include "core/Iso8601.h"
 #include "core/Log.h"
 #include "core/Paths.h"
+#include "core/StoreQueue.h"
 #include "core/Uuid.h"
 #include "screenshots/TextReader.h"
 
@@ -125,11 +126,9 @@ void ShotStore::load() {
     if (!bytes) return;  // no index yet: the first save creates it
     auto decoded = decode(*bytes);
     if (!decoded) {
-        if (!Paths::setAside(index_)) {
-            // Never write a near-empty list over records the user may still want back.
-            writable_ = false;
-            slog(QStringLiteral("screenshot: the index will not be saved this run"));
-        }
+        // Never write a near-empty list over records the user may still want back.
+        writable_ =
+            StoreSaves::mayWriteOver(index_, QStringLiteral("screenshot: the index will not be saved this run"));
         return;
     }
     shots_ = std::move(*decoded);

@@ -1,7 +1,6 @@
 #include "todos/TodoStore.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QTimeZone>
 #include <algorithm>
 #include <atomic>
@@ -9,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Files.h"
-#include "core/Log.h"
 #include "core/Paths.h"
 #include "core/SerialQueue.h"
 #include "core/Uuid.h"
@@ -89,27 +87,20 @@ void TodoStore::flushShared() {
     if (TodoStore* s = made.load()) s->flush();
 }
 
-TodoStore::TodoStore(QList<Todo> demo, QObject* parent) : QObject(parent), items_(std::move(demo)) {}
+TodoStore::TodoStore(QList<Todo> demo, QObject* parent)
+    : QObject(parent), items_(std::move(demo)), saves_(io(), saveDelay) {}
 
-TodoStore::TodoStore(const QString& path, QObject* parent) : QObject(parent), file_(path) {
+TodoStore::TodoStore(const QString& path, QObject* parent) : QObject(parent), file_(path), saves_(io(), saveDelay) {
     const auto bytes = Files::read(path);
     if (bytes)
         if (auto decoded = decode(*bytes)) {
             items_ = std::move(*decoded);
             return;
         }
-    // A missing file is the normal first run. One that exists but does not read is kept aside before
-    // the list is ever saved over it, and when that fails it is never written over.
-    if (!bytes && !QFileInfo::exists(path)) return;
-    if (!Paths::setAside(path)) {
-        writable_ = false;
-        slog(QStringLiteral("today: the to-do list will not be saved this run"));
-    }
+    writable_ = StoreSaves::mayWriteOver(path, QStringLiteral("today: the to-do list will not be saved this run"));
 }
 
-TodoStore::~TodoStore() {
-    if (pending_) pending_->cancel();
-}
+TodoStore::~TodoStore() = default;
 
 Todo* TodoStore::find(const QUuid& id) {
     for (Todo& t : items_)
@@ -215,28 +206,15 @@ void TodoStore::save() {
     const QString cutOff = TodoDays::key(TodoDays::now().addSecs(-keepTicked));
     items_.removeIf([&](const Todo& t) { return t.done && t.doneDay.value_or(t.day) < cutOff; });
     emit changed();
-    if (!file_) return;
-    if (pending_) pending_->cancel();
-    if (!writable_) {
-        pending_ = Timer();
-        return;
-    }
-    QList<Todo> snapshot = items_;  // shares the data until the live list next changes
-    QString path = *file_;
-    pending_ = Clock::shared().after(saveDelay, [snapshot = std::move(snapshot), path = std::move(path)] {
-        io().async([snapshot, path] { writeSnapshot(path, snapshot); });
-    });
+    if (file_ && writable_) saves_.save(writeJob());
 }
 
-void TodoStore::flush() {
-    if (!pending_) return;
-    pending_->cancel();
-    pending_.reset();
-    if (!writable_ || !file_) return;
-    const QList<Todo> snapshot = items_;
-    const QString path = *file_;
-    io().sync([&] { writeSnapshot(path, snapshot); });
+std::function<void()> TodoStore::writeJob() const {
+    // The snapshot shares the data until the live list next changes.
+    return [snapshot = items_, path = file_.value_or(QString())] { writeSnapshot(path, snapshot); };
 }
+
+void TodoStore::flush() { saves_.flush(writeJob()); }
 
 void TodoStore::waitForWrites() { io().drain(); }
 

@@ -10,9 +10,10 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <optional>
 
-#include "core/Clock.h"
+#include "core/StoreQueue.h"
 
 struct Todo {
     QUuid id;
@@ -78,10 +79,12 @@ private:
     // The purge of old ticked to-dos, the change signal and the (coalesced) write after every change.
     void save();
     Todo* find(const QUuid& id);
+    // The write of the list as it stands, for the background queue.
+    std::function<void()> writeJob() const;
 
     QList<Todo> items_;
     std::optional<QString> file_;
     // False when an unreadable todos.json could not be moved aside: it is never written over.
     bool writable_ = true;
-    std::optional<Timer> pending_;
+    StoreSaves saves_;
 };

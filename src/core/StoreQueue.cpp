@@ -1,0 +1,78 @@
+#include "core/StoreQueue.h"
+
+#include <QThread>
+
+#include "core/Log.h"
+#include "core/Paths.h"
+#include "core/SerialQueue.h"
+
+bool StorePosts::onOwnThread() const { return QThread::currentThread() == owner_->thread(); }
+
+void StorePosts::post(std::function<void()> work) {
+    {
+        QMutexLocker lock(&mutex_);
+        posted_.push_back(std::move(work));
+    }
+    // With the store as context, a store deleted meanwhile drops the call.
+    QMetaObject::invokeMethod(
+        owner_, [this] { runPosted(); }, Qt::QueuedConnection);
+}
+
+void StorePosts::runPosted() {
+    for (;;) {
+        std::function<void()> next;
+        {
+            QMutexLocker lock(&mutex_);
+            if (posted_.empty()) return;
+            next = std::move(posted_.front());
+            posted_.pop_front();
+        }
+        next();
+    }
+}
+
+StoreSaves::~StoreSaves() {
+    if (timer_) timer_->cancel();
+}
+
+void StoreSaves::writePending(Pending& pending) {
+    std::function<void()> write;
+    {
+        QMutexLocker lock(&pending.mutex);
+        write = std::exchange(pending.write, nullptr);
+    }
+    if (write) write();
+}
+
+void StoreSaves::save(std::function<void()> write) {
+    {
+        QMutexLocker lock(&pending_->mutex);
+        pending_->write = std::move(write);
+    }
+    saved_ = true;
+    auto queue = [pending = pending_, io = &io_] { io->async([pending] { writePending(*pending); }); };
+    if (delay_ <= 0) {
+        queue();
+        return;
+    }
+    if (timer_) timer_->cancel();
+    timer_ = Clock::shared().after(delay_, std::move(queue));
+}
+
+void StoreSaves::flush(const std::function<void()>& write) {
+    if (!saved_) return;
+    saved_ = false;
+    if (timer_) timer_->cancel();
+    timer_.reset();
+    {
+        QMutexLocker lock(&pending_->mutex);
+        pending_->write = nullptr;  // what it would write, `write` writes now
+    }
+    io_.sync(write);
+}
+
+bool StoreSaves::mayWriteOver(const QString& path, const QString& refusal) {
+    if (Paths::setAside(path)) return true;  // also true when nothing is there: a first run
+    slog(refusal);
+    return false;
+}

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "BenchMain.h"
 #include "app/writeup/DictationSteps.h"
 #include "app/writeup/WriteUp.h"
 #include "cleanup/SnippetStore.h"
@@ -110,8 +111,5 @@ BENCHMARK(KeyUpToPasteStandInEngine)->Unit(benchmark::kMillisecond)->Iterations(
 int main(int argc, char** argv) {
     TestHome::install();
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Bench::run(argc, argv);
 }

@@ -14,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "BenchMain.h"
 #include "input/AudioTap.h"
 #include "input/LevelMailbox.h"
 #include "input/MicQuality.h"
@@ -136,8 +137,5 @@ BENCHMARK(BM_BufferWorkWithFile)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Bench::run(argc, argv);
 }

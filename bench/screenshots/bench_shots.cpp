@@ -7,8 +7,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
-#include <QTemporaryDir>
 
+#include "BenchMain.h"
 #include "core/Files.h"
 #include "core/Paths.h"
 #include "screenshots/ShotStore.h"
@@ -106,14 +106,4 @@ BENCHMARK(ReadASmallGrab)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // An offscreen application on a home of its own: nothing touches the user's data folder.
-    static QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) qputenv(name, home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return Bench::offscreenMain<QApplication>(argc, argv); }

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <thread>
 
+#include "BenchMain.h"
 #include "input/LiveTranscriber.h"
 #include "input/Transcriber.h"
 #include "platform/SpeechRecognizer.h"
@@ -191,8 +192,5 @@ int main(int argc, char** argv) {
         fprintf(stderr, "bench_speech: %s\n", error.toUtf8().constData());
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Bench::run(argc, argv);
 }

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 
+#include "BenchMain.h"
 #include "core/CaptureStore.h"
 #include "core/Files.h"
 #include "core/Uuid.h"
@@ -116,14 +117,4 @@ BENCHMARK(OpenTranslatePageOn100Translations)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // An offscreen application on a home of its own: nothing touches the user's data folder.
-    static QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) qputenv(name, home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return Bench::offscreenMain<QApplication>(argc, argv); }

@@ -8,11 +8,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
+#include "BenchMain.h"
 #include "input/AudioBuffer.h"
 #include "input/LiveTranscriber.h"
 #include "platform/process/ChildProcess.h"
@@ -128,17 +128,12 @@ BENCHMARK(KeyUpToFinalText)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 }  // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir dir;
-    // Any log line goes to the temporary folder, never to the user's data folder.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    Bench::privateHome();  // any log line goes there, never to the user's data folder
     QCoreApplication app(argc, argv);
     InstantServer instant;
     server = &instant;
     SpeechService::install(std::make_shared<InstantSpeech>());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = Bench::run(argc, argv);
     SpeechService::install(nullptr);
-    return 0;
+    return result;
 }

@@ -16,13 +16,43 @@ void MergeOfAnHourLongMeeting(benchmark::State& state) {
 }
 BENCHMARK(MergeOfAnHourLongMeeting)->Unit(benchmark::kMillisecond);
 
-void RankOver300HourLongMeetings(benchmark::State& state) {
+QList<Meeting> yearOfMeetings() {
     QList<Meeting> meetings;
     for (int i = 0; i < 300; ++i) meetings << BenchMeetings::hourLong(i);
+    return meetings;
+}
+
+// A question after the first: the meetings' passages and words are already kept.
+void RankOver300HourLongMeetings(benchmark::State& state) {
+    const QList<Meeting> meetings = yearOfMeetings();
     const QDateTime now = meetings.last().start.addDays(1);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(MeetingAsk::rank(QStringLiteral("What did we decide about the deck?"), meetings, now));
+    const QString question = QStringLiteral("What did we decide about the deck?");
+    MeetingAsk::rank(question, meetings, now);
+    for (auto _ : state) benchmark::DoNotOptimize(MeetingAsk::rank(question, meetings, now));
 }
 BENCHMARK(RankOver300HourLongMeetings)->Unit(benchmark::kMillisecond);
+
+// A question naming someone on the calls, which also reads every passage's text.
+void RankNamingSomeoneOver300HourLongMeetings(benchmark::State& state) {
+    const QList<Meeting> meetings = yearOfMeetings();
+    const QDateTime now = meetings.last().start.addDays(1);
+    const QString question = QStringLiteral("What did Anna say about the numbers?");
+    MeetingAsk::rank(question, meetings, now);
+    for (auto _ : state) benchmark::DoNotOptimize(MeetingAsk::rank(question, meetings, now));
+}
+BENCHMARK(RankNamingSomeoneOver300HourLongMeetings)->Unit(benchmark::kMillisecond);
+
+// The first question, or one after every meeting changed: every passage is made anew.
+void FirstRankOver300HourLongMeetings(benchmark::State& state) {
+    const QList<Meeting> meetings = yearOfMeetings();
+    const QDateTime now = meetings.last().start.addDays(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        MeetingAsk::keepOnly({});
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(MeetingAsk::rank(QStringLiteral("What did we decide about the deck?"), meetings, now));
+    }
+}
+BENCHMARK(FirstRankOver300HourLongMeetings)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -90,6 +90,7 @@ QString instructions() {
 AskResult ask(const QString& question, const QList<Meeting>& meetings, const std::optional<QUuid>& scope,
               const QDateTime& now) {
     const QString q = question.trimmed();
+    keepOnly(meetings);  // the whole store: what was deleted from it need not be kept
     QList<Meeting> pool;
     for (const Meeting& m : meetings)
         if (!scope || m.id == *scope) pool << m;

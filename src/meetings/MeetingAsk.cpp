@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
 
 #include "core/text/Characters.h"
 #include "core/text/IcuRegex.h"
@@ -57,7 +62,7 @@ struct Piece {
 };
 
 // The text cut at every character for which `inWord` does not hold; empty pieces dropped. Pieces are
-// slices of `text`: every question rebuilds the words of every passage, so no character is copied alone.
+// slices of `text`, so no character is copied alone.
 template <class Keep>
 QList<Piece> split(const QString& text, Keep inWord) {
     QList<Piece> pieces;
@@ -110,13 +115,9 @@ bool namesAny(const QString& lowered, const QSet<QString>& names) {
 
 QString passageLine(const Meeting& m, const Segment& s) { return m.who(s.speaker) + QStringLiteral(": ") + s.text; }
 
-}  // namespace
-
-namespace MeetingAsk {
-
-QStringList words(const QString& text) {
+QStringList wordsOfLowered(const QString& lowered) {
     QStringList out;
-    for (const Piece& piece : split(text.toLower(), [](char32_t c) { return QChar::isLetterOrNumber(c); })) {
+    for (const Piece& piece : split(lowered, [](char32_t c) { return QChar::isLetterOrNumber(c); })) {
         const QString stemmed = stem(piece);
         // Only one-character pieces are too short; a stem always keeps at least four characters.
         if (piece.length < 2 || stopWords().contains(stemmed)) continue;
@@ -124,6 +125,139 @@ QStringList words(const QString& text) {
     }
     return out;
 }
+
+// Search words are kept as numbers: one number per distinct word for the whole program.
+constexpr quint32 absentWord = std::numeric_limits<quint32>::max();
+std::mutex cacheMutex;  // guards the dictionary and the kept passages
+
+QHash<QString, quint32>& dictionary() {
+    static QHash<QString, quint32> ids;
+    return ids;
+}
+
+quint32 idOf(const QString& word) {
+    auto it = dictionary().find(word);
+    if (it == dictionary().end()) it = dictionary().insert(word, quint32(dictionary().size()));
+    return it.value();
+}
+
+struct KeptPassage {
+    std::optional<QUuid> segmentID;
+    double at = 0;
+    QString text;
+    QString lowered;  // for the names a question mentions
+    int length = 0;   // search words in it, repeats counted
+};
+
+// One word's count in one passage.
+struct Posting {
+    quint32 word = 0;
+    quint32 passage = 0;
+    quint32 count = 0;
+};
+
+// A meeting's passages with their words, and what they were made from, to know when to make them anew.
+struct Kept {
+    QString title;
+    QString summary;
+    QStringList keyPoints, decisions, actions;
+    QList<Segment> segments;
+    std::optional<QString> them;
+    QList<KeptPassage> passages;
+    std::vector<Posting> index;  // by word, then passage
+
+    bool madeFrom(const Meeting& m) const {
+        // Unchanged lists share their data with the meeting, so these compare at once.
+        return segments == m.segments && title == m.title && summary == m.summary && them == m.them &&
+               keyPoints == m.keyPoints && decisions == m.decisions && actions == m.actions;
+    }
+    std::span<const Posting> postings(quint32 word) const {
+        const auto [from, to] = std::equal_range(index.begin(), index.end(), Posting{word, 0, 0},
+                                                 [](const Posting& x, const Posting& y) { return x.word < y.word; });
+        return {from, to};
+    }
+};
+
+// The notes passage (when there are notes) and the transcript windows; the caller holds `cacheMutex`
+// when `intern` adds to the dictionary.
+template <class Intern>
+std::shared_ptr<Kept> make(const Meeting& m, Intern intern) {
+    auto kept = std::make_shared<Kept>();
+    kept->title = m.title;
+    kept->summary = m.summary;
+    kept->keyPoints = m.keyPoints;
+    kept->decisions = m.decisions;
+    kept->actions = m.actions;
+    kept->segments = m.segments;
+    kept->them = m.them;
+    const auto add = [&](std::optional<QUuid> segment, double at, const QString& text) {
+        const QString lowered = text.toLower();
+        const QStringList found = wordsOfLowered(lowered);
+        const auto number = quint32(kept->passages.size());
+        QHash<quint32, quint32> counts;
+        for (const QString& w : found) ++counts[intern(w)];
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            kept->index.push_back(Posting{it.key(), number, it.value()});
+        kept->passages << KeptPassage{segment, at, text, lowered, int(found.size())};
+    };
+
+    QString notes = QStringLiteral("Notes for \"") + m.title + QLatin1Char('"');
+    if (!m.summary.isEmpty()) notes += QStringLiteral("\nSummary: ") + m.summary;
+    if (!m.keyPoints.isEmpty()) notes += QStringLiteral("\nKey points: ") + m.keyPoints.join(QStringLiteral("; "));
+    if (!m.decisions.isEmpty()) notes += QStringLiteral("\nDecisions: ") + m.decisions.join(QStringLiteral("; "));
+    if (!m.actions.isEmpty()) notes += QStringLiteral("\nActions: ") + m.actions.join(QStringLiteral("; "));
+    if (notes.contains(QLatin1Char('\n'))) add(std::nullopt, 0, notes);
+
+    const qsizetype count = m.segments.size();
+    qsizetype s = 0;
+    while (s < count) {
+        QStringList lines;
+        int total = 0;
+        qsizetype last = s;
+        for (qsizetype i = s; i < count && (total < windowCharacters || lines.isEmpty()); ++i) {
+            const QString text = passageLine(m, m.segments[i]);
+            lines << text;
+            total += Characters::count(text);
+            last = i;
+        }
+        add(m.segments[s].id, m.segments[s].start, lines.join(QLatin1Char('\n')));
+        if (last == count - 1) break;
+        s = std::max(s + 1, last);  // windows share their last line with the next
+    }
+    std::sort(kept->index.begin(), kept->index.end(), [](const Posting& x, const Posting& y) {
+        return x.word != y.word ? x.word < y.word : x.passage < y.passage;
+    });
+    return kept;
+}
+
+// The passages alone, numbering no words.
+std::shared_ptr<const Kept> build(const Meeting& m) {
+    return make(m, [](const QString&) { return quint32(0); });
+}
+
+// Past this many meetings kept, a question starts the keeping afresh (a store that was never pruned).
+constexpr qsizetype mostKept = 5000;
+
+QHash<QUuid, std::shared_ptr<const Kept>>& cache() {
+    static QHash<QUuid, std::shared_ptr<const Kept>> kept;
+    return kept;
+}
+
+// The kept passages of `m`, made anew when its words changed; the caller holds `cacheMutex`.
+std::shared_ptr<const Kept> cached(const Meeting& m) {
+    auto it = cache().find(m.id);
+    if (it != cache().end() && it.value()->madeFrom(m)) return it.value();
+    if (cache().size() >= mostKept) cache().clear();
+    std::shared_ptr<const Kept> kept = make(m, idOf);
+    cache().insert(m.id, kept);
+    return kept;
+}
+
+}  // namespace
+
+namespace MeetingAsk {
+
+QStringList words(const QString& text) { return wordsOfLowered(text.toLower()); }
 
 QSet<QString> people(const QString& question, const QList<Meeting>& meetings) {
     const auto letters = [](char32_t c) { return QChar::isLetter(c); };
@@ -169,30 +303,8 @@ std::optional<std::pair<QDateTime, QDateTime>> dateRange(const QString& question
 
 QList<Passage> passages(const Meeting& m) {
     QList<Passage> out;
-    QString notes = QStringLiteral("Notes for \"") + m.title + QLatin1Char('"');
-    if (!m.summary.isEmpty()) notes += QStringLiteral("\nSummary: ") + m.summary;
-    if (!m.keyPoints.isEmpty()) notes += QStringLiteral("\nKey points: ") + m.keyPoints.join(QStringLiteral("; "));
-    if (!m.decisions.isEmpty()) notes += QStringLiteral("\nDecisions: ") + m.decisions.join(QStringLiteral("; "));
-    if (!m.actions.isEmpty()) notes += QStringLiteral("\nActions: ") + m.actions.join(QStringLiteral("; "));
-    if (notes.contains(QLatin1Char('\n'))) out << Passage{m, std::nullopt, 0, notes, words(notes), 0};
-
-    const qsizetype count = m.segments.size();
-    qsizetype s = 0;
-    while (s < count) {
-        QStringList lines;
-        int total = 0;
-        qsizetype last = s;
-        for (qsizetype i = s; i < count && (total < windowCharacters || lines.isEmpty()); ++i) {
-            const QString text = passageLine(m, m.segments[i]);
-            lines << text;
-            total += Characters::count(text);
-            last = i;
-        }
-        const QString text = lines.join(QLatin1Char('\n'));
-        out << Passage{m, m.segments[s].id, m.segments[s].start, text, words(text), 0};
-        if (last == count - 1) break;
-        s = std::max(s + 1, last);  // windows share their last line with the next
-    }
+    const std::shared_ptr<const Kept> kept = build(m);
+    for (const KeptPassage& p : kept->passages) out << Passage{m, p.segmentID, p.at, p.text, 0};
     return out;
 }
 
@@ -208,21 +320,34 @@ Ranked rank(const QString& question, const QList<Meeting>& meetings, const QDate
         if (!within.isEmpty()) pool = within;
     }
     const QSet<QString> names = people(question, pool);
-    QList<Passage> all;
-    for (const Meeting& m : pool) all << passages(m);
-    if (all.isEmpty()) return {};
-
     QStringList terms;
     for (const QString& w : words(question))
         if (!terms.contains(w)) terms << w;
-    const double n = double(all.size());
+
+    std::vector<std::shared_ptr<const Kept>> kept;
+    std::vector<quint32> termIds;
+    {
+        const std::lock_guard lock(cacheMutex);
+        kept.reserve(size_t(pool.size()));
+        for (const Meeting& m : pool) kept.push_back(cached(m));
+        for (const QString& t : terms) termIds.push_back(dictionary().value(t, absentWord));
+    }
+
+    // Passages are numbered in meeting order, each meeting's from `first[i]` on.
+    std::vector<qsizetype> first(kept.size() + 1, 0);
     double totalWords = 0;
-    for (const Passage& p : all) totalWords += double(p.words.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        first[i + 1] = first[i] + kept[i]->passages.size();
+        for (const KeptPassage& p : kept[i]->passages) totalWords += double(p.length);
+    }
+    const qsizetype count = first.back();
+    if (count == 0) return {};
+    const double n = double(count);
     double avgdl = totalWords / n;
     if (avgdl <= 1) avgdl = 1;
-    QHash<QString, int> df;
-    for (const QString& t : terms)
-        df[t] = int(std::count_if(all.begin(), all.end(), [&](const Passage& p) { return p.words.contains(t); }));
+    std::vector<double> df(termIds.size(), 0);
+    for (size_t t = 0; t < termIds.size(); ++t)
+        for (const auto& k : kept) df[t] += double(k->postings(termIds[t]).size());
 
     static const IcuRegex actionPattern(QStringLiteral(
         "(?i)\\b(action|to-?dos?|tasks?|promis|agree|owe|follow(ing)? up|waiting on|supposed to|need to do|said i "
@@ -231,36 +356,61 @@ Ranked rank(const QString& question, const QList<Meeting>& meetings, const QDate
         QStringLiteral("(?i)\\b(decid|decision|agreed|settled|landed on|chose|choose)"));
     const bool asksNotes = actionPattern.first(question).has_value() || decisionPattern.first(question).has_value();
 
-    for (Passage& p : all) {
-        double score = 0;
-        const double dl = double(p.words.size());
-        for (const QString& t : terms) {
-            const auto tf = double(p.words.count(t));
-            if (tf < 1) continue;
-            const double d = df.value(t);
-            score += std::log((n - d + 0.5) / (d + 0.5) + 1) * tf * (k1 + 1) / (tf + k1 * ((1 - b) + b * dl / avgdl));
+    std::vector<double> scores(size_t(count), 0.0);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const Kept& k = *kept[i];
+        double* score = scores.data() + first[i];
+        // Terms in question order, so every passage sums its parts in the same order as it always has.
+        for (size_t t = 0; t < termIds.size(); ++t) {
+            const double d = df[t];
+            for (const Posting& posting : k.postings(termIds[t])) {
+                const auto tf = double(posting.count);
+                const double dl = double(k.passages[posting.passage].length);
+                score[posting.passage] +=
+                    std::log((n - d + 0.5) / (d + 0.5) + 1) * tf * (k1 + 1) / (tf + k1 * ((1 - b) + b * dl / avgdl));
+            }
         }
-        if (!names.isEmpty()) {
-            if (namesAny(p.meeting.them.value_or(QString()).toLower(), names)) score = score * 1.5 + 0.5;
-            if (namesAny(p.text.toLower(), names)) score += 0.5;
+        const Meeting& m = pool[qsizetype(i)];
+        const bool theirNames = !names.isEmpty() && namesAny(m.them.value_or(QString()).toLower(), names);
+        const double days = double(m.start.msecsTo(now)) / 1000.0 / 86400.0;
+        for (qsizetype j = 0; j < k.passages.size(); ++j) {
+            const KeptPassage& p = k.passages[j];
+            if (!names.isEmpty()) {
+                if (theirNames) score[j] = score[j] * 1.5 + 0.5;
+                if (namesAny(p.lowered, names)) score[j] += 0.5;
+            }
+            if (!p.segmentID && asksNotes) score[j] += 2;
+            if (0.3 - days / 100 >= 0) score[j] += 0.3 - days / 100;
         }
-        if (!p.segmentID && asksNotes) score += 2;
-        const double days = double(p.meeting.start.msecsTo(now)) / 1000.0 / 86400.0;
-        if (0.3 - days / 100 >= 0) score += 0.3 - days / 100;
-        p.score = score;
     }
 
-    QList<Passage> kept;
-    for (const Passage& p : std::as_const(all))
-        if (p.score > keepAbove) kept << p;
-    std::stable_sort(kept.begin(), kept.end(), [](const Passage& x, const Passage& y) { return x.score > y.score; });
+    // Passage number `at` as the caller sees it: the meeting it came from, its place and its score.
+    std::vector<qsizetype> owner(static_cast<size_t>(count));
+    for (size_t i = 0; i < kept.size(); ++i)
+        std::fill(owner.begin() + first[i], owner.begin() + first[i + 1], qsizetype(i));
+    const auto passage = [&](qsizetype at) {
+        const qsizetype i = owner[size_t(at)];
+        const KeptPassage& p = kept[size_t(i)]->passages[at - first[size_t(i)]];
+        return Passage{pool[i], p.segmentID, p.at, p.text, scores[size_t(at)]};
+    };
+    const auto isNotes = [&](qsizetype at) {
+        const qsizetype i = owner[size_t(at)];
+        return !kept[size_t(i)]->passages[at - first[size_t(i)]].segmentID;
+    };
+
+    std::vector<qsizetype> passed;
+    for (qsizetype at = 0; at < count; ++at)
+        if (scores[size_t(at)] > keepAbove) passed.push_back(at);
+    std::stable_sort(passed.begin(), passed.end(),
+                     [&](qsizetype x, qsizetype y) { return scores[size_t(x)] > scores[size_t(y)]; });
 
     QSet<QUuid> distinct;
     for (const Meeting& m : pool) distinct.insert(m.id);
     Ranked ranked;
     ranked.searched = int(distinct.size());
-    if (std::any_of(kept.begin(), kept.end(), [](const Passage& p) { return p.score > strongAbove; })) {
-        ranked.picked = kept;
+    ranked.picked.reserve(qsizetype(passed.size()));
+    if (std::any_of(passed.begin(), passed.end(), [&](qsizetype at) { return scores[size_t(at)] > strongAbove; })) {
+        for (qsizetype at : passed) ranked.picked << passage(at);
         return ranked;
     }
     // A weak match: the notes of the latest meetings, then whatever windows passed.
@@ -269,11 +419,19 @@ Ranked rank(const QString& question, const QList<Meeting>& meetings, const QDate
                      [](const Meeting& x, const Meeting& y) { return x.start > y.start; });
     QSet<QUuid> recent;
     for (qsizetype i = 0; i < latest.size() && i < latestMeetings; ++i) recent.insert(latest[i].id);
-    for (const Passage& p : std::as_const(all))
-        if (!p.segmentID && recent.contains(p.meeting.id)) ranked.picked << p;
-    for (const Passage& p : std::as_const(kept))
-        if (p.segmentID) ranked.picked << p;
+    for (qsizetype at = 0; at < count; ++at)
+        if (isNotes(at) && recent.contains(pool[owner[size_t(at)]].id)) ranked.picked << passage(at);
+    for (qsizetype at : passed)
+        if (!isNotes(at)) ranked.picked << passage(at);
     return ranked;
+}
+
+void keepOnly(const QList<Meeting>& meetings) {
+    QSet<QUuid> ids;
+    for (const Meeting& m : meetings) ids.insert(m.id);
+    const std::lock_guard lock(cacheMutex);
+    for (auto it = cache().begin(); it != cache().end();)
+        it = ids.contains(it.key()) ? std::next(it) : cache().erase(it);
 }
 
 }  // namespace MeetingAsk

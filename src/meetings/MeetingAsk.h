@@ -1,8 +1,9 @@
 #pragma once
 // Finding what a question across the stored meetings is about: every meeting cut into passages (its
 // notes, and overlapping windows of its transcript), the question turned into search words, a time range
-// and the people it names, and every passage scored (BM25 with a few boosts). Nothing is kept between
-// questions. Pure functions of their arguments and the user's time zone: callable from any thread.
+// and the people it names, and every passage scored (BM25 with a few boosts). The passages of a meeting and
+// their search words are kept between questions, rebuilt only when the meeting's words change, so the
+// results are those of pure functions of their arguments and the user's time zone. Callable from any thread.
 #include <QDateTime>
 #include <QList>
 #include <QSet>
@@ -21,7 +22,6 @@ struct Passage {
     std::optional<QUuid> segmentID;  // the window's first line; none for the notes passage
     double at = 0;                   // seconds into the meeting where the window begins
     QString text;
-    QStringList words;
     double score = 0;
 };
 
@@ -41,5 +41,7 @@ std::optional<std::pair<QDateTime, QDateTime>> dateRange(const QString& question
 QList<Passage> passages(const Meeting& meeting);
 // The passages to answer `question` from, best first, and how many meetings were looked through.
 Ranked rank(const QString& question, const QList<Meeting>& meetings, const QDateTime& now);
+// Drops the kept passages of every meeting not in `meetings` (the whole store as it is now).
+void keepOnly(const QList<Meeting>& meetings);
 
 }  // namespace MeetingAsk

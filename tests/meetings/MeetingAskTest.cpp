@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 #include "core/Uuid.h"
 #include "meetings/MeetingAsk.h"
@@ -140,6 +142,68 @@ TEST_F(MeetingAskTest, RankingCases) {
     ranked = MeetingAsk::rank("budget on saturday", all, monday);
     EXPECT_EQ(ranked.searched, 1);
     EXPECT_TRUE(MeetingAsk::rank("budget", {silent}, monday).picked.isEmpty());
+}
+
+TEST_F(MeetingAskTest, KeptPassagesFollowEveryChangeOfTheMeeting) {
+    Meeting m = meeting("Launch", monday.addDays(-1), {"we talked about the budget"});
+    m.summary = "It went well.";
+    // Only a weak match (the latest notes) when no passage holds the word.
+    const auto found = [&](const Meeting& x) {
+        const auto ranked = MeetingAsk::rank("invoice", {x}, monday);
+        return std::any_of(ranked.picked.begin(), ranked.picked.end(),
+                           [](const auto& p) { return p.text.contains("nvoice"); });
+    };
+    ASSERT_FALSE(MeetingAsk::rank("budget", {m}, monday).picked.isEmpty());
+    EXPECT_FALSE(found(m));
+
+    // The same meeting, its words changed in every place a passage is made from.
+    const std::pair<const char*, std::function<void(Meeting&)>> changes[] = {
+        {"line", [](Meeting& x) { x.segments[0].text = "the invoice went out"; }},
+        {"added line",
+         [](Meeting& x) {
+             x.segments << Segment{Uuid::make(), "Them", 20, "send the invoice"};
+         }},
+        {"summary", [](Meeting& x) { x.summary = "The invoice is late."; }},
+        {"title", [](Meeting& x) { x.title = "Invoice review"; }},
+        {"actions", [](Meeting& x) { x.actions = {"Pay the invoice"}; }},
+    };
+    for (const auto& [name, change] : changes) {
+        Meeting changed = m;
+        change(changed);
+        const auto ranked = MeetingAsk::rank("invoice", {changed}, monday);
+        ASSERT_FALSE(ranked.picked.isEmpty()) << name;
+        EXPECT_TRUE(ranked.picked[0].text.contains("nvoice")) << name;
+        EXPECT_EQ(ranked.picked[0].meeting, changed) << name;
+        // And back: nothing of the change is left behind.
+        EXPECT_FALSE(found(m)) << name;
+    }
+
+    // The names of the people change the speaker shown in the passages.
+    Meeting named = m;
+    named.segments[0].speaker = "Them";
+    named.them = "Priya";
+    EXPECT_TRUE(MeetingAsk::rank("budget", {named}, monday).picked[0].text.startsWith("Priya: "));
+    named.them = "Sam";
+    EXPECT_TRUE(MeetingAsk::rank("budget", {named}, monday).picked[0].text.startsWith("Sam: "));
+}
+
+TEST_F(MeetingAskTest, ScoresAreTheSameWhetherPassagesWereKeptOrNot) {
+    Meeting a = meeting("Budget", monday.addDays(-2), {"the budget for the launch", "budget budget again"});
+    a.summary = "Budget talk.";
+    Meeting b = meeting("Launch", monday.addDays(-9), {"launch on friday", "the budget is fine"});
+    const QList<Meeting> all = {a, b, a};  // a meeting twice counts its passages twice
+    const auto fresh = [&] {
+        MeetingAsk::keepOnly({});
+        return MeetingAsk::rank("budget launch", all, monday);
+    };
+    const auto first = fresh();
+    const auto again = MeetingAsk::rank("budget launch", all, monday);
+    ASSERT_EQ(first.picked.size(), again.picked.size());
+    EXPECT_EQ(first.searched, 2);
+    for (qsizetype i = 0; i < first.picked.size(); ++i) {
+        EXPECT_EQ(first.picked[i].text, again.picked[i].text);
+        EXPECT_EQ(first.picked[i].score, again.picked[i].score);
+    }
 }
 
 TEST_F(MeetingAskTest, PeopleOnlyFromTheListedNames) {

@@ -22,23 +22,22 @@ QList<Meeting> yearOfMeetings() {
     return meetings;
 }
 
-// A question after the first: the meetings' passages and words are already kept.
-void RankOver300HourLongMeetings(benchmark::State& state) {
+// The same question again and again: after the first, the meetings' passages and words are kept.
+void rankRepeatedly(benchmark::State& state, const QString& question) {
     const QList<Meeting> meetings = yearOfMeetings();
     const QDateTime now = meetings.last().start.addDays(1);
-    const QString question = QStringLiteral("What did we decide about the deck?");
     MeetingAsk::rank(question, meetings, now);
     for (auto _ : state) benchmark::DoNotOptimize(MeetingAsk::rank(question, meetings, now));
+}
+
+void RankOver300HourLongMeetings(benchmark::State& state) {
+    rankRepeatedly(state, QStringLiteral("What did we decide about the deck?"));
 }
 BENCHMARK(RankOver300HourLongMeetings)->Unit(benchmark::kMillisecond);
 
 // A question naming someone on the calls, which also reads every passage's text.
 void RankNamingSomeoneOver300HourLongMeetings(benchmark::State& state) {
-    const QList<Meeting> meetings = yearOfMeetings();
-    const QDateTime now = meetings.last().start.addDays(1);
-    const QString question = QStringLiteral("What did Anna say about the numbers?");
-    MeetingAsk::rank(question, meetings, now);
-    for (auto _ : state) benchmark::DoNotOptimize(MeetingAsk::rank(question, meetings, now));
+    rankRepeatedly(state, QStringLiteral("What did Anna say about the numbers?"));
 }
 BENCHMARK(RankNamingSomeoneOver300HourLongMeetings)->Unit(benchmark::kMillisecond);
 

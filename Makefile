@@ -16,7 +16,7 @@ PACKAGES := \
   libcanberra-dev libpulse-dev sound-theme-freedesktop adwaita-icon-theme \
   xvfb openbox dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils xdotool xclip espeak-ng sox ffmpeg \
   x11-utils \
-  libssl-dev fonts-comic-neue
+  libssl-dev fonts-comic-neue libzip-dev
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 

@@ -18,6 +18,7 @@
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "core/nav/ShotsNav.h"
+#include "core/ui/FileReveal.h"
 #include "look/ParChip.h"
 #include "look/Symbol.h"
 #include "look/TextLook.h"
@@ -418,7 +419,7 @@ void ShotEditor::buildMenu() {
     menu_->addAction(QStringLiteral("Save as JPEG or PNG…"), this, &ShotEditor::saveAs);
     menu_->addAction(QStringLiteral("Print…"), this, [this] { m_.printIt(); });
     menu_->addAction(QStringLiteral("Show in file manager"), this, [this] {
-        if (const auto path = m_.pathOf(m_.shot().file)) ShotTile::reveal(*path);
+        if (const auto path = m_.pathOf(m_.shot().file)) FileReveal::show(*path);
     });
     QAction* clear = menu_->addAction(QStringLiteral("Clear my marks"), this, [this] { m_.clear(); });
     clear->setEnabled(m_.changed());

@@ -1,19 +1,15 @@
 #include "screenshots/ui/ShotTile.h"
 
 #include <QClipboard>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QUrl>
 
 #include "core/Files.h"
 #include "core/RichCopy.h"
+#include "core/ui/FileReveal.h"
 #include "core/ui/Printer.h"
 #include "look/Symbol.h"
 #include "look/TextLook.h"
@@ -118,16 +114,6 @@ void paint(QPainter& p, const QRect& rect, const Shot& shot, const QImage* thumb
     p.restore();
 }
 
-void reveal(const QString& path) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-}
-
 QMenu* menu(const Shot& shot, std::function<void()> open, QWidget* parent) {
     auto* m = new QMenu(parent);
     m->setAttribute(Qt::WA_DeleteOnClose);
@@ -152,7 +138,7 @@ QMenu* menu(const Shot& shot, std::function<void()> open, QWidget* parent) {
                        shot.app.isEmpty() ? QStringLiteral("Screenshot") : QStringLiteral("Screenshot · ") + shot.app);
     });
     m->addAction(QStringLiteral("Show in file manager"), [shot] {
-        if (auto path = pathOf(shot)) reveal(*path);
+        if (auto path = pathOf(shot)) FileReveal::show(*path);
     });
     m->addSeparator();
     QAction* del = m->addAction(QStringLiteral("Delete"), [shot] { ShotStore::shared().remove(shot); });

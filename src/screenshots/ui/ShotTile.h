@@ -20,6 +20,4 @@ void paint(QPainter& painter, const QRect& rect, const Shot& shot, const QImage*
            const QWidget* widget);
 // The context menu of `shot`; `open` is "Draw on it".
 QMenu* menu(const Shot& shot, std::function<void()> open, QWidget* parent);
-// Selects the file in the file manager (over D-Bus), else opens its folder.
-void reveal(const QString& path);
 }  // namespace ShotTile

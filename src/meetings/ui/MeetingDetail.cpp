@@ -25,6 +25,7 @@
 #include "meetings/MeetingStore.h"
 #include "meetings/ui/AskMeetingsBox.h"
 #include "meetings/ui/MeetingBits.h"
+#include "meetings/ui/MeetingExportCard.h"
 #include "meetings/ui/TrackPlayer.h"
 #include "window/ui/PageBits.h"
 
@@ -291,6 +292,7 @@ void MeetingDetail::build() {
     auto* exportHolder = new QWidget;
     exportSlot_ = new QVBoxLayout(exportHolder);
     exportSlot_->setContentsMargins(0, 0, 0, 0);
+    exportSlot_->addWidget(new MeetingExportCard(store_, id_));
     column->addWidget(exportHolder);
 
     auto* transcript = new QWidget;

@@ -17,7 +17,6 @@
 #include "core/RichCopy.h"
 #include "core/Settings.h"
 #include "core/ui/FileReveal.h"
-#include "look/Card.h"
 #include "look/Symbol.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
@@ -25,6 +24,7 @@
 #include "meetings/MeetingExport.h"
 #include "meetings/MeetingStore.h"
 #include "meetings/WordDocument.h"
+#include "window/ui/PageBits.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ MeetingExportCard::MeetingExportCard(MeetingStore& store, QUuid id, QWidget* par
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     auto* heading = new QLabel(QStringLiteral("EXPORT"));
     heading->setFont(TextLook::caps(11, QFont::DemiBold));
@@ -95,7 +95,7 @@ MeetingExportCard::MeetingExportCard(MeetingStore& store, QUuid id, QWidget* par
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(Card::wrap(content));
+    outer->addWidget(PageBits::card(content, 16));
     connect(&store_, &MeetingStore::changed, this, &MeetingExportCard::refresh);
     refresh();
 }

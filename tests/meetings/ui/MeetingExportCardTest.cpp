@@ -19,7 +19,9 @@
 #include "meetings/MailLink.h"
 #include "meetings/MeetingExport.h"
 #include "meetings/MeetingStore.h"
+#include "meetings/ui/MeetingDetail.h"
 #include "meetings/ui/MeetingExportCard.h"
+#include "meetings/ui/MeetingPageFixture.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
 
@@ -273,6 +275,22 @@ TEST_F(MeetingExportCardTest, EmailHandsTheStoredTitleAndThePlainNotesToTheMailP
     EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded), "Launch & budget");
     EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded),
               MeetingNotes::plain(*store.get(meeting.id), false).replace("\n", "\r\n"));
+}
+
+class MeetingPageExportTest : public MeetingPageTest {};
+
+TEST_F(MeetingPageExportTest, AMeetingsPageCarriesItsExportCard) {
+    Meeting m = meeting("Launch review", {"We ship on Friday"});
+    store->add(m);
+    MeetingDetail page(*store, *controller, m.id, std::nullopt, [] {});
+    page.resize(900, 600);
+    page.show();
+    const QList<MeetingExportCard*> cards = page.findChildren<MeetingExportCard*>();
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_TRUE(cards.front()->isVisibleTo(&page));
+    cards.front()->button("Copy")->click();
+    EXPECT_EQ(cards.front()->note(), "Copied");
+    EXPECT_TRUE(QApplication::clipboard()->text().contains("Launch review"));
 }
 
 }  // namespace

@@ -123,10 +123,10 @@ QString ShotStore::folder() const { return QFileInfo(index_).absolutePath(); }
 
 void ShotStore::load() {
     const auto bytes = Files::read(index_);
-    if (!bytes) return;  // no index yet: the first save creates it
-    auto decoded = decode(*bytes);
+    auto decoded = bytes ? decode(*bytes) : std::nullopt;
     if (!decoded) {
-        // Never write a near-empty list over records the user may still want back.
+        // Never write a near-empty list over records the user may still want back, whether the index
+        // is damaged or cannot be opened at all. With no index yet this clears the way for the first save.
         writable_ =
             StoreSaves::mayWriteOver(index_, QStringLiteral("screenshot: the index will not be saved this run"));
         return;

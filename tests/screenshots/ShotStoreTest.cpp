@@ -133,6 +133,18 @@ TEST_F(ShotStoreTest, AnUnreadableIndexIsSetAsideBeforeAnythingIsSavedOverIt) {
     EXPECT_EQ(ShotStore(indexPath()).shots().size(), 1);
 }
 
+TEST_F(ShotStoreTest, AnIndexThatCannotBeOpenedIsSetAsideNotWrittenOver) {
+    // A link to a place that is not there now (an unmounted disk) opens like a missing file.
+    const QString target = QDir(Paths::shots()).filePath("elsewhere/shots.json");
+    ASSERT_TRUE(QFile::link(target, indexPath()));
+    ShotStore store(indexPath());
+    store.add(make("shot-1.png"));
+    const QStringList aside = QDir(Paths::shots()).entryList({"shots.unreadable-*.json"}, QDir::System | QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(QFileInfo(QDir(Paths::shots()).filePath(aside.front())).symLinkTarget(), target);
+    EXPECT_EQ(ShotStore(indexPath()).shots().size(), 1);
+}
+
 TEST_F(ShotStoreTest, UpdateOfAnUnknownIdLeavesTheFileUntouched) {
     ShotStore store(indexPath());
     store.add(make("shot-1.png"));
@@ -222,7 +234,8 @@ TEST_F(ShotStoreTest, ImportKeepsAPngCopyAndFillsInTheWordsLaterKeepingAStarSetM
     Shot starred = store.shots().front();
     starred.starred = true;
     store.update(starred);
-    ASSERT_TRUE(waitServing([&] { return !store.shots().front().text.isEmpty(); }, 100));  // a loaded machine reads slowly
+    ASSERT_TRUE(
+        waitServing([&] { return !store.shots().front().text.isEmpty(); }, 100));  // a loaded machine reads slowly
     EXPECT_TRUE(store.shots().front().text.contains("Hello")) << store.shots().front().text.toStdString();
     EXPECT_TRUE(store.shots().front().starred);
 }

@@ -165,3 +165,11 @@ void AudioRig::stopServer() {
     running_ = false;
     remapModule_.clear();
 }
+
+int AudioRig::sinkInputs() {
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    if (!pactl.waitForFinished(5000)) return -1;
+    return int(QString::fromUtf8(pactl.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size());
+}

@@ -33,6 +33,8 @@ public:
     // Takes the microphone away, as when a headset is unplugged mid-recording.
     bool removeMicrophone();
 
+    // How many streams are playing on the server (pactl's sink inputs); -1 when pactl does not answer.
+    static int sinkInputs();
     // Writes `text` spoken by espeak-ng to `wav`; false when espeak-ng fails.
     static bool speak(const QString& text, const QString& wav);
 

@@ -1,39 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QProcess>
 #include <QPushButton>
-#include <cmath>
-#include <vector>
 
 #include "core/CaptureStore.h"
 #include "core/Paths.h"
 #include "core/WordStore.h"
-#include "input/AudioFile.h"
 #include "support/AudioRig.h"
 #include "support/TestHome.h"
+#include "support/ToneTrack.h"
 #include "support/WaitFor.h"
 #include "window/ui/CaptureEditor.h"
 
 namespace {
-
-// Streams playing on the rig's sound server.
-int sinkInputs() {
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"),
-                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
-    if (!pactl.waitForFinished(5000)) return -1;
-    return int(QString::fromUtf8(pactl.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size());
-}
-
-// A recording of `seconds` of a quiet tone, as the recorder keeps them.
-bool writeRecording(const QString& path, double seconds) {
-    auto file = AudioFile::create(path, AudioFormat{48000, 1});
-    if (!file) return false;
-    std::vector<float> samples(size_t(48000 * seconds));
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.2f * float(std::sin(2 * M_PI * 440 * double(i) / 48000));
-    return file->write(AudioBuffer{samples.data(), int(samples.size()), 1, 48000});
-}
 
 class PlaybackRigTest : public HomeTest {
 protected:
@@ -43,7 +22,7 @@ protected:
         const QString root = TestHome::root();
         store = std::make_unique<CaptureStore>(root + "/captures.json", root + "/history.md", Paths::audio());
         words = std::make_unique<WordStore>(root + "/words.json");
-        ASSERT_TRUE(writeRecording(Paths::audio() + "/voice.m4a", 3));
+        ASSERT_TRUE(writeToneTrack(Paths::audio() + "/voice.m4a", 3));
         Capture c;
         c.id = QUuid::createUuid();
         c.at = QDateTime::currentDateTimeUtc();
@@ -69,7 +48,7 @@ TEST_F(PlaybackRigTest, PlayReachesTheSoundServerAndTheButtonReturnsAtTheEnd) {
     EXPECT_EQ(editor.playButton()->text(), "Play your voice");
     editor.play();
     EXPECT_EQ(editor.playButton()->text(), "Stop");
-    EXPECT_TRUE(waitServing([] { return sinkInputs() > 0; }, 20)) << "no stream reached the sound server";
+    EXPECT_TRUE(waitServing([] { return AudioRig::sinkInputs() > 0; }, 20)) << "no stream reached the sound server";
     EXPECT_TRUE(waitServing([&] { return !editor.playing(); }, 20));
     EXPECT_EQ(editor.playButton()->text(), "Play your voice");
 }
@@ -77,7 +56,7 @@ TEST_F(PlaybackRigTest, PlayReachesTheSoundServerAndTheButtonReturnsAtTheEnd) {
 TEST_F(PlaybackRigTest, StopAndPlayAgainPlaysToTheEnd) {
     CaptureEditor editor(*store, *words, id);
     editor.play();
-    ASSERT_TRUE(waitServing([] { return sinkInputs() > 0; }, 20));
+    ASSERT_TRUE(waitServing([] { return AudioRig::sinkInputs() > 0; }, 20));
     editor.play();  // Stop
     EXPECT_FALSE(editor.playing());
     EXPECT_EQ(editor.playButton()->text(), "Play your voice");

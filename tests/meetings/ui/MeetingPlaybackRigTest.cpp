@@ -3,37 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QProcess>
 #include <QPushButton>
-#include <cmath>
-#include <vector>
 
-#include "input/AudioFile.h"
 #include "meetings/ui/MeetingDetail.h"
 #include "meetings/ui/MeetingPageFixture.h"
 #include "meetings/ui/TrackPlayer.h"
 #include "support/AudioRig.h"
+#include "support/ToneTrack.h"
 #include "support/WaitFor.h"
 
 namespace {
-
-// Streams playing on the rig's sound server.
-int sinkInputs() {
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"),
-                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
-    if (!pactl.waitForFinished(5000)) return -1;
-    return int(QString::fromUtf8(pactl.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size());
-}
-
-// A track of `seconds` of a quiet tone, as the recorder keeps them.
-bool writeTrack(const QString& path, double seconds) {
-    auto file = AudioFile::create(path, AudioFormat{48000, 1});
-    if (!file) return false;
-    std::vector<float> samples(size_t(48000 * seconds));
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.2f * float(std::sin(2 * M_PI * 440 * double(i) / 48000));
-    return file->write(AudioBuffer{samples.data(), int(samples.size()), 1, 48000});
-}
 
 class MeetingPlaybackRigTest : public MeetingPageTest {
 protected:
@@ -49,15 +28,15 @@ TEST_F(MeetingPlaybackRigTest, EachSideOfTheCallPlaysItsOwnTrackUntilThePageGoes
     m.segments[1].start = 3;
     m.meFile = Uuid::text(m.id) + "-you.m4a";
     m.themFile = Uuid::text(m.id) + "-them.m4a";
-    ASSERT_TRUE(writeTrack(QDir(MeetingStore::dir()).filePath(*m.meFile), 2));
-    ASSERT_TRUE(writeTrack(QDir(MeetingStore::dir()).filePath(*m.themFile), 20));
+    ASSERT_TRUE(writeToneTrack(QDir(MeetingStore::dir()).filePath(*m.meFile), 2));
+    ASSERT_TRUE(writeToneTrack(QDir(MeetingStore::dir()).filePath(*m.themFile), 20));
     store->add(m);
     auto page = std::make_unique<MeetingDetail>(*store, *controller, m.id, std::nullopt, [] {});
     page->show();
 
     // The user's line plays the short track to its end.
     page->transcriptRows()[0]->timeButton()->click();
-    ASSERT_TRUE(waitServing([] { return sinkInputs() > 0; }, 20)) << "no stream reached the sound server";
+    ASSERT_TRUE(waitServing([] { return AudioRig::sinkInputs() > 0; }, 20)) << "no stream reached the sound server";
     ASSERT_TRUE(page->player());
     EXPECT_TRUE(page->player()->path().endsWith("-you.m4a"));
     EXPECT_TRUE(waitServing([&] { return !page->player()->active(); }, 20));
@@ -67,12 +46,12 @@ TEST_F(MeetingPlaybackRigTest, EachSideOfTheCallPlaysItsOwnTrackUntilThePageGoes
     ASSERT_TRUE(page->player());
     EXPECT_TRUE(page->player()->path().endsWith("-them.m4a"));
     EXPECT_DOUBLE_EQ(page->player()->from(), 2.7);
-    ASSERT_TRUE(waitServing([] { return sinkInputs() > 0; }, 20));
+    ASSERT_TRUE(waitServing([] { return AudioRig::sinkInputs() > 0; }, 20));
     waitServing([] { return false; }, 1);
     EXPECT_TRUE(page->player()->active());       // 17 s of track are left
     EXPECT_GE(page->player()->position(), 2.7);  // from the line's moment, not the start
     page.reset();
-    EXPECT_TRUE(waitServing([] { return sinkInputs() == 0; }, 20)) << "the stream outlived its page";
+    EXPECT_TRUE(waitServing([] { return AudioRig::sinkInputs() == 0; }, 20)) << "the stream outlived its page";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "platform/atspi/AtspiBus.h"
 #include "platform/atspi/AtspiCall.h"
 #include "platform/atspi/AtspiElement.h"
 
@@ -99,6 +100,7 @@ bool AtspiAccessibility::trusted() {
 
 void AtspiAccessibility::setTimeout(double seconds) {
     timeoutMs_ = qMax(1, int(seconds * 1000 + 0.5));
+    AtspiBus::setTimeout(timeoutMs_);
     // -1: no longer start-up allowance for applications that have just appeared.
     if (state_ > 0) atspi_set_timeout(timeoutMs_, -1);
 }

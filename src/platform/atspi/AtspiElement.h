@@ -1,13 +1,21 @@
 #pragma once
 // One accessible object on the accessibility bus, behind the program's element interface.
+#include <memory>
+
 #include "platform/Accessibility.h"
+#include "platform/atspi/AtspiBus.h"
 
 typedef struct _AtspiAccessible AtspiAccessible;
+struct AtspiSiblings;
 
-class AtspiElement final : public AxElement {
+class AtspiElement final : public AxElement, public std::enable_shared_from_this<AtspiElement> {
 public:
     // Takes a reference of its own on `object`.
     explicit AtspiElement(AtspiAccessible* object);
+    // Child `index` of a parent's children read in one call: known by its address, its role, text and
+    // children read in bulk for all the siblings at once; its libatspi object is fetched only when
+    // something else is asked.
+    AtspiElement(std::shared_ptr<AtspiSiblings> siblings, int index);
     ~AtspiElement() override;
     AtspiElement(const AtspiElement&) = delete;
     AtspiElement& operator=(const AtspiElement&) = delete;
@@ -31,7 +39,8 @@ public:
     std::optional<QRect> frame() const override;
     std::optional<QRect> boundsForRange(const AxTextRange& range) const override;
 
-    AtspiAccessible* object() const { return object_; }
+    // The libatspi object; null when a child read in bulk is no longer where it was.
+    AtspiAccessible* object() const;
     // Whether the object's state set holds `state` (an AtspiStateType).
     bool hasState(int state) const;
 
@@ -45,5 +54,13 @@ private:
     // The toolkit's offset of a UTF-16 offset into the value; none on failure.
     std::optional<int> toolkitOffset(int utf16) const;
 
-    AtspiAccessible* object_;
+    AtspiBus::Address address() const;
+    // The children one by one through libatspi, for a toolkit without the one-call read.
+    QList<AxRef> childrenOneByOne(int limit) const;
+    // `addresses` as elements, children of this one.
+    QList<AxRef> adopt(std::vector<AtspiBus::Address> addresses, int limit) const;
+
+    mutable AtspiAccessible* object_ = nullptr;
+    std::shared_ptr<AtspiSiblings> siblings_;
+    int index_ = -1;
 };

@@ -1,0 +1,64 @@
+// The screen-word scan over the real accessibility bus: the tests' target application (Qt) on the
+// private desktop rig shows 100 groups of 200 labels, 20,000 elements, and the scan walks its window as
+// it does at a key-down. The aim is the scan's own time limit, 0.4 s, for the whole scan.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include "correction/Mirror.h"
+#include "platform/Accessibility.h"
+#include "support/Desktop.h"
+#include "support/TargetApp.h"
+#include "support/TestHome.h"
+
+namespace {
+
+TargetApp* crowded = nullptr;
+
+void BM_RigScanOfTwentyThousandLabels(benchmark::State& state) {
+    if (!crowded) {
+        state.SkipWithError("no target application on the rig");
+        return;
+    }
+    long terms = 0;
+    for (auto _ : state) {
+        const MirrorScan scan = Mirror::scan(crowded->pid(), {});
+        terms = scan.terms.size();
+        benchmark::DoNotOptimize(scan);
+    }
+    state.counters["terms"] = double(terms);
+}
+BENCHMARK(BM_RigScanOfTwentyThousandLabels)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TestHome::install();
+    benchmark::Initialize(&argc, argv);
+    Desktop rig;
+    if (!rig.start()) {
+        fprintf(stderr, "desktop rig failed to start: %s\n", qPrintable(rig.error()));
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    {
+        QApplication app(argc, argv);
+        Accessibility::shared().setTimeout(5.0);
+        TargetApp* target = rig.target();
+        if (target && target->set(QStringLiteral("box"), QStringLiteral("Hi Sarah, the Acme Corp rollout starts")) &&
+            target->send(QStringLiteral("crowd 100 200"))) {
+            // The window's accessibility appears shortly after start: wait until a scan finds its words.
+            Desktop::waitFor([&] { return !Mirror::scan(target->pid(), {}).terms.isEmpty(); });
+            crowded = target;
+        } else {
+            fprintf(stderr, "target application: %s\n", qPrintable(rig.error()));
+        }
+        benchmark::RunSpecifiedBenchmarks();
+        // What the last scan read, as its log line says it.
+        const QStringList lines = TestHome::logLinesStarting(QStringLiteral("mirror: "));
+        if (!lines.isEmpty()) fprintf(stderr, "%s\n", qPrintable(lines.last()));
+        benchmark::Shutdown();
+    }
+    rig.stop();
+    return 0;
+}

@@ -17,6 +17,7 @@
 #include "core/Settings.h"
 #include "core/nav/ShotsNav.h"
 #include "look/Card.h"
+#include "look/Dot.h"
 #include "look/SmallSwitch.h"
 #include "look/Symbol.h"
 #include "look/Theme.h"
@@ -52,22 +53,6 @@ protected:
 };
 
 // A filled circle: the recording mark.
-class Dot : public QWidget {
-public:
-    Dot(const QColor& colour, QWidget* parent = nullptr) : QWidget(parent), colour_(colour) { setFixedSize(12, 12); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour_);
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor colour_;
-};
 
 QPushButton* tinted(const QIcon& icon, const QString& text, const QColor& colour) {
     auto* b = new QPushButton(icon, text);
@@ -189,7 +174,7 @@ MeetingsPane::MeetingsPane(MeetingStore& store, MeetingController& controller, Q
     recColumn->setSpacing(14);
     auto* recTop = new QHBoxLayout;
     recTop->setSpacing(14);
-    recTop->addWidget(new Dot(MeetingFigures::red()));
+    recTop->addWidget(colourDot(MeetingFigures::red(), 12));
     clock_ = label(QString(), 16, QFont::DemiBold);
     // Digits of equal width, so the clock does not jiggle as it counts.
     QFont digits = clock_->font();

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "look/Dot.h"
 #include "look/TextLook.h"
 #include "texttools/ui/ToolLabels.h"
 
@@ -22,7 +23,7 @@ CruxBody::CruxBody(const CruxNotes& notes, const QColor& ink, QWidget* parent) :
     v->addWidget(tldr_);
     QColor soft = ink;
     soft.setAlphaF(0.7f);
-    for (const QString& point : notes.points) v->addWidget(row(ToolLabels::dot(soft, 5), point, ink, 7));
+    for (const QString& point : notes.points) v->addWidget(row(colourDot(soft, 5), point, ink, 7));
     if (!notes.actions.isEmpty()) {
         todo_ = ToolLabels::caps(QStringLiteral("TO DO"), 10, QFont::Bold, 0.6, this);
         QColor heading = ink;

@@ -9,6 +9,7 @@
 #include "core/RichCopy.h"
 #include "input/ui/PanelWindow.h"
 #include "input/ui/VisualEffect.h"
+#include "look/Dot.h"
 #include "look/SweepingBroom.h"
 #include "look/Symbol.h"
 #include "look/TextLook.h"
@@ -96,7 +97,7 @@ void CruxView::rebuild() {
             auto* points = new QVBoxLayout;
             points->setSpacing(6);
             for (const QString& point : notes->points)
-                points->addWidget(bulletRow(ToolLabels::dot(Theme::accent().resolve(), 5), 6, point, state_));
+                points->addWidget(bulletRow(colourDot(Theme::accent().resolve(), 5), 6, point, state_));
             v->addLayout(points);
         }
         if (!notes->actions.isEmpty()) {

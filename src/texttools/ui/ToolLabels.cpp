@@ -11,25 +11,6 @@
 
 namespace {
 
-class Dot final : public QWidget {
-public:
-    Dot(const QColor& colour, int diameter, QWidget* parent) : QWidget(parent), colour_(colour) {
-        setFixedSize(diameter, diameter);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour_);
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor colour_;
-};
-
 class Hairline final : public QWidget {
 public:
     explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
@@ -122,8 +103,6 @@ QLabel* title(const QString& text, int size, QWidget* parent) {
     l->setFont(f);
     return l;
 }
-
-QWidget* dot(const QColor& colour, int diameter, QWidget* parent) { return new Dot(colour, diameter, parent); }
 
 QWidget* symbol(const QString& name, int size, const QColor& colour, QWidget* parent) {
     return new SymbolView(name, size, colour, parent);

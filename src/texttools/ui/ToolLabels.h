@@ -20,8 +20,6 @@ QLabel* caps(const QString& text, int size, QFont::Weight weight, double spacing
 void selectable(QLabel* label);
 // A serif title.
 QLabel* title(const QString& text, int size, QWidget* parent = nullptr);
-// A filled dot of `diameter`.
-QWidget* dot(const QColor& colour, int diameter, QWidget* parent = nullptr);
 // The icon theme's name for one of the tools' symbols ("scope", "doc.on.doc", "trash" …).
 QString iconName(const QString& symbol);
 // A symbol (by the tools' name for it) at `size`, in `colour`.

@@ -21,6 +21,7 @@
 #include "core/Settings.h"
 #include "core/nav/ShotsNav.h"
 #include "look/Card.h"
+#include "look/Dot.h"
 #include "look/Flow.h"
 #include "look/ParChip.h"
 #include "look/SetSection.h"
@@ -200,7 +201,7 @@ TranslatePane::TranslatePane(TranslateModel& model, CaptureStore& store, QWidget
     archive->setSpacing(8);
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
-    head->addWidget(ToolLabels::dot(Theme::accent().resolve(), 7, column));
+    head->addWidget(colourDot(Theme::accent().resolve(), 7, column));
     head->addWidget(ToolLabels::caps(QStringLiteral("TRANSLATIONS"), 11, QFont::DemiBold, 0.6, column));
     archiveCount_ = ToolLabels::label(QString(), 11, QFont::Normal, ToolLabels::Tone::secondary, false, column);
     head->addWidget(archiveCount_);
@@ -316,7 +317,7 @@ void TranslatePane::rebuildCards() {
         auto* layout = static_cast<QVBoxLayout*>(card->layout());
         auto* header = new QHBoxLayout;
         header->setSpacing(8);
-        header->addWidget(ToolLabels::dot(Theme::accent().resolve(), 8, card));
+        header->addWidget(colourDot(Theme::accent().resolve(), 8, card));
         header->addWidget(ToolLabels::label(r.lang, 13, QFont::DemiBold, ToolLabels::Tone::primary, false, card));
         header->addStretch(1);
         if (r.working) {

@@ -3,33 +3,45 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-# Everything the build, the program and the tests need, from Debian 12.
-PACKAGES := \
-  cmake g++ make pkg-config \
+# What building and running the program needs, from Debian 12 (`make install`, `make deb`).
+PROGRAM_PACKAGES := \
+  cmake g++ make pkg-config dpkg-dev \
   qt6-base-dev libqt6opengl6-dev libgl-dev libxkbcommon-dev qt6-multimedia-dev qt6-charts-dev qt6-pdf-dev qt6-svg-dev qt6-qpa-plugins \
   libqt6multimedia6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav \
-  nlohmann-json3-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev \
+  nlohmann-json3-dev libcurl4-openssl-dev \
   libicu-dev libx11-dev libxi-dev libxtst-dev libxfixes-dev libatspi2.0-dev \
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us \
   libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev \
   libtesseract-dev tesseract-ocr-eng libqpdf-dev libical-dev libhunspell-dev hunspell-en-au hunspell-en-us \
   libcanberra-dev libpulse-dev sound-theme-freedesktop adwaita-icon-theme \
+  libssl-dev fonts-comic-neue libzip-dev qt6-wayland
+
+# Everything the build, the program and the tests need: the above, the test libraries and the desktop rig.
+PACKAGES := $(PROGRAM_PACKAGES) \
+  libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev \
   xvfb openbox dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils xdotool xclip espeak-ng sox ffmpeg \
-  x11-utils \
-  libssl-dev fonts-comic-neue libzip-dev
+  x11-utils lintian
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: deps build build-asan run install test test-dev test-asan bench clean
+.PHONY: deps deps-program build build-asan build-release run install deb test test-dev test-asan bench clean
 
-deps:
-	@missing=$$(dpkg-query -W -f='$${db:Status-Abbrev} $${Package}\n' $(PACKAGES) 2>/dev/null \
-	    | awk '$$1=="ii" {print $$2}' | sort -u | comm -13 - <(printf '%s\n' $(PACKAGES) | sort -u)); \
+# $(call apt-missing,<packages>): installs those of the packages that are not installed yet.
+define apt-missing
+	@missing=$$(dpkg-query -W -f='$${db:Status-Abbrev} $${Package}\n' $(1) 2>/dev/null \
+	    | awk '$$1=="ii" {print $$2}' | sort -u | comm -13 - <(printf '%s\n' $(1) | sort -u)); \
 	if [ -n "$$missing" ]; then \
 	  echo "installing: $$missing"; \
 	  $(SUDO) apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
+endef
+
+deps:
+	$(call apt-missing,$(PACKAGES))
+
+deps-program:
+	$(call apt-missing,$(PROGRAM_PACKAGES))
 
 build: deps
 	cmake --preset dev >/dev/null
@@ -39,13 +51,25 @@ build-asan: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 
-run: build
+run: deps
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS) --target parlune
 	./build/dev/src/app/parlune
 
-# The program, its launcher entry and icon under PREFIX (default /usr/local).
+# The program alone (no tests, no benchmarks), as it is installed and packaged.
+build-release: deps-program
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+
+# The program, stripped, with its launcher entry, icons, manual page, metainfo and licence under PREFIX.
 PREFIX ?= /usr/local
-install: build
-	$(SUDO) cmake --install build/dev --prefix $(PREFIX)
+install: build-release
+	$(SUDO) cmake --install build/release --prefix $(PREFIX) --strip
+
+# A Debian package of the same files, in build/release/package.
+deb: build-release
+	cd build/release && cpack -G DEB
+	@ls build/release/package/*.deb
 
 # Logic tests run once: a logic test that fails once fails the run. Only the desktop tests (labelled
 # `desktop`; they drive real servers on a shared machine) get a second try, and a real fault fails both

@@ -215,6 +215,25 @@ TEST_F(HomePaneTest, TalkCardFollowsTheRunAndPostsTheTalkButton) {
     EXPECT_EQ(card->caption(), "Writing it up");
 }
 
+// Under Wayland no permission turns the talk key on: Home says so instead of asking, whatever the flags.
+TEST_F(HomePaneTest, UnderWaylandHomeSaysTheTalkKeyNeedsX11InsteadOfAskingForPermissions) {
+    qputenv("WAYLAND_DISPLAY", "wayland-0");
+    live.refreshPermissions(true, true);
+    open();
+    EXPECT_FALSE(home->banner()->isHidden());
+    EXPECT_TRUE(home->banner()->findChildren<QPushButton*>().isEmpty());
+    QStringList texts;
+    for (const QLabel* label : home->findChildren<QLabel*>()) texts << label->text();
+    const QString all = texts.join(u'\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("The talk key needs an X11 session")));
+    EXPECT_FALSE(all.contains(QStringLiteral("anywhere to talk")));
+    EXPECT_FALSE(all.contains(QStringLiteral("needs two permissions")));
+    auto* card = home->findChild<TalkCard*>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->caps().isEmpty());
+    qunsetenv("WAYLAND_DISPLAY");
+}
+
 TEST_F(HomePaneTest, StepsCardSwitchesAndToneChips) {
     Settings::shared().set("autoMode", "punctuate");
     open();

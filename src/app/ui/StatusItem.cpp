@@ -1,41 +1,54 @@
 #include "app/ui/StatusItem.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
 #include "core/Log.h"
+#include "core/Session.h"
+#include "look/Symbol.h"
 
 namespace {
 
-// A symbol the theme lacks is drawn as a plain round mark, so the tray never shows an empty slot.
-QPixmap draw(const QString& name, const std::optional<QColor>& tint) {
-    constexpr int size = 64;
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    const QIcon icon = QIcon::fromTheme(name);
-    if (!icon.isNull()) {
-        icon.paint(&painter, pixmap.rect());
-    } else {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(Qt::black);
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QRectF(size * 0.2, size * 0.2, size * 0.6, size * 0.6));
-    }
-    if (tint) {
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(pixmap.rect(), *tint);
-    }
-    return pixmap;
-}
+// The busy badge when no colour is given: dark enough to read on a light panel, ringed in white for a
+// dark one.
+const QColor kBusyBadge(0x4a, 0x4a, 0x4a);
 
 }  // namespace
 
+QImage StatusItem::picture(const QString& symbol, const std::optional<QColor>& tint, int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The program's own icon, in its colours: a tray never shows a bare theme symbol that may be missing
+    // or drawn dark on a dark panel.
+    Symbol::appIcon().paint(&painter, image.rect());
+    const bool recording = symbol == QLatin1String("mic.fill");
+    const bool busy = symbol == QLatin1String("ellipsis.circle");
+    if (recording || busy) {
+        // The state sits over the icon's lower right corner as a round badge.
+        const qreal d = size * 0.5;
+        const QRectF badge(size - d, size - d, d, d);
+        painter.setPen(QPen(Qt::white, qMax(1.0, size / 24.0)));
+        painter.setBrush(tint.value_or(recording ? QColor(Qt::red) : kBusyBadge));
+        painter.drawEllipse(badge.adjusted(0.5, 0.5, -0.5, -0.5));
+        if (busy) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+            const qreal r = d * 0.1;
+            for (int i = -1; i <= 1; ++i) painter.drawEllipse(badge.center() + QPointF(i * r * 3, 0), r, r);
+        }
+    }
+    return image;
+}
+
 StatusItem::StatusItem() : menu_(std::make_unique<QMenu>()), tray_(std::make_unique<QSystemTrayIcon>()) {
-    tray_->setToolTip(QStringLiteral("Parlune"));
+    tray_->setToolTip(Session::wayland() ? QStringLiteral("Parlune · ") + Session::waylandNote()
+                                         : QStringLiteral("Parlune"));
     tray_->setContextMenu(menu_.get());
     connect(menu_.get(), &QMenu::aboutToShow, this, [this] { rebuild(); });
     setIcon(QStringLiteral("waveform"), std::nullopt);
@@ -47,17 +60,11 @@ StatusItem::StatusItem() : menu_(std::make_unique<QMenu>()), tray_(std::make_uni
 
 StatusItem::~StatusItem() = default;
 
-QString StatusItem::themeIcon(const QString& symbol) {
-    if (symbol == QLatin1String("mic.fill")) return QStringLiteral("audio-input-microphone");
-    if (symbol == QLatin1String("ellipsis.circle")) return QStringLiteral("content-loading-symbolic");
-    return QStringLiteral("audio-input-microphone-symbolic");  // "waveform": at rest
-}
-
 void StatusItem::setIcon(const QString& symbol, const std::optional<QColor>& tint) {
     symbol_ = symbol;
     tint_ = tint;
-    QIcon icon(draw(themeIcon(symbol), tint));
-    if (!tint) icon.setIsMask(true);  // a template image: the desktop colours it
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(picture(symbol, tint, size)));
     tray_->setIcon(icon);
 }
 
@@ -66,3 +73,5 @@ void StatusItem::rebuild() {
 }
 
 bool StatusItem::shown() const { return tray_->isVisible(); }
+
+QString StatusItem::toolTip() const { return tray_->toolTip(); }

@@ -11,6 +11,7 @@
 #include <future>
 
 #include "core/Log.h"
+#include "core/Session.h"
 #include "platform/Keys.h"
 #include "platform/x11/X11KeySender.h"
 
@@ -22,10 +23,6 @@ namespace {
 std::atomic<KeyWatch*> installed{nullptr};
 constexpr int callTimeoutMs = 3000;
 
-bool waylandSession() {
-    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           qEnvironmentVariable("XDG_SESSION_TYPE").compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
-}
 }  // namespace
 
 KeyWatch& KeyWatch::shared() {
@@ -55,7 +52,7 @@ bool X11KeyWatcher::start() {
     std::lock_guard lock(mutex_);
     if (started_) return running_;
     started_ = true;
-    if (waylandSession() || !(display_ = X11Display::open())) {
+    if (Session::wayland() || !(display_ = X11Display::open())) {
         slog(QStringLiteral("keys: no X11 session (Wayland or no display), so the talk key and shortcuts are off"));
         return false;
     }

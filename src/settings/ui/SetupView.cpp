@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/LiveState.h"
+#include "core/Session.h"
 #include "core/Settings.h"
 #include "input/TalkKey.h"
 #include "look/TextLook.h"
@@ -24,6 +25,16 @@ SetupView::SetupView(std::function<void()> finish, int start, LiveState* live, Q
     LiveState& state = live ? *live : LiveState::shared();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 24);
+    if (Session::wayland()) {
+        // Said before the first page: the pages below speak of a talk key this session cannot have.
+        auto* note = new QLabel(QStringLiteral("<b>") + Session::waylandNote().toHtmlEscaped() +
+                                    QStringLiteral("</b><br>") + Session::waylandWorks().toHtmlEscaped(),
+                                this);
+        note->setObjectName(QStringLiteral("waylandNote"));
+        note->setWordWrap(true);
+        note->setContentsMargins(40, 16, 40, 0);
+        column->addWidget(note);
+    }
     stack_ = new QStackedWidget(this);
     stack_->addWidget(SetupPage::plain(
         QStringLiteral("Welcome to Parlune"),
@@ -41,9 +52,12 @@ SetupView::SetupView(std::function<void()> finish, int start, LiveState* live, Q
     stack_->addWidget(new PillPage(stack_));
     stack_->addWidget(SetupPage::plain(
         QStringLiteral("You're all set"),
-        QStringLiteral("Hold ") + talkCaps() +
-            QStringLiteral(" in any app, speak, and let go. Parlune stays in the tray; its main window keeps "
-                           "everything you said and your settings."),
+        Session::wayland()
+            ? QStringLiteral("Click Talk on Home, speak, and click again: your words are kept and copied. Parlune "
+                             "stays in the tray; its main window keeps everything you said and your settings.")
+            : QStringLiteral("Hold ") + talkCaps() +
+                  QStringLiteral(" in any app, speak, and let go. Parlune stays in the tray; its main window keeps "
+                                 "everything you said and your settings."),
         stack_));
     column->addWidget(stack_, 1);
 

@@ -12,6 +12,7 @@
 #include "cleanup/Tone.h"
 #include "core/AppNotices.h"
 #include "core/LiveState.h"
+#include "core/Session.h"
 #include "core/Settings.h"
 #include "input/TalkKey.h"
 #include "look/BroomIcon.h"
@@ -104,6 +105,12 @@ PermissionBanner::PermissionBanner(LiveState& live, QWidget* parent) : QWidget(p
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(16, 16, 16, 16);
     col->setSpacing(10);
+    if (Session::wayland()) {
+        // No permission can turn the talk key on here: say why and what still works instead.
+        col->addWidget(PageBits::label(QStringLiteral("⚠ ") + Session::waylandNote(), 14, QFont::DemiBold));
+        col->addWidget(PageBits::label(Session::waylandWorks(), 12, QFont::Normal, PageBits::Tone::secondary, true));
+        return;
+    }
     col->addWidget(PageBits::label(QStringLiteral("⚠ Parlune needs two permissions before the talk key works"), 14,
                                    QFont::DemiBold));
     items_ = new QHBoxLayout;
@@ -117,7 +124,9 @@ PermissionBanner::PermissionBanner(LiveState& live, QWidget* parent) : QWidget(p
     refresh();
 }
 
-bool PermissionBanner::wanted(const LiveState& live) { return !(live.micAllowed() && live.typingAllowed()); }
+bool PermissionBanner::wanted(const LiveState& live) {
+    return Session::wayland() || !(live.micAllowed() && live.typingAllowed());
+}
 
 void PermissionBanner::refresh() {
     while (QLayoutItem* item = items_->takeAt(0)) {
@@ -215,13 +224,20 @@ TalkCard::TalkCard(LiveState& live, QWidget* parent) : QWidget(parent), live_(li
     left->setSpacing(10);
     capsRow_ = new QHBoxLayout;
     capsRow_->setSpacing(8);
-    capsRow_->addWidget(PageBits::label(QStringLiteral("Hold"), 15, QFont::DemiBold));
-    capsRow_->addWidget(PageBits::label(QStringLiteral("anywhere to talk"), 15, QFont::DemiBold));
+    if (Session::wayland()) {
+        capsRow_->addWidget(PageBits::label(Session::waylandNote(), 15, QFont::DemiBold));
+    } else {
+        capsRow_->addWidget(PageBits::label(QStringLiteral("Hold"), 15, QFont::DemiBold));
+        capsRow_->addWidget(PageBits::label(QStringLiteral("anywhere to talk"), 15, QFont::DemiBold));
+    }
     capsRow_->addStretch(1);
     left->addLayout(capsRow_);
-    left->addWidget(PageBits::label(QStringLiteral("Let go and it types where your cursor is. Tap twice quickly for "
-                                                   "hands-free, tap once to finish. Esc cancels."),
-                                    13, QFont::Normal, PageBits::Tone::secondary, true));
+    left->addWidget(PageBits::label(
+        Session::wayland() ? QStringLiteral("Click the button to talk, and again to finish: your words are kept "
+                                            "here and copied, ready to paste.")
+                           : QStringLiteral("Let go and it types where your cursor is. Tap twice quickly for "
+                                            "hands-free, tap once to finish. Esc cancels."),
+        13, QFont::Normal, PageBits::Tone::secondary, true));
     row->addLayout(left, 1);
     auto* right = new QVBoxLayout;
     right->setSpacing(6);
@@ -240,6 +256,7 @@ TalkCard::TalkCard(LiveState& live, QWidget* parent) : QWidget(parent), live_(li
 
 void TalkCard::refresh() {
     caption_->setText(TalkButton::caption(live_.recording(), live_.processing()));
+    if (Session::wayland()) return;  // no talk key to show
     const QStringList labels = TalkKey::fromSetting(setting("hotkey", "shiftCommand")).caps();
     if (labels == caps()) return;
     qDeleteAll(caps_);

@@ -236,3 +236,22 @@ TEST_F(SetupWindowTest, ModelPageOffersTheSpeechModelOnlyWhereTheServerProgramIs
 }
 
 }  // namespace
+
+// Under Wayland the setup says at once that the talk key cannot work, and what does, and its last page
+// does not promise a key in every app.
+TEST_F(SetupWindowTest, UnderWaylandTheSetupSaysTheTalkKeyNeedsX11) {
+    qputenv("WAYLAND_DISPLAY", "wayland-0");
+    {
+        SetupView view([] {}, 0, &live);
+        auto* note = view.findChild<QLabel*>(QStringLiteral("waylandNote"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->text().contains(QStringLiteral("The talk key needs an X11 session")));
+        EXPECT_TRUE(note->text().contains(QStringLiteral("archive")));
+        QStringList texts;
+        for (const QLabel* label : view.findChildren<QLabel*>()) texts << label->text();
+        EXPECT_FALSE(texts.join(u'\n').contains(QStringLiteral(" in any app, speak, and let go")));
+    }
+    qunsetenv("WAYLAND_DISPLAY");
+    SetupView x11([] {}, 0, &live);
+    EXPECT_EQ(x11.findChild<QLabel*>(QStringLiteral("waylandNote")), nullptr);
+}

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "look/FocusRing.h"
+
 OnOffSwitch::OnOffSwitch(bool on, QWidget* parent) : QAbstractButton(parent), on_(on), knob_(knobX(on)) {
     setFixedSize(66, 28);
     setFocusPolicy(Qt::StrongFocus);
@@ -72,4 +74,5 @@ void OnOffSwitch::paintEvent(QPaintEvent*) {
     p.drawEllipse(knob.translated(0, 1).adjusted(-0.5, -0.5, 0.5, 0.5));
     p.setBrush(Qt::white);
     p.drawEllipse(knob);
+    FocusRing::draw(p, *this, QRectF(0, 0, 66, 28), 14);
 }

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "look/FocusRing.h"
 #include "look/Symbol.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
@@ -70,4 +71,5 @@ void ParChip::paintEvent(QPaintEvent*) {
     p.setFont(chipFont());
     p.setPen(fg);
     p.drawText(QRect(x, 0, width() - x - padX + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    FocusRing::draw(p, *this, QRectF(rect()), radius);
 }

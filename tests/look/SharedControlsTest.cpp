@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "look/ActionPaddle.h"
 #include "look/CopySection.h"
+#include "look/OnOffSwitch.h"
 #include "look/ParChip.h"
 #include "look/SectionHead.h"
 #include "look/SetSection.h"
@@ -138,4 +139,33 @@ TEST_F(SharedControlsTest, SetRowPadsAndPutsTheControlAtTheRight) {
     EXPECT_EQ(row.titleLabel()->geometry().left(), 16);
     EXPECT_TRUE(row.descriptionLabel()->wordWrap());
 }
+}  // namespace
+
+namespace {
+
+// The painted controls people reach with Tab show where the focus is: a ring in the highlight colour.
+TEST_F(SharedControlsTest, ThePaintedSwitchAndChipsDrawAFocusRing) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* chip = new ParChip(QStringLiteral("Concise"), std::nullopt, false, QString(), {});
+    auto* big = new OnOffSwitch(true);
+    layout->addWidget(chip);
+    layout->addWidget(big);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QColor ring = window.palette().color(QPalette::Highlight);
+    for (QWidget* control : {static_cast<QWidget*>(chip), static_cast<QWidget*>(big)}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        EXPECT_TRUE(control->focusPolicy() & Qt::TabFocus);
+        window.setFocus();
+        const QImage plain = control->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        const QImage focused = control->grab().toImage();
+        EXPECT_EQ(Shots::count(plain, ring, 20), 0);
+        EXPECT_GT(Shots::count(focused, ring, 20), control->width());  // around the edge
+    }
+}
+
 }  // namespace

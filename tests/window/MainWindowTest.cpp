@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -88,6 +89,66 @@ TEST_F(MainWindowTest, SidebarListsEveryPageInOrderAndMarksOnlyTheCurrentOne) {
     }
     EXPECT_EQ(view.pane(), Pane::home);
     EXPECT_EQ(pageName(view), "Home");
+}
+
+// Keyboard users reach every page: Tab lands on the current page's row, the arrows move between rows
+// and Return opens one; Ctrl+1 … Ctrl+9 open the first nine pages and Ctrl+, the settings.
+TEST_F(MainWindowTest, EveryPageIsReachedByKeyboard) {
+    MainView view;
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    const QList<Pane>& panes = Panes::all();
+    for (SidebarRow* row : view.sidebar()->rows())
+        EXPECT_EQ(bool(row->focusPolicy() & Qt::TabFocus), row->pane() == Pane::home);
+    for (int i = 0; i < panes.size(); ++i) {
+        SCOPED_TRACE(Panes::raw(panes[i]).toStdString());
+        view.setPane(Pane::home);
+        view.sidebar()->row(Pane::home)->setFocus(Qt::TabFocusReason);
+        for (int step = 0; step < i; ++step) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        auto* focused = qobject_cast<SidebarRow*>(QApplication::focusWidget());
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->pane(), panes[i]);
+        QTest::keyClick(focused, Qt::Key_Return);
+        EXPECT_EQ(view.pane(), panes[i]);
+        EXPECT_TRUE(view.sidebar()->row(panes[i])->focusPolicy() & Qt::TabFocus);
+    }
+    for (int i = 0; i < 9; ++i) {
+        QTest::keyClick(&view, Qt::Key(Qt::Key_1 + i), Qt::ControlModifier);
+        EXPECT_EQ(view.pane(), panes[i]) << i + 1;
+    }
+    QTest::keyClick(&view, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(view.pane(), Pane::settings);
+}
+
+// Screen readers hear each row's whole title and which page is shown; a title's "&" takes no shortcut.
+TEST_F(MainWindowTest, SidebarRowsTellScreenReadersTheirTitleAndTheCurrentPage) {
+    MainView view;
+    QAccessibleInterface* tools = QAccessible::queryAccessibleInterface(view.sidebar()->row(Pane::tools));
+    QAccessibleInterface* home = QAccessible::queryAccessibleInterface(view.sidebar()->row(Pane::home));
+    ASSERT_NE(tools, nullptr);
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(tools->text(QAccessible::Name), "Proofread & Crux");
+    EXPECT_EQ(tools->role(), QAccessible::PageTab);
+    EXPECT_TRUE(home->state().selected);
+    EXPECT_FALSE(tools->state().selected);
+    EXPECT_TRUE(view.sidebar()->row(Pane::tools)->shortcut().isEmpty());
+    view.setPane(Pane::tools);
+    EXPECT_TRUE(tools->state().selected);
+    EXPECT_FALSE(home->state().selected);
+}
+
+// The focused row draws a ring; the others do not.
+TEST_F(MainWindowTest, TheFocusedRowShowsItsFocus) {
+    MainView view;
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    SidebarRow* row = view.sidebar()->row(Pane::meetings);
+    const QImage plain = row->grab().toImage();
+    row->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(row->hasFocus());
+    EXPECT_NE(row->grab().toImage(), plain);
 }
 
 TEST_F(MainWindowTest, PressingARowShowsItsPageBuiltAfresh) {

@@ -1,5 +1,7 @@
 #include "settings/ui/SetupWindow.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
@@ -27,6 +29,13 @@ protected:
     }
 };
 
+// Screen readers announce the setup as the dialog it is, not as a plain filler window.
+QAccessibleInterface* canvasAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("QWidget"))
+        if (auto* canvas = dynamic_cast<Canvas*>(object)) return new QAccessibleWidget(canvas, QAccessible::Dialog);
+    return nullptr;
+}
+
 }  // namespace
 
 SetupWindow& SetupWindow::shared() {
@@ -42,6 +51,11 @@ bool SetupWindow::done() { return Settings::shared().boolean(kDoneKey, false); }
 
 void SetupWindow::show() {
     if (!window_) {
+        static const bool factory = [] {
+            QAccessible::installFactory(canvasAccessible);
+            return true;
+        }();
+        (void)factory;
         auto* window = new Canvas;
         window->setWindowTitle(QStringLiteral("Set up Parlune"));
         window->setWindowIcon(Symbol::appIcon());

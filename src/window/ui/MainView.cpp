@@ -1,7 +1,9 @@
 #include "window/ui/MainView.h"
 
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QPainter>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "core/nav/ShotsNav.h"
@@ -52,6 +54,15 @@ MainView::MainView(Pane pane, ShotsNav* nav, QWidget* parent)
         if (appeared_) takeRequest();
     });
     overlay_ = HowToSeam::overlay(this);
+    // Ctrl+1 … Ctrl+9 open the pages in the sidebar's order, Ctrl+, the settings.
+    const QList<Pane>& panes = Panes::all();
+    for (int i = 0; i < 9 && i < panes.size(); ++i) {
+        const Pane target = panes[i];
+        connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), this), &QShortcut::activated, this,
+                [this, target] { setPane(target); });
+    }
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this), &QShortcut::activated, this,
+            [this] { setPane(Pane::settings); });
     build();
 }
 

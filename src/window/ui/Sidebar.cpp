@@ -1,12 +1,16 @@
 #include "window/ui/Sidebar.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "look/FocusRing.h"
 #include "look/Symbol.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
@@ -86,17 +90,72 @@ private:
 
 }  // namespace
 
+// A row as screen readers see it: a page tab named by its whole title ("&" included), selected while its
+// page is the one shown.
+class SidebarRowAccessible : public QAccessibleWidget {
+public:
+    explicit SidebarRowAccessible(SidebarRow* row) : QAccessibleWidget(row, QAccessible::PageTab) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return Panes::raw(row()->pane());
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = row()->current();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) row()->click();
+    }
+
+private:
+    SidebarRow* row() const { return static_cast<SidebarRow*>(widget()); }
+};
+
+QAccessibleInterface* sidebarRowAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("SidebarRow"))
+        if (auto* row = qobject_cast<SidebarRow*>(object)) return new SidebarRowAccessible(row);
+    return nullptr;
+}
+
 SidebarRow::SidebarRow(Pane pane, QWidget* parent) : QAbstractButton(parent), pane_(pane) {
+    static const bool factory = [] {
+        QAccessible::installFactory(sidebarRowAccessible);
+        return true;
+    }();
+    (void)factory;
     setText(Panes::raw(pane));
+    // "Proofread & Crux" is a title, not a mnemonic: no Alt shortcut is taken from its "&".
+    setShortcut(QKeySequence());
+    setAccessibleName(Panes::raw(pane));
     setFont(TextLook::font(14));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the current page's row; the arrows move between rows, Return or Space opens one.
+    setFocusPolicy(Qt::ClickFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void SidebarRow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            click();
+            return;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            emit step(event->key() == Qt::Key_Down ? 1 : -1);
+            return;
+        default:
+            QAbstractButton::keyPressEvent(event);
+    }
 }
 
 void SidebarRow::setCurrent(bool current) {
     if (current_ == current) return;
     current_ = current;
+    setFocusPolicy(current ? Qt::TabFocus : Qt::ClickFocus);
     setFont(TextLook::font(14, current ? QFont::DemiBold : QFont::Normal));
     update();
 }
@@ -121,6 +180,7 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     p.setPen(ink);
     p.setFont(font());
     p.drawText(inner.adjusted(kIconWidth + kRowSpacing, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+    FocusRing::draw(p, *this, QRectF(rect()), 8);
 }
 
 Sidebar::Sidebar(Pane current, QWidget* parent) : QWidget(parent) {
@@ -145,6 +205,10 @@ Sidebar::Sidebar(Pane current, QWidget* parent) : QWidget(parent) {
         auto* row = new SidebarRow(pane, this);
         row->setCurrent(pane == current);
         connect(row, &QAbstractButton::clicked, this, [this, pane] { emit picked(pane); });
+        connect(row, &SidebarRow::step, this, [this, row](int by) {
+            const int at = rows_.indexOf(row) + by;
+            if (at >= 0 && at < rows_.size()) rows_[at]->setFocus(Qt::TabFocusReason);
+        });
         rows_.append(row);
         column->addWidget(row);
     }

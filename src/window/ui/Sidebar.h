@@ -16,8 +16,13 @@ public:
     void setCurrent(bool current);
     QSize sizeHint() const override;
 
+signals:
+    // Up (-1) or Down (+1) pressed on the row.
+    void step(int by);
+
 protected:
     void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Pane pane_;

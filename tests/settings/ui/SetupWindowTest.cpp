@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -254,4 +255,13 @@ TEST_F(SetupWindowTest, UnderWaylandTheSetupSaysTheTalkKeyNeedsX11) {
     qunsetenv("WAYLAND_DISPLAY");
     SetupView x11([] {}, 0, &live);
     EXPECT_EQ(x11.findChild<QLabel*>(QStringLiteral("waylandNote")), nullptr);
+}
+
+// Screen readers announce the setup as a dialog.
+TEST_F(SetupWindowTest, TheSetupIsADialogToScreenReaders) {
+    SetupWindow setup(&live);
+    setup.show();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(setup.window());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Dialog);
 }

@@ -1,5 +1,7 @@
 #include "todos/TodoPadModel.h"
 
+#include <QTextBoundaryFinder>
+
 #include "todos/TodoDays.h"
 
 TodoPadModel::TodoPadModel() : day_(TodoDays::today()), weekStart_(monday(TodoDays::todayDate())) {}
@@ -30,6 +32,21 @@ void TodoPadModel::setOnTop(bool on) {
 }
 void TodoPadModel::setBacklog(bool on) {
     if (assign(backlog_, on)) emit changed();
+}
+
+QString TodoPadModel::weekdayLetter(const QLocale& locale, int dayOfWeek) {
+    const auto letters = [](const QString& name) {
+        bool number = false;
+        name.toInt(&number);
+        return name.isEmpty() || number ? QString() : name;
+    };
+    QString name = letters(locale.dayName(dayOfWeek, QLocale::NarrowFormat));
+    if (!name.isEmpty()) return name;
+    name = letters(locale.dayName(dayOfWeek, QLocale::ShortFormat));
+    if (name.isEmpty()) name = QLocale(QLocale::English).dayName(dayOfWeek, QLocale::ShortFormat);
+    QTextBoundaryFinder chars(QTextBoundaryFinder::Grapheme, name);
+    const qsizetype end = chars.toNextBoundary();
+    return name.left(end > 0 ? end : 1).toUpper();
 }
 
 QDate TodoPadModel::monday(const QDate& date) {

@@ -3,6 +3,7 @@
 // page is up, the talk key's name for the hints, whether a dictation from the notepad is under way and
 // whether the notepad floats on top. Every change emits `changed` so the notepad redraws.
 #include <QDate>
+#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -34,6 +35,9 @@ public:
 
     // The Monday that begins the week holding `date`.
     static QDate monday(const QDate& date);
+    // The week strip's one-letter weekday (Monday 1 … Sunday 7) in `locale`. Where the locale has no
+    // narrow names (the C locale gives "1" … "7") it is the first letter of the short name.
+    static QString weekdayLetter(const QLocale& locale, int dayOfWeek);
 
 signals:
     void changed();

@@ -107,7 +107,7 @@ protected:
         p.setPen(weekday);
         p.setFont(Paper::font(9.5, QFont::Bold));
         p.drawText(QRectF(0, 4, width(), 12), Qt::AlignCenter,
-                   QLocale().dayName(date_.dayOfWeek(), QLocale::NarrowFormat));
+                   TodoPadModel::weekdayLetter(QLocale(), date_.dayOfWeek()));
         p.setPen(selected ? white : Paper::ink(property("past").toBool() ? 0.45 : 0.9));
         p.setFont(Paper::hand(15));
         p.drawText(QRectF(0, 18, width(), 18), Qt::AlignCenter, QString::number(date_.day()));

@@ -62,9 +62,10 @@ Result run(const Inputs& in, const WriteUpPasses& passes, const std::function<QS
 }
 
 QString engineLabel(const WriteUpPasses& passes) {
-    if (passes.engineSetting() == QLatin1String("apple")) return QStringLiteral("apple");
+    // The system's own model (the stored setting keeps its old name) is "on-device" in the log.
+    if (passes.engineSetting() == QLatin1String("apple")) return QStringLiteral("on-device");
     const std::optional<LocalModel::Backend> backend = passes.backend();
-    return backend ? LocalModel::backendName(*backend) : QStringLiteral("apple");
+    return backend ? LocalModel::backendName(*backend) : QStringLiteral("on-device");
 }
 
 }  // namespace CleanRoute

@@ -214,10 +214,10 @@ TEST(CleanRouteTest, LearnedFixesApplyToEveryResult) {
 TEST(CleanRouteTest, EngineLabel) {
     Script script;
     const std::tuple<QString, std::optional<LocalModel::Backend>, QString> cases[] = {
-        {"apple", LocalModel::Backend::ollama, "apple"},
+        {"apple", LocalModel::Backend::ollama, "on-device"},
         {"auto", LocalModel::Backend::ollama, "ollama"},
         {"auto", LocalModel::Backend::builtIn, "builtIn"},
-        {"ollama", std::nullopt, "apple"},
+        {"ollama", std::nullopt, "on-device"},
     };
     for (const auto& [setting, backend, label] : cases) {
         script.setting = setting;

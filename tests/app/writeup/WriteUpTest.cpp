@@ -92,7 +92,7 @@ TEST_F(WriteUpTest, AFailedTonePassTypesTheUntonedText) {
     EXPECT_EQ(capture().mode, QStringLiteral("groom"));
     EXPECT_EQ(capture().text, tidy);
     EXPECT_FALSE(steps.delivered->box->said);
-    EXPECT_EQ(logStarting("written up in "), QStringList{"written up in 0.0s (apple)"});
+    EXPECT_EQ(logStarting("written up in "), QStringList{"written up in 0.0s (on-device)"});
 }
 
 TEST_F(WriteUpTest, TranslationIsTypedOnlyWhenAskedAndNamedInTheModeEvenWhenItFails) {

@@ -71,19 +71,19 @@ MeetingController::MeetingController(MeetingStore& store, MakeRecorder makeRecor
     if (!makeRecorder_) makeRecorder_ = [] { return std::make_unique<MeetingRecorder>(); };
     if (!calendar_) calendar_ = [] { return CalendarNames::currentEvent(); };
     if (!process_) process_ = [](MeetingStore& s, const QUuid& id) { MeetingNotes::process(s, id); };
-    starts_.setMaxThreadCount(1);
+    capture_.setMaxThreadCount(1);
     work_.setMaxThreadCount(2);
 }
 
 MeetingController::~MeetingController() {
     tick_.cancel();
-    starts_.waitForDone();
+    capture_.waitForDone();
     work_.waitForDone();
     if (recorder_) recorder_->stop();
 }
 
 void MeetingController::waitForTasks() {
-    starts_.waitForDone();
+    capture_.waitForDone();
     work_.waitForDone();
 }
 
@@ -133,7 +133,7 @@ void MeetingController::start(const QString& app) {
             Qt::QueuedConnection);
     };
     const QString folder = store_.folder();
-    starts_.start([this, id, app, recorder, folder, meName, themName] {
+    capture_.start([this, id, app, recorder, folder, meName, themName] {
         const MeetingRecorder::Started begun =
             recorder->start(QDir(folder).filePath(meName), QDir(folder).filePath(themName));
         if (!begun) {
@@ -142,6 +142,10 @@ void MeetingController::start(const QString& app) {
             QMetaObject::invokeMethod(
                 this, [this, message] { failed(message); }, Qt::QueuedConnection);
             return;
+        }
+        {
+            const std::lock_guard hold(openLock_);
+            open_ = recorder;
         }
         Meeting meeting;
         meeting.id = id;
@@ -163,7 +167,9 @@ void MeetingController::start(const QString& app) {
         store_.add(meeting);
         QMetaObject::invokeMethod(
             this, [this, id, recorder] { onStarted(id, recorder); }, Qt::QueuedConnection);
-        slog(QStringLiteral("meeting started (") + app + QStringLiteral(")"));
+        // Started from the page or the tray there is no call application to name.
+        slog(app.isEmpty() ? QStringLiteral("meeting started")
+                           : QStringLiteral("meeting started (") + app + QStringLiteral(")"));
     });
 }
 
@@ -207,10 +213,16 @@ void MeetingController::stop() {
         m.status = QStringLiteral("transcribing");
     });
     emit changed();
-    work_.start([this, id, recorder]() mutable {
-        recorder->stop();  // closes both tracks
+    // The capture ends now, whatever imports or notes keep the workers busy; its processing is queued
+    // only once both tracks are closed.
+    capture_.start([this, id, recorder]() mutable {
+        recorder->stop();
+        {
+            const std::lock_guard hold(openLock_);
+            if (open_ == recorder) open_.reset();
+        }
         recorder.reset();
-        process_(store_, id);
+        work_.start([this, id] { process_(store_, id); });
     });
 }
 
@@ -254,5 +266,12 @@ std::optional<QUuid> MeetingController::importRecording(const QString& path) {
 
 void MeetingController::closeForQuit() {
     tick_.cancel();
+    capture_.waitForDone();  // a stop under way closes its tracks; a start under way has opened them
+    std::shared_ptr<MeetingRecorder> open;
+    {
+        const std::lock_guard hold(openLock_);
+        open = std::move(open_);
+    }
+    if (open) open->stop();
     if (recorder_) recorder_->stop();
 }

@@ -14,6 +14,7 @@
 #include <QUuid>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "cleanup/CalendarNames.h"
@@ -55,7 +56,8 @@ public:
     // Copies an audio file into the meetings folder, stores a meeting for it and starts its processing;
     // none when the copy failed.
     std::optional<QUuid> importRecording(const QString& path);
-    // At quit: closes the tracks of a meeting still recording (it reads as interrupted next time).
+    // At quit: closes the tracks of a meeting still recording (it reads as interrupted next time) and
+    // waits for the tracks of a meeting just stopped to close.
     void closeForQuit();
 
     // Waits until the tasks started so far have ended (tests).
@@ -90,6 +92,10 @@ private:
     Timer tick_;
     bool starting_ = false;
 
-    QThreadPool starts_;  // one start at a time, never behind a long transcription
-    QThreadPool work_;    // stops, imports and retries
+    // Starting and stopping capture, one at a time in call order, never behind a transcription: a stop
+    // closes the tracks before a later start opens new ones.
+    QThreadPool capture_;
+    QThreadPool work_;  // processing after a stop, imports and retries
+    std::mutex openLock_;
+    std::shared_ptr<MeetingRecorder> open_;  // under openLock_: the recorder capturing, for quit
 };

@@ -80,7 +80,7 @@ TEST_F(MeetingE2ETest, AMeetingFromTheTrayIsRecordedStoredTranscribedAndWrittenU
     ASSERT_TRUE(target) << rig->error().toStdString();
 
     pickMeetingTool();
-    ASSERT_TRUE(waitServing([] { return ParluneApp::logText().contains(" meeting started ("); }, 30))
+    ASSERT_TRUE(waitServing([] { return ParluneApp::logText().contains(" meeting started"); }, 30))
         << ParluneApp::logText().toStdString();
     ASSERT_TRUE(waitServing([] { return meetings().size() == 1; }, 10));
     const Meeting recording = meetings().first();

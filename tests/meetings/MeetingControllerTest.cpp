@@ -5,8 +5,11 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
+#include <thread>
 
 #include "core/Files.h"
 #include "core/Uuid.h"
@@ -47,12 +50,15 @@ protected:
             },
             [this] { return event; },
             [this](MeetingStore& s, const QUuid& id) {
+                while (holdProcessing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 const auto m = s.get(id);
+                std::lock_guard hold(seenLock);  // two workers may finish at once
                 seenAtProcess.push_back(m ? m->status : QString("none"));
                 ++processed;
             });
     }
     void TearDown() override {
+        holdProcessing = false;
         controller.reset();
         store.reset();
     }
@@ -68,8 +74,10 @@ protected:
     std::unique_ptr<MeetingController> controller;
     std::optional<CalendarNames::Event> event;
     bool noSoundServer = false;
+    std::mutex seenLock;
     std::vector<QString> seenAtProcess;
     std::atomic<int> processed{0};
+    std::atomic<bool> holdProcessing{false};
 };
 
 TEST_F(MeetingControllerTest, AStartStoresARecordingMeetingWithItsTwoTracks) {
@@ -142,6 +150,38 @@ TEST_F(MeetingControllerTest, StopStoresTheLengthAndTranscribingBeforeTheTracksC
     controller->stop();                  // nothing records: ignored
     controller->waitForTasks();
     EXPECT_EQ(processed.load(), 1);
+}
+
+// Two imports keep both workers busy with their notes: a stop still ends the capture at once, a new
+// start waits for the old tracks to close, and quit finds nothing left recording.
+TEST_F(MeetingControllerTest, StopEndsTheCaptureAtOnceWhileEveryWorkerIsBusy) {
+    holdProcessing = true;
+    const QString source = QDir(TestHome::root()).filePath("call.wav");
+    ASSERT_TRUE(writeWav(source, 1));
+    ASSERT_TRUE(controller->importRecording(source));
+    ASSERT_TRUE(controller->importRecording(source));
+
+    ASSERT_TRUE(startAndWait());
+    controller->stop();
+    EXPECT_TRUE(waitServing([&] { return me->stops == 1 && them->stops == 1; }, 5));
+    EXPECT_FALSE(them->feed(0.5f, 16));
+
+    ASSERT_TRUE(startAndWait(""));
+    EXPECT_EQ(TestHome::logLinesStarting("meeting started"),
+              (QStringList{"meeting started (Zoom)", "meeting started"}));
+    controller->stop();
+    controller->closeForQuit();  // returns with the tracks of the meeting just stopped closed
+    EXPECT_EQ(them->stops.load(), 2);
+    EXPECT_EQ(me->stops.load(), 2);
+    {
+        std::lock_guard hold(them->mutex);
+        EXPECT_EQ(them->mostOpen, 1);
+        EXPECT_EQ(them->open, 0);
+    }
+    EXPECT_EQ(processed.load(), 0);  // the notes still wait their turn
+    holdProcessing = false;
+    controller->waitForTasks();
+    EXPECT_EQ(processed.load(), 4);
 }
 
 TEST_F(MeetingControllerTest, TheCalendarNamesTheMeetingAndThePeople) {

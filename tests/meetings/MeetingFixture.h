@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 #include <QtEndian>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,8 @@ public:
         bool refuse = false;
         std::atomic<int> starts{0};
         std::atomic<int> stops{0};
+        int open = 0;      // streams started and not stopped, under `mutex`
+        int mostOpen = 0;  // the most that were ever open at once, under `mutex`
         int channels = 1;  // the stream's
         // Hands `frames` frames of `value` (in every channel) to the running stream; false when stopped.
         bool feed(float value, int frames) {
@@ -47,12 +50,16 @@ public:
             return false;
         }
         ++control_->starts;
+        control_->mostOpen = std::max(control_->mostOpen, ++control_->open);
         control_->sink = std::move(sink);
         return true;
     }
     void stop() override {
         std::lock_guard hold(control_->mutex);
-        if (control_->sink) ++control_->stops;
+        if (control_->sink) {
+            ++control_->stops;
+            --control_->open;
+        }
         control_->sink = nullptr;
     }
     bool lost() const override { return false; }

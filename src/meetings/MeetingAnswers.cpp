@@ -87,6 +87,23 @@ QString instructions() {
         "spelling. Plain and short.");
 }
 
+int budget() { return Cleaner::localEngineOpen() ? localBudget : onDeviceBudget; }
+
+Chosen choose(const QList<Passage>& picked, int budget) {
+    Chosen chosen;
+    for (const Passage& p : picked) {
+        const int cost = Characters::count(p.text) + perPassage;
+        if (chosen.total + cost <= budget) {
+            chosen.passages << p;
+            chosen.total += cost;
+            if (chosen.passages.size() == mostPassages) break;
+        } else if (chosen.passages.isEmpty()) {
+            chosen.passages << p;  // the best passage goes even when it alone is over the budget
+        }
+    }
+    return chosen;
+}
+
 AskResult ask(const QString& question, const QList<Meeting>& meetings, const std::optional<QUuid>& scope,
               const QDateTime& now) {
     const QString q = question.trimmed();
@@ -98,19 +115,9 @@ AskResult ask(const QString& question, const QList<Meeting>& meetings, const std
     if (ranked.picked.isEmpty())
         return AskResult{q, QString::fromUtf8(pool.isEmpty() ? kNoMeetings : kNothingInTime), {}, 0};
 
-    const int budget = Cleaner::localEngineOpen() ? localBudget : onDeviceBudget;
-    QList<Passage> chosen;
-    int total = 0;
-    for (const Passage& p : ranked.picked) {
-        const int cost = Characters::count(p.text) + perPassage;
-        if (total + cost <= budget) {
-            chosen << p;
-            total += cost;
-            if (chosen.size() == mostPassages) break;
-        } else if (chosen.isEmpty()) {
-            chosen << p;  // the best passage goes even when it alone is over the budget
-        }
-    }
+    Chosen sent = choose(ranked.picked, budget());
+    QList<Passage>& chosen = sent.passages;
+    const int total = sent.total;
     std::stable_sort(chosen.begin(), chosen.end(), [](const Passage& a, const Passage& b) {
         if (a.meeting.start != b.meeting.start) return a.meeting.start < b.meeting.start;
         return a.at < b.at;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "meetings/Meeting.h"
+#include "meetings/MeetingAsk.h"
 #include "model/Generable.h"
 
 struct MeetingAnswer {
@@ -50,5 +51,16 @@ AskResult ask(const QString& question, const QList<Meeting>& meetings, const std
               const QDateTime& now);
 // The fixed instructions of every question.
 QString instructions();
+
+// The passages sent with a question, and the characters they count for (each one's text and 80).
+struct Chosen {
+    QList<Passage> passages;
+    int total = 0;
+};
+// From `picked`, in its order: each passage that still fits `budget`, at most 14; the first goes even when
+// it alone is over, counting nothing; one that does not fit is skipped and a later, shorter one may go.
+Chosen choose(const QList<Passage>& picked, int budget);
+// The characters a question may send: 14,000 when a local engine answers, 4,200 for the on-device model.
+int budget();
 
 }  // namespace MeetingAsk

@@ -61,10 +61,13 @@ QString breakdownLine(const Meeting& m) {
     const int you = wordsOf(m, QStringLiteral("You"));
     const int total = you + wordsOf(m, QStringLiteral("Them"));
     const int minutes = std::max(1, int(std::round(m.seconds / 60.0)));
-    QString line = QStringLiteral("%1 min · %2 words").arg(minutes).arg(total);
+    QString line =
+        QString::number(minutes) + QStringLiteral(" min · ") + QString::number(total) + QStringLiteral(" words");
     if (total > 0 && !m.imported.value_or(false)) {
         const int share = int(std::round(double(you) / double(total) * 100.0));
-        line += QStringLiteral(" · You %1% / %2 %3%").arg(share).arg(m.who(QStringLiteral("Them"))).arg(100 - share);
+        // Joined, not substituted: a name may hold "%1" itself.
+        line += QStringLiteral(" · You ") + QString::number(share) + QStringLiteral("% / ") +
+                m.who(QStringLiteral("Them")) + QLatin1Char(' ') + QString::number(100 - share) + QLatin1Char('%');
     }
     line += QStringLiteral(" · ") + plural(int(m.decisions.size()), "decision");
     line += QStringLiteral(" · ") + plural(int(m.actions.size()), "action");

@@ -63,14 +63,19 @@ QString lastCharacters(const QString& text, int count) {
     return Graphemes::text(Graphemes::Chars(chars.end() - count, chars.end()));
 }
 
-// A name list from outside enters the instructions as one line of data, never as lines of its own.
+// A name list from outside (a calendar invitation, the names field) enters the instructions as one quoted
+// line of data: no line of its own, and no closing quote that would let the rest read as instructions.
 QString quotedNames(const QString& them) {
-    QString clean;
-    for (const QChar c : them)
-        clean += (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-                     ? QChar(QLatin1Char(' '))
-                     : c;
-    return clean;
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : them) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            quoted += QLatin1Char(' ');
+        else if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            quoted.append(QLatin1Char('\\')).append(c);
+        else
+            quoted += c;
+    }
+    return quoted + QLatin1Char('"');
 }
 
 }  // namespace
@@ -100,7 +105,8 @@ QString notesInstructions(const std::optional<QString>& them, bool imported) {
 
 QString actionPrompt(const QStringList& actions, const QString& transcript) {
     QStringList numbered;
-    for (qsizetype i = 0; i < actions.size(); ++i) numbered << QStringLiteral("%1. %2").arg(i + 1).arg(actions[i]);
+    for (qsizetype i = 0; i < actions.size(); ++i)
+        numbered << QString::number(i + 1) + QStringLiteral(". ") + actions[i];
     return QStringLiteral("Transcript (for context):\n") + lastCharacters(transcript, checkContext) +
            QStringLiteral("\n\nAction items:\n") + numbered.join(QLatin1Char('\n'));
 }

@@ -255,11 +255,9 @@ void ScreenRecorder::begin(const RecTarget& target) {
         this->sound(QStringLiteral("Tink"));
     }
     slog(QStringLiteral("screen rec: started %1 %2x%3 voice=%4 sound=%5")
-             .arg(source)
-             .arg(pixels.width())
-             .arg(pixels.height())
-             .arg(voice ? QStringLiteral("true") : QStringLiteral("false"))
-             .arg(sound ? QStringLiteral("true") : QStringLiteral("false")));
+             .arg(source, QString::number(pixels.width()), QString::number(pixels.height()),
+                  voice ? QStringLiteral("true") : QStringLiteral("false"),
+                  sound ? QStringLiteral("true") : QStringLiteral("false")));
     emit changed();
 }
 

@@ -49,7 +49,8 @@ QList<LearnWord> addedThisWeek(const QList<LearnWord>& learning, const QDateTime
 QString addedLine(const QList<LearnWord>& learning, const VocabAnalysis& analysis, const QDateTime& now) {
     QStringList parts;
     for (const LearnWord& w : addedThisWeek(learning, now))
-        parts << QStringLiteral("%1 %2/%3").arg(w.word).arg(progress(analysis.uses(w))).arg(VocabStore::kOwnAfter);
+        parts << w.word + QLatin1Char(' ') + QString::number(progress(analysis.uses(w))) + QLatin1Char('/') +
+                     QString::number(VocabStore::kOwnAfter);
     if (parts.isEmpty()) return {};
     return QStringLiteral("Added this week: ") + parts.join(QStringLiteral(" \u00b7 "));
 }

@@ -72,6 +72,8 @@ TEST_F(VocabPageWeekText, AddedThisWeekStartsOnMondayAndCapsTheProgress) {
     analysis.refresh({used}, {}, {}, now.addSecs(20));
     EXPECT_EQ(addedLine(learning, analysis, now), "Added this week: terse 3/3 \u00b7 brisk 1/3");
     EXPECT_EQ(addedLine(learning.mid(0, 1), analysis, now), QString());
+    // A word is shown as typed, whatever place markers it holds.
+    EXPECT_EQ(addedLine({{"Q%1", "", "", now}}, analysis, now), "Added this week: Q%1 0/3");
     EXPECT_EQ(learned(learning, analysis), 1);
     EXPECT_TRUE(isLearning(learning, "LUCID"));
     EXPECT_FALSE(isLearning(learning, "lucidity"));

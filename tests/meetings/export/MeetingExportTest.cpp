@@ -70,6 +70,9 @@ TEST_F(MeetingExportTest, BreakdownLine) {
         {"imported: no shares", [](Meeting& x) { x.imported = true; }, "30 min · 9 words · 1 decision · 1 action"},
         {"nobody named", [](Meeting& x) { x.them = " "; },
          "30 min · 9 words · You 56% / Them 44% · 1 decision · 1 action"},
+        // A name is joined in as it is: a place marker in it is not filled with the figures after it.
+        {"a name holding a place marker", [](Meeting& x) { x.them = "Q%1 team %2"; },
+         "30 min · 9 words · You 56% / Q%1 team %2 44% · 1 decision · 1 action"},
         {"only spaces split words",
          [](Meeting& x) {
              x.segments = {line("You", 0, "one\ntwo three")};

@@ -54,4 +54,31 @@ void FirstRankOver300HourLongMeetings(benchmark::State& state) {
 }
 BENCHMARK(FirstRankOver300HourLongMeetings)->Unit(benchmark::kMillisecond);
 
+// What the ask box has made in the background by the time a question comes: every meeting's passages.
+void PrepareOver300HourLongMeetings(benchmark::State& state) {
+    const QList<Meeting> meetings = yearOfMeetings();
+    for (auto _ : state) {
+        state.PauseTiming();
+        MeetingAsk::keepOnly({});
+        state.ResumeTiming();
+        MeetingAsk::prepare(meetings);
+    }
+}
+BENCHMARK(PrepareOver300HourLongMeetings)->Unit(benchmark::kMillisecond);
+
+// The first question after launch, asked in the ask box once it has shown.
+void FirstRankAfterTheAskBoxShowedOver300HourLongMeetings(benchmark::State& state) {
+    const QList<Meeting> meetings = yearOfMeetings();
+    const QDateTime now = meetings.last().start.addDays(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        MeetingAsk::keepOnly({});
+        MeetingAsk::prepare(meetings);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(MeetingAsk::rank(QStringLiteral("What did we decide about the deck?"), meetings, now));
+    }
+}
+// Each run makes every passage first, untimed: a few runs are enough.
+BENCHMARK(FirstRankAfterTheAskBoxShowedOver300HourLongMeetings)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace

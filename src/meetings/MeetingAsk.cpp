@@ -128,25 +128,40 @@ QStringList wordsOfLowered(const QString& lowered) {
 
 // Search words are kept as numbers: one number per distinct word for the whole program.
 constexpr quint32 absentWord = std::numeric_limits<quint32>::max();
-std::mutex cacheMutex;  // guards the dictionary and the kept passages
+std::mutex cacheMutex;  // guards the dictionaries and the kept passages
 
-QHash<QString, quint32>& dictionary() {
-    static QHash<QString, quint32> ids;
+using Numbers = QHash<QString, quint32>;
+
+quint32 numberIn(Numbers& numbers, const QString& text) {
+    auto it = numbers.find(text);
+    if (it == numbers.end()) it = numbers.insert(text, quint32(numbers.size()));
+    return it.value();
+}
+
+Numbers& dictionary() {
+    static Numbers ids;
     return ids;
 }
 
-quint32 idOf(const QString& word) {
-    auto it = dictionary().find(word);
-    if (it == dictionary().end()) it = dictionary().insert(word, quint32(dictionary().size()));
-    return it.value();
+quint32 idOf(const QString& word) { return numberIn(dictionary(), word); }
+
+// The runs of letters in the passages, numbered the same way: a name a question mentions is inside a
+// passage's text exactly when it is inside one of the passage's runs, so a question naming someone looks
+// through the distinct runs rather than through every passage's text.
+Numbers& runDictionary() {
+    static Numbers ids;
+    return ids;
 }
+
+quint32 runOf(const QString& run) { return numberIn(runDictionary(), run); }
+
+bool isLetter(char32_t c) { return QChar::isLetter(c); }
 
 struct KeptPassage {
     std::optional<QUuid> segmentID;
     double at = 0;
     QString text;
-    QString lowered;  // for the names a question mentions
-    int length = 0;   // search words in it, repeats counted
+    int length = 0;  // search words in it, repeats counted
 };
 
 // One word's count in one passage.
@@ -165,23 +180,43 @@ struct Kept {
     std::optional<QString> them;
     QList<KeptPassage> passages;
     std::vector<Posting> index;  // by word, then passage
+    std::vector<Posting> runs;   // by run of letters, then passage; each pair once
 
     bool madeFrom(const Meeting& m) const {
         // Unchanged lists share their data with the meeting, so these compare at once.
         return segments == m.segments && title == m.title && summary == m.summary && them == m.them &&
                keyPoints == m.keyPoints && decisions == m.decisions && actions == m.actions;
     }
-    std::span<const Posting> postings(quint32 word) const {
-        const auto [from, to] = std::equal_range(index.begin(), index.end(), Posting{word, 0, 0},
+    static std::span<const Posting> of(const std::vector<Posting>& list, quint32 word) {
+        const auto [from, to] = std::equal_range(list.begin(), list.end(), Posting{word, 0, 0},
                                                  [](const Posting& x, const Posting& y) { return x.word < y.word; });
         return {from, to};
     }
+    std::span<const Posting> postings(quint32 word) const { return of(index, word); }
+    std::span<const Posting> withRun(quint32 run) const { return of(runs, run); }
 };
 
+// One line or the notes, read once: its search words and its runs of letters, numbered.
+struct ReadText {
+    std::vector<quint32> words;
+    std::vector<quint32> runs;  // distinct
+};
+
+template <class Intern, class InternRun>
+ReadText read(const QString& text, Intern intern, InternRun internRun) {
+    ReadText out;
+    const QString lowered = text.toLower();
+    for (const QString& w : wordsOfLowered(lowered)) out.words.push_back(intern(w));
+    for (const Piece& p : split(lowered, isLetter)) out.runs.push_back(internRun(p.text));
+    std::sort(out.runs.begin(), out.runs.end());
+    out.runs.erase(std::unique(out.runs.begin(), out.runs.end()), out.runs.end());
+    return out;
+}
+
 // The notes passage (when there are notes) and the transcript windows; the caller holds `cacheMutex`
-// when `intern` adds to the dictionary.
-template <class Intern>
-std::shared_ptr<Kept> make(const Meeting& m, Intern intern) {
+// when `intern` and `internRun` add to the dictionaries. Each line is read once, though windows share lines.
+template <class Intern, class InternRun>
+std::shared_ptr<Kept> make(const Meeting& m, Intern intern, InternRun internRun) {
     auto kept = std::make_shared<Kept>();
     kept->title = m.title;
     kept->summary = m.summary;
@@ -190,15 +225,23 @@ std::shared_ptr<Kept> make(const Meeting& m, Intern intern) {
     kept->actions = m.actions;
     kept->segments = m.segments;
     kept->them = m.them;
-    const auto add = [&](std::optional<QUuid> segment, double at, const QString& text) {
-        const QString lowered = text.toLower();
-        const QStringList found = wordsOfLowered(lowered);
+    QHash<quint32, quint32> counts;
+    std::vector<quint32> runs;
+    const auto add = [&](std::optional<QUuid> segment, double at, const QString& text, int length) {
         const auto number = quint32(kept->passages.size());
-        QHash<quint32, quint32> counts;
-        for (const QString& w : found) ++counts[intern(w)];
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
             kept->index.push_back(Posting{it.key(), number, it.value()});
-        kept->passages << KeptPassage{segment, at, text, lowered, int(found.size())};
+        std::sort(runs.begin(), runs.end());
+        runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
+        for (const quint32 r : runs) kept->runs.push_back(Posting{r, number, 1});
+        kept->passages << KeptPassage{segment, at, text, length};
+        counts.clear();
+        runs.clear();
+    };
+    const auto take = [&](const ReadText& r) {
+        for (const quint32 w : r.words) ++counts[w];
+        runs.insert(runs.end(), r.runs.begin(), r.runs.end());
+        return int(r.words.size());
     };
 
     QString notes = QStringLiteral("Notes for \"") + m.title + QLatin1Char('"');
@@ -206,33 +249,56 @@ std::shared_ptr<Kept> make(const Meeting& m, Intern intern) {
     if (!m.keyPoints.isEmpty()) notes += QStringLiteral("\nKey points: ") + m.keyPoints.join(QStringLiteral("; "));
     if (!m.decisions.isEmpty()) notes += QStringLiteral("\nDecisions: ") + m.decisions.join(QStringLiteral("; "));
     if (!m.actions.isEmpty()) notes += QStringLiteral("\nActions: ") + m.actions.join(QStringLiteral("; "));
-    if (notes.contains(QLatin1Char('\n'))) add(std::nullopt, 0, notes);
+    if (notes.contains(QLatin1Char('\n'))) {
+        const int length = take(read(notes, intern, internRun));
+        add(std::nullopt, 0, notes, length);
+    }
 
+    // A line's words never run into the next: the window's line breaks split words as any mark does.
     const qsizetype count = m.segments.size();
+    const auto n = static_cast<size_t>(count);
+    std::vector<QString> lines(n);
+    std::vector<ReadText> read_(n);
+    std::vector<bool> done(n, false);
+    const auto line = [&](qsizetype i) -> const QString& {
+        if (!done[size_t(i)]) {
+            lines[size_t(i)] = passageLine(m, m.segments[i]);
+            read_[size_t(i)] = read(lines[size_t(i)], intern, internRun);
+            done[size_t(i)] = true;
+        }
+        return lines[size_t(i)];
+    };
     qsizetype s = 0;
     while (s < count) {
-        QStringList lines;
+        QStringList texts;
         int total = 0;
+        int length = 0;
         qsizetype last = s;
-        for (qsizetype i = s; i < count && (total < windowCharacters || lines.isEmpty()); ++i) {
-            const QString text = passageLine(m, m.segments[i]);
-            lines << text;
+        for (qsizetype i = s; i < count && (total < windowCharacters || texts.isEmpty()); ++i) {
+            const QString& text = line(i);
+            texts << text;
             total += Characters::count(text);
+            length += take(read_[size_t(i)]);
             last = i;
         }
-        add(m.segments[s].id, m.segments[s].start, lines.join(QLatin1Char('\n')));
+        add(m.segments[s].id, m.segments[s].start, texts.join(QLatin1Char('\n')), length);
+        // A line read for this window and the next is not needed after them.
+        for (qsizetype i = s; i < last; ++i) read_[size_t(i)] = {};
         if (last == count - 1) break;
         s = std::max(s + 1, last);  // windows share their last line with the next
     }
-    std::sort(kept->index.begin(), kept->index.end(), [](const Posting& x, const Posting& y) {
+    const auto byWord = [](const Posting& x, const Posting& y) {
         return x.word != y.word ? x.word < y.word : x.passage < y.passage;
-    });
+    };
+    std::sort(kept->index.begin(), kept->index.end(), byWord);
+    std::sort(kept->runs.begin(), kept->runs.end(), byWord);
     return kept;
 }
 
 // The passages alone, numbering no words.
 std::shared_ptr<const Kept> build(const Meeting& m) {
-    return make(m, [](const QString&) { return quint32(0); });
+    const auto none = [](const QString&) { return quint32(0); };
+    return make(m, none, none);
 }
 
 // Past this many meetings kept, a question starts the keeping afresh (a store that was never pruned).
@@ -248,7 +314,7 @@ std::shared_ptr<const Kept> cached(const Meeting& m) {
     auto it = cache().find(m.id);
     if (it != cache().end() && it.value()->madeFrom(m)) return it.value();
     if (cache().size() >= mostKept) cache().clear();
-    std::shared_ptr<const Kept> kept = make(m, idOf);
+    std::shared_ptr<const Kept> kept = make(m, idOf, runOf);
     cache().insert(m.id, kept);
     return kept;
 }
@@ -326,11 +392,15 @@ Ranked rank(const QString& question, const QList<Meeting>& meetings, const QDate
 
     std::vector<std::shared_ptr<const Kept>> kept;
     std::vector<quint32> termIds;
+    std::vector<quint32> nameRuns;  // the runs of letters that hold a name the question mentions
     {
         const std::lock_guard lock(cacheMutex);
         kept.reserve(size_t(pool.size()));
         for (const Meeting& m : pool) kept.push_back(cached(m));
         for (const QString& t : terms) termIds.push_back(dictionary().value(t, absentWord));
+        if (!names.isEmpty())
+            for (auto it = runDictionary().cbegin(); it != runDictionary().cend(); ++it)
+                if (namesAny(it.key(), names)) nameRuns.push_back(it.value());
     }
 
     // Passages are numbered in meeting order, each meeting's from `first[i]` on.
@@ -348,6 +418,8 @@ Ranked rank(const QString& question, const QList<Meeting>& meetings, const QDate
     std::vector<double> df(termIds.size(), 0);
     for (size_t t = 0; t < termIds.size(); ++t)
         for (const auto& k : kept) df[t] += double(k->postings(termIds[t]).size());
+    std::vector<double> idfs(termIds.size(), 0);
+    for (size_t t = 0; t < termIds.size(); ++t) idfs[t] = std::log((n - df[t] + 0.5) / (df[t] + 0.5) + 1);
 
     static const IcuRegex actionPattern(QStringLiteral(
         "(?i)\\b(action|to-?dos?|tasks?|promis|agree|owe|follow(ing)? up|waiting on|supposed to|need to do|said i "
@@ -362,22 +434,27 @@ Ranked rank(const QString& question, const QList<Meeting>& meetings, const QDate
         double* score = scores.data() + first[i];
         // Terms in question order, so every passage sums its parts in the same order as it always has.
         for (size_t t = 0; t < termIds.size(); ++t) {
-            const double d = df[t];
+            const double idf = idfs[t];
             for (const Posting& posting : k.postings(termIds[t])) {
                 const auto tf = double(posting.count);
                 const double dl = double(k.passages[posting.passage].length);
-                score[posting.passage] +=
-                    std::log((n - d + 0.5) / (d + 0.5) + 1) * tf * (k1 + 1) / (tf + k1 * ((1 - b) + b * dl / avgdl));
+                score[posting.passage] += idf * tf * (k1 + 1) / (tf + k1 * ((1 - b) + b * dl / avgdl));
             }
         }
         const Meeting& m = pool[qsizetype(i)];
         const bool theirNames = !names.isEmpty() && namesAny(m.them.value_or(QString()).toLower(), names);
         const double days = double(m.start.msecsTo(now)) / 1000.0 / 86400.0;
+        std::vector<bool> named;
+        if (!names.isEmpty()) {
+            named.assign(size_t(k.passages.size()), false);
+            for (const quint32 run : nameRuns)
+                for (const Posting& posting : k.withRun(run)) named[posting.passage] = true;
+        }
         for (qsizetype j = 0; j < k.passages.size(); ++j) {
             const KeptPassage& p = k.passages[j];
             if (!names.isEmpty()) {
                 if (theirNames) score[j] = score[j] * 1.5 + 0.5;
-                if (namesAny(p.lowered, names)) score[j] += 0.5;
+                if (named[size_t(j)]) score[j] += 0.5;
             }
             if (!p.segmentID && asksNotes) score[j] += 2;
             if (0.3 - days / 100 >= 0) score[j] += 0.3 - days / 100;
@@ -424,6 +501,14 @@ Ranked rank(const QString& question, const QList<Meeting>& meetings, const QDate
     for (qsizetype at : passed)
         if (!isNotes(at)) ranked.picked << passage(at);
     return ranked;
+}
+
+void prepare(const QList<Meeting>& meetings) {
+    for (const Meeting& m : meetings) {
+        if (m.segments.isEmpty() && m.summary.isEmpty()) continue;  // never searched
+        const std::lock_guard lock(cacheMutex);
+        cached(m);
+    }
 }
 
 void keepOnly(const QList<Meeting>& meetings) {

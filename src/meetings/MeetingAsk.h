@@ -43,5 +43,9 @@ QList<Passage> passages(const Meeting& meeting);
 Ranked rank(const QString& question, const QList<Meeting>& meetings, const QDateTime& now);
 // Drops the kept passages of every meeting not in `meetings` (the whole store as it is now).
 void keepOnly(const QList<Meeting>& meetings);
+// Makes and keeps the passages of every meeting not kept yet, a meeting at a time, so that the first
+// question finds them ready. Meant for a background thread; a question meanwhile waits for one meeting
+// at most.
+void prepare(const QList<Meeting>& meetings);
 
 }  // namespace MeetingAsk

@@ -206,6 +206,26 @@ TEST_F(MeetingAskTest, ScoresAreTheSameWhetherPassagesWereKeptOrNot) {
     }
 }
 
+// A name the question mentions is looked for anywhere in a passage's text, inside longer words too, in
+// any meeting of the pool: +0.5 for each passage that holds it.
+TEST_F(MeetingAskTest, ANameCountsWhereverAPassageHoldsIt) {
+    Meeting listed = meeting("Listed", monday, {"sam said hello"});
+    listed.them = "Sam Lee";
+    const Meeting samples = meeting("Samples", monday, {"the samples arrived"});
+    const Meeting digits = meeting("Digits", monday, {"see xsam1 for it"});
+    const Meeting capitals = meeting("Capitals", monday, {"SAMUEL agreed"});
+    const Meeting apart = meeting("Apart", monday, {"s-am here"});
+    const auto ranked = MeetingAsk::rank("what did sam say", {listed, samples, digits, capitals, apart}, monday);
+    QHash<QString, double> scores;
+    for (const auto& p : ranked.picked) scores[p.meeting.title] = p.score;
+    EXPECT_EQ(scores.keys().size(), 4);
+    EXPECT_FALSE(scores.contains("Apart"));
+    EXPECT_GT(scores["Listed"], scores["Samples"]);
+    EXPECT_DOUBLE_EQ(scores["Samples"], scores["Digits"]);
+    EXPECT_DOUBLE_EQ(scores["Samples"], scores["Capitals"]);
+    EXPECT_NEAR(scores["Samples"], 0.5 + 0.3, 1e-9);
+}
+
 TEST_F(MeetingAskTest, PeopleOnlyFromTheListedNames) {
     Meeting m = meeting("t", monday);
     m.them = "Sam Lee, Priya and Al";

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -21,8 +22,10 @@
 
 namespace {
 
+// Questions, answers and counts are shown as they are: an answer that starts with a tag is not markup.
 QLabel* label(const QString& text, double points, bool secondary, QFont::Weight weight = QFont::Normal) {
     auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
     QFont font = l->font();
     font.setPointSizeF(points);
     font.setWeight(weight);
@@ -75,6 +78,7 @@ AskMeetingsBox::AskMeetingsBox(MeetingStore& store, std::optional<QUuid> scope, 
       scope_(scope),
       open_(std::move(open)),
       preset_(std::move(preset)),
+      answersHere_(!asker),
       asker_(asker ? std::move(asker) : backgroundAsker()) {
     const bool scoped = scope_.has_value();
     auto* column = new QVBoxLayout(this);
@@ -216,6 +220,16 @@ void AskMeetingsBox::askAnother() {
 
 void AskMeetingsBox::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The meetings' passages are made while the user thinks of a question: the first one then reads
+    // them ready rather than cutting a year of transcripts while the user waits.
+    if (answersHere_) {
+        const QList<Meeting> meetings = store_.meetings();
+        QThreadPool::globalInstance()->start([meetings] {
+            QThread::currentThread()->setPriority(QThread::LowPriority);
+            MeetingAsk::prepare(meetings);
+            QThread::currentThread()->setPriority(QThread::NormalPriority);
+        });
+    }
     if (preset_ && !result_) {
         result_ = preset_;
         showAnswer();

@@ -55,6 +55,7 @@ private:
     std::optional<QUuid> scope_;
     Open open_;
     std::optional<AskResult> preset_;
+    bool answersHere_;  // the questions go to the engine in this process, not to a stand-in
     Asker asker_;
     bool busy_ = false;
     std::optional<AskResult> result_;

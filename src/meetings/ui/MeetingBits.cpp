@@ -82,9 +82,12 @@ StatusChip::StatusChip(const QString& status, QWidget* parent) : QWidget(parent)
 
 void StatusChip::setStatus(const QString& status) {
     if (status == status_) return;
+    const QSize before = sizeHint();
     status_ = status;
     setAccessibleName(text());
-    updateGeometry();
+    // A chip of the same size leaves the list's layout alone: laying out a year of rows costs more than
+    // the change.
+    if (sizeHint() != before) updateGeometry();
     update();
 }
 

@@ -246,7 +246,9 @@ void MeetingDetail::build() {
         QLabel* value = PageBits::title(QString(), 26);
         figures_.append(value);
         figure->addWidget(value);
-        figure->addWidget(label(QString::fromLatin1(name), 11, QFont::Normal, Tone::secondary));
+        QLabel* caption = label(QString::fromLatin1(name), 11, QFont::Normal, Tone::secondary);
+        figureNames_.append(caption);
+        figure->addWidget(caption);
         figureRow->addLayout(figure, 1);
     }
     breakdownColumn->addLayout(figureRow);
@@ -350,16 +352,29 @@ void MeetingDetail::refreshBreakdown(const Meeting& m) {
     const MeetingNotes::Breakdown counts = MeetingNotes::breakdown(m);
     const QList<int> values = {std::max(1, MeetingFigures::minutes(m.seconds)), counts.words, int(m.keyPoints.size()),
                                int(m.decisions.size()), int(m.actions.size())};
-    for (int i = 0; i < figures_.size(); ++i) figures_[i]->setText(QString::number(values[i]));
+    static const char* const names[][2] = {{"minute", "minutes"},
+                                           {"word", "words"},
+                                           {"key point", "key points"},
+                                           {"decision", "decisions"},
+                                           {"action", "actions"}};
+    for (int i = 0; i < figures_.size(); ++i) {
+        figures_[i]->setText(QString::number(values[i]));
+        figureNames_[i]->setText(QString::fromLatin1(names[i][values[i] == 1 ? 0 : 1]));
+    }
     share_ = counts.youShare;
     share_box_->setVisible(counts.words >= 1 && !m.imported.value_or(false));
     shareBar_->setShare(share_);
     const int you = MeetingFigures::percent(share_);
     shareYou_->setText(QStringLiteral("You %1%").arg(you));
-    shareThem_->setText(QStringLiteral("%1 %2%").arg(m.who(QStringLiteral("Them"))).arg(100 - you));
+    shareThem_->setText(m.who(QStringLiteral("Them")) + QLatin1Char(' ') + QString::number(100 - you) +
+                        QLatin1Char('%'));
 }
 
 void MeetingDetail::refreshSummary(const Meeting& m) {
+    const bool ended = m.status == QLatin1String("done") || m.status == QLatin1String("no notes");
+    SummaryShown shown{m.summary, m.keyPoints, m.decisions, m.actions, ended};
+    if (summaryShown_ == shown) return;  // a title or a status on the way: the card stays as it is
+    summaryShown_ = std::move(shown);
     clear(summaryLayout_);
     summaryTexts_.clear();
     auto text = [this](QLabel* l) {
@@ -369,7 +384,6 @@ void MeetingDetail::refreshSummary(const Meeting& m) {
     if (!m.summary.isEmpty()) {
         summaryLayout_->addWidget(text(selectable(label(m.summary, 14, QFont::Normal, Tone::primary, true))));
     } else {
-        const bool ended = m.status == QLatin1String("done") || m.status == QLatin1String("no notes");
         summaryLayout_->addWidget(
             text(label(ended ? QStringLiteral("No summary was written. Try again, or read the transcript below.")
                              : QStringLiteral("The summary appears here when the notes are ready."),
@@ -533,6 +547,12 @@ bool MeetingDetail::shareShown() const { return !share_box_->isHidden(); }
 QStringList MeetingDetail::figures() const {
     QStringList out;
     for (QLabel* f : figures_) out << f->text();
+    return out;
+}
+
+QStringList MeetingDetail::figureNames() const {
+    QStringList out;
+    for (QLabel* f : figureNames_) out << f->text();
     return out;
 }
 

@@ -86,6 +86,8 @@ public:
     QString progressText() const { return progressText_->text(); }
     // The breakdown's five values, in order: minutes, words, key points, decisions, actions.
     QStringList figures() const;
+    // The words under them, singular for a value of 1.
+    QStringList figureNames() const;
     bool shareShown() const;
     QString shareYou() const { return shareYou_->text(); }
     QString shareThem() const { return shareThem_->text(); }
@@ -148,6 +150,7 @@ private:
     QWidget* progress_ = nullptr;
     QLabel* progressText_ = nullptr;
     QList<QLabel*> figures_;
+    QList<QLabel*> figureNames_;
     QWidget* share_box_ = nullptr;
     TalkShareBar* shareBar_ = nullptr;
     QLabel* shareYou_ = nullptr;
@@ -155,6 +158,14 @@ private:
     QWidget* summaryCard_ = nullptr;
     QVBoxLayout* summaryLayout_ = nullptr;
     QStringList summaryTexts_;
+    // What the summary card was drawn from: it is drawn again only when one of these changes.
+    struct SummaryShown {
+        QString summary;
+        QStringList keyPoints, decisions, actions;
+        bool ended = false;
+        bool operator==(const SummaryShown&) const = default;
+    };
+    std::optional<SummaryShown> summaryShown_;
     AskMeetingsBox* ask_ = nullptr;
     QVBoxLayout* exportSlot_ = nullptr;
     QAbstractButton* toggle_ = nullptr;

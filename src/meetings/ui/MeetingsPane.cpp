@@ -81,27 +81,45 @@ void openSoundSettings() {
 
 // ---- MeetingRow
 
-MeetingRow::MeetingRow(const QString& title, const QString& summary, const QString& facts, const QString& status,
-                       QWidget* parent)
-    : QWidget(parent) {
+namespace {
+QString summaryText(const Meeting& m) { return m.summary.isEmpty() ? QStringLiteral("No summary yet") : m.summary; }
+}  // namespace
+
+MeetingRow::MeetingRow(const Meeting& meeting, QWidget* parent) : QWidget(parent), id_(meeting.id) {
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 13, 16, 13);
     row->setSpacing(14);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    title_ = label(title, 14, QFont::DemiBold, Tone::primary, false, this);
+    // Made with their texts: a label laid out empty would keep an empty label's height.
+    title_ = label(meeting.title, 14, QFont::DemiBold, Tone::primary, false, this);
     texts->addWidget(title_);
-    summary_ = label(summary.isEmpty() ? QStringLiteral("No summary yet") : summary, 13, QFont::Normal, Tone::secondary,
-                     true, this);
+    summary_ = label(summaryText(meeting), 13, QFont::Normal, Tone::secondary, true, this);
     summary_->setMaximumHeight(summary_->fontMetrics().lineSpacing() * 2);
     texts->addWidget(summary_);
-    facts_ = label(facts, 11, QFont::Normal, Tone::secondary, false, this);
+    facts_ = label(MeetingFigures::facts(meeting), 11, QFont::Normal, Tone::secondary, false, this);
+    shownFacts_ = Facts{meeting.start, meeting.seconds, meeting.app, meeting.actions.size()};
     texts->addWidget(facts_);
     row->addLayout(texts, 1);
-    chip_ = new StatusChip(status, this);
+    chip_ = new StatusChip(meeting.status, this);
+    shownStatus_ = meeting.status;
     row->addWidget(chip_, 0, Qt::AlignTop);
     for (QWidget* w : findChildren<QWidget*>()) w->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void MeetingRow::showMeeting(const Meeting& m) {
+    if (title_->text() != m.title) title_->setText(m.title);
+    if (const QString summary = summaryText(m); summary_->text() != summary) summary_->setText(summary);
+    const Facts facts{m.start, m.seconds, m.app, m.actions.size()};
+    if (shownFacts_ != facts) {
+        shownFacts_ = facts;
+        facts_->setText(MeetingFigures::facts(m));
+    }
+    if (shownStatus_ != m.status) {
+        shownStatus_ = m.status;
+        chip_->setStatus(m.status);
+    }
 }
 
 QString MeetingRow::title() const { return title_->text(); }
@@ -260,7 +278,11 @@ MeetingsPane::MeetingsPane(MeetingStore& store, MeetingController& controller, Q
     stack_->addWidget(listPage_);
 
     connect(&store_, &MeetingStore::changed, this, [this] {
-        refreshList();
+        // While a meeting's page covers the list, the list catches up when it shows again.
+        if (detail_ && store_.get(detail_->id()))
+            listStale_ = true;
+        else
+            refreshList();
         showFace();
     });
     connect(&ctl_, &MeetingController::changed, this, &MeetingsPane::refreshCard);
@@ -301,6 +323,7 @@ void MeetingsPane::showFace() {
             detail_->deleteLater();
             detail_ = nullptr;
         }
+        if (listStale_) refreshList();
         stack_->setCurrentWidget(listPage_);
         return;
     }
@@ -343,28 +366,49 @@ void MeetingsPane::refreshClock() {
 }
 
 void MeetingsPane::refreshList() {
-    for (MeetingRow* row : rows_) row->deleteLater();
-    rows_.clear();
-    while (QLayoutItem* item = listLayout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    dividers_ = 0;
+    listStale_ = false;
     const QList<Meeting> meetings = store_.meetings();
-    for (const Meeting& m : meetings) {
-        if (!rows_.isEmpty()) {
-            listLayout_->addWidget(PageBits::rule());
-            ++dividers_;
-        }
-        auto* row = new MeetingRow(m.title, m.summary, MeetingFigures::facts(m), m.status);
-        const QUuid id = m.id;
-        connect(row, &MeetingRow::clicked, this, [this, id] { setOpen(id, focus_); });
-        listLayout_->addWidget(row);
-        rows_.append(row);
+    bool sameOrder = meetings.size() == rows_.size();
+    for (qsizetype i = 0; sameOrder && i < meetings.size(); ++i) sameOrder = rows_[i]->id() == meetings[i].id;
+    if (sameOrder) {
+        // The usual change, one meeting's title or status: only labels that differ are written.
+        for (qsizetype i = 0; i < meetings.size(); ++i) rows_[i]->showMeeting(meetings[i]);
+        listCard_->setVisible(!meetings.isEmpty());
+        empty_->setVisible(meetings.isEmpty());
+        return;
     }
+    // Meetings came or went: rows are kept for those still there and laid out again in the store's order.
+    QHash<QUuid, MeetingRow*> kept;
+    for (MeetingRow* row : rows_) kept.insert(row->id(), row);
+    while (QLayoutItem* item = listLayout_->takeAt(0)) delete item;
+    QList<MeetingRow*> rows;
+    for (const Meeting& m : meetings) {
+        MeetingRow* row = kept.take(m.id);
+        if (row) {
+            row->showMeeting(m);
+        } else {
+            row = new MeetingRow(m);
+            const QUuid id = m.id;
+            connect(row, &MeetingRow::clicked, this, [this, id] { setOpen(id, focus_); });
+        }
+        rows << row;
+    }
+    for (MeetingRow* gone : kept) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    while (rules_.size() < std::max<qsizetype>(0, rows.size() - 1)) rules_ << PageBits::rule();
+    while (rules_.size() > std::max<qsizetype>(0, rows.size() - 1)) {
+        QWidget* rule = rules_.takeLast();
+        rule->hide();
+        rule->deleteLater();
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i > 0) listLayout_->addWidget(rules_[i - 1]);
+        listLayout_->addWidget(rows[i]);
+    }
+    rows_ = rows;
+    dividers_ = int(rules_.size());
     listCard_->setVisible(!meetings.isEmpty());
     empty_->setVisible(meetings.isEmpty());
 }

@@ -5,6 +5,8 @@
 // kept meeting with its status. With a meeting open it shows that meeting's page instead. The page owns
 // no data: it reads the meeting store and the controller on their signals, and takes requests to open a
 // meeting from the navigation state while it is on screen. Event loop only.
+#include <QDateTime>
+#include <QHash>
 #include <QStringList>
 #include <QUuid>
 #include <QWidget>
@@ -12,6 +14,7 @@
 #include <optional>
 
 #include "core/Clock.h"
+#include "meetings/Meeting.h"
 
 class AskMeetingsBox;
 class LevelBar;
@@ -29,8 +32,10 @@ class StatusChip;
 class MeetingRow : public QWidget {
     Q_OBJECT
 public:
-    MeetingRow(const QString& title, const QString& summary, const QString& facts, const QString& status,
-               QWidget* parent = nullptr);
+    explicit MeetingRow(const Meeting& meeting, QWidget* parent = nullptr);
+    const QUuid& id() const { return id_; }
+    // Shows the meeting as it is now, touching only what changed.
+    void showMeeting(const Meeting& meeting);
     QString title() const;
     QString summary() const;
     QString facts() const;
@@ -43,10 +48,22 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // What the facts line is made from: it is written again only when one of these changes.
+    struct Facts {
+        QDateTime start;
+        double seconds = 0;
+        QString app;
+        qsizetype actions = 0;
+        bool operator==(const Facts&) const = default;
+    };
+
+    QUuid id_;
     QLabel* title_;
     QLabel* summary_;
     QLabel* facts_;
     StatusChip* chip_;
+    std::optional<Facts> shownFacts_;
+    QString shownStatus_;
 };
 
 class MeetingsPane : public QWidget {
@@ -126,6 +143,8 @@ private:
     QWidget* listCard_;
     QVBoxLayout* listLayout_;
     QWidget* empty_;
-    QList<MeetingRow*> rows_;
+    QList<MeetingRow*> rows_;  // in the store's order
+    QList<QWidget*> rules_;    // the dividers, one before every row but the first
     int dividers_ = 0;
+    bool listStale_ = false;  // the store changed while a meeting's page hid the list
 };

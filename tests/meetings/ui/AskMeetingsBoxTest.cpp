@@ -152,6 +152,25 @@ TEST_F(AskMeetingsBoxTest, TheQuestionGoesTrimmedAndTheFieldKeepsItsSpaces) {
     EXPECT_FALSE(visible("FROM", box));
 }
 
+// What the model answers is text, whatever it starts with: a tag is shown, not drawn.
+TEST_F(AskMeetingsBoxTest, AnAnswerThatStartsWithATagIsShownAsItIs) {
+    store.add(transcribed("Weekly sync"));
+    AskMeetingsBox box(store, std::nullopt, {}, {}, nullptr, held());
+    box.show();
+    box.field()->setText("<i>who</i> agreed?");
+    box.askButton()->click();
+    pending(AskResult{"<i>who</i> agreed?", "<b>Ana</b> agreed the <u>budget</u>.", {}, 1});
+    const QList<QLabel*> answer = box.findChildren<QLabel*>("answer");
+    ASSERT_EQ(answer.size(), 1);
+    EXPECT_EQ(answer[0]->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(visible("<b>Ana</b> agreed the <u>budget</u>.", box));
+    for (QLabel* l : box.findChildren<QLabel*>()) {
+        if (l->text() == "<i>who</i> agreed?") {
+            EXPECT_EQ(l->textFormat(), Qt::PlainText);
+        }
+    }
+}
+
 TEST_F(AskMeetingsBoxTest, SourceLabelsAndAPreset) {
     const AskSource at{Uuid::make(),
                        Uuid::make(),

@@ -61,6 +61,7 @@ TEST_F(MeetingDetailTest, TheBreakdownCountsWordsAtBlanksAndSplitsTheTalk) {
          "You 13%",
          "Sam, Priya 87%"},
         {{"", "a b c d e f g h i j"}, std::nullopt, 0, {"1", "10", "0", "0", "0"}, true, "You 0%", "Them 100%"},
+        {{"hello", "a b c"}, QString("Q%1 team"), 20, {"1", "4", "0", "0", "0"}, true, "You 25%", "Q%1 team 75%"},
         // Only the blank separates words: a tab or a line break does not.
         {{"a\tb\nc", "d"}, std::nullopt, 60, {"1", "2", "0", "0", "0"}, true, "You 50%", "Them 50%"},
         {{}, std::nullopt, 0, {"1", "0", "0", "0", "0"}, false, "", ""},
@@ -71,6 +72,8 @@ TEST_F(MeetingDetailTest, TheBreakdownCountsWordsAtBlanksAndSplitsTheTalk) {
         m.seconds = c.seconds;
         auto page = open(m);
         EXPECT_EQ(page->figures(), c.figures) << c.lines.join('|').toStdString();
+        // A 20-second meeting reads "1 minute", never "1 minutes".
+        EXPECT_EQ(page->figureNames().first(), c.figures.first() == "1" ? "minute" : "minutes");
         EXPECT_EQ(page->shareShown(), c.share);
         if (c.share) {
             EXPECT_EQ(page->shareYou(), c.you);
@@ -88,6 +91,7 @@ TEST_F(MeetingDetailTest, TheTranscriptListsEveryLineWithItsSpeakerAndTime) {
     m.actions = {"Write the post", "Book the room"};
     auto page = open(m);
     EXPECT_EQ(page->figures(), QStringList({"30", "7", "1", "1", "2"}));
+    EXPECT_EQ(page->figureNames(), QStringList({"minutes", "words", "key point", "decision", "actions"}));
     EXPECT_EQ(page->transcriptToggle()->text(), "Full transcript (3 lines)");
     EXPECT_FALSE(page->transcriptOpen());
     const QList<TranscriptRow*> rows = page->transcriptRows();

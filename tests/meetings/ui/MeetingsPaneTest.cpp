@@ -116,6 +116,48 @@ TEST_F(MeetingsPaneTest, TheListShowsTheEmptyStateOrOneRowPerMeetingWithDividers
     EXPECT_EQ(pane.rows()[2]->facts(), "3 Mar 2026, 09:00 · 30 min · Zoom · 0 actions");
 }
 
+// A change touches only the rows it is about: the others stay the same widgets, and while a meeting's
+// page covers the list, the list waits and catches up when it shows again.
+TEST_F(MeetingsPaneTest, AChangeUpdatesTheRowsItIsAboutAndKeepsTheOthers) {
+    const Meeting a = meeting("A"), b = meeting("B"), c = meeting("C");
+    for (const Meeting& m : {a, b, c}) store->add(m);
+    MeetingsPane pane(*store, *controller);
+    pane.resize(900, 700);
+    pane.show();
+    const QList<MeetingRow*> before = pane.rows();
+    ASSERT_EQ(before.size(), 3);
+
+    store->update(b.id, [](Meeting& m) {
+        m.title = "B, renamed";
+        m.status = "writing notes";
+        m.actions = {"Sam: book the room"};
+    });
+    EXPECT_EQ(pane.rows(), before);
+    EXPECT_EQ(before[1]->title(), "B, renamed");
+    EXPECT_EQ(before[1]->chip(), "Writing notes\u2026");
+    EXPECT_EQ(before[1]->facts(), "3 Mar 2026, 09:00 · 30 min · Zoom · 1 action");
+
+    const Meeting d = meeting("D");
+    store->add(d);
+    ASSERT_EQ(pane.rows().size(), 4);
+    EXPECT_EQ(pane.rows().mid(1), before);
+    EXPECT_EQ(pane.rows()[0]->title(), "D");
+    EXPECT_EQ(pane.dividers(), 3);
+    store->remove(c.id);
+    EXPECT_EQ(pane.rows(), (QList<MeetingRow*>{pane.rows()[0], before[1], before[2]}));
+    EXPECT_EQ(pane.dividers(), 2);
+
+    pane.setOpen(a.id, std::nullopt);
+    ASSERT_TRUE(showsDetail(pane));
+    pane.detail()->titleField()->setFocus();
+    QTest::keyClicks(pane.detail()->titleField(), "!");
+    EXPECT_EQ(store->get(a.id)->title, "A!");
+    EXPECT_EQ(pane.rows()[2]->title(), "A");  // not shown: not written yet
+    pane.detail()->backButton()->click();
+    EXPECT_EQ(pane.rows()[2]->title(), "A!");
+    EXPECT_EQ(pane.rows()[1], before[1]);
+}
+
 TEST_F(MeetingsPaneTest, ARowOpensItsMeetingAndBackOrDeleteReturnsToTheList) {
     const Meeting m = meeting("Weekly sync");
     store->add(m);

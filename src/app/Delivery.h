@@ -21,6 +21,8 @@ public:
     void writeUp(WriteUpInputs inputs, JobTask task);
 
     DictationSteps& steps() { return steps_; }
+    // The status panel and the run number as the dictation steps see them, for tools that report alike.
+    RunHost& host() { return *this; }
     std::optional<QDateTime> lastPasteAt() const { return steps_.lastPasteAt(); }
 
 private:

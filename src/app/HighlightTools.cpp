@@ -5,9 +5,10 @@
 
 #include "app/AppDelegate.h"
 #include "app/Delivery.h"
+#include "app/Fixes.h"
 #include "app/RunState.h"
 #include "app/StatusColors.h"
-#include "app/Fixes.h"
+#include "app/writeup/PutBack.h"
 #include "cleanup/PromptRules.h"
 #include "cleanup/ProofreadPass.h"
 #include "core/CaptureStore.h"
@@ -16,7 +17,6 @@
 #include "core/nav/ShotsNav.h"
 #include "core/text/Characters.h"
 #include "core/text/UnicodeText.h"
-#include "input/Paster.h"
 #include "input/Selection.h"
 #include "input/ui/HUD.h"
 #include "look/Theme.h"
@@ -137,33 +137,37 @@ void HighlightTools::proofread(const QString& text, const std::optional<RunningA
         const int fixes = Cleaner::changes(text, *corrected);
         slog(QString::asprintf("proofread %d chars, %d fixes, %.1fs", Characters::count(text), fixes,
                                Clock::shared().monotonic() - started));
-        QString offerText = text;
-        QDateTime offerAt = Clock::shared().now();
-        if (fixes > 0) {
-            const QString raw = spoken ? QStringLiteral("✎ ") + *spoken + QStringLiteral("\n\n") + text : text;
-            Capture kept = record(appName(app), raw, *corrected, QStringLiteral("proofread"));
-            kept.typed = *corrected;
-            CaptureStore::shared().add(std::move(kept));
-            if (app && !Apps::shared().isActive(*app)) Apps::shared().activate(*app);
-            offerText = *corrected;
-            offerAt = Clock::shared().now();
-            const QString pasted = *corrected;
-            Clock::shared().after(0.06, [this, pasted] {
-                if (app_.quitting()) return;
-                Paster::paste(pasted);
-                app_.delivery().steps().notePaste(Clock::shared().now());
-            });
-        }
         hud.hide(0);
-        message(doneMessage(fixes));
-        if (!app) return;
-        const RunningApp target = *app;
-        Clock::shared().after(fixes > 0 ? 0.31 : 0.25, [this, offerText, target, offerAt, fixes] {
-            if (app_.quitting()) return;
-            const QDateTime at = fixes > 0 ? app_.delivery().lastPasteAt().value_or(offerAt) : offerAt;
-            app_.fixes().offerTones(offerText, target, at, false,
-                                    QStringLiteral("Proofread done · want a different tone?"));
-        });
+        if (fixes == 0) {
+            message(doneMessage(0));
+            offer(text, app, Clock::shared().now());
+            return;
+        }
+        const QString raw = spoken ? QStringLiteral("✎ ") + *spoken + QStringLiteral("\n\n") + text : text;
+        Capture kept = record(appName(app), raw, *corrected, QStringLiteral("proofread"));
+        kept.typed = *corrected;
+        // Archived first: the correction is kept whatever becomes of it in the other application.
+        CaptureStore::shared().add(std::move(kept));
+        // The model took a while and the user may have clicked elsewhere: the correction replaces the
+        // highlight only where it still stands, else it waits on the clipboard.
+        const QString fixed = *corrected;
+        PutBack::highlight(app_.delivery().host(), text, fixed, app, QStringLiteral("proofread"),
+                           [this, fixed, app, fixes](bool placed) {
+                               if (app_.quitting() || !placed) return;
+                               const QDateTime at = Clock::shared().now();
+                               app_.delivery().steps().notePaste(at);
+                               message(doneMessage(fixes));
+                               offer(fixed, app, at);
+                           });
+    });
+}
+
+void HighlightTools::offer(const QString& text, const std::optional<RunningApp>& app, const QDateTime& at) {
+    if (!app) return;
+    const RunningApp target = *app;
+    Clock::shared().after(offerAfter, [this, text, target, at] {
+        if (app_.quitting()) return;
+        app_.fixes().offerTones(text, target, at, false, QStringLiteral("Proofread done · want a different tone?"));
     });
 }
 

@@ -21,9 +21,8 @@ public:
     // `passes`: the model passes (the real ones unless a test gives its own).
     HighlightTools(AppDelegate& app, CruxPanel& panel, ToolPasses passes);
 
-    using Grabbed = std::optional<std::pair<QString, std::optional<RunningApp>>>;
     // The highlighted text and the application in front, or none; waits for held modifiers first.
-    void grabSelection(std::function<void(Grabbed)> done);
+    void grabSelection(std::function<void(Grabbed)> done) override;
     // From the tray or a shortcut; nothing while a dictation is recording or being written up.
     void proofreadSelection() override;
     void cruxSelection() override;
@@ -36,11 +35,14 @@ public:
 
     static constexpr double keyWait = 0.025;
     static constexpr int keyRounds = 40;
+    static constexpr double offerAfter = 0.25;
 
 private:
     // A tray or shortcut request: the log line named by `key`, the highlight read, then `run` with it.
     void fromTray(const QString& key, std::function<void(const QString&, const std::optional<RunningApp>&)> run);
     void waitForKeys(int round, std::function<void()> then);
+    // Other tones for the text now in place, a moment after the proofread's message.
+    void offer(const QString& text, const std::optional<RunningApp>& app, const QDateTime& at);
     void message(const QString& text);
 
     AppDelegate& app_;

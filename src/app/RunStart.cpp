@@ -123,6 +123,8 @@ std::shared_ptr<StreamGroom> RunStart::takeGroom() { return std::exchange(stream
 
 void RunStart::dropRun() {
     if (const std::shared_ptr<LiveTranscriber> live = takeLive()) live->cancel();
+    // The tapped box's text must not reach the instructions of a later tool or run.
+    Cleaner::setBoxContext(std::nullopt);
     context_ = RunContext{};
     streamGroom_.reset();
     screen_->cancel();

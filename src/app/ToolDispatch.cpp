@@ -185,32 +185,52 @@ void ToolDispatch::arsenalPick(const QString& id) {
 }
 
 void ToolDispatch::massage() {
-    std::optional<QString> text = arsenalSel_;
-    if (!text) {
-        text = trimmed(Selection::axSelected());
+    const std::optional<RunningApp> target = arsenalTarget_;
+    if (arsenalSel_) {
+        massageText(*arsenalSel_, target);
+        return;
+    }
+    // From a shortcut: the highlight is read now, once the shortcut's keys are let go.
+    QPointer<AppDelegate> app(&app_);
+    app_.seams().highlightTools->grabSelection([this, app, target](HighlightToolsSeam::Grabbed grabbed) {
+        if (!app || app->quitting()) return;
+        const std::optional<QString> text = grabbed ? trimmed(grabbed->first) : std::nullopt;
         if (!text) {
             message(QStringLiteral("Highlight some text first"));
             return;
         }
-    }
-    if (wordCount(*text) < 8) {
+        massageText(*text, target);
+    });
+}
+
+void ToolDispatch::massageText(const QString& text, const std::optional<RunningApp>& target) {
+    if (wordCount(text) < 8) {
         message(QStringLiteral("Highlight a sentence or more to massage"));
         return;
     }
-    lastOffered = *text;
+    lastOffered = text;
     // As pasted long ago: the in-place fixer never deletes by keys text Parlune did not type.
-    app_.fixes().offerTones(*text, arsenalTarget_, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), true,
+    app_.fixes().offerTones(text, target, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), true,
                             QStringLiteral("Massage these words"));
 }
 
 void ToolDispatch::translate() {
-    std::optional<TranslateRequest> request;
     if (arsenalSel_) {
-        request = TranslateRequest{*arsenalSel_, arsenalTarget_};
-    } else if (const auto text = trimmed(Selection::axSelected())) {
-        const auto front = Apps::shared().frontmost();
-        request = TranslateRequest{*text, isSelf(front) ? std::nullopt : front};
+        openTranslate(TranslateRequest{*arsenalSel_, arsenalTarget_});
+        return;
     }
+    QPointer<AppDelegate> app(&app_);
+    app_.seams().highlightTools->grabSelection([app](HighlightToolsSeam::Grabbed grabbed) {
+        if (!app || app->quitting()) return;
+        std::optional<TranslateRequest> request;
+        if (grabbed)
+            if (const std::optional<QString> text = trimmed(grabbed->first))
+                request = TranslateRequest{*text, grabbed->second};
+        openTranslate(request);
+    });
+}
+
+void ToolDispatch::openTranslate(const std::optional<TranslateRequest>& request) {
     ShotsNav::shared().setTranslate(request);
     ShotsNav::go(Pane::translate);
 }
@@ -225,34 +245,34 @@ void ToolDispatch::meetings() {
         return;
     }
     meeting.start(arsenalTarget_ ? arsenalTarget_->name : QString());
+    // A start refused at once says why instead of announcing a recording that never begins.
+    if (const std::optional<QString> refused = meeting.error()) {
+        message(*refused);
+        return;
+    }
     message(QStringLiteral("Starting the meeting recording…"));
-    // Up to 30 rounds of 0.1 s for the recording to begin.
-    auto rounds = std::make_shared<int>(0);
-    auto wait = std::make_shared<std::function<void()>>();
-    QPointer<AppDelegate> app(&app_);
-    *wait = [this, app, rounds, wait] {
-        if (!app) return;
-        if (app_.seams().meetings->isRecording()) {
+    awaitMeeting(0);
+}
+
+void ToolDispatch::awaitMeeting(int round) {
+    MeetingsSeam& meeting = *app_.seams().meetings;
+    if (round > 0) {
+        if (const std::optional<QString> error = meeting.error()) {
+            app_.hud().show(*error, StatusColors::orange());
+            app_.hud().hide(6);
+            return;
+        }
+        if (meeting.isRecording()) {
             message(QStringLiteral("Recording the meeting · both sides"));
-            showMeeting(app_.seams().meetings->active());
-            *wait = nullptr;
+            showMeeting(meeting.active());
             return;
         }
-        if (const std::optional<QString> error = app_.seams().meetings->error()) {
-            message(*error);
-            *wait = nullptr;
-            return;
-        }
-        if (++*rounds >= 30) {
-            *wait = nullptr;
-            return;
-        }
-        Clock::shared().after(0.1, [wait] {
-            if (*wait) (*wait)();
-        });
-    };
-    Clock::shared().after(0.1, [wait] {
-        if (*wait) (*wait)();
+    }
+    // About 3 s in all; after that nothing more is said.
+    if (round >= meetingRounds) return;
+    QPointer<AppDelegate> app(&app_);
+    Clock::shared().after(0.1, [this, app, round] {
+        if (app && !app->quitting()) awaitMeeting(round + 1);
     });
 }
 

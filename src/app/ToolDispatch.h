@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/Apps.h"
+#include "texttools/TranslateRequest.h"
 
 class AppDelegate;
 class TrayArsenal;
@@ -39,8 +40,13 @@ private:
     bool isSelf(const std::optional<RunningApp>& app) const;
     void message(const QString& text, double hideAfter = 1.6);
     void massage();
+    void massageText(const QString& text, const std::optional<RunningApp>& target);
     void translate();
+    static void openTranslate(const std::optional<TranslateRequest>& request);
     void meetings();
+    // Round `round` of the wait for a meeting's recording to begin (or fail) after its start.
+    void awaitMeeting(int round);
+    static constexpr int meetingRounds = 30;
     // Opens the main window on this meeting's page, when finished tools may open it.
     void showMeeting(const std::optional<QUuid>& id);
     void keystroke(const QString& id);

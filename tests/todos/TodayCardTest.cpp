@@ -20,8 +20,12 @@ protected:
     void SetUp() override {
         HomeTest::SetUp();
         TodoDays::setZoneForTests(london);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     }
-    void TearDown() override { TodoDays::setZoneForTests(QTimeZone()); }
+    void TearDown() override {
+        QLocale::setDefault(QLocale::system());
+        TodoDays::setZoneForTests(QTimeZone());
+    }
     Todo make(const QString& day, bool done = false, std::optional<QString> doneDay = {}) {
         created = created.addSecs(60);
         return Todo{Uuid::make(), "x", day, done, done ? doneDay.value_or(day) : std::optional<QString>(), created};
@@ -63,7 +67,7 @@ TEST_F(TodayCardTest, AClickAnywhereOpensOnceAndTheCardFollowsTheStore) {
     card.show();
     EXPECT_EQ(card.size(), QSize(340, 44));
     EXPECT_EQ(card.toolTip(), "Open your to-do list");
-    EXPECT_EQ(card.dateText(), QLocale().toString(QDate(2026, 12, 14), "ddd d MMM"));
+    EXPECT_EQ(card.dateText(), "Mon 14 Dec");
     for (const QPoint at : {QPoint(20, 22), QPoint(300, 22), QPoint(170, 3)})
         QTest::mouseClick(&card, Qt::LeftButton, {}, at);
     EXPECT_EQ(opened, 3);

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "app/writeup/PutBack.h"
 #include "app/writeup/WriteUp.h"
 #include "core/CaptureStore.h"
 #include "core/Clock.h"
@@ -98,24 +99,8 @@ void DictationSteps::commandResult(int job, const std::optional<RunningApp>& app
                                    const QString& result) {
     if (job != host_.job()) return;
     host_.done(job);
-    if (!app) {
-        RichCopy::copy(result);
-        host_.show(QStringLiteral("Copied · Ctrl+V to paste"), Tint::grey);
-        host_.hide(1.6);
-        return;
-    }
-    activate(app);
     // The model took a while: focus may have moved, so the highlight is replaced only where it still is.
-    const RunningApp target = *app;
-    Clock::shared().after(0.05, [this, selection, result, target] {
-        Paster::replaceSelection(selection, result, target, [this, result](bool ok) {
-            if (ok) return;
-            RichCopy::copy(result);
-            slog(QStringLiteral("command: the highlight moved · result kept on the clipboard"));
-            host_.show(QStringLiteral("The highlight moved · copied, Ctrl+V to paste"), Tint::orange);
-            host_.hide(5);
-        });
-    });
+    PutBack::highlight(host_, selection, result, app, QStringLiteral("command"));
 }
 
 void DictationSteps::commandFailed(int job, const QString& selection) {

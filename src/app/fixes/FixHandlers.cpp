@@ -45,24 +45,39 @@ void FixHandlers::show(const FixBarInputs& in) {
 
     FixChooser::Pick pick = [=, &captures, &words, &host](const FixOffer& offer, const std::optional<QString>& choice,
                                                           std::function<void(FixOffer::State)> done) {
-        captures.update(captureID, [heard = offer.heard](Capture& c) { FixOffers::dropUnsure(c, {heard}); });
-        if (!choice) return done(FixOffer::State::kept());
+        auto settled = [&captures, captureID, heard = offer.heard] {
+            captures.update(captureID, [heard](Capture& c) { FixOffers::dropUnsure(c, {heard}); });
+        };
+        if (!choice) {
+            settled();
+            return done(FixOffer::State::kept());
+        }
         const QString right = *choice;
         auto after = [=, &captures, &words, &host](InPlaceFix::Result result) {
+            const bool inPlace =
+                result == InPlaceFix::Result::accessibility || result == InPlaceFix::Result::keystrokes;
+            const bool learn = inPlace && Cleaner::isUnusual(right);
+            slog(QStringLiteral("misheard fix via ") + InPlaceFix::name(result) + QStringLiteral(" learn=") +
+                 (learn ? QStringLiteral("true") : QStringLiteral("false")));
+            if (!inPlace) {
+                // The other application still holds the misheard word: nothing here pretends otherwise.
+                // The corrected text waits on the clipboard (the fixer put it there when it copied).
+                if (result != InPlaceFix::Result::copied) {
+                    const QString corrected = InPlaceFix::fixed(box->text, offer.target, right);
+                    RichCopy::copy(corrected == box->text ? right : corrected);
+                }
+                host.show(QStringLiteral("Couldn't edit there · corrected text copied"), Tint::grey);
+                host.hide(2.5);
+                return done(FixOffer::State::open());
+            }
+            settled();
             box->text = InPlaceFix::fixed(box->text, offer.target, right);
             if (box->said) box->said = InPlaceFix::fixed(*box->said, offer.target, right);
             captures.update(captureID, [target = offer.target, right](Capture& c) {
                 c.text = InPlaceFix::fixed(c.text, target, right);
                 if (c.typed) c.typed = InPlaceFix::fixed(*c.typed, target, right);
             });
-            const bool learn = Cleaner::isUnusual(right);
             if (learn) words.teach(right, offer.heard);
-            slog(QStringLiteral("misheard fix via ") + InPlaceFix::name(result) + QStringLiteral(" learn=") +
-                 (learn ? QStringLiteral("true") : QStringLiteral("false")));
-            if (result == InPlaceFix::Result::copied) {
-                host.show(QStringLiteral("Couldn't edit there · corrected text copied"), Tint::grey);
-                host.hide(2.5);
-            }
             done(FixOffer::State::fixed(right));
         };
         if (!canEdit) return after(InPlaceFix::Result::notFound);

@@ -1,5 +1,8 @@
 // After a dictation: offers from misheard words, and the fix bar's handlers changing the typed text in
 // place, the box and the archive together.
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "FixesFixture.h"
 
 namespace {
@@ -65,16 +68,51 @@ TEST_F(FixHandlersTest, APickReplacesTheWordInPlaceAndTheArchiveAndTeachesIt) {
     EXPECT_TRUE(TestHome::logLines().contains("misheard fix via accessibility learn=true"));
 }
 
-TEST_F(FixHandlersTest, APickThatCouldOnlyBeCopiedSaysSo) {
-    const TextBoxRef text = typed("I use olama daily.", 200);  // too long ago for keys
-    accessibility.focus.clear();
-    const FixOffer offer = FixOffer::make("olama", "olama", {"Ollama"});
-    handlers().show({7, app, text, false, Style::plain, {}, holds.last().id, "I use olama daily.", {offer}, {}});
-    bar->choose(offer.id, QString("Ollama"));
-    settle(1);
-    EXPECT_EQ(clipboard.text(), "I use Ollama daily. ");
-    EXPECT_TRUE(shown.contains("Couldn't edit there · corrected text copied"));
-    EXPECT_EQ(bar->offers()[0].state, FixOffer::State::fixed("Ollama"));
+// A pick that changed nothing in the other program (it could only copy, may not edit there, or the
+// word is gone from the text) leaves everything as typed: the row is not done, the box, the archive and
+// the word list keep what the other program still holds, and the corrected text waits on the clipboard.
+TEST_F(FixHandlersTest, APickThatChangedNothingThereChangesNothingHereAndOffersTheCopy) {
+    const struct {
+        const char* name;
+        bool trusted;
+        const char* typedNow;  // the box record's text when the word is gone from it; null: as typed
+        const char* copy;
+        const char* log;
+    } cases[] = {
+        {"copied", true, nullptr, "I use Ollama daily. ", "misheard fix via copied learn=false"},
+        {"no access", false, nullptr, "I use Ollama daily.", "misheard fix via notFound learn=false"},
+        {"word gone", true, "I use it daily. ", "Ollama", "misheard fix via notFound learn=false"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->text = QString();
+        holds.clear();
+        shown.clear();
+        const TextBoxRef text = typed("I use olama daily.", 200);  // too long ago for keys
+        if (c.typedNow) text->text = QString::fromUtf8(c.typedNow);
+        const QString before = text->text;
+        accessibility.focus.clear();
+        const QUuid id = holds.last().id;
+        CaptureStore::shared().update(id, [](Capture& cap) { cap.unsure = QStringList{"olama"}; });
+        const FixOffer offer = FixOffer::make("olama", "olama", {"Ollama"});
+        const QStringList vocabulary = WordStore::shared().vocabulary();
+        handlers(c.trusted).show({7, app, text, false, Style::plain, {}, id, "I use olama daily.", {offer}, {}});
+        bar->choose(offer.id, QString("Ollama"));
+        settle(1);
+        EXPECT_EQ(bar->offers()[0].state, FixOffer::State::open());
+        EXPECT_EQ(text->text, before);
+        EXPECT_EQ(capture(id)->text, "I use olama daily.");
+        EXPECT_EQ(capture(id)->unsure, QStringList{"olama"});
+        EXPECT_EQ(WordStore::shared().vocabulary(), vocabulary) << "nothing learned";
+        const QString copied = QString::fromUtf8(c.name) == QLatin1String("copied")
+                                   ? clipboard.text().value_or(QString())
+                                   : QGuiApplication::clipboard()->text();
+        EXPECT_EQ(copied, QString::fromUtf8(c.copy));
+        EXPECT_TRUE(shown.contains("Couldn't edit there · corrected text copied"));
+        EXPECT_TRUE(TestHome::logLines().contains(QString::fromUtf8(c.log)));
+        bar->closeAll();
+        settle(1);
+    }
 }
 
 TEST_F(FixHandlersTest, TheStepWaitsForItsRunAndAnIdleController) {

@@ -87,10 +87,10 @@ protected:
     void settle(double seconds = 4) {
         for (double t = 0; t < seconds; t += 0.05) clock.advance(0.05);
     }
-    FixHandlers handlers() {
-        return FixHandlers(
-            *bar, *this, CaptureStore::shared(), WordStore::shared(),
-            {[this] { return idle; }, [] { return true; }, [this] { return std::optional(lastPaste); }, model});
+    FixHandlers handlers(bool trusted = true) {
+        return FixHandlers(*bar, *this, CaptureStore::shared(), WordStore::shared(),
+                           {[this] { return idle; }, [trusted] { return trusted; },
+                            [this] { return std::optional(lastPaste); }, model});
     }
     SpokenEdits edits() {
         return SpokenEdits(holds,

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <bit>
 
+#include "core/AppNotices.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "input/Hotkey.h"
@@ -27,7 +28,14 @@ constexpr double reminderAfter = 0.65;
 constexpr double resumeAfter = 0.3;
 }  // namespace
 
-ToolKeyRecording::ToolKeyRecording(QString id, QObject* parent) : QObject(parent), id_(std::move(id)) { reload(); }
+ToolKeyRecording::ToolKeyRecording(QString id, QObject* parent) : QObject(parent), id_(std::move(id)) {
+    reload();
+    connect(&AppNotices::shared(), &AppNotices::parluneToolKeysChanged, this, &ToolKeyRecording::reload);
+}
+
+QString ToolKeyRecording::clashText(const QString& keeper) {
+    return keeper + QStringLiteral(" has the same shortcut and keeps it. Pick something else.");
+}
 
 ToolKeyRecording::~ToolKeyRecording() {
     singleWork_.cancel();
@@ -43,8 +51,11 @@ ToolKeyRecording::~ToolKeyRecording() {
 
 void ToolKeyRecording::reload() {
     const QString now = ToolKeys::raw(id_);
-    if (now == raw_) return;
+    const std::optional<QString> keeper = ToolKeys::keptBy(id_);
+    const std::optional<QString> clash = keeper ? std::optional(clashText(*keeper)) : std::nullopt;
+    if (now == raw_ && clash == clash_) return;
     raw_ = now;
+    clash_ = clash;
     emit changed();
 }
 
@@ -133,9 +144,13 @@ void ToolKeyRecording::finish(const QString& raw) {
     if (parsed && parsed->kind == QLatin1String("tap") && !talk.keyCode() && parsed->mods == talk.mods())
         return warn(talkKey);
     if (!ToolKeys::storable(raw)) return warn(withShift);
-    for (const ToolKeys::Def& d : ToolKeys::defs()) {
+    // Every tool a shortcut can fire, as registered: two tools on the same keys would both want them.
+    const std::optional<QString> keys = ToolKeys::keysOf(raw);
+    for (const ToolKeys::Def& d : ToolKeys::all()) {
         if (d.id == id_) continue;
-        if (ToolKeys::raw(d.id) == raw) return warn(QStringLiteral("That's already ") + d.name + QStringLiteral("."));
+        const QString other = ToolKeys::raw(d.id);
+        if (other == raw || (keys && ToolKeys::keysOf(other) == keys))
+            return warn(QStringLiteral("That's already ") + d.name + QStringLiteral("."));
     }
     save(raw);
 }

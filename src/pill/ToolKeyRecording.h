@@ -25,9 +25,14 @@ public:
     static const QString withShift;
 
     const QString& id() const { return id_; }
-    // The tool's shortcut string as shown; reload() reads it again from the settings.
+    // The tool's shortcut string as shown; reload() reads it again from the settings, as does every
+    // change of the shortcuts.
     const QString& raw() const { return raw_; }
     void reload();
+    // When an earlier tool of the table has the same keys stored (older settings), the sentence saying
+    // that tool keeps them; none otherwise.
+    const std::optional<QString>& clash() const { return clash_; }
+    static QString clashText(const QString& keeper);
 
     bool recording() const { return recording_; }
     const std::optional<QString>& warning() const { return warning_; }
@@ -53,6 +58,7 @@ private:
 
     QString id_;
     QString raw_;
+    std::optional<QString> clash_;
     bool recording_ = false;
     std::optional<QString> warning_;
     quint64 held_ = 0;

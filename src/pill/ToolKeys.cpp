@@ -24,12 +24,34 @@ std::optional<quint64> decimal(const QString& text) {
 
 QString pillToolKey(const QString& id) { return QStringLiteral("toolKey.") + id; }
 
+bool switchedOn(const QString& id) { return id == QLatin1String("pill") || PillTools::isOn(id); }
+
+// For each tool that can fire, the first tool in the table's order with the same keys.
+QMap<QString, QString> owners() {
+    QMap<QString, QString> byKeys;  // keys → the first tool on them
+    QMap<QString, QString> out;     // tool → the tool that has its keys
+    for (const Def& d : all()) {
+        if (!switchedOn(d.id)) continue;
+        const std::optional<QString> keys = keysOf(raw(d.id));
+        if (!keys) continue;
+        const auto first = byKeys.constFind(*keys);
+        out.insert(d.id, first == byKeys.constEnd() ? d.id : *first);
+        if (first == byKeys.constEnd()) byKeys.insert(*keys, d.id);
+    }
+    return out;
+}
+
+const Def* row(const QString& id) {
+    for (const Def& d : all())
+        if (d.id == id) return &d;
+    return nullptr;
+}
+
 QList<Chord> taps(const QString& kind) {
     QList<Chord> out;
     for (const Def& d : all()) {
         const auto parsed = parse(raw(d.id));
-        if (!parsed || parsed->kind != kind) continue;
-        if (d.id != QLatin1String("pill") && !PillTools::isOn(d.id)) continue;
+        if (!parsed || parsed->kind != kind || !owns(d.id)) continue;
         out.append({parsed->mods, d.id});
     }
     return out;
@@ -159,6 +181,32 @@ QList<quint16> trayLetters() {
     return out;
 }
 
+std::optional<QString> keysOf(const QString& r) {
+    if (const auto parsed = parse(r))
+        return parsed->kind + QLatin1Char('|') + QString::number(parsed->mods & KeyFlag::Chord);
+    // Right Super with a key is that key with Super held: a hot key on Super and the key fires on it too.
+    if (const auto code = rcCode(r)) return QStringLiteral("key|%1|%2").arg(*code).arg(KeyFlag::Command);
+    if (r.isEmpty() || r.startsWith(QLatin1String("rcmd|"))) return std::nullopt;
+    const TalkKey k(r);
+    const auto code = k.keyCode();
+    if (!code) return std::nullopt;
+    return QStringLiteral("key|%1|%2").arg(*code).arg(k.mods() & KeyFlag::Chord);
+}
+
+bool owns(const QString& id) {
+    const QMap<QString, QString> o = owners();
+    const auto it = o.constFind(id);
+    return it != o.constEnd() && *it == id;
+}
+
+std::optional<QString> keptBy(const QString& id) {
+    const QMap<QString, QString> o = owners();
+    const auto it = o.constFind(id);
+    if (it == o.constEnd() || *it == id) return std::nullopt;
+    const Def* keeper = row(*it);
+    return keeper ? std::optional(keeper->name) : std::nullopt;
+}
+
 bool storable(const QString& raw) {
     if (const auto parsed = parse(raw))
         return !(parsed->kind == QLatin1String("tap") && (parsed->mods & KeyFlag::Shift));
@@ -186,11 +234,18 @@ void migrate() {
 void registerAll(std::function<void(const QString&)> onFire) {
     QMap<quint16, QString> map;
     const QList<Def>& rows = all();
+    const QMap<QString, QString> owner = owners();
     for (int i = 0; i < rows.size(); ++i) {
         const QString& id = rows[i].id;
         const quint32 n = firstHotKey + quint32(i);
         GlobalShortcut::unregister(n);
-        if (id != QLatin1String("pill") && !PillTools::isOn(id)) continue;
+        const auto it = owner.constFind(id);
+        if (it == owner.constEnd()) continue;
+        if (*it != id) {
+            slog(QStringLiteral("shortcut ") + QString::number(n) + QStringLiteral(" not registered: ") +
+                 row(*it)->name + QStringLiteral(" has the same keys"));
+            continue;
+        }
         const QString r = raw(id);
         if (const auto code = rcCode(r)) {
             map.insert(*code, id);

@@ -52,13 +52,23 @@ QStringList modCaps(quint64 mods);
 QStringList caps(const QString& raw);
 // The caps of the tool's shortcut joined by single blanks; none when it has no shortcut.
 std::optional<QString> label(const QString& id);
-// The tapped chords and double taps of switched-on tools ("pill" always counts), in table order.
+// The tapped chords and double taps of the tools that own their keys, in table order.
 QList<Chord> chords();
 QList<Chord> doubles();
 // The tool a letter key picks in the open tray.
 std::optional<QString> toolFor(quint16 letter);
 // The letter keys of the tray, in key-code order.
 QList<quint16> trayLetters();
+
+// What a shortcut string is pressed with, the same for every string that fires on the same keys (a
+// label or a piece's form aside); none for a string that registers nothing.
+std::optional<QString> keysOf(const QString& raw);
+// The tools whose shortcut fires: switched on ("pill" always) with keys no tool before them in the
+// table's order has. Of two tools on the same keys only the first gets them.
+bool owns(const QString& id);
+// The name of the tool that keeps the keys `id` has stored too, when `id` loses them to it; none when
+// `id`'s keys are its own or it has none.
+std::optional<QString> keptBy(const QString& id);
 
 // Whether a recorded string can ever fire: a tapped chord with Shift cannot (the watcher ignores it).
 bool storable(const QString& raw);
@@ -68,8 +78,8 @@ bool store(const QString& id, const QString& raw);
 
 // Once per installation, every tool of the table starts without a shortcut.
 void migrate();
-// Registers every shortcut of a switched-on tool: key combinations as hot keys, right-Super keys,
-// chords and double taps through the watcher. `onFire` gets the tool id when one fires.
+// Registers the shortcut of every tool that owns its keys: key combinations as hot keys, right-Super
+// keys, chords and double taps through the watcher. `onFire` gets the tool id when one fires.
 void registerAll(std::function<void(const QString&)> onFire);
 
 // Posts parluneToolKeysChanged (AppNotices): shortcuts or tool switches changed, the controller registers

@@ -133,15 +133,46 @@ TEST_F(ToolKeyRecordingTest, RefusesTheTalkKeyShiftChordsAndAnotherToolsShortcut
     EXPECT_FALSE(Settings::shared().contains(QStringLiteral("toolKey.crux")));
     r.stop();
 
-    // Outside the table two tools may share a string; with another talk key its chord is free.
-    put(QStringLiteral("toolKey.save"), QStringLiteral("tap|393216"));
+    // Every tool a shortcut fires is checked, those beyond the table too; with another talk key its
+    // chord is free.
+    put(QStringLiteral("toolKey.save"), QStringLiteral("tap|1310720"));
     put(QStringLiteral("hotkey"), QStringLiteral("rightOption"));
     ToolKeyRecording print(QStringLiteral("print"));
     print.start();
     chord({Keys::Control, Keys::Shift});
     EXPECT_EQ(print.warning(), ToolKeyRecording::withShift);
     chord({Keys::Command, Keys::Control});
-    EXPECT_EQ(stored("print"), QStringLiteral("tap|1310720"));
+    EXPECT_EQ(print.warning(), QStringLiteral("That's already Save."));
+    EXPECT_FALSE(Settings::shared().contains(QStringLiteral("toolKey.print")));
+    chord({Keys::Option, Keys::Command});
+    EXPECT_EQ(stored("print"), QStringLiteral("tap|1572864"));
+}
+
+TEST_F(ToolKeyRecordingTest, AKeyOtherToolsHaveUnderAnotherLabelIsTaken) {
+    put(QStringLiteral("toolKey.words"), QStringLiteral("custom|786432|35|p"));
+    ToolKeyRecording r(QStringLiteral("grab"));
+    r.start();
+    keys_.press(Keys::Control);
+    keys_.press(Keys::Option);
+    keys_.press(Keys::P, QStringLiteral("p"));
+    EXPECT_EQ(r.warning(), QStringLiteral("That's already Your words."));
+    EXPECT_TRUE(r.recording());
+    EXPECT_FALSE(Settings::shared().contains(QStringLiteral("toolKey.grab")));
+}
+
+TEST_F(ToolKeyRecordingTest, AStoredShortcutAnEarlierToolKeepsIsShownAsTaken) {
+    put(QStringLiteral("toolKey.proofread"), QStringLiteral("tap|786432"));
+    put(QStringLiteral("toolKey.translate"), QStringLiteral("tap|786432"));
+    ToolKeyRecording kept(QStringLiteral("proofread"));
+    ToolKeyRecording lost(QStringLiteral("translate"));
+    EXPECT_EQ(kept.clash(), std::nullopt);
+    EXPECT_EQ(lost.clash(), ToolKeyRecording::clashText(QStringLiteral("Proofread")));
+    EXPECT_EQ(lost.clash(), QStringLiteral("Proofread has the same shortcut and keeps it. Pick something else."));
+    // Switching the keeper off hands the keys over, and the message goes.
+    put(QStringLiteral("pillTool.proofread"), false);
+    ToolKeys::announce();
+    EXPECT_EQ(lost.clash(), std::nullopt);
+    EXPECT_EQ(kept.clash(), std::nullopt);
 }
 
 TEST_F(ToolKeyRecordingTest, StartTakesTheToolsHotKeysAwayUntilRegisteredAgain) {

@@ -133,7 +133,7 @@ TEST_F(ToolKeysTest, ChordsAndDoublesKeepSwitchedOnToolsInTableOrder) {
     EXPECT_EQ(doubles[1].id, QStringLiteral("words"));
 }
 
-TEST_F(ToolKeysTest, RightSuperKeysGoToTheWatcherTheLaterRowWinning) {
+TEST_F(ToolKeysTest, RightSuperKeysGoToTheWatcherTheFirstRowKeepingThem) {
     put(QStringLiteral("toolKey.proofread"), QStringLiteral("rcmd|35|P"));
     put(QStringLiteral("toolKey.crux"), QStringLiteral("rcmd|35|P"));
     registerAll();
@@ -143,7 +143,46 @@ TEST_F(ToolKeysTest, RightSuperKeysGoToTheWatcherTheLaterRowWinning) {
     keys_.press(Keys::RightCommand);
     keys_.press(Keys::P);
     clock_.advance(0.01);
-    EXPECT_EQ(fired_, QStringList{"crux"});
+    EXPECT_EQ(fired_, QStringList{"proofread"});
+}
+
+// Settings written before the recorder checked every tool may give two tools the same keys: the press
+// runs one tool, the first in the table's order, and the other is told who keeps them.
+TEST_F(ToolKeysTest, OneChordReachesOneToolTheFirstInTableOrder) {
+    put(QStringLiteral("toolKey.proofread"), QStringLiteral("custom|786432|35|P"));
+    put(QStringLiteral("toolKey.print"), QStringLiteral("custom|786432|35|P"));
+    put(QStringLiteral("toolKey.save"), QStringLiteral("custom|786432|35|p"));  // another label, the same keys
+    put(QStringLiteral("toolKey.shot"), QStringLiteral("rcmd|1|S"));
+    put(QStringLiteral("toolKey.sign"), QStringLiteral("custom|1048576|1|S"));  // Super+S: right Super+S too
+    put(QStringLiteral("toolKey.crux"), QStringLiteral("tap|786432"));
+    put(QStringLiteral("toolKey.words"), QStringLiteral("tap|786432"));
+    registerAll();
+    EXPECT_EQ(hotKeys_.live().size(), 1);
+    EXPECT_TRUE(hotKeys_.press(Keys::P, KeyFlag::Control | KeyFlag::Option));
+    EXPECT_EQ(fired_, QStringList{"proofread"});
+    EXPECT_FALSE(GlobalShortcut::live(110));
+    EXPECT_FALSE(GlobalShortcut::live(113));
+    EXPECT_TRUE(
+        TestHome::logLines().contains(QStringLiteral("shortcut 110 not registered: Proofread has the same keys")));
+    EXPECT_EQ(ToolKeys::chords().size(), 1);
+    EXPECT_EQ(ToolKeys::chords()[0].id, QStringLiteral("crux"));
+
+    const struct {
+        const char* id;
+        std::optional<QString> keeper;
+    } cases[] = {
+        {"proofread", std::nullopt}, {"print", "Proofread"}, {"save", "Proofread"}, {"shot", std::nullopt},
+        {"sign", "Screenshot"},      {"crux", std::nullopt}, {"words", "Crux"},     {"grab", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ToolKeys::keptBy(QString::fromLatin1(c.id)), c.keeper) << c.id;
+
+    // With the first tool switched off, the next one on the same keys gets them.
+    put(QStringLiteral("pillTool.proofread"), false);
+    fired_.clear();
+    registerAll();
+    EXPECT_TRUE(hotKeys_.press(Keys::P, KeyFlag::Control | KeyFlag::Option));
+    EXPECT_EQ(fired_, QStringList{"print"});
+    EXPECT_EQ(ToolKeys::keptBy(QStringLiteral("save")), std::optional<QString>("Print"));
 }
 
 TEST_F(ToolKeysTest, AChordWithShiftIsNeverStored) {

@@ -62,6 +62,22 @@ TEST_F(ToolsPageTest, FreshPageHasEveryToolOnWithTheTalkKeyAndNoShortcuts) {
     EXPECT_FALSE(Settings::shared().boolean(QStringLiteral("toolOpensApp"), true));
 }
 
+TEST_F(ToolsPageTest, ATwiceStoredShortcutSaysWhichToolKeepsIt) {
+    put(QStringLiteral("toolKey.crux"), QStringLiteral("custom|786432|8|C"));
+    put(QStringLiteral("toolKey.print"), QStringLiteral("custom|786432|8|C"));
+    PillToolsPane page;
+    page.show();
+    EXPECT_EQ(page.row(QStringLiteral("crux"))->recorder()->warning(), QString());
+    EXPECT_EQ(page.row(QStringLiteral("print"))->recorder()->warning(),
+              QStringLiteral("Crux has the same shortcut and keeps it. Pick something else."));
+    EXPECT_EQ(page.row(QStringLiteral("print"))->recorder()->caps(), (QStringList{"⌃", "Alt", "C"}));
+    // Clearing the earlier one gives the keys to the later tool, and the message goes.
+    page.row(QStringLiteral("crux"))->recorder()->clearButton()->click();
+    EXPECT_EQ(page.row(QStringLiteral("print"))->recorder()->warning(), QString());
+    EXPECT_TRUE(hotKeys_.press(Keys::C, KeyFlag::Control | KeyFlag::Option));
+    EXPECT_EQ(fired_, QStringList{"print"});
+}
+
 TEST_F(ToolsPageTest, SwitchingAToolOffStopsItsShortcutAtOnce) {
     put(QStringLiteral("toolKey.crux"), QStringLiteral("custom|786432|8|C"));
     ToolKeys::registerAll([this](const QString& id) { fired_ << id; });

@@ -105,7 +105,8 @@ void ToolKeyRecorder::refresh() {
     set_->setVisible(!recording);
     set_->setText(has ? QStringLiteral("Change") : QStringLiteral("Set"));
     clear_->setVisible(has);
-    const auto& warning = r_->warning();
+    // A refusal just made comes first; otherwise a stored shortcut another tool keeps says so.
+    const std::optional<QString> warning = r_->warning() ? r_->warning() : recording ? std::nullopt : r_->clash();
     warning_->setVisible(warning.has_value());
     warning_->setText(warning.value_or(QString()));
 

@@ -1,13 +1,12 @@
 // The watch of the user's clicks and key presses in other applications: while there has been none since
 // a paste, the in-place fixer may still use keys on that paste.
 #include <QCursor>
-#include <QGuiApplication>
-#include <QWindow>
 
 #include "core/Clock.h"
 #include "correction/InPlaceFix.h"
 #include "correction/OutsideInputState.h"
 #include "input/OwnEvent.h"
+#include "input/OwnWindows.h"
 #include "platform/KeyWatch.h"
 
 namespace InPlaceFix {
@@ -18,17 +17,6 @@ QDateTime lastForeign;
 std::function<void(const OutsideInput&)> hook;
 KeyWatch::Handle keyWatch;
 KeyWatch::Handle clickWatch;
-
-// Input aimed at one of our own windows is not outside input.
-bool overOwnWindow() {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
-    const QWindow* window = QGuiApplication::topLevelAt(QCursor::pos());
-    return window && window->isVisible();
-}
-bool ownWindowFocused() {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
-    return QGuiApplication::focusWindow() != nullptr;
-}
 
 void record(const OutsideInput& input, bool foreign) {
     const QDateTime now = Clock::shared().now();
@@ -51,12 +39,13 @@ void startWatching() {
     keyWatch = watch.watch([](const KeyEvent& event) {
         if (!event.down || event.modifier()) return;
         if (OwnEvent::tagged(event.ours, event.tag)) return;
-        if (!event.ours && ownWindowFocused()) return;
+        // Input aimed at one of our own windows is not outside input.
+        if (!event.ours && OwnWindows::focused()) return;
         record(OutsideInput{OutsideInput::Kind::key, event.keyCode, event.flags}, !event.ours);
     });
     clickWatch = watch.watchClicks([](int button) {
         if (button != 1 && button != 3) return;
-        if (overOwnWindow()) return;
+        if (OwnWindows::under(QCursor::pos())) return;
         record(OutsideInput{button == 1 ? OutsideInput::Kind::leftClick : OutsideInput::Kind::rightClick, 0, 0}, true);
     });
 }

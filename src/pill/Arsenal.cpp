@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/Settings.h"
+#include "input/OwnWindows.h"
 #include "pill/ArsenalLayout.h"
 #include "pill/FloatingPanel.h"
 #include "pill/Pill.h"
@@ -189,6 +190,8 @@ void Arsenal::armTimeout() {
 void Arsenal::watchOutside() {
     keyMonitor_ = KeyWatch::shared().watch([this](const KeyEvent& event) {
         if (!event.down || event.ours || event.keyCode != Keys::Escape) return;
+        // Escape in one of our own windows belongs to that window.
+        if (OwnWindows::focused()) return;
         if (!panel_ || !panel_->visible() || hiding_ || touring_) return;
         hide();
     });
@@ -199,7 +202,8 @@ void Arsenal::outsideClick(const PointerEvent& event) {
     // Left and right presses only; a press on the tray itself is the tray's own click.
     if (!event.down || (event.button != 1 && event.button != 3)) return;
     if (!panel_ || !panel_->visible() || hiding_ || touring_) return;
-    if (panel_->frame().contains(event.at)) return;
+    // A press on the tray itself, or in another window of ours, is no click away.
+    if (panel_->frame().contains(event.at) || OwnWindows::under(event.at)) return;
     if (Pill::on(QString::fromLatin1(Pill::Key::closeOnClickAway)) ||
         Clock::shared().monotonic() - shownAt_ > clickGrace)
         hide();

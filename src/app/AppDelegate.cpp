@@ -27,6 +27,7 @@
 #include "app/ShotParts.h"
 #include "app/SingleInstance.h"
 #include "app/Sounds.h"
+#include "app/StatusColors.h"
 #include "app/TodoParts.h"
 #include "app/ToolDispatch.h"
 #include "app/WordBubbleSlot.h"
@@ -164,6 +165,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     status_->fill = [this](QMenu& menu) { menus_->menuNeedsUpdate(menu); };
     setIcon(QStringLiteral("waveform"), std::nullopt);
 
+    refuseFnKey();
     const TalkKey key = TalkKey::stored();
     if (!(key == hotkey_->key())) hotkey_->setKey(key);
     installCallbacks();
@@ -287,10 +289,24 @@ void AppDelegate::observe() {
 }
 
 void AppDelegate::talkKeySettingChanged() {
+    if (refuseFnKey()) return;  // the default key stored in its place is the next change
     const TalkKey key = TalkKey::stored();
     if (key == hotkey_->key()) return;
     hotkey_->setKey(key);
     slog(QStringLiteral("talk key -> ") + key.name());
+}
+
+bool AppDelegate::refuseFnKey() {
+    Settings& settings = Settings::shared();
+    if (settings.string(QStringLiteral("hotkey")) != QLatin1String("fn")) return false;
+    // Fn sends no key event here: a talk key on it would silently never fire.
+    const QString fallback = TalkKey().name();
+    slog(QStringLiteral("talk key: Fn sends no key event on this system; using ") + fallback);
+    hud_->show(QStringLiteral("Fn can't be heard on this computer · hold ") + fallback + QStringLiteral(" to talk"),
+               StatusColors::orange());
+    hud_->hide(6);
+    settings.remove(QStringLiteral("hotkey"));
+    return true;
 }
 
 void AppDelegate::refreshPermissions() {

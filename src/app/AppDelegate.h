@@ -66,6 +66,8 @@ public:
     std::optional<QString> translateTo() const;
     // The talk-key setting changed: a new key re-arms the watcher and is logged.
     void talkKeySettingChanged();
+    // A stored Fn talk key is refused: the default takes its place and the user is told. True when it was.
+    bool refuseFnKey();
 
     // The run state's operations.
     void keyDown();

@@ -70,6 +70,11 @@ std::optional<QString> TalkKey::keyLabel() const {
 
 TalkKey TalkKey::fromSetting(const QString& raw) { return raw.isEmpty() ? TalkKey() : TalkKey(raw); }
 
+const QList<TalkKey>& TalkKey::presets() {
+    static const QList<TalkKey> keys = {TalkKey(shiftCommand), TalkKey(rightOption)};
+    return keys;
+}
+
 TalkKey TalkKey::stored() { return fromSetting(Settings::shared().string(QStringLiteral("hotkey"))); }
 
 QString TalkKey::name() const {

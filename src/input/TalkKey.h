@@ -18,6 +18,9 @@ public:
     static TalkKey stored();
     // The same rule for a value in hand (a menu item's, a page's).
     static TalkKey fromSetting(const QString& raw);
+    // The ready-made talk keys offered for picking, in order. Fn is not among them: it sends no key
+    // event on this system, so a talk key on it would never fire.
+    static const QList<TalkKey>& presets();
 
     const QString& raw() const { return raw_; }
     // Display name, such as "Shift + Super" (the Linux words for the modifier keys).

@@ -17,11 +17,11 @@ const QString TalkKeyRecording::singleRefused =
     QStringLiteral("One key on its own would get in your way: hold two together, or keys with another key.");
 
 const QList<TalkKeyRecording::Preset>& TalkKeyRecording::presets() {
-    static const QList<Preset> rows = {
-        {QStringLiteral("shiftCommand"), QStringLiteral("Shift + Super")},
-        {QStringLiteral("rightOption"), QStringLiteral("Right Alt")},
-        {QStringLiteral("fn"), QStringLiteral("Fn / Globe")},
-    };
+    static const QList<Preset> rows = [] {
+        QList<Preset> out;
+        for (const TalkKey& key : TalkKey::presets()) out.append({key.raw(), key.name()});
+        return out;
+    }();
     return rows;
 }
 

@@ -20,7 +20,7 @@ public:
     static const QString takenRefused;
     static const QString singleRefused;
 
-    // The three ready-made talk keys, each with its name.
+    // The ready-made talk keys, each with its name.
     struct Preset {
         QString raw;
         QString name;

@@ -136,9 +136,10 @@ TEST_F(StatusMenuTest, CustomTalkKeyIsShownCheckedAndDisabled) {
     StatusMenu::fill(menu, m, actions);
     QMenu* keys = submenu(menu, "Talk key");
     ASSERT_TRUE(keys);
-    EXPECT_EQ(titles(*keys), (QStringList{"Shift + Super", "Right Alt", "Fn / Globe", "Your own: Super + K", "--",
-                                          "Choose any key…"}));
-    for (const QAction* a : keys->actions().mid(0, 3)) EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
+    // No Fn: it sends no key event on this system.
+    EXPECT_EQ(titles(*keys),
+              (QStringList{"Shift + Super", "Right Alt", "Your own: Super + K", "--", "Choose any key…"}));
+    for (const QAction* a : keys->actions().mid(0, 2)) EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
     const QAction* own = action(*keys, "Your own: Super + K");
     EXPECT_TRUE(own->isChecked());
     EXPECT_FALSE(own->isEnabled());

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,6 +14,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/Menus.h"
+#include "app/StatusColors.h"
 #include "app/ui/StatusItem.h"
 #include "core/CaptureStore.h"
 #include "core/Files.h"
@@ -20,6 +22,7 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "input/Hotkey.h"
+#include "input/ui/HUD.h"
 #include "platform/Keys.h"
 #include "support/ManualClock.h"
 #include "support/ScriptedKeyWatch.h"
@@ -105,6 +108,31 @@ TEST_F(StartupTest, TalkKeySettingChangeReinstallsOnceAndSameValueDoesNothing) {
     QCoreApplication::processEvents();
     EXPECT_EQ(count("talk key -> Right Alt"), 1);
     EXPECT_EQ(TestHome::logLines().filter("talk key -> ").size(), 1);
+}
+
+// Fn sends no key event here: a stored Fn talk key would silently never fire.
+TEST_F(StartupTest, AStoredFnTalkKeyGivesWayToTheDefaultAndTheUserIsTold) {
+    const QString told = QStringLiteral("Fn can't be heard on this computer · hold Shift + Super to talk");
+    const QString logged = QStringLiteral("talk key: Fn sends no key event on this system; using Shift + Super");
+    Settings::shared().set("hotkey", "fn");
+    launch();
+    EXPECT_EQ(delegate->hotkey().key().raw(), "shiftCommand");
+    EXPECT_FALSE(Settings::shared().contains("hotkey"));
+    EXPECT_EQ(delegate->hud().label()->text(), told);
+    EXPECT_EQ(delegate->hud().wave().color(), StatusColors::orange());
+    EXPECT_EQ(count(logged), 1);
+    EXPECT_EQ(count("launch: mic=2 typing=false key=Shift + Super speech=PocketSphinx"), 1);
+
+    // Stored later (an older settings page, a hand-edited file): the same.
+    Settings::shared().set("hotkey", "rightOption");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(delegate->hotkey().key().raw(), "rightOption");
+    delegate->hud().label()->clear();
+    Settings::shared().set("hotkey", "fn");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delegate->hotkey().key().raw(), "shiftCommand");
+    EXPECT_EQ(delegate->hud().label()->text(), told);
+    EXPECT_EQ(count(logged), 2);
 }
 
 TEST_F(StartupTest, MenuTalkKeyChoiceIsNotLoggedTwice) {

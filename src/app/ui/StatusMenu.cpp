@@ -6,6 +6,7 @@
 
 #include "core/text/Characters.h"
 #include "core/text/Graphemes.h"
+#include "input/TalkKey.h"
 #include "texttools/TranslateModel.h"
 
 namespace StatusMenu {
@@ -21,16 +22,6 @@ const QList<Choice>& modes() {
         {QStringLiteral("off"), QStringLiteral("As heard")},
         {QStringLiteral("punctuate"), QStringLiteral("Punctuate")},
         {QStringLiteral("groom"), QStringLiteral("Groom (better wording)")},
-    };
-    return rows;
-}
-
-// The keys a user holds: Command is Super and Option is Alt here.
-const QList<Choice>& talkKeys() {
-    static const QList<Choice> rows = {
-        {QStringLiteral("shiftCommand"), QStringLiteral("Shift + Super")},
-        {QStringLiteral("rightOption"), QStringLiteral("Right Alt")},
-        {QStringLiteral("fn"), QStringLiteral("Fn / Globe")},
     };
     return rows;
 }
@@ -134,9 +125,10 @@ void fill(QMenu& menu, const Model& model, const Actions& actions) {
 
     QMenu* keys = menu.addMenu(QStringLiteral("Talk key"));
     bool standard = false;
-    for (const Choice& key : talkKeys()) {
-        standard = standard || key.value == model.talkKeyRaw;
-        choice(*keys, key.title, key.value, key.value == model.talkKeyRaw, actions.setHotkey);
+    // The keys a user holds: Command is Super and Option is Alt here.
+    for (const TalkKey& key : TalkKey::presets()) {
+        standard = standard || key.raw() == model.talkKeyRaw;
+        choice(*keys, key.name(), key.raw(), key.raw() == model.talkKeyRaw, actions.setHotkey);
     }
     if (!standard) {
         QAction* own = label(*keys, QStringLiteral("Your own: ") + model.talkKeyName);

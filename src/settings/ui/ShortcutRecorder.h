@@ -22,7 +22,7 @@ public:
     QString warning() const;
     QPushButton* changeButton() const { return change_; }
     QPushButton* cancelButton() const { return cancel_; }
-    // The preset buttons in order: Shift + Super, Right Alt, Fn / Globe.
+    // The preset buttons in order: Shift + Super, Right Alt.
     QList<QPushButton*> presetButtons() const { return presets_; }
 
 protected:

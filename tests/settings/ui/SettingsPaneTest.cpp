@@ -82,9 +82,10 @@ TEST_F(SettingsPaneTest, TheTalkKeyIsRecordedAndItsPresetsWrite) {
     EXPECT_EQ(rec->caps(), (QStringList{"⌃", "Alt"}));
     EXPECT_FALSE(Hotkey::paused());
 
-    rec->presetButtons()[2]->click();  // Fn sends nothing here
-    EXPECT_EQ(rec->warning(), TalkKeyRecording::fnRefused);
-    EXPECT_EQ(Settings::shared().string("hotkey"), QStringLiteral("custom|786432|-1|"));
+    // Fn is not offered: it sends nothing here.
+    ASSERT_EQ(rec->presetButtons().size(), 2);
+    EXPECT_EQ(rec->presetButtons()[0]->text(), QStringLiteral("Shift + Super"));
+    EXPECT_EQ(rec->presetButtons()[1]->text(), QStringLiteral("Right Alt"));
     rec->presetButtons()[1]->click();
     EXPECT_EQ(Settings::shared().string("hotkey"), QStringLiteral("rightOption"));
     EXPECT_EQ(rec->caps(), QStringList{"Right Alt"});

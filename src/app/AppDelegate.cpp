@@ -50,6 +50,7 @@
 #include "model/BuiltInEngine.h"
 #include "model/LocalModel.h"
 #include "pill/Pill.h"
+#include "platform/Accessibility.h"
 #include "platform/SpeechRecognizer.h"
 #include "platform/speech/WhisperServer.h"
 #include "screenrec/ScreenRecorder.h"
@@ -60,8 +61,9 @@
 #include "window/ui/YourWordsPane.h"
 
 namespace {
-constexpr double sweepEvery = 21600;     // the audio sweep: every 6 hours
-constexpr double engineCheckEvery = 60;  // which local engine answers
+constexpr double sweepEvery = 21600;          // the audio sweep: every 6 hours
+constexpr double engineCheckEvery = 60;       // which local engine answers
+constexpr double accessibilityTimeout = 0.5;  // any one read of another program
 bool pillOn() { return Pill::on(QString::fromLatin1(Pill::Key::alwaysShow)); }
 }  // namespace
 
@@ -157,6 +159,10 @@ void AppDelegate::background(std::function<void()> work) { QThreadPool::globalIn
 void AppDelegate::applicationDidFinishLaunching() {
     if (launched_) return;
     launched_ = true;
+    // Every accessibility question is bounded from the first one on, and the accessibility thread has
+    // its connection before the first dictation asks anything.
+    Accessibility::shared().setTimeout(accessibilityTimeout);
+    Accessibility::shared().post([] { Accessibility::shared().trusted(); });
     windows_->startFeedback();
     seams_.inPlaceFix->startWatching();
     highlights_->watchHighlights();

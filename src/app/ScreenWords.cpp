@@ -1,5 +1,6 @@
 #include "app/ScreenWords.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include "cleanup/PromptRules.h"
@@ -14,6 +15,11 @@
 #include "pill/Pill.h"
 #include "platform/Accessibility.h"
 
+namespace {
+// The walk stops at its own limit; placing the terms on the screen follows it.
+constexpr double kScanSeconds = 1.0;
+}  // namespace
+
 ScreenWords::ScreenWords(HUD& hud) : hud_(hud), overlay_(std::make_unique<MirrorOverlay>()) {}
 
 ScreenWords::~ScreenWords() = default;
@@ -25,7 +31,7 @@ void ScreenWords::start(const std::optional<RunningApp>& target, bool targetIsSe
     Cleaner::setMirrorTerms({});
     if (!Mirror::on() || !target || targetIsSelf || target->pid <= 0) return;
     if (!Accessibility::shared().trusted()) return;
-    // Accessibility is asked from the event loop only; the next turn lets "Listening" show first.
+    // The next turn lets "Listening" show first.
     std::weak_ptr<bool> alive = alive_;
     std::weak_ptr<LiveTranscriber> weakLive = live;
     const qint64 pid = target->pid;
@@ -38,7 +44,27 @@ void ScreenWords::start(const std::optional<RunningApp>& target, bool targetIsSe
 void ScreenWords::scan(qint64 pid, int generation, std::weak_ptr<LiveTranscriber> live,
                        const std::function<bool()>& recording) {
     if (generation != generation_ || (recording && !recording())) return;
-    MirrorScan found = Mirror::scan(pid, WordStore::shared().vocabulary());
+    // The window is read on the accessibility thread, so a slow program never holds up this one; the
+    // scan comes back here.
+    const QStringList vocabulary = WordStore::shared().vocabulary();
+    std::weak_ptr<bool> alive = alive_;
+    Accessibility::shared().post(
+        [this, alive, pid, vocabulary, generation, live, recording] {
+            MirrorScan found = Mirror::scan(pid, vocabulary);
+            QCoreApplication* home = QCoreApplication::instance();
+            if (!home) return;  // the program is ending
+            QMetaObject::invokeMethod(
+                home,
+                [this, alive, found = std::move(found), generation, live, recording] {
+                    if (!alive.expired()) scanned(found, generation, live, recording);
+                },
+                Qt::QueuedConnection);
+        },
+        kScanSeconds);
+}
+
+void ScreenWords::scanned(const MirrorScan& found, int generation, std::weak_ptr<LiveTranscriber> live,
+                          const std::function<bool()>& recording) {
     // The run may have ended while the window was read.
     if (generation != generation_ || (recording && !recording()) || found.terms.isEmpty()) return;
     scan_ = found;

@@ -22,8 +22,8 @@ public:
     ~ScreenWords();
 
     // A run started recording into `target`. Forgets the last scan and empties the clean-up's screen
-    // terms; when the feature is on and the target is another application, scans it on the event loop's
-    // next turn. `stillRecording` says whether the run is still recording when the scan is done.
+    // terms; when the feature is on and the target is another application, scans it on the accessibility
+    // thread from the event loop's next turn. `stillRecording` says whether the run is still recording when the scan is done.
     void start(const std::optional<RunningApp>& target, bool targetIsSelf, std::shared_ptr<LiveTranscriber> live,
                std::function<bool()> stillRecording);
     // The live transcript so far.
@@ -40,6 +40,8 @@ public:
 
 private:
     void scan(qint64 pid, int generation, std::weak_ptr<LiveTranscriber> live, const std::function<bool()>& recording);
+    void scanned(const MirrorScan& found, int generation, std::weak_ptr<LiveTranscriber> live,
+                 const std::function<bool()>& recording);
     void announce(const QList<MirrorTerm>& used);
 
     HUD& hud_;

@@ -23,11 +23,6 @@ const QStringList& greetingWords() {
     return words;
 }
 
-bool textRole(AxRole role) {
-    return role == AxRole::StaticText || role == AxRole::TextArea || role == AxRole::TextField ||
-           role == AxRole::Heading || role == AxRole::Cell;
-}
-
 bool punctuationOrSymbol(char32_t c) {
     switch (QChar::category(c)) {
         case QChar::Punctuation_Connector:
@@ -229,7 +224,7 @@ MirrorScan scan(const AxRef& window, const QStringList& vocab, const std::functi
         ++taken;
         const AxRole role = element->role();
         if (role == AxRole::SecureTextField) continue;
-        if (textRole(role)) {
+        if (element->readable()) {
             std::optional<QString> text = element->value();
             if (!text) text = element->title();
             const int count = Characters::count(*text);

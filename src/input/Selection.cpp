@@ -15,13 +15,17 @@ bool blank(const QString& text) { return text.trimmed().isEmpty(); }
 namespace Selection {
 
 std::optional<QString> axSelected() {
-    Accessibility& accessibility = Accessibility::shared();
-    accessibility.setTimeout(kSelectedTimeout);
-    const AxRef element = accessibility.systemFocused();
-    if (!element) return std::nullopt;
-    std::optional<QString> selected = element->selectedText();
-    if (!selected || blank(*selected)) return std::nullopt;
-    return selected;
+    // Read within a bound of its own: the service's time-out stays what launch set.
+    const std::optional<std::optional<QString>> read = Accessibility::shared().ask<std::optional<QString>>(
+        []() -> std::optional<QString> {
+            const AxRef element = Accessibility::shared().systemFocused();
+            if (!element) return std::nullopt;
+            std::optional<QString> selected = element->selectedText();
+            if (!selected || blank(*selected)) return std::nullopt;
+            return selected;
+        },
+        kSelectedTimeout);
+    return read.value_or(std::nullopt);
 }
 
 void copySelected(std::function<void(std::optional<QString>)> done) {

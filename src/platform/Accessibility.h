@@ -2,13 +2,18 @@
 // The accessibility service: the element that has the keyboard focus in an application (or on the whole
 // desktop), its role, text, caret and highlight, its window, and replacing the highlight. Every call is
 // bounded by the messaging time-out, so a hung application costs at most that long; any failure reads
-// as none / false. Main thread only. A password field's text is never read.
+// as none / false. Any thread may ask: the service answers from a thread of its own. A password
+// field's text is never read.
 #include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QtGlobal>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 // The roles the program tells apart; everything else is Other.
@@ -83,6 +88,13 @@ public:
         return {};
     }
     virtual std::optional<QRect> frame() const { return std::nullopt; }
+    // Whether the element shows words people read (a label, a paragraph, a heading, a cell, a link, a
+    // document's or a terminal's text, a text box); a password field never does.
+    virtual bool readable() const {
+        const AxRole r = role();
+        return r == AxRole::StaticText || r == AxRole::TextArea || r == AxRole::TextField || r == AxRole::Heading ||
+               r == AxRole::Cell;
+    }
     virtual std::optional<QRect> boundsForRange(const AxTextRange& range) const {
         Q_UNUSED(range);
         return std::nullopt;
@@ -114,9 +126,45 @@ public:
     }
     // The time-out of every call from now on, for the whole process.
     virtual void setTimeout(double seconds) = 0;
+    virtual double timeout() const { return 0.5; }
+
+    // Runs `work` where the service asks its questions (its own thread), where each element call is made
+    // at once; its calls end `seconds` from now (the time-out when 0). Returns at once. A service
+    // without a thread of its own runs it here.
+    virtual void post(std::function<void()> work, double seconds = 0) {
+        Q_UNUSED(seconds);
+        work();
+    }
+    // Runs `work` as post() does and waits for its answer until its calls' end and a little more; none
+    // when it did not answer in time. `work` must own what it uses: it may outlive the wait.
+    template <typename T>
+    std::optional<T> ask(std::function<T()> work, double seconds = 0);
 
     // The service in use (AT-SPI unless a test installed another).
     static Accessibility& shared();
     // Installs `service` (not owned); nullptr goes back to AT-SPI.
     static void setShared(Accessibility* service);
 };
+
+template <typename T>
+std::optional<T> Accessibility::ask(std::function<T()> work, double seconds) {
+    struct Slot {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<T> value;
+    };
+    auto slot = std::make_shared<Slot>();
+    const double limit = seconds > 0 ? seconds : timeout();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(limit * 1000) + 40);
+    post(
+        [slot, work = std::move(work)] {
+            T value = work();
+            std::lock_guard<std::mutex> lock(slot->mutex);
+            slot->value = std::move(value);
+            slot->done.notify_all();
+        },
+        limit);
+    std::unique_lock<std::mutex> lock(slot->mutex);
+    slot->done.wait_until(lock, until, [&] { return slot->value.has_value(); });
+    return slot->value;
+}

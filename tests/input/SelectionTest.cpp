@@ -79,7 +79,9 @@ TEST_F(SelectionTest, AxSelectedGivesTheHighlightUntrimmedAndNoneWhenBlank) {
         if (!*c.selected) box->range = AxTextRange{2, 0};
         EXPECT_EQ(Selection::axSelected(), c.expected) << c.selected;
     }
-    EXPECT_DOUBLE_EQ(accessibility.timeout, 0.4);
+    // Read within 0.4 s of its own; the service's time-out is left as launch set it.
+    EXPECT_DOUBLE_EQ(accessibility.posted, 0.4);
+    EXPECT_DOUBLE_EQ(accessibility.timeout, 0);
     accessibility.system.reset();
     EXPECT_EQ(Selection::axSelected(), std::nullopt);
     EXPECT_TRUE(keys.chords.isEmpty());

@@ -90,4 +90,10 @@ public:
     AxRef systemFocused() override;
     AxRef activeWindow(qint64 pid) override { return windows.value(pid); }
     void setTimeout(double seconds) override { timeout = seconds; }
+    // Work runs at once, here; its bound is noted.
+    void post(std::function<void()> work, double seconds) override {
+        posted = seconds;
+        work();
+    }
+    double posted = 0;  // the bound of the last work posted (0: the time-out)
 };

@@ -1,16 +1,14 @@
 #include "platform/atspi/AtspiAccessibility.h"
 
+#include <atspi/atspi-constants.h>
 #include <unistd.h>
 
 #include <vector>
 
-#include "core/Log.h"
-#include "platform/atspi/AtspiBus.h"
-#include "platform/atspi/AtspiCall.h"
 #include "platform/atspi/AtspiElement.h"
+#include "platform/atspi/AtspiThread.h"
 
-using AtspiCall::Error;
-using AtspiCall::Ref;
+using AtspiBus::Address;
 
 namespace {
 
@@ -19,206 +17,142 @@ namespace {
 constexpr int kSearchBudget = 4000;
 constexpr int kChildrenPerObject = 400;
 
-// States, names and children change all the time; only what an object is stays cached. The mask is
-// kept per application, so it is set on each one we ask.
-constexpr AtspiCache kCached = AtspiCache(ATSPI_CACHE_PARENT | ATSPI_CACHE_ROLE | ATSPI_CACHE_INTERFACES);
+struct Window {
+    Address address;
+    std::optional<std::vector<qint64>> states;
+};
 
-void cacheLittle(AtspiAccessible* app) {
-    if (app) atspi_accessible_set_cache_mask(app, kCached);
+// The applications on the desktop other than this process, with their process ids. Thread only.
+std::vector<std::pair<Address, qint64>> applications() {
+    const std::optional<std::vector<Address>> apps =
+        AtspiBus::addresses(AtspiBus::call(AtspiBus::desktop(), {"org.a11y.atspi.Accessible", "GetChildren", {}}));
+    if (!apps) return {};
+    std::vector<QByteArray> buses;
+    for (const Address& app : *apps) buses.push_back(app.bus);
+    const std::vector<std::optional<qint64>> pids = AtspiBus::processIds(buses);
+    std::vector<std::pair<Address, qint64>> out;
+    for (size_t i = 0; i < apps->size(); ++i)
+        if (pids[i] && *pids[i] != qint64(::getpid())) out.emplace_back((*apps)[i], *pids[i]);
+    return out;
 }
 
-bool hasState(AtspiAccessible* object, AtspiStateType state) {
-    Ref<AtspiStateSet> states(atspi_accessible_get_state_set(object));
-    return states && atspi_state_set_contains(states.get(), state);
+std::optional<Address> application(qint64 pid) {
+    if (pid <= 0 || pid == qint64(::getpid())) return std::nullopt;
+    for (const auto& [app, appPid] : applications())
+        if (appPid == pid) return app;
+    return std::nullopt;  // not on the bus: it publishes no accessibility
 }
 
-// The top-level windows of an application, the active one first. Each is a new reference.
-std::vector<AtspiAccessible*> windows(AtspiAccessible* app, bool* failed) {
-    std::vector<AtspiAccessible*> active, rest;
-    Error error;
-    const int count = atspi_accessible_get_child_count(app, error);
-    if (error.failed()) {
-        *failed = true;
-        return {};
-    }
-    for (int i = 0; i < count && i < kChildrenPerObject; ++i) {
-        Error childError;
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(app, i, childError);
-        if (childError.failed() || !child) continue;
-        (hasState(child, ATSPI_STATE_ACTIVE) ? active : rest).push_back(child);
-    }
+// The top-level windows of an application, the active one first; none when unreadable.
+std::optional<std::vector<Window>> windows(const Address& app) {
+    std::optional<std::vector<Address>> tops = std::move(AtspiElement::childrenOf({app})[0]);
+    if (!tops) return std::nullopt;
+    if (tops->size() > size_t(kChildrenPerObject)) tops->resize(kChildrenPerObject);
+    const std::vector<std::optional<std::vector<qint64>>> states = AtspiElement::statesOf(*tops);
+    std::vector<Window> active, rest;
+    for (size_t i = 0; i < tops->size(); ++i)
+        (AtspiElement::holds(states[i], ATSPI_STATE_ACTIVE) ? active : rest).push_back(Window{(*tops)[i], states[i]});
     active.insert(active.end(), rest.begin(), rest.end());
     return active;
 }
 
-// Depth-first search for the focused object under `root` (not `root` itself); a new reference or null.
-AtspiAccessible* findFocused(AtspiAccessible* root, int& budget) {
-    Error error;
-    const int count = atspi_accessible_get_child_count(root, error);
-    if (error.failed()) return nullptr;
-    for (int i = 0; i < count && i < kChildrenPerObject && budget > 0; ++i) {
-        Error childError;
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(root, i, childError);
-        if (childError.failed() || !child) continue;
-        --budget;
-        Ref<AtspiStateSet> states(atspi_accessible_get_state_set(child));
-        if (states && atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) return child;
-        // Hidden parts of the window cannot hold the focus.
-        const bool shown = states && atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING);
-        AtspiAccessible* found = shown ? findFocused(child, budget) : nullptr;
-        g_object_unref(child);
-        if (found) return found;
+bool anyActive(const std::vector<Window>& tops) {
+    for (const Window& w : tops)
+        if (AtspiElement::holds(w.states, ATSPI_STATE_ACTIVE)) return true;
+    return false;
+}
+
+// The focused object under `root` (not `root` itself), level by level, each level's children and
+// states asked all at once. Hidden parts of the window cannot hold the focus and are not entered.
+std::optional<Address> findFocused(const Address& root, int& budget) {
+    std::vector<Address> level{root};
+    while (!level.empty() && budget > 0) {
+        const auto lists = AtspiElement::childrenOf(level);
+        std::vector<Address> next;
+        for (const auto& list : lists) {
+            if (!list) continue;
+            for (size_t k = 0; k < list->size() && k < size_t(kChildrenPerObject) && budget > 0; ++k, --budget)
+                next.push_back((*list)[k]);
+        }
+        const auto states = AtspiElement::statesOf(next);
+        level.clear();
+        for (size_t i = 0; i < next.size(); ++i) {
+            if (AtspiElement::holds(states[i], ATSPI_STATE_FOCUSED)) return next[i];
+            if (AtspiElement::holds(states[i], ATSPI_STATE_SHOWING)) level.push_back(next[i]);
+        }
     }
-    return nullptr;
+    return std::nullopt;
+}
+
+AxFocus focusedIn(const std::vector<Window>& tops) {
+    int budget = kSearchBudget;
+    for (const Window& top : tops) {
+        if (AtspiElement::holds(top.states, ATSPI_STATE_FOCUSED))
+            return {AxFocus::Status::Found, std::make_shared<AtspiElement>(top.address)};
+        if (const std::optional<Address> found = findFocused(top.address, budget))
+            return {AxFocus::Status::Found, std::make_shared<AtspiElement>(*found)};
+    }
+    return {AxFocus::Status::NoValue, nullptr};
 }
 
 }  // namespace
 
-bool AtspiAccessibility::ready() {
-    if (state_ == 0) {
-        const int result = atspi_init();
-        state_ = (result == 0 || result == 1) ? 1 : -1;
-        if (state_ < 0) {
-            slog(QStringLiteral("accessibility: the accessibility bus is not reachable"));
-            return false;
-        }
-        Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
-        cacheLittle(desktop.get());
-        if (timeoutMs_ > 0) atspi_set_timeout(timeoutMs_, -1);
-    }
-    return state_ > 0;
-}
-
 bool AtspiAccessibility::trusted() {
-    if (!ready()) return false;
-    Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
-    if (!desktop) return false;
-    Error error;
-    atspi_accessible_get_child_count(desktop.get(), error);
-    return !error.failed();
+    return AtspiThread::call<bool>(false, [] {
+        return AtspiBus::connected() &&
+               AtspiBus::call(AtspiBus::desktop(), AtspiBus::property("org.a11y.atspi.Accessible", "ChildCount")).ok();
+    });
 }
 
-void AtspiAccessibility::setTimeout(double seconds) {
-    timeoutMs_ = qMax(1, int(seconds * 1000 + 0.5));
-    AtspiBus::setTimeout(timeoutMs_);
-    // -1: no longer start-up allowance for applications that have just appeared.
-    if (state_ > 0) atspi_set_timeout(timeoutMs_, -1);
-}
+void AtspiAccessibility::setTimeout(double seconds) { AtspiThread::setTimeout(qMax(1, int(seconds * 1000 + 0.5))); }
 
-AtspiAccessible* AtspiAccessibility::application(qint64 pid, bool* failed) {
-    *failed = false;
-    if (pid <= 0 || pid == qint64(::getpid()) || !ready()) {
-        *failed = true;
-        return nullptr;
-    }
-    Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
-    if (!desktop) {
-        *failed = true;
-        return nullptr;
-    }
-    Error error;
-    const int count = atspi_accessible_get_child_count(desktop.get(), error);
-    if (error.failed()) {
-        *failed = true;
-        return nullptr;
-    }
-    for (int i = 0; i < count; ++i) {
-        Error childError;
-        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop.get(), i, childError);
-        if (childError.failed() || !app) continue;
-        Error pidError;
-        const guint appPid = atspi_accessible_get_process_id(app, pidError);
-        if (!pidError.failed() && qint64(appPid) == pid) {
-            cacheLittle(app);
-            return app;
-        }
-        g_object_unref(app);
-    }
-    *failed = true;  // not on the bus: it publishes no accessibility
-    return nullptr;
-}
+double AtspiAccessibility::timeout() const { return AtspiThread::timeoutMs() / 1000.0; }
 
-AxFocus AtspiAccessibility::focusedIn(AtspiAccessible* app) {
-    bool failed = false;
-    std::vector<AtspiAccessible*> tops = windows(app, &failed);
-    if (failed) return {AxFocus::Status::Failed, nullptr};
-    int budget = kSearchBudget;
-    AtspiAccessible* found = nullptr;
-    for (AtspiAccessible* top : tops) {
-        if (!found) {
-            if (hasState(top, ATSPI_STATE_FOCUSED)) {
-                found = top;
-                g_object_ref(found);
-            } else {
-                found = findFocused(top, budget);
-            }
-        }
-        g_object_unref(top);
-    }
-    if (!found) return {AxFocus::Status::NoValue, nullptr};
-    AxFocus focus{AxFocus::Status::Found, std::make_shared<AtspiElement>(found)};
-    g_object_unref(found);
-    return focus;
+void AtspiAccessibility::post(std::function<void()> work, double seconds) {
+    AtspiThread::post(std::move(work), seconds > 0 ? qMax(1, int(seconds * 1000 + 0.5)) : 0);
 }
 
 AxFocus AtspiAccessibility::focused(qint64 pid) {
-    bool failed = false;
-    Ref<AtspiAccessible> app(application(pid, &failed));
-    if (!app) return {AxFocus::Status::Failed, nullptr};
-    return focusedIn(app.get());
+    return AtspiThread::call<AxFocus>(AxFocus{}, [pid]() -> AxFocus {
+        const std::optional<Address> app = application(pid);
+        if (!app) return {AxFocus::Status::Failed, nullptr};
+        const std::optional<std::vector<Window>> tops = windows(*app);
+        if (!tops) return {AxFocus::Status::Failed, nullptr};
+        return focusedIn(*tops);
+    });
 }
 
 bool AtspiAccessibility::hasFocusedWindow(qint64 pid) {
-    bool failed = false;
-    Ref<AtspiAccessible> app(application(pid, &failed));
-    if (!app) return false;
-    bool any = false;
-    for (AtspiAccessible* top : windows(app.get(), &failed)) {
-        any = any || hasState(top, ATSPI_STATE_ACTIVE);
-        g_object_unref(top);
-    }
-    return any;
+    return AtspiThread::call<bool>(false, [pid] {
+        const std::optional<Address> app = application(pid);
+        if (!app) return false;
+        const std::optional<std::vector<Window>> tops = windows(*app);
+        return tops && anyActive(*tops);
+    });
 }
 
 AxRef AtspiAccessibility::systemFocused() {
-    if (!ready()) return nullptr;
-    Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
-    if (!desktop) return nullptr;
-    Error error;
-    const int count = atspi_accessible_get_child_count(desktop.get(), error);
-    if (error.failed()) return nullptr;
-    // The application in front is the one with an active window.
-    for (int i = 0; i < count; ++i) {
-        Error childError;
-        Ref<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, childError));
-        if (childError.failed() || !app) continue;
-        Error pidError;
-        const guint pid = atspi_accessible_get_process_id(app.get(), pidError);
-        if (pidError.failed() || qint64(pid) == qint64(::getpid())) continue;
-        cacheLittle(app.get());
-        bool failed = false;
-        bool active = false;
-        for (AtspiAccessible* top : windows(app.get(), &failed)) {
-            active = active || hasState(top, ATSPI_STATE_ACTIVE);
-            g_object_unref(top);
+    return AtspiThread::call<AxRef>(nullptr, []() -> AxRef {
+        // The application in front is the one with an active window.
+        for (const auto& [app, pid] : applications()) {
+            const std::optional<std::vector<Window>> tops = windows(app);
+            if (!tops || !anyActive(*tops)) continue;
+            if (AxFocus focus = focusedIn(*tops); focus.element) return focus.element;
         }
-        if (!active) continue;
-        AxFocus focus = focusedIn(app.get());
-        if (focus.element) return focus.element;
-    }
-    return nullptr;
+        return nullptr;
+    });
 }
 
 AxRef AtspiAccessibility::activeWindow(qint64 pid) {
-    bool failed = false;
-    Ref<AtspiAccessible> app(application(pid, &failed));
-    if (!app) return nullptr;
-    AxRef found;
-    for (AtspiAccessible* top : windows(app.get(), &failed)) {
-        if (!found && hasState(top, ATSPI_STATE_ACTIVE)) found = std::make_shared<AtspiElement>(top);
-        g_object_unref(top);
-    }
-    return found;
+    return AtspiThread::call<AxRef>(nullptr, [pid]() -> AxRef {
+        const std::optional<Address> app = application(pid);
+        if (!app) return nullptr;
+        const std::optional<std::vector<Window>> tops = windows(*app);
+        if (!tops) return nullptr;
+        for (const Window& w : *tops)
+            if (AtspiElement::holds(w.states, ATSPI_STATE_ACTIVE)) return std::make_shared<AtspiElement>(w.address);
+        return nullptr;
+    });
 }
 
 namespace {

@@ -1,10 +1,13 @@
 #pragma once
-// The accessibility service on AT-SPI 2. The focused element is found by walking an application's
-// shown objects (its active window first) for the one whose state says focused, within a budget of
-// objects; this process itself is never asked (a call to ourselves would wait out the time-out).
-#include "platform/Accessibility.h"
+// The accessibility service on AT-SPI 2, spoken over the accessibility bus by the accessibility thread
+// alone (no library that dispatches the bus on a main loop, no event listener). The focused element
+// is found by walking an application's shown objects level by level (its active window first) for the
+// one whose state says focused, within a budget of objects; this process itself is never asked (a call
+// to ourselves would wait out the time-out).
+#include <optional>
 
-typedef struct _AtspiAccessible AtspiAccessible;
+#include "platform/Accessibility.h"
+#include "platform/atspi/AtspiBus.h"
 
 class AtspiAccessibility final : public Accessibility {
 public:
@@ -14,13 +17,6 @@ public:
     AxRef systemFocused() override;
     AxRef activeWindow(qint64 pid) override;
     void setTimeout(double seconds) override;
-
-private:
-    bool ready();
-    // The application object with process id `pid` (a new reference), or null.
-    AtspiAccessible* application(qint64 pid, bool* failed);
-    AxFocus focusedIn(AtspiAccessible* app);
-
-    int state_ = 0;  // 0 not tried, 1 connected, -1 no bus
-    int timeoutMs_ = -1;
+    void post(std::function<void()> work, double seconds) override;
+    double timeout() const override;
 };

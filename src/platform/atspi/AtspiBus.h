@@ -1,40 +1,86 @@
 #pragma once
-// Reads on the accessibility bus that libatspi makes one round trip each: a parent's children in one
-// call, and the same question about many objects sent at once and answered together. Event loop only,
-// like libatspi itself.
+// The accessibility thread's own connection to the accessibility bus, and the calls made on it. The
+// connection is private to that thread, has no match rules (so no program's events ever reach it) and
+// is never attached to a main loop: it is read only while a call waits for its answer, and whatever
+// else arrived is dropped after each piece of work. Nothing can dispatch inside an answer's wait.
+// Accessibility thread only.
 #include <dbus/dbus.h>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace AtspiBus {
 
-// How long a reply is waited for (set with the accessibility time-out).
-void setTimeout(int ms);
-
-// One object of one application: its connection, its bus name and its path.
+// One object of one application: its bus name and its path.
 struct Address {
-    DBusConnection* connection = nullptr;
     QByteArray bus;
     QByteArray path;
+    bool valid() const { return !bus.isEmpty() && !path.isEmpty(); }
+    bool operator==(const Address& other) const { return bus == other.bus && path == other.path; }
 };
 
-// One call to an object: interface, method and its arguments (int32s only, as the reads here need).
+// The desktop: the registry's root object, whose children are the applications.
+Address desktop();
+
+// One call to an object: interface, method and its arguments (a QByteArray is a UTF-8 string).
+using Arg = std::variant<dbus_int32_t, dbus_uint32_t, QByteArray>;
 struct Call {
     const char* interface;
     const char* method;
-    std::vector<dbus_int32_t> ints;
+    std::vector<Arg> args;
+};
+// Reading a property of the given interface (org.freedesktop.DBus.Properties.Get).
+Call property(const char* interface, const char* name);
+
+// An answer; a failed call, an error answer and no answer at all read as not ok.
+class Reply {
+public:
+    Reply() = default;
+    explicit Reply(DBusMessage* message) : message_(message) {}
+    ~Reply();
+    Reply(Reply&& other) noexcept : message_(other.message_) { other.message_ = nullptr; }
+    Reply& operator=(Reply&& other) noexcept;
+    Reply(const Reply&) = delete;
+    Reply& operator=(const Reply&) = delete;
+    bool ok() const;
+    DBusMessage* message() const { return message_; }
+
+private:
+    DBusMessage* message_ = nullptr;
 };
 
-// The children of each object in order, one GetChildren call each, all sent at once; none for an object
-// whose call failed or that has children in another application.
-std::vector<std::optional<std::vector<Address>>> children(const std::vector<Address>& parents);
+// Whether the connection is up (opened on first use, and again after it dropped).
+bool connected();
+// Sends `call` to every wanted object before waiting for the first answer, so an application answers them
+// in one go instead of one round trip each. Calls end by the running work's deadline; an application
+// that left one unanswered is not asked again until it answers a ping, so it costs one wait, not one
+// per call.
+std::vector<Reply> callAll(const std::vector<Address>& objects, const Call& call, const std::vector<bool>& wanted = {});
+Reply call(const Address& object, const Call& call);
 
-// The roles of `objects`, asked all at once; a failed answer is none.
-std::vector<std::optional<dbus_uint32_t>> roles(const std::vector<Address>& objects);
-// Each object's whole text (Text.GetText 0..-1); none when it has no text or the call failed.
-std::vector<std::optional<QString>> texts(const std::vector<Address>& objects, const std::vector<bool>& wanted);
+// The answer's first value (a property's value unwrapped); none when it is not of that type.
+std::optional<QString> string(const Reply& reply);
+std::optional<int> int32(const Reply& reply);
+std::optional<unsigned> uint32(const Reply& reply);
+std::optional<bool> boolean(const Reply& reply);
+// An object reference, (so).
+std::optional<Address> address(const Reply& reply);
+// A list of object references, a(so).
+std::optional<std::vector<Address>> addresses(const Reply& reply);
+// The integers of a structure or array of integers, (iiii) or au, or of an answer of several: ii.
+std::optional<std::vector<qint64>> integers(const Reply& reply);
+// A list of strings, as.
+std::optional<QList<QByteArray>> strings(const Reply& reply);
+
+// The process ids of the connections named `buses` (the bus daemon knows them); none where unknown.
+std::vector<std::optional<qint64>> processIds(const std::vector<QByteArray>& buses);
+
+// Drops whatever arrived that is not an answer; answers calls made to us with an error.
+void drain();
+void close();
 
 }  // namespace AtspiBus

@@ -1,24 +1,23 @@
 #pragma once
-// One accessible object on the accessibility bus, behind the program's element interface.
+// One accessible object on the accessibility bus, behind the program's element interface. It is known by
+// its address only; every question is asked on the accessibility thread (a caller elsewhere waits for
+// the answer at most the time-out) and reads as none / false when it fails.
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/Accessibility.h"
 #include "platform/atspi/AtspiBus.h"
+#include "platform/atspi/AtspiThread.h"
 
-typedef struct _AtspiAccessible AtspiAccessible;
 struct AtspiSiblings;
 
 class AtspiElement final : public AxElement, public std::enable_shared_from_this<AtspiElement> {
 public:
-    // Takes a reference of its own on `object`.
-    explicit AtspiElement(AtspiAccessible* object);
-    // Child `index` of a parent's children read in one call: known by its address, its role, text and
-    // children read in bulk for all the siblings at once; its libatspi object is fetched only when
-    // something else is asked.
+    explicit AtspiElement(AtspiBus::Address address);
+    // Child `index` of a parent's children read in one call: its role, text and children are read in
+    // bulk for all the siblings at once, since a walk visits siblings one after the other.
     AtspiElement(std::shared_ptr<AtspiSiblings> siblings, int index);
-    ~AtspiElement() override;
-    AtspiElement(const AtspiElement&) = delete;
-    AtspiElement& operator=(const AtspiElement&) = delete;
 
     AxRole role() const override;
     QString roleName() const override;
@@ -37,30 +36,45 @@ public:
     bool same(const AxElement& other) const override;
     QList<AxRef> children(int limit) const override;
     std::optional<QRect> frame() const override;
+    bool readable() const override;
     std::optional<QRect> boundsForRange(const AxTextRange& range) const override;
 
-    // The libatspi object; null when a child read in bulk is no longer where it was.
-    AtspiAccessible* object() const;
+    const AtspiBus::Address& address() const { return address_; }
+
+    // Accessibility thread only. The AT-SPI role, none when unreadable (kept: it never changes).
+    std::optional<unsigned> atspiRole() const;
     // Whether the object's state set holds `state` (an AtspiStateType).
     bool hasState(int state) const;
 
+    // The children of each of `parents` in order, one call each, all sent at once (one by one for a
+    // program without the one-call read); none for a parent whose children could not be read.
+    static std::vector<std::optional<std::vector<AtspiBus::Address>>> childrenOf(
+        const std::vector<AtspiBus::Address>& parents);
+    // The state sets of `objects` (two 32-bit words), asked all at once.
+    static std::vector<std::optional<std::vector<qint64>>> statesOf(const std::vector<AtspiBus::Address>& objects);
+    static bool holds(const std::optional<std::vector<qint64>>& states, int state);
+
 private:
+    // Runs `ask` on the accessibility thread (at once when already there); `fallback` when it did not
+    // answer within the time-out.
+    template <typename R, typename F>
+    R ask(R fallback, F ask) const;
+
     bool secret() const;
-    bool editableText() const;
+    bool hasInterface(const char* name) const;
     // Whether text offsets of this object count UTF-16 units (Qt) rather than characters.
     bool countsUtf16() const;
-    // The UTF-16 index of character offset `offset` of the object's text.
+    std::optional<QString> textBetween(int start, int end) const;
+    // The first highlight, or the caret as an empty range, in the toolkit's own offsets.
+    std::optional<std::pair<int, int>> highlightOrCaret() const;
     std::optional<int> utf16Offset(int offset) const;
-    // The toolkit's offset of a UTF-16 offset into the value; none on failure.
     std::optional<int> toolkitOffset(int utf16) const;
-
-    AtspiBus::Address address() const;
-    // The children one by one through libatspi, for a toolkit without the one-call read.
-    QList<AxRef> childrenOneByOne(int limit) const;
-    // `addresses` as elements, children of this one.
     QList<AxRef> adopt(std::vector<AtspiBus::Address> addresses, int limit) const;
 
-    mutable AtspiAccessible* object_ = nullptr;
+    AtspiBus::Address address_;
     std::shared_ptr<AtspiSiblings> siblings_;
     int index_ = -1;
+    // Read once on the accessibility thread.
+    mutable std::optional<unsigned> role_;
+    mutable std::optional<QList<QByteArray>> interfaces_;
 };

@@ -5,6 +5,7 @@
 #include <QDBusVariant>
 #include <QVariant>
 
+#include "platform/Accessibility.h"
 #include "platform/x11/X11Display.h"
 
 // X11 last: its macros break Qt headers included after it.
@@ -32,11 +33,16 @@ std::optional<bool> AtspiTypingAccess::hasXTest() {
 
 bool AtspiTypingAccess::accessibilityEnabled() {
     if (!bus_.isConnected()) return false;
+    // Asked on the accessibility thread with every other accessibility question, within its time-out.
+    return Accessibility::shared().ask<bool>([bus = bus_] { return enabledOn(bus); }).value_or(false);
+}
+
+bool AtspiTypingAccess::enabledOn(QDBusConnection bus) {
     QDBusMessage get =
         QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
-    const QDBusMessage reply = bus_.call(get, QDBus::Block, busTimeoutMs);
+    const QDBusMessage reply = bus.call(get, QDBus::Block, busTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
     const QVariant value = reply.arguments().constFirst().value<QDBusVariant>().variant();
     return value.metaType() == QMetaType::fromType<bool>() && value.toBool();

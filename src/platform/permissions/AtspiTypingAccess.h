@@ -18,6 +18,8 @@ public:
     static std::optional<bool> hasXTest();
 
 private:
+    static bool enabledOn(QDBusConnection bus);
+
     QDBusConnection bus_;
     std::optional<bool> xtest_;  // fixed for the X server's life, so asked once it answered
 };

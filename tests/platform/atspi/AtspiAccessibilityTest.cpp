@@ -2,6 +2,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
+#include <atomic>
+#include <csignal>
+#include <thread>
+#include <vector>
+
 #include "platform/Accessibility.h"
 #include "support/Desktop.h"
 #include "support/TargetApp.h"
@@ -119,6 +125,47 @@ TEST_F(AtspiTest, AProcessNotOnTheBusAndThisProcessAreNotAsked) {
     EXPECT_EQ(Accessibility::shared().focused(target_->pid() + 100000).status, AxFocus::Status::Failed);
     EXPECT_FALSE(Accessibility::shared().hasFocusedWindow(target_->pid() + 100000));
     EXPECT_TRUE(Accessibility::shared().trusted());
+}
+
+// A program that stops answering costs one time-out; it is not asked again (so no further wait) until
+// it answers once more, and then it is read as before.
+TEST_F(AtspiTest, AStoppedProgramCostsOneTimeOutAndIsReadAgainOnceItAnswers) {
+    ASSERT_TRUE(target_->set(QStringLiteral("box"), QStringLiteral("still here")));
+    const AxRef box = focusOn(QStringLiteral("box"), AxRole::TextArea);
+    ASSERT_TRUE(box);
+    Accessibility::shared().setTimeout(0.5);
+    const pid_t pid = pid_t(target_->pid());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(box->value(), std::nullopt);
+    EXPECT_LT(timer.elapsed(), 900);
+    timer.restart();
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(Accessibility::shared().focused(pid).status, AxFocus::Status::Failed);
+        EXPECT_EQ(box->selectedText(), std::nullopt);
+    }
+    EXPECT_LT(timer.elapsed(), 400);
+    ::kill(pid, SIGCONT);
+    Accessibility::shared().setTimeout(5.0);
+    EXPECT_TRUE(Desktop::waitFor([&] { return box->value() == QStringLiteral("still here"); }));
+    EXPECT_EQ(Accessibility::shared().focused(pid).status, AxFocus::Status::Found);
+}
+
+// Questions asked from many threads at once are answered on the accessibility thread, each its own.
+TEST_F(AtspiTest, QuestionsFromManyThreadsAtOnceAreEachAnswered) {
+    ASSERT_TRUE(target_->set(QStringLiteral("box"), QStringLiteral("Hello there world")));
+    const AxRef box = focusOn(QStringLiteral("box"), AxRole::TextArea);
+    ASSERT_TRUE(box);
+    std::atomic<int> right{0};
+    std::vector<std::thread> askers;
+    for (int t = 0; t < 8; ++t)
+        askers.emplace_back([&] {
+            for (int i = 0; i < 20; ++i)
+                if (box->value() == QStringLiteral("Hello there world") && box->role() == AxRole::TextArea) ++right;
+        });
+    for (std::thread& t : askers) t.join();
+    EXPECT_EQ(right, 160);
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+// The one thread that talks to the accessibility bus. Callers on any other thread hand it a piece of work
+// and wait for the answer at most the time-out; work asked for on the thread itself runs at once. Every
+// bus call made by a piece of work ends by that work's deadline (its post time plus the time-out), so a
+// program that never answers costs a caller at most the time-out and never holds up the work behind it.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace AtspiThread {
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// The time-out of a call, from now on; the thread is started here if it is not running yet.
+void setTimeout(int ms);
+int timeoutMs();
+
+// Whether the caller is the accessibility thread.
+bool onThread();
+// The deadline of the work running now (on the thread); a past time point elsewhere.
+Deadline deadline();
+
+// Runs `work` on the thread with a deadline `ms` from now (the time-out when ms <= 0); returns at once.
+// On the thread itself it runs at once, within the running work's deadline as well.
+void post(std::function<void()> work, int ms = 0);
+
+// Runs `work` on the thread and waits for its answer at most until its deadline and a little more;
+// none when it did not answer in time.
+template <typename T>
+std::optional<T> ask(std::function<T()> work) {
+    if (onThread()) return work();
+    struct Slot {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<T> value;
+    };
+    auto slot = std::make_shared<Slot>();
+    const int ms = timeoutMs();
+    post(
+        [slot, work = std::move(work)] {
+            T value = work();
+            std::lock_guard<std::mutex> lock(slot->mutex);
+            slot->value = std::move(value);
+            slot->done.notify_all();
+        },
+        ms);
+    // The work ends its own bus calls by the deadline; the margin covers its last answer's handling.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms + 40);
+    std::unique_lock<std::mutex> lock(slot->mutex);
+    slot->done.wait_until(lock, until, [&] { return slot->value.has_value(); });
+    return std::move(slot->value);
+}
+
+// As ask(), with `fallback` for no answer.
+template <typename T>
+T call(const T& fallback, std::function<T()> work) {
+    std::optional<T> answer = ask<T>(std::move(work));
+    return answer ? std::move(*answer) : fallback;
+}
+
+}  // namespace AtspiThread

@@ -1,0 +1,288 @@
+// Dictations of the real parlune into programs people use, on the desktop rig: a GTK 3 entry (zenity),
+// a GTK 3 text editor (mousepad), one after the other in one run of the program; a program flooding the accessibility
+// bus with events while the user talks; and a program that never answers (stopped while in front). Throughout,
+// parlune's own windows answer.
+#include <gtest/gtest.h>
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+#include "e2e/DictationRig.h"
+#include "platform/Accessibility.h"
+
+namespace {
+
+using namespace DictationRigText;
+
+// The longest parlune may take to answer: one read of another program is bounded by 0.5 s, plus the
+// scheduling of a loaded machine. A read not bounded, or two in a row, would show as more.
+constexpr double kAnswersWithin = 0.75;
+
+// A program people use, started on the rig with accessibility on, ended (and woken first when stopped)
+// at the end of the test.
+class Program {
+public:
+    Program(const QString& program, const QStringList& args) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("GNOME_ACCESSIBILITY", "1");
+        env.remove("NO_AT_BRIDGE");
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(program, args);
+        process_.waitForStarted(30000);
+    }
+    ~Program() {
+        if (process_.state() == QProcess::NotRunning) return;
+        ::kill(pid_t(process_.processId()), SIGCONT);
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+    qint64 pid() const { return process_.processId(); }
+    QProcess& process() { return process_; }
+
+private:
+    QProcess process_;
+};
+
+// Times questions that only parlune's event loop answers (its windows' accessibility, served by Qt
+// on that loop), asked over and over from a thread of its own while the test runs.
+class UiProbe {
+public:
+    explicit UiProbe(qint64 pid) {
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(
+            QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
+        if (reply.arguments().isEmpty()) return;
+        bus_ = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(reply.arguments().first().toString(), QStringLiteral("ui-probe")));
+        Desktop::waitFor([&] {
+            name_ = busNameOf(pid);
+            return !name_.isEmpty();
+        });
+    }
+    ~UiProbe() {
+        stop();
+        bus_.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("ui-probe"));
+    }
+    bool found() const { return !name_.isEmpty(); }
+    void start() {
+        running_ = true;
+        thread_ = std::thread([this] {
+            while (running_) {
+                const double took = ask();
+                double seen = slowest_;
+                while (took > seen && !slowest_.compare_exchange_weak(seen, took)) {
+                }
+                ++asked_;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    void stop() {
+        running_ = false;
+        if (thread_.joinable()) thread_.join();
+    }
+    // The longest an answer took, in seconds, and how many were asked.
+    double slowest() const { return slowest_; }
+    int asked() const { return asked_; }
+    // One question now: how long its answer took (the call's own limit when none came).
+    double ask() {
+        QElapsedTimer timer;
+        timer.start();
+        QDBusMessage get = QDBusMessage::createMethodCall(name_, "/org/a11y/atspi/accessible/root",
+                                                          "org.freedesktop.DBus.Properties", "Get");
+        get << QStringLiteral("org.a11y.atspi.Accessible") << QStringLiteral("ChildCount");
+        const QDBusMessage answer = bus_->call(get, QDBus::Block, 10000);
+        return answer.type() == QDBusMessage::ReplyMessage ? double(timer.nsecsElapsed()) / 1e9 : 10.0;
+    }
+
+private:
+    // The connection through which process `pid` shows its windows: an application the registry lists.
+    QString busNameOf(qint64 pid) {
+        const QDBusMessage reply = bus_->call(QDBusMessage::createMethodCall(
+            "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Accessible", "GetChildren"));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+        const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
+        QStringList names;
+        list.beginArray();
+        while (!list.atEnd()) {
+            QString name;
+            QDBusObjectPath path;
+            list.beginStructure();
+            list >> name >> path;
+            list.endStructure();
+            names << name;
+        }
+        list.endArray();
+        for (const QString& name : names) {
+            const QDBusMessage owner =
+                bus_->call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                          "org.freedesktop.DBus", "GetConnectionUnixProcessID")
+                           << name);
+            if (!owner.arguments().isEmpty() && owner.arguments().first().toLongLong() == pid) return name;
+        }
+        return {};
+    }
+
+    std::unique_ptr<QDBusConnection> bus_;
+    QString name_;
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    std::atomic<double> slowest_{0};
+    std::atomic<int> asked_{0};
+};
+
+class DesktopProgramsE2ETest : public DictationRig {
+protected:
+    void SetUp() override {
+        DictationRig::SetUp();
+        if (HasFatalFailure()) return;
+        Accessibility::shared().setTimeout(5.0);  // the test's own reads: a loaded machine is slow, not hung
+    }
+
+    // The text of the element that has the focus in process `pid`, as the test reads it.
+    static QString focusedText(qint64 pid) {
+        const AxFocus focus = Accessibility::shared().focused(pid);
+        return focus.element ? focus.element->value().value_or(QString()) : QString();
+    }
+
+    // Dictates into the program in front and waits for the run's capture; its typed text.
+    QString dictateInto(int count) {
+        dictate(countPhrase);
+        if (HasFatalFailure()) return {};
+        waitForCaptures(count);
+        if (HasFatalFailure()) return {};
+        const Capture capture = captures().first();
+        EXPECT_TRUE(capture.typed) << capture.mode.toStdString();
+        return capture.typed.value_or(QString()).trimmed();
+    }
+
+    // A GTK 3 entry box: zenity --entry, whose text comes out on its stdout when Return is pressed.
+    void dictateIntoZenity(int count, const std::function<void()>& whileInFront = {}) {
+        Program zenity(QStringLiteral("zenity"), {"--entry", "--title=Name", "--text=Your name"});
+        ASSERT_TRUE(zenity.pid() > 0);
+        bringForward(zenity.pid());
+        if (HasFatalFailure()) return;
+        if (whileInFront) whileInFront();
+        const QString typed = dictateInto(count);
+        if (HasFatalFailure()) return;
+        ASSERT_FALSE(typed.isEmpty()) << logText().toStdString();
+        QByteArray out;
+        ASSERT_TRUE(Desktop::waitFor(
+            [&] {
+                XDriver::xdotool({"key", "Return"});
+                zenity.process().waitForFinished(500);
+                out += zenity.process().readAllStandardOutput();
+                return zenity.process().state() == QProcess::NotRunning;
+            },
+            30000));
+        EXPECT_EQ(QString::fromUtf8(out).trimmed(), typed) << logText().toStdString();
+    }
+
+    // A text editor opened on a new file, in front with its text area focused.
+    void dictateIntoEditor(const QString& program, QStringList args, int count) {
+        const QString file = QDir(TestHome::root()).filePath(program + QStringLiteral(".txt"));
+        QFile(file).open(QIODevice::WriteOnly);
+        args << file;
+        Program editor(program, args);
+        ASSERT_TRUE(editor.pid() > 0);
+        QString seen;
+        bringForward(editor.pid(), [&] {
+            const AxFocus focus = Accessibility::shared().focused(editor.pid());
+            seen = focus.element ? focus.element->roleName() : QStringLiteral("nothing");
+            return focus.element && focus.element->role() == AxRole::TextArea;
+        });
+        if (HasFatalFailure()) {
+            ADD_FAILURE() << program.toStdString() << " focus: " << seen.toStdString();
+            return;
+        }
+        const QString typed = dictateInto(count);
+        if (HasFatalFailure()) return;
+        ASSERT_FALSE(typed.isEmpty());
+        EXPECT_TRUE(Desktop::waitFor([&] { return focusedText(editor.pid()).trimmed() == typed; }, 30000))
+            << program.toStdString() << ": " << focusedText(editor.pid()).toStdString() << "\n"
+            << logText().toStdString();
+    }
+};
+
+TEST_F(DesktopProgramsE2ETest, OneRunTakesDictationsIntoGtkProgramsInARowAndStillAnswers) {
+    startParlune();
+    UiProbe probe(parlune.processId());
+    ASSERT_TRUE(probe.found());
+    probe.start();
+    dictateIntoZenity(1);
+    dictateIntoEditor(QStringLiteral("mousepad"), {}, 2);
+    probe.stop();
+    EXPECT_LT(probe.ask(), kAnswersWithin);
+    EXPECT_GT(probe.asked(), 10);
+    EXPECT_LT(probe.slowest(), kAnswersWithin) << "over " << probe.asked() << " questions";
+}
+
+// A label changing its text many times a second, with a listener on the bus (as a screen reader is),
+// so that its program sends an event for each change.
+TEST_F(DesktopProgramsE2ETest, AProgramFloodingTheBusWithEventsDoesNotHoldUpADictation) {
+    startParlune();
+    UiProbe probe(parlune.processId());
+    ASSERT_TRUE(probe.found());
+    Program progress(QStringLiteral("zenity"), {"--progress", "--title=Busy", "--text=Starting", "--no-cancel"});
+    QDBusConnection listener = QDBusConnection::connectToBus(
+        QDBusConnection::sessionBus()
+            .call(QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"))
+            .arguments()
+            .value(0)
+            .toString(),
+        QStringLiteral("listener"));
+    for (const char* event : {"object:", "window:", "focus:"})
+        listener.call(QDBusMessage::createMethodCall("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                                                     "org.a11y.atspi.Registry", "RegisterEvent")
+                      << QString::fromLatin1(event));
+    int n = 0;
+    QTimer flood;
+    QObject::connect(&flood, &QTimer::timeout, [&] {
+        ++n;
+        progress.process().write(QByteArray::number(n % 100) + "\n# step " + QByteArray::number(n) + "\n");
+    });
+    flood.start(10);
+    probe.start();
+    dictateIntoZenity(1);
+    probe.stop();
+    flood.stop();
+    EXPECT_GT(n, 100);
+    EXPECT_LT(probe.slowest(), kAnswersWithin) << "over " << probe.asked() << " questions";
+    QDBusConnection::disconnectFromBus(QStringLiteral("listener"));
+}
+
+// The program in front stops answering (stopped with SIGSTOP after the focus is in its text area): the
+// dictation still finishes and is kept, and parlune answers throughout.
+TEST_F(DesktopProgramsE2ETest, AProgramThatNeverAnswersCostsTheDictationNoMoreThanTheTimeOut) {
+    startParlune();
+    UiProbe probe(parlune.processId());
+    ASSERT_TRUE(probe.found());
+    const QString file = QDir(TestHome::root()).filePath(QStringLiteral("stopped.txt"));
+    QFile(file).open(QIODevice::WriteOnly);
+    Program editor(QStringLiteral("mousepad"), {file});
+    bringForward(editor.pid(), [&] {
+        const AxFocus focus = Accessibility::shared().focused(editor.pid());
+        return focus.element && focus.element->role() == AxRole::TextArea;
+    });
+    ASSERT_EQ(::kill(pid_t(editor.pid()), SIGSTOP), 0);
+    probe.start();
+    dictate(countPhrase);
+    waitForCaptures(1);
+    probe.stop();
+    const Capture capture = captures().first();
+    EXPECT_TRUE(capture.typed) << capture.mode.toStdString();
+    EXPECT_LT(probe.slowest(), kAnswersWithin) << "over " << probe.asked() << " questions\n" << logText().toStdString();
+    ::kill(pid_t(editor.pid()), SIGCONT);
+}
+
+}  // namespace

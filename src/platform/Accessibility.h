@@ -9,12 +9,11 @@
 #include <QRect>
 #include <QString>
 #include <QtGlobal>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
+
+#include "platform/AskWithin.h"
 
 // The roles the program tells apart; everything else is Other.
 enum class AxRole {
@@ -148,23 +147,7 @@ public:
 
 template <typename T>
 std::optional<T> Accessibility::ask(std::function<T()> work, double seconds) {
-    struct Slot {
-        std::mutex mutex;
-        std::condition_variable done;
-        std::optional<T> value;
-    };
-    auto slot = std::make_shared<Slot>();
     const double limit = seconds > 0 ? seconds : timeout();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(limit * 1000) + 40);
-    post(
-        [slot, work = std::move(work)] {
-            T value = work();
-            std::lock_guard<std::mutex> lock(slot->mutex);
-            slot->value = std::move(value);
-            slot->done.notify_all();
-        },
-        limit);
-    std::unique_lock<std::mutex> lock(slot->mutex);
-    slot->done.wait_until(lock, until, [&] { return slot->value.has_value(); });
-    return slot->value;
+    return askWithin<T>(int(limit * 1000), std::move(work),
+                        [this, limit](std::function<void()> run) { post(std::move(run), limit); });
 }

@@ -1,7 +1,9 @@
 #include "platform/atspi/AtspiThread.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <thread>
 
 #include "platform/atspi/AtspiBus.h"

@@ -4,11 +4,10 @@
 // bus call made by a piece of work ends by that work's deadline (its post time plus the time-out), so a
 // program that never answers costs a caller at most the time-out and never holds up the work behind it.
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
+
+#include "platform/AskWithin.h"
 
 namespace AtspiThread {
 
@@ -32,26 +31,8 @@ void post(std::function<void()> work, int ms = 0);
 template <typename T>
 std::optional<T> ask(std::function<T()> work) {
     if (onThread()) return work();
-    struct Slot {
-        std::mutex mutex;
-        std::condition_variable done;
-        std::optional<T> value;
-    };
-    auto slot = std::make_shared<Slot>();
     const int ms = timeoutMs();
-    post(
-        [slot, work = std::move(work)] {
-            T value = work();
-            std::lock_guard<std::mutex> lock(slot->mutex);
-            slot->value = std::move(value);
-            slot->done.notify_all();
-        },
-        ms);
-    // The work ends its own bus calls by the deadline; the margin covers its last answer's handling.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms + 40);
-    std::unique_lock<std::mutex> lock(slot->mutex);
-    slot->done.wait_until(lock, until, [&] { return slot->value.has_value(); });
-    return std::move(slot->value);
+    return askWithin<T>(ms, std::move(work), [ms](std::function<void()> run) { post(std::move(run), ms); });
 }
 
 // As ask(), with `fallback` for no answer.

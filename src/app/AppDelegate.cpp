@@ -181,10 +181,6 @@ void AppDelegate::applicationDidFinishLaunching() {
     WhisperServer::cleanUpStale();
     // Microphone and typing access are asked by the menu items and the setup pages; at launch their
     // state is only read.
-    background([] {
-        QString error;
-        if (!Transcriber::prepare(error)) slog(QStringLiteral("speech: not prepared: ") + error);
-    });
     observe();
     refreshPermissions();
     seams_.meetings->watchForCalls();
@@ -242,11 +238,17 @@ void AppDelegate::applicationDidFinishLaunching() {
     every(engineCheckEvery, [this] { background([] { LocalModel::check(); }); });
     every(Permissions::interval, [this] { refreshPermissions(); });
 
-    slog(QStringLiteral("launch: mic=%1 typing=%2 key=%3 speech=%4")
-             .arg(permissions_->micStatus())
-             .arg(permissions_->typingAllowed() ? QStringLiteral("true") : QStringLiteral("false"))
-             .arg(hotkey_->key().name())
-             .arg(SpeechService::shared().recognizerName()));
+    const QString launchLine =
+        QStringLiteral("launch: mic=%1 typing=%2 key=%3 speech=")
+            .arg(permissions_->micStatus())
+            .arg(permissions_->typingAllowed() ? QStringLiteral("true") : QStringLiteral("false"))
+            .arg(hotkey_->key().name());
+    background([launchLine] {
+        QString error;
+        if (!Transcriber::prepare(error)) slog(QStringLiteral("speech: not prepared: ") + error);
+        // Named once it is ready: a recogniser that could not start is not the one serving dictations.
+        slog(launchLine + SpeechService::shared().recognizerName());
+    });
 
     instance_->listen();
     connect(instance_.get(), &SingleInstance::reopen, this, [this] { applicationShouldHandleReopen(); });

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QThread>
 #include <atomic>
 #include <stop_token>
 
@@ -107,9 +106,15 @@ std::optional<ChildServer::Launch> BuiltInEngine::prepare(int port) const {
         QStringLiteral("1"),
         QStringLiteral("--no-webui"),
         QStringLiteral("-t"),
-        QString::number(threadCount(QThread::idealThreadCount())),
+        QString::number(ChildServer::threads()),
     };
-    return ChildServer::Launch{*program, arguments, QStringLiteral("http://127.0.0.1:%1/").arg(port), model->name};
+    ChildServer::Launch launch;
+    launch.program = *program;
+    launch.arguments = arguments;
+    launch.base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    launch.name = model->name;
+    launch.environment << QStringLiteral("OMP_NUM_THREADS=%1").arg(ChildServer::threads());
+    return launch;
 }
 
 void BuiltInEngine::stop() { server_->stop(); }

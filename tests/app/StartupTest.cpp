@@ -28,6 +28,7 @@
 #include "support/ScriptedKeyWatch.h"
 #include "support/ScriptedPermissions.h"
 #include "support/TestHome.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ protected:
         delegate = std::make_unique<AppDelegate>(mic, typing);
         delegate->applicationDidFinishLaunching();
         QCoreApplication::processEvents();
+        // The launch line comes once speech is ready, off the event loop.
+        ASSERT_TRUE(waitFor([] { return !TestHome::logLinesStarting(QStringLiteral("launch: mic=")).isEmpty(); }, 60));
     }
     static qsizetype count(const QString& line) { return TestHome::logLines().count(line); }
 

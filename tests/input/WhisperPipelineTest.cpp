@@ -2,6 +2,7 @@
 // the scripted recogniser standing in for PocketSphinx wherever the server fails.
 #include <gtest/gtest.h>
 
+#include <QThread>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -241,6 +242,25 @@ INSTANTIATE_TEST_SUITE_P(
               "the speech server answered status 500"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(WhisperPipeline, AHungServerIsGivenUpAfterTwiceThePhrasesLength) {
+    StandInWhisper::answers(json::array({{{"hang", true}}}));
+    PacedClock clock;
+    LiveTranscriber live;
+    live.start({});
+    say(live, 2.0);
+    pause(live, 1.0);
+    ASSERT_TRUE(waitFor([&] { return StandInWhisper::requests().size() == 1; }, 30));
+    const double seconds = StandInWhisper::requests().first()["samples"].get<double>() / 16000.0;
+    ASSERT_GT(seconds, 2.0);
+    auto givenUp = [] { return !TestHome::logLines().filter(QStringLiteral("PocketSphinx takes")).isEmpty(); };
+    clock.manual.sleep(2 * seconds - 0.5);
+    QThread::msleep(300);
+    EXPECT_FALSE(givenUp());
+    clock.manual.sleep(1.0);
+    EXPECT_TRUE(waitFor(givenUp, 10));
+    EXPECT_EQ(live.finish(), QStringLiteral("fallback one"));
+}
+
 TEST_F(WhisperPipeline, AServerThatCannotStartLeavesTheWholeRunToPocketSphinx) {
     StandInWhisper::installModel(QStringLiteral("ggml-base.en.bin"), false);  // fails to load
     PacedClock clock;
@@ -253,6 +273,24 @@ TEST_F(WhisperPipeline, AServerThatCannotStartLeavesTheWholeRunToPocketSphinx) {
     EXPECT_EQ(live.finish(), QStringLiteral("fallback one fallback two"));
     EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("speech server: the speech server isn't running")).size(), 1);
     EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("speech server didn't come up")).size(), 1);
+}
+
+TEST_F(WhisperPipeline, AServerThatCannotStartIsNotNamedAsTheRecogniserAndSaysWhyOnce) {
+    StandInWhisper::installModel(QStringLiteral("ggml-base.en.bin"), false);  // fails to load
+    PacedClock clock;
+    EXPECT_EQ(system->recognizerName(), QStringLiteral("Whisper base.en"));  // not tried yet
+    QString error;
+    EXPECT_TRUE(system->installModel(QStringLiteral("en-US"), error));  // what the launch does first
+    EXPECT_EQ(system->recognizerName(), QStringLiteral("PocketSphinx"));
+    EXPECT_FALSE(system->punctuates());
+    EXPECT_EQ(server->problem(),
+              QStringLiteral("it ended while starting: error: failed to initialize whisper context"));
+    QString why;
+    ASSERT_TRUE(system->makeRecognizer(why));
+    EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("speech: Whisper could not start")),
+              QStringList{QStringLiteral("speech: Whisper could not start: it ended while starting: error: failed to "
+                                         "initialize whisper context; using PocketSphinx")});
+    EXPECT_EQ(StandInWhisper::starts().size(), 1);
 }
 
 TEST_F(WhisperPipeline, TheSettingAndWhatIsInstalledPickTheRecogniser) {

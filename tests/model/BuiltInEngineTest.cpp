@@ -99,7 +99,7 @@ TEST_F(EngineTest, StartsTheWatchdogWithTheExactArgumentsAndAPrivateKey) {
         QStringLiteral("1"),
         QStringLiteral("--no-webui"),
         QStringLiteral("-t"),
-        QString::number(BuiltInEngine::threadCount(QThread::idealThreadCount())),
+        QString::number(ChildServer::threads()),
     };
     const nlohmann::json seen = record(server);
     EXPECT_EQ(strings(seen["arguments"]), serverArguments);
@@ -286,6 +286,47 @@ TEST_F(EngineTest, StopEndsTheServerAtOnceSoASwitchNeverRunsTwoModels) {
     ASSERT_EQ(starts().size(), 2);
     EXPECT_FALSE(ChildProcess::alive(first));
     EXPECT_TRUE(ChildProcess::alive(starts().last()));
+}
+
+TEST_F(EngineTest, AStoppedServerIsKilledAfterTheGraceTimeAndSaysSo) {
+    ASSERT_TRUE(engine->ensureRunning());
+    const pid_t server = starts().first();
+    ASSERT_EQ(::kill(server, SIGSTOP), 0);  // acts on no terminate signal now
+    engine->stop();
+    EXPECT_TRUE(gone(server, ChildServer::killWait + 1));
+    EXPECT_EQ(
+        linesStarting(QStringLiteral("built-in engine did not end")),
+        QStringList{
+            QStringLiteral("built-in engine did not end within 2 s of the terminate signal; killed (%1)").arg(server)});
+}
+
+TEST_F(EngineTest, GetsOnlyThePathHomeLanguageAndAPassiveThreadPolicy) {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/tmp/not-for-servers");
+    qputenv("DISPLAY", ":99");
+    ASSERT_TRUE(engine->ensureRunning());
+    QStringList names;
+    for (const QString& variable : strings(record(starts().first())["environment"]))
+        names << variable.section(QLatin1Char('='), 0, 0);
+    names.sort();
+    // PWD is the watchdog shell's own.
+    QStringList expected{QStringLiteral("HOME"), QStringLiteral("OMP_NUM_THREADS"), QStringLiteral("OMP_WAIT_POLICY"),
+                         QStringLiteral("PWD")};
+    for (const char* kept : {"LANG", "PATH"})
+        if (qEnvironmentVariableIsSet(kept)) expected << QString::fromLatin1(kept);
+    expected.sort();
+    EXPECT_EQ(names, expected);
+    EXPECT_TRUE(strings(record(starts().first())["environment"]).contains(QStringLiteral("OMP_WAIT_POLICY=PASSIVE")));
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DISPLAY");
+}
+
+TEST_F(EngineTest, TheLastStartsLogIsKept) {
+    mode("fail");
+    EXPECT_FALSE(engine->ensureRunning());
+    Files::writeAtomic(dataFile("engine.log"), "the first start's reason\n");
+    mode("");
+    ASSERT_TRUE(engine->ensureRunning());
+    EXPECT_EQ(Files::read(dataFile("engine.log.1")), QByteArray("the first start's reason\n"));
 }
 
 TEST_F(EngineTest, FindsTheProgramInTheSettingThenOnThePath) {

@@ -33,8 +33,6 @@ protected:
         HomeTest::SetUp();
         records = TestHome::root() + QStringLiteral("/standin");
         QDir().mkpath(records);
-        qputenv("PARLUNE_STANDIN_DIR", records.toUtf8());
-        qunsetenv("PARLUNE_STANDIN_MODE");
         Settings::shared().set(QStringLiteral("engineBinary"), standInProgram());
         Settings::shared().set(QStringLiteral("builtInModel"), QStringLiteral("qwen3_4b"));
         installModel();
@@ -50,7 +48,12 @@ protected:
         QFile file(modelPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    static void mode(const char* value) { qputenv("PARLUNE_STANDIN_MODE", value); }
+    // How the next stand-ins behave (read from the folder they find through HOME).
+    void mode(const char* value) const {
+        QFile file(records + QStringLiteral("/mode"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(value);
+    }
 
     // The stand-ins started so far, in order.
     QList<pid_t> starts() const {

@@ -19,9 +19,8 @@ QString records() { return TestHome::root() + QStringLiteral("/whisper-standin")
 QString program() { return QStringLiteral(PARLUNE_BINARY_DIR "/tests/standin/whisper-server"); }
 
 void setUp(const QString& model) {
+    // Where the stand-in finds it through HOME, the one variable of the test's own a server child keeps.
     QDir().mkpath(records());
-    qputenv("PARLUNE_STANDIN_DIR", records().toUtf8());
-    qunsetenv("PARLUNE_STANDIN_MODE");
     Settings::shared().set(QStringLiteral("whisperBinary"), program());
     if (!model.isEmpty()) installModel(model);
 }
@@ -31,6 +30,12 @@ void installModel(const QString& file, bool loads) {
     QDir().mkpath(dir);
     Files::writeAtomic(QDir(dir).filePath(file), loads ? QByteArray("lmgg model") : QByteArray("not a model"));
 }
+
+void mode(const QString& modes) { Files::writeAtomic(records() + QStringLiteral("/mode"), modes.toUtf8()); }
+
+void version(const QString& which) { Files::writeAtomic(records() + QStringLiteral("/version"), which.toUtf8()); }
+
+int helpRuns() { return int(Files::read(records() + QStringLiteral("/whisper-helps")).value_or("").count('\n')); }
 
 void answers(const nlohmann::json& list) {
     Files::writeAtomic(records() + QStringLiteral("/whisper-answers.json"), QByteArray::fromStdString(list.dump()));

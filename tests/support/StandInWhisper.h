@@ -16,6 +16,12 @@ QString program();
 void setUp(const QString& model = QStringLiteral("ggml-base.en.bin"));
 // A model file in the models folder: one the stand-in loads, or one it fails to load.
 void installModel(const QString& file, bool loads = true);
+// How the next stand-ins behave ("delay=S": S seconds loading before they bind).
+void mode(const QString& modes);
+// The build the next stand-ins play: "1.9" (the default: refuses -nc) or "1.7" (its older option list).
+void version(const QString& which);
+// How many times a stand-in printed its option list.
+int helpRuns();
 // The answers of the next requests, in order (the last one stands for every later request).
 void answers(const nlohmann::json& list);
 // The stand-ins started so far, in order.

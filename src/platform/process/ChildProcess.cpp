@@ -7,6 +7,7 @@
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -16,14 +17,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <optional>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -170,7 +170,8 @@ QList<pid_t> familyOf(pid_t root) {
 }  // namespace
 
 std::shared_ptr<ChildProcess> ChildProcess::launch(const QString& program, const QStringList& arguments,
-                                                   const QString& errorLog, QString* error, const QString& workingDir) {
+                                                   const QString& errorLog, QString* error,
+                                                   const QStringList& environment, const QString& workingDir) {
     const QByteArray logPath = QFile::encodeName(errorLog);
     const int log = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
@@ -200,8 +201,14 @@ std::shared_ptr<ChildProcess> ChildProcess::launch(const QString& program, const
     for (QByteArray& item : storage) argv.push_back(item.data());
     argv.push_back(nullptr);
 
+    std::vector<QByteArray> variables;
+    for (const QString& variable : environment) variables.push_back(QFile::encodeName(variable));
+    std::vector<char*> envp;
+    for (QByteArray& item : variables) envp.push_back(item.data());
+    envp.push_back(nullptr);
+
     pid_t pid = 0;
-    const int failed = posix_spawn(&pid, path.constData(), &files, &attributes, argv.data(), environ);
+    const int failed = posix_spawn(&pid, path.constData(), &files, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
     if (log >= 0) ::close(log);
@@ -210,6 +217,37 @@ std::shared_ptr<ChildProcess> ChildProcess::launch(const QString& program, const
         return nullptr;
     }
     return std::shared_ptr<ChildProcess>(new ChildProcess(pid));
+}
+
+QStringList ChildProcess::serverEnvironment(const QStringList& extra) {
+    QStringList out;
+    for (const char* name : {"PATH", "HOME", "LANG"})
+        if (qEnvironmentVariableIsSet(name))
+            out.append(QString::fromLatin1(name) + QLatin1Char('=') + qEnvironmentVariable(name));
+    return out + extra;
+}
+
+int ChildProcess::physicalCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const bool affinity = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0;
+    QSet<QString> cores;
+    int logical = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (affinity && !CPU_ISSET(cpu, &allowed)) continue;
+        const QString topology = QStringLiteral("/sys/devices/system/cpu/cpu%1/topology/").arg(cpu);
+        const QByteArray core = readProcFile(topology + QStringLiteral("core_id")).trimmed();
+        if (core.isEmpty()) {
+            if (affinity) ++logical;
+            continue;
+        }
+        ++logical;
+        // Siblings of one core share its package and core number.
+        cores.insert(
+            QString::fromLatin1(readProcFile(topology + QStringLiteral("physical_package_id")).trimmed() + '/' + core));
+    }
+    if (!cores.isEmpty()) return int(cores.size());
+    return std::max(1, logical > 0 ? logical : int(std::thread::hardware_concurrency()));
 }
 
 ChildProcess::~ChildProcess() {
@@ -231,6 +269,13 @@ bool ChildProcess::running() {
 void ChildProcess::terminate() {
     std::lock_guard guard(mutex_);
     if (!ended_) ::kill(pid_, SIGTERM);  // not reaped yet, so the number cannot belong to another process
+}
+
+void ChildProcess::kill() {
+    std::lock_guard guard(mutex_);
+    if (ended_) return;
+    ::kill(pid_, SIGCONT);
+    ::kill(pid_, SIGKILL);
 }
 
 QStringList ChildProcess::commandLine(pid_t pid) {

@@ -12,12 +12,17 @@
 class ChildProcess {
 public:
     // Starts `program` with `arguments` (no shell sees them), standard output on the null device and
-    // standard error on `errorLog` (left as it is when that file cannot be opened). Standard input and
-    // environment are inherited, and so is the working folder unless `workingDir` names one. None with
-    // `error` set when it cannot start.
+    // standard error on `errorLog` (left as it is when that file cannot be opened), and `environment`
+    // ("NAME=value" entries) as its whole environment. Standard input is inherited, and so is the working
+    // folder unless `workingDir` names one. None with `error` set when it cannot start.
     static std::shared_ptr<ChildProcess> launch(const QString& program, const QStringList& arguments,
-                                                const QString& errorLog, QString* error,
+                                                const QString& errorLog, QString* error, const QStringList& environment,
                                                 const QString& workingDir = QString());
+    // What a server child needs of this program's environment and nothing else (no session bus, display
+    // or sound server): PATH, HOME and LANG as they are, and `extra` ("NAME=value").
+    static QStringList serverEnvironment(const QStringList& extra = {});
+    // The physical processor cores this process may run on (logical processors when unknown).
+    static int physicalCores();
     // Reaps the process once it has ended (on a thread of its own when it is still running).
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -28,6 +33,8 @@ public:
     bool running();
     // Sends the terminate signal when it still runs.
     void terminate();
+    // Continues and kills it when it still runs.
+    void kill();
 
     // The argument list of process `pid` (its command line), empty when it cannot be read.
     static QStringList commandLine(pid_t pid);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -121,27 +122,46 @@ std::optional<QString> ChildServer::start(const Start& start) {
     const std::optional<Launch> launch = kind_.prepare(port);
     if (!launch) return std::nullopt;
     const std::stop_token cancelled = start.cancel.get_token();
+    auto failed = [this](const QString& why) {
+        std::lock_guard guard(lock_);
+        startFailure_ = why;
+    };
+    {
+        std::lock_guard guard(lock_);
+        startFailure_.reset();
+    }
 
     const QStringList line = QStringList{launch->program} + launch->arguments;
     const QStringList arguments =
         QStringList{QStringLiteral("-c"), watchdogScript(QCoreApplication::applicationPid())} + line;
     Clock& clock = Clock::shared();
     const double began = clock.monotonic();
+    // The last start's log is kept: after a crash and a fallback its reason is still there to read.
+    const QString log = kind_.logFile();
+    if (QFileInfo::exists(log)) {
+        QFile::remove(log + QStringLiteral(".1"));
+        QFile::rename(log, log + QStringLiteral(".1"));
+    }
     QString error;
-    const std::shared_ptr<ChildProcess> child =
-        ChildProcess::launch(QStringLiteral("/bin/sh"), arguments, kind_.logFile(), &error, kind_.workingDir());
+    const std::shared_ptr<ChildProcess> child = ChildProcess::launch(
+        QStringLiteral("/bin/sh"), arguments, log, &error,
+        ChildProcess::serverEnvironment(QStringList{QStringLiteral("OMP_WAIT_POLICY=PASSIVE")} + launch->environment),
+        kind_.workingDir());
     if (!child) {
         slog(kind_.label + QStringLiteral(" failed to start: ") + error);
+        failed(QStringLiteral("it failed to start (") + error + QLatin1Char(')'));
         return std::nullopt;
     }
     Files::writeAtomic(kind_.pidFile(), QByteArray::number(child->pid()));  // a failure only loses the leftover check
 
-    bool strangerNoted = false;
+    bool strangerNoted = false, ended = false;
     for (int attempt = 0; attempt < healthAttempts && !cancelled.stop_requested(); ++attempt) {
-        if (!child->running()) break;
         // A server that ended while loading (a model that is no model) is seen here at once, not at the
         // watchdog's next look seconds later.
-        if (serverGone(*child, launch->program)) break;
+        if (!child->running() || serverGone(*child, launch->program)) {
+            ended = true;
+            break;
+        }
         if (kind_.healthy(launch->base, healthTimeout, cancelled)) {
             if (ChildProcess::holdsListener(child->pid(), port)) {
                 {
@@ -153,6 +173,7 @@ std::optional<QString> ChildServer::start(const Start& start) {
                     base_ = launch->base;
                     port_ = port;
                     lastUsed_ = clock.now();
+                    startFailure_.reset();
                 }
                 slog(kind_.label +
                      QString::asprintf(" ready: %s in %.1fs", qPrintable(launch->name), clock.monotonic() - began));
@@ -165,9 +186,11 @@ std::optional<QString> ChildServer::start(const Start& start) {
         }
         if (attempt + 1 < healthAttempts) clock.sleep(healthPause);
     }
-    if (!cancelled.stop_requested())
-        slog(kind_.label + QStringLiteral(" didn't come up (see ") + QFileInfo(kind_.logFile()).fileName() +
-             QLatin1Char(')'));
+    if (!cancelled.stop_requested()) {
+        slog(kind_.label + QStringLiteral(" didn't come up (see ") + QFileInfo(log).fileName() + QLatin1Char(')'));
+        failed(ended ? QStringLiteral("it ended while starting")
+                     : QStringLiteral("it did not answer within %1 s").arg(healthAttempts * healthPause));
+    }
     end(child, line);
     return std::nullopt;
 }
@@ -202,6 +225,11 @@ bool ChildServer::running() const {
     return child && child->running();
 }
 
+std::optional<QString> ChildServer::startFailure() const {
+    std::lock_guard guard(lock_);
+    return startFailure_;
+}
+
 bool ChildServer::serverGone(ChildProcess& watchdog, const QString& program) {
     // The script starts the server in the background before its first sleep, so a sleep that is the
     // watchdog's only live child means the server has ended; so does a server waiting to be reaped.
@@ -212,28 +240,64 @@ bool ChildServer::serverGone(ChildProcess& watchdog, const QString& program) {
     return ChildProcess::hasEndedChild(watchdog.pid(), program);
 }
 
-void ChildServer::end(const std::shared_ptr<ChildProcess>& watchdog, const QStringList& server) {
+void ChildServer::end(const std::shared_ptr<ChildProcess>& watchdog, const QStringList& server) const {
     // The watchdog only runs its trap once its current sleep is over, which would leave the server up for
     // seconds more (two models loaded at once when the user switches). So its children go first: the
     // server (by its exact command line), the shell copy that has not become the server yet, and the
     // sleep. The watchdog is our own child and not reaped yet, so its number, and so its children, are ours.
-    QList<pid_t> servers;
+    QList<pid_t> servers, helpers;
     if (watchdog->running()) {
         const QStringList shell = ChildProcess::commandLine(watchdog->pid());
         for (const pid_t pid : ChildProcess::children(watchdog->pid())) {
             const QStringList line = ChildProcess::commandLine(pid);
-            const bool isServer = !server.isEmpty() && line == server;
-            if (isServer || line == shell || line == QStringList{QStringLiteral("sleep"), QStringLiteral("5")}) {
-                ::kill(pid, SIGTERM);
-                if (isServer) servers.append(pid);
-            }
+            if (!server.isEmpty() && line == server)
+                servers.append(pid);
+            else if (line == shell || line == QStringList{QStringLiteral("sleep"), QStringLiteral("5")})
+                helpers.append(pid);
         }
     }
+    for (const pid_t pid : helpers) ::kill(pid, SIGTERM);
     watchdog->terminate();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(stopWait);
-    while (std::any_of(servers.begin(), servers.end(), [](pid_t pid) { return ChildProcess::alive(pid); }) &&
-           std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    endProcesses(servers, kind_.label);
+    // A watchdog that is itself stopped never runs its trap.
+    if (watchdog->running()) {
+        watchdog->kill();
+        for (const pid_t pid : helpers)
+            if (ChildProcess::alive(pid)) ::kill(pid, SIGKILL);
+    }
+}
+
+void ChildServer::endProcesses(const QList<pid_t>& pids, const QString& label) {
+    if (pids.isEmpty()) return;
+    for (const pid_t pid : pids) ::kill(pid, SIGTERM);
+    auto waitGone = [&pids](double seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            const bool any = std::any_of(pids.begin(), pids.end(), [](pid_t pid) { return ChildProcess::alive(pid); });
+            if (!any || std::chrono::steady_clock::now() >= until) return !any;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    if (waitGone(endGrace)) {
+        slog(label + QStringLiteral(" ended"));
+        return;
+    }
+    // Stopped or wedged: a stopped process acts on no signal but a kill, and is continued so it goes at once.
+    QStringList killed;
+    for (const pid_t pid : pids) {
+        if (!ChildProcess::alive(pid)) continue;
+        ::kill(pid, SIGCONT);
+        ::kill(pid, SIGKILL);
+        killed << QString::number(pid);
+    }
+    slog(label + QStringLiteral(" did not end within %1 s of the terminate signal; killed (%2)")
+                     .arg(endGrace)
+                     .arg(killed.join(QStringLiteral(", "))));
+    if (waitGone(killWait)) return;
+    QStringList left;
+    for (const pid_t pid : pids)
+        if (ChildProcess::alive(pid)) left << QString::number(pid);
+    slog(label + QStringLiteral(" still there after the kill (%1)").arg(left.join(QStringLiteral(", "))));
 }
 
 void ChildServer::armIdleTimer() {
@@ -296,9 +360,8 @@ void ChildServer::cleanUpStale(const Kind& kind) {
                 // The watchdog's own server goes at once, not after the watchdog's next look.
                 if (watchdog)
                     for (const pid_t child : ChildProcess::children(pid))
-                        if (ChildProcess::commandLine(child) == line.mid(3) && ::kill(child, SIGTERM) == 0)
-                            ended.append(child);
-                if (::kill(pid, SIGTERM) == 0) leftover(pid);
+                        if (ChildProcess::commandLine(child) == line.mid(3)) ended.append(child);
+                leftover(pid);
             }
         }
         if (ok) QFile::remove(kind.pidFile());
@@ -306,9 +369,10 @@ void ChildServer::cleanUpStale(const Kind& kind) {
     // A server whose watchdog was killed with it (or whose pid file is gone) runs on with no one to end
     // it: found by its exact command line on our files.
     for (const pid_t pid : ChildProcess::others()) {
-        if (!ended.contains(pid) && kind.isOurServer(ChildProcess::commandLine(pid)) && ::kill(pid, SIGTERM) == 0)
-            leftover(pid);
+        if (!ended.contains(pid) && kind.isOurServer(ChildProcess::commandLine(pid))) leftover(pid);
     }
+    // A leftover that was stopped must not keep its port and memory either.
+    endProcesses(ended, QStringLiteral("leftover ") + kind.label);
 }
 
 Http::Reply ChildServer::health(const QString& base, double timeout, std::stop_token stop) {
@@ -320,6 +384,8 @@ Http::Reply ChildServer::health(const QString& base, double timeout, std::stop_t
 }
 
 int ChildServer::threadCount(int processors) { return processors >= 8 ? processors / 2 : 4; }
+
+int ChildServer::threads() { return std::min(threadCount(QThread::idealThreadCount()), ChildProcess::physicalCores()); }
 
 int ChildServer::freePort() {
     int port = 0;

@@ -23,16 +23,18 @@ class ChildServer {
 public:
     // One start of the server.
     struct Launch {
-        QString program;        // the server executable
-        QStringList arguments;  // its own arguments
-        QString base;           // the address it answers at once ready
-        QString name;           // what it serves (the model's name), for the ready line
+        QString program;          // the server executable
+        QStringList arguments;    // its own arguments
+        QString base;             // the address it answers at once ready
+        QString name;             // what it serves (the model's name), for the ready line
+        QStringList environment;  // "NAME=value" entries it gets besides serverEnvironment()'s
     };
     struct Kind {
         QString label;  // starts the log lines: "built-in engine"
         // Files in the data folder, found at each use (the folder can change under tests): the watchdog's
-        // process number, for the clean-up at the next launch; the server's standard error, emptied at
-        // every start; the server's working folder (empty: inherited).
+        // process number, for the clean-up at the next launch; the server's standard error, begun anew at
+        // every start with the last start's kept beside it (".1"); the server's working folder (empty:
+        // inherited).
         std::function<QString()> pidFile;
         std::function<QString()> logFile;
         std::function<QString()> workingDir = [] { return QString(); };
@@ -49,7 +51,10 @@ public:
     static constexpr double healthPause = 0.25;
     static constexpr double healthTimeout = 1;
     static constexpr double idleCheckEvery = 60;
-    static constexpr double stopWait = 1;  // seconds stop() waits for a signalled server to be gone
+    // Seconds a server has to end after the terminate signal; one that has not (stopped, or wedged) is
+    // continued and killed.
+    static constexpr double endGrace = 2;
+    static constexpr double killWait = 1;  // seconds then waited for a killed server to be gone
     static constexpr int fallbackPort = 39217;
 
     explicit ChildServer(Kind kind);
@@ -65,6 +70,8 @@ public:
     void stop();
     // True while a server that came up still runs.
     bool running() const;
+    // Why the last start failed ("it ended while starting", ...); none after a start that came up.
+    std::optional<QString> startFailure() const;
 
     // Moves the idle clock's last use to now.
     void touch();
@@ -84,6 +91,9 @@ public:
     static Http::Reply health(const QString& base, double timeout, std::stop_token stop);
     // A server's processor threads for `processors` active processors: half of them from 8 on, else 4.
     static int threadCount(int processors);
+    // The threads a server gets on this computer: threadCount() of its processors, never more than its
+    // physical cores (a thread per logical processor only makes siblings wait on each other).
+    static int threads();
     // A loopback port free at the moment of asking (39217 when the system gives none).
     static int freePort();
     // The watchdog's script for a program whose process number is `parent`.
@@ -96,8 +106,11 @@ private:
     std::optional<QString> start(const Start& start);
     // True when the watchdog runs on but the server it started has ended.
     static bool serverGone(ChildProcess& watchdog, const QString& program);
-    // Ends `watchdog` and the children its script started, at once.
-    static void end(const std::shared_ptr<ChildProcess>& watchdog, const QStringList& server);
+    // Ends `watchdog` and the children its script started: the terminate signal, and for whatever is still
+    // there after the grace time a continue and a kill; says in the log how each ended.
+    void end(const std::shared_ptr<ChildProcess>& watchdog, const QStringList& server) const;
+    // Ends the processes `pids` as end() does; the log lines name them after `label`.
+    static void endProcesses(const QList<pid_t>& pids, const QString& label);
     void armIdleTimer();
     void idleTick();
     void announce();
@@ -109,6 +122,7 @@ private:
     std::optional<QString> base_;
     int port_ = 0;
     std::shared_ptr<Start> starting_;
+    std::optional<QString> startFailure_;
     QDateTime lastUsed_;
     Timer idleTimer_;
 };

@@ -35,6 +35,10 @@ SystemSpeech::Engine SystemSpeech::engine() const {
         if (setting == QLatin1String("whisper")) noteNoWhisper(QStringLiteral("no Whisper model downloaded"));
         return Engine::pocketSphinx;
     }
+    if (const std::optional<QString> why = whisper_.problem()) {
+        noteNoWhisper(QStringLiteral("Whisper could not start: ") + *why);
+        return Engine::pocketSphinx;
+    }
     return Engine::whisper;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/speech/WhisperRecognizer.h"
 
+#include <algorithm>
+
 #include "core/Http.h"
 #include "core/Log.h"
 #include "platform/speech/WhisperServer.h"
@@ -74,7 +76,7 @@ std::optional<WhisperClient::Reply> WhisperRecognizer::transcribe(QString& error
     request.url = *base + QStringLiteral("inference");
     request.headers = {{"Content-Type", form.contentType}};
     request.body = form.body;
-    request.timeout = timeoutBase + timeoutPerSecond * seconds;
+    request.timeout = phraseWait(seconds);
     const Http::Reply reply = Http::send(request);
     if (!reply.delivered) {
         // Hung or gone: stopped, so the next dictation starts a fresh one.
@@ -88,6 +90,8 @@ std::optional<WhisperClient::Reply> WhisperRecognizer::transcribe(QString& error
     }
     return WhisperClient::parse(reply.body, error);
 }
+
+double WhisperRecognizer::phraseWait(double seconds) { return std::max(shortestWait, waitPerSecond * seconds); }
 
 bool WhisperRecognizer::fallBack(const QString& reason, QString& error) {
     slog(QStringLiteral("speech server: ") + reason +

@@ -22,8 +22,12 @@ public:
 
     static constexpr std::size_t leadIn = 16000;   // samples of quiet kept before speech begins (1 s)
     static constexpr std::size_t shortest = 1600;  // samples (0.1 s): a shorter phrase is not sent
-    static constexpr double timeoutBase = 10;      // seconds a request may take, plus ...
-    static constexpr double timeoutPerSecond = 3;  // ... this much per second of audio
+    // A phrase is given up (and goes with the rest of the run to the fallback) when the server has not
+    // answered within twice its length, and never sooner than this: a user waits no longer than that.
+    static constexpr double shortestWait = 3;
+    static constexpr double waitPerSecond = 2;
+    // The wait for a phrase of `seconds`.
+    static double phraseWait(double seconds);
 
     WhisperRecognizer(WhisperServer& server, Fallback fallback);
     ~WhisperRecognizer() override;

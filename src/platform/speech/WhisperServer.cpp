@@ -5,11 +5,12 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QThread>
 #include <nlohmann/json.hpp>
 
+#include "core/Files.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
+#include "platform/speech/WhisperOptions.h"
 
 namespace {
 
@@ -21,8 +22,14 @@ QString modelsDir() {
     return dir;
 }
 
-// True when `line` is exactly the command line we start: the server program, one of our models in our
-// models folder, our fixed options, any port and a request path of our form.
+bool isRequestPath(const QString& path) {
+    return path.size() == 33 && path.front() == QLatin1Char('/') &&
+           std::all_of(path.begin() + 1, path.end(), [](QChar c) { return c.isDigit() || (c >= 'a' && c <= 'f'); });
+}
+
+// True when `line` is a command line we start: the server program, one of our models in our models
+// folder, our fixed options, any port, a request path of our form, and only the optional options we add
+// (or "-nc", which earlier runs passed).
 bool isOurServer(const QStringList& line) {
     if (line.size() < 9 || QFileInfo(line[0]).fileName() != QLatin1String("whisper-server")) return false;
     const QString model = line[2];
@@ -32,9 +39,32 @@ bool isOurServer(const QStringList& line) {
     if (!ours) return false;
     bool portOk = false;
     const int port = line[6].toInt(&portOk);
-    return portOk && line.mid(1) == WhisperServer::arguments(model, port, line[8]) && line[8].size() == 33 &&
-           std::all_of(line[8].begin() + 1, line[8].end(),
-                       [](QChar c) { return c.isDigit() || (c >= 'a' && c <= 'f'); });
+    if (!portOk || !isRequestPath(line[8]) || line.mid(1, 8) != WhisperServer::arguments(model, port, line[8], {}))
+        return false;
+    for (qsizetype i = 9; i < line.size(); ++i) {
+        if (line[i] == QLatin1String("-nc")) continue;
+        bool number = false;
+        if (i + 1 < line.size() && ((line[i] == QLatin1String("-t") && (line[i + 1].toInt(&number), number)) ||
+                                    (line[i] == QLatin1String("-l") && line[i + 1] == QLatin1String("en")))) {
+            ++i;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+// The line of the server's log that says why it ended, when one does.
+QString reasonInLog() {
+    const QByteArray log = Files::read(Paths::file(QStringLiteral("speech.log"))).value_or(QByteArray());
+    const QList<QByteArray> lines = log.split('\n');
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const QString line = QString::fromLocal8Bit(lines[i]).trimmed();
+        if (line.contains(QLatin1String("error"), Qt::CaseInsensitive) ||
+            line.contains(QLatin1String("failed"), Qt::CaseInsensitive))
+            return line.left(200);
+    }
+    return QString();
 }
 
 bool answersHealth(const QString& base, double timeout, std::stop_token stop) {
@@ -90,14 +120,62 @@ std::optional<SpeechModel> WhisperServer::installed() const {
 
 bool WhisperServer::canRun() const { return binary() && installed(); }
 
-std::optional<QString> WhisperServer::ensureRunning() { return server_->ensureRunning(); }
+std::optional<QString> WhisperServer::ensureRunning() {
+    if (problem()) return std::nullopt;  // said once already; tried again when the files change
+    const std::optional<QString> base = server_->ensureRunning();
+    if (!base)
+        if (const std::optional<QString> failure = server_->startFailure()) {
+            const QString detail = reasonInLog();
+            noteProblem(*failure + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
+        }
+    return base;
+}
 
 void WhisperServer::stop() { server_->stop(); }
 
 void WhisperServer::cleanUpStale() { ChildServer::cleanUpStale(kind(nullptr)); }
 
-QStringList WhisperServer::arguments(const QString& model, int port, const QString& requestPath) {
-    return {
+std::optional<QString> WhisperServer::stamp() const {
+    const std::optional<QString> program = binary();
+    const std::optional<SpeechModel> model = installed();
+    if (!program || !model) return std::nullopt;
+    const QFileInfo a(*program), b(QDir(modelsDir()).filePath(model->file));
+    return QStringList{a.absoluteFilePath(), a.lastModified().toString(Qt::ISODateWithMs), QString::number(a.size()),
+                       b.absoluteFilePath(), b.lastModified().toString(Qt::ISODateWithMs), QString::number(b.size())}
+        .join(QLatin1Char('\n'));
+}
+
+void WhisperServer::noteProblem(const QString& why) {
+    const std::optional<QString> now = stamp();
+    if (!now) return;
+    std::lock_guard guard(problemLock_);
+    problemStamp_ = *now;
+    problem_ = why;
+}
+
+std::optional<QString> WhisperServer::problem() const {
+    const std::optional<QString> now = stamp();
+    if (!now) return std::nullopt;
+    {
+        std::lock_guard guard(problemLock_);
+        if (problemStamp_ == *now) return problem_;
+    }
+    QString why;
+    const std::optional<QSet<QString>> options = WhisperOptions::of(*binary(), &why);
+    if (!options) return why;
+    for (const QString& needed : requiredOptions())
+        if (!options->contains(needed))
+            return QStringLiteral("whisper-server has no ") + needed + QStringLiteral(" option");
+    return std::nullopt;
+}
+
+QStringList WhisperServer::requiredOptions() {
+    return {QStringLiteral("-m"), QStringLiteral("--host"), QStringLiteral("--port"), QStringLiteral("--request-path")};
+}
+
+QStringList WhisperServer::arguments(const QString& model, int port, const QString& requestPath,
+                                     const QSet<QString>& options) {
+    QStringList out{
         QStringLiteral("-m"),
         model,
         QStringLiteral("--host"),
@@ -106,12 +184,10 @@ QStringList WhisperServer::arguments(const QString& model, int port, const QStri
         QString::number(port),
         QStringLiteral("--request-path"),
         requestPath,
-        QStringLiteral("-t"),
-        QString::number(ChildServer::threadCount(QThread::idealThreadCount())),
-        QStringLiteral("-l"),
-        QStringLiteral("en"),
-        QStringLiteral("-nc"),
     };
+    if (options.contains(QStringLiteral("-t"))) out << QStringLiteral("-t") << QString::number(ChildServer::threads());
+    if (options.contains(QStringLiteral("-l"))) out << QStringLiteral("-l") << QStringLiteral("en");
+    return out;
 }
 
 QString WhisperServer::newRequestPath() {
@@ -121,11 +197,18 @@ QString WhisperServer::newRequestPath() {
            QString::number(words[1], 16).rightJustified(16, QLatin1Char('0'));
 }
 
-std::optional<ChildServer::Launch> WhisperServer::prepare(int port) const {
+std::optional<ChildServer::Launch> WhisperServer::prepare(int port) {
     const std::optional<QString> program = binary();
     const std::optional<SpeechModel> model = installed();
-    if (!program || !model) return std::nullopt;
+    if (!program || !model || problem()) return std::nullopt;
+    const std::optional<QSet<QString>> options = WhisperOptions::of(*program, nullptr);
+    if (!options) return std::nullopt;
     const QString path = newRequestPath();
-    return ChildServer::Launch{*program, arguments(QDir(modelsDir()).filePath(model->file), port, path),
-                               QStringLiteral("http://127.0.0.1:%1%2/").arg(port).arg(path), model->id};
+    ChildServer::Launch launch;
+    launch.program = *program;
+    launch.arguments = arguments(QDir(modelsDir()).filePath(model->file), port, path, *options);
+    launch.base = QStringLiteral("http://127.0.0.1:%1%2/").arg(port).arg(path);
+    launch.name = model->id;
+    launch.environment << QStringLiteral("OMP_NUM_THREADS=%1").arg(ChildServer::threads());
+    return launch;
 }

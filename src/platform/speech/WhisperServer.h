@@ -4,9 +4,11 @@
 // and lets a second server share its port, so every start gets a random request path that prefixes all
 // its routes: only our own child answers under it. The rest of the process's life (free port, health
 // wait on the socket our child holds, watchdog, leftover clean-up, idle stop) is the shared ChildServer's.
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "platform/SpeechModels.h"
@@ -26,6 +28,10 @@ public:
     std::optional<SpeechModel> installed() const;
     // A server program and a model are both there.
     bool canRun() const;
+    // Why Whisper cannot serve dictations with the program and model there now: its `--help` lacks an
+    // option we need, or its last start failed (kept until the program or the model file changes); none
+    // when it can, or has not been tried.
+    std::optional<QString> problem() const;
 
     // The base address ("http://127.0.0.1:<port>/<secret>/") of our running server, starting it when
     // none runs; none when it cannot be started. Blocks while the model loads (worker threads).
@@ -36,14 +42,24 @@ public:
     // At launch: ends a server an earlier run left behind (found by its exact command line).
     static void cleanUpStale();
 
-    // The server's command line after the program, for a model file, a port and a request path.
-    static QStringList arguments(const QString& model, int port, const QString& requestPath);
+    // The options a start needs the program to list.
+    static QStringList requiredOptions();
+    // The server's command line after the program, for a model file, a port and a request path, made of
+    // the options the program lists (`options`): the choices for one phrase go in its request instead.
+    static QStringList arguments(const QString& model, int port, const QString& requestPath,
+                                 const QSet<QString>& options);
     // A fresh request path: "/" and 32 random hexadecimal digits.
     static QString newRequestPath();
 
 private:
     static ChildServer::Kind kind(WhisperServer* server);
-    std::optional<ChildServer::Launch> prepare(int port) const;
+    std::optional<ChildServer::Launch> prepare(int port);
+    // The program's and the model's paths and modification times: a failure is kept while they hold.
+    std::optional<QString> stamp() const;
+    void noteProblem(const QString& why);
 
     std::unique_ptr<ChildServer> server_;
+    mutable std::mutex problemLock_;
+    QString problemStamp_;
+    QString problem_;
 };

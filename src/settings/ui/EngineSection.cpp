@@ -16,6 +16,7 @@
 #include "model/BuiltInEngine.h"
 #include "model/LocalModel.h"
 #include "model/ModelDownloader.h"
+#include "platform/speech/WhisperServer.h"
 
 namespace {
 
@@ -83,6 +84,11 @@ EngineSection::EngineSection(const QList<ModelChoice>& models, quint64 physicalB
     add(engineRow);
     add(inUse_);
     inUse_->setContentsMargins(16, 0, 16, 8);
+    speech_ = small(this, false);
+    speech_->setAccessibleName(QStringLiteral("Speech engine"));
+    TextLook::setColor(speech_, QColor(0xE6, 0x7E, 0x22));
+    add(speech_);
+    speech_->setContentsMargins(16, 0, 16, 8);
 
     const ModelChoice& recommended = ModelChoice::recommendedFor(physicalBytes);
     for (const ModelChoice& m : models) {
@@ -148,6 +154,12 @@ void EngineSection::refresh() {
     const std::optional<ModelChoice> running = BuiltInEngine::shared().installed();
     inUse_->setText(running ? QStringLiteral("The built-in engine runs ") + running->name + QStringLiteral(".")
                             : QStringLiteral("No model is downloaded yet."));
+    // Whisper is offered because its program and a model are there; when it cannot start, dictations go
+    // to PocketSphinx and this says why.
+    const std::optional<QString> whisperProblem =
+        WhisperServer::shared().canRun() ? WhisperServer::shared().problem() : std::nullopt;
+    speech_->setVisible(whisperProblem.has_value());
+    speech_->setText(whisperProblem ? QStringLiteral("Whisper could not start: ") + *whisperProblem : QString());
     const ModelDownloader& d = ModelDownloader::shared();
     const bool busy = d.downloading().has_value() || d.verifying();
     for (const Row& r : rows_) {

@@ -34,6 +34,7 @@ public:
     };
     const QList<Row>& rows() const { return rows_; }
     QComboBox* engineChoice() const { return engine_; }
+    QLabel* speechState() const { return speech_; }
 
     // The caption under a model's name.
     static QString caption(const ModelChoice& model, quint64 physicalBytes);
@@ -46,5 +47,6 @@ private:
     QList<Row> rows_;
     QComboBox* engine_;
     QLabel* inUse_;
+    QLabel* speech_;      // why Whisper cannot serve dictations, when it cannot
     QString lastFailed_;  // the model whose download this section last saw running
 };

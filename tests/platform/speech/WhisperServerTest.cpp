@@ -1,6 +1,7 @@
 // The speech server as our own child process, against the stand-in server program.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,10 +12,11 @@
 #include <csignal>
 
 #include "core/Files.h"
+#include "core/Http.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
-#include "core/Http.h"
 #include "platform/process/ChildProcess.h"
+#include "platform/speech/WhisperClient.h"
 #include "platform/speech/WhisperServer.h"
 #include "support/ManualClock.h"
 #include "support/StandInWhisper.h"
@@ -27,6 +29,14 @@ QStringList strings(const nlohmann::json& list) {
     QStringList out;
     if (list.is_array())
         for (const auto& item : list) out.append(QString::fromStdString(item.get<std::string>()));
+    return out;
+}
+
+// The names of an environment's variables.
+QStringList names(const nlohmann::json& environment) {
+    QStringList out;
+    for (const QString& variable : strings(environment)) out << variable.section(QLatin1Char('='), 0, 0);
+    out.sort();
     return out;
 }
 
@@ -81,10 +91,9 @@ TEST_F(WhisperServerTest, RunsOnLoopbackWithTheExactCommandLineAndANewSecretPath
                                QStringLiteral("--request-path"),
                                path,
                                QStringLiteral("-t"),
-                               QString::number(ChildServer::threadCount(QThread::idealThreadCount())),
+                               QString::number(ChildServer::threads()),
                                QStringLiteral("-l"),
-                               QStringLiteral("en"),
-                               QStringLiteral("-nc")};
+                               QStringLiteral("en")};
     EXPECT_EQ(strings(seen["arguments"]), expected);
     EXPECT_EQ(strings(seen["parent"]).mid(0, 2), (QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c")}));
     // Only the secret path reaches it: a caller who does not know it gets nothing.
@@ -148,7 +157,7 @@ TEST_F(WhisperServerTest, ALeftoverServerIsStoppedAtLaunchByItsCommandLine) {
     ASSERT_TRUE(Files::writeAtomic(otherModel, "lmgg"));
     QProcess other;
     other.start(StandInWhisper::program(),
-                WhisperServer::arguments(otherModel, ChildServer::freePort(), WhisperServer::newRequestPath()));
+                WhisperServer::arguments(otherModel, ChildServer::freePort(), WhisperServer::newRequestPath(), {}));
     ASSERT_TRUE(other.waitForStarted());
 
     WhisperServer::cleanUpStale();
@@ -160,4 +169,163 @@ TEST_F(WhisperServerTest, ALeftoverServerIsStoppedAtLaunchByItsCommandLine) {
     EXPECT_EQ(other.state(), QProcess::Running);
     other.kill();
     other.waitForFinished();
+}
+
+// The two option lists of real builds: the later one refuses "-nc", which the earlier one took.
+class WhisperVersionTest : public WhisperServerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WhisperVersionTest, StartsWithOnlyTheOptionsTheBuildListsAndTranscribes) {
+    StandInWhisper::version(QString::fromLatin1(GetParam()));
+    const std::optional<QString> base = server->ensureRunning();
+    ASSERT_TRUE(base) << TestHome::logLines().join('\n').toStdString();
+    EXPECT_FALSE(server->problem());
+    const QStringList arguments = strings(StandInWhisper::record(StandInWhisper::starts().value(0))["arguments"]);
+    EXPECT_FALSE(arguments.contains(QStringLiteral("-nc")));
+    EXPECT_TRUE(arguments.contains(QStringLiteral("-t")));
+
+    Http::Request request;
+    request.method = "POST";
+    request.url = *base + QStringLiteral("inference");
+    const std::vector<float> samples(16000, 0.1f);
+    const WhisperClient::Form form = WhisperClient::form(WhisperClient::wav(samples.data(), samples.size()), QString());
+    request.headers = {{"Content-Type", form.contentType}};
+    request.body = form.body;
+    request.timeout = 10;
+    const Http::Reply reply = Http::send(request);
+    ASSERT_TRUE(reply.delivered);
+    QString error;
+    const std::optional<WhisperClient::Reply> said = WhisperClient::parse(reply.body, error);
+    ASSERT_TRUE(said) << qPrintable(error);
+    EXPECT_EQ(said->text, QStringLiteral("hello"));
+    // No context is carried from one phrase to the next: the request says so, whatever the build takes.
+    EXPECT_EQ(StandInWhisper::requests().value(0)["fields"].value("no_context", std::string()), "true");
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, WhisperVersionTest, ::testing::Values("1.7", "1.9"),
+                         [](const auto& info) { return std::string(info.param).replace(1, 1, "_"); });
+
+TEST_F(WhisperServerTest, TheStandInRefusesAnOptionItsBuildDoesNotListAndExitsAtOnce) {
+    struct Case {
+        const char* build;
+        int status;
+        const char* said;
+    };
+    // No model there: a build that takes the option goes on to load it, and fails at that.
+    for (const Case& c : {Case{"1.9", 0, "error: unknown argument: -nc"}, Case{"1.7", 3, "failed to initialize"}}) {
+        StandInWhisper::version(QString::fromLatin1(c.build));
+        QProcess refused;
+        refused.setProcessChannelMode(QProcess::MergedChannels);
+        refused.start(StandInWhisper::program(),
+                      {QStringLiteral("-m"), QStringLiteral("/nonexistent"), QStringLiteral("-nc")});
+        ASSERT_TRUE(refused.waitForFinished(10000));
+        EXPECT_EQ(refused.exitCode(), c.status) << c.build;
+        EXPECT_TRUE(refused.readAll().contains(c.said)) << c.build;
+    }
+}
+
+TEST_F(WhisperServerTest, ReadsTheOptionListOncePerProgramFile) {
+    // A copy of the stand-in whose file the test can change.
+    const QString copy = TestHome::root() + QStringLiteral("/bin/whisper-server");
+    QDir().mkpath(QFileInfo(copy).path());
+    ASSERT_TRUE(QFile::copy(StandInWhisper::program(), copy));
+    Settings::shared().set(QStringLiteral("whisperBinary"), copy);
+    ASSERT_TRUE(server->ensureRunning());
+    server->stop();
+    ASSERT_TRUE(server->ensureRunning());
+    EXPECT_EQ(StandInWhisper::helpRuns(), 1);
+    server->stop();
+
+    // A new build put in its place is asked again.
+    QFile file(copy);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+    ASSERT_TRUE(server->ensureRunning());
+    EXPECT_EQ(StandInWhisper::helpRuns(), 2);
+}
+
+TEST_F(WhisperServerTest, AProgramWithoutAPrivateRequestPathIsNeverStarted) {
+    // An old build whose list has no "--request-path": anyone on the computer could use it.
+    const QString old = TestHome::root() + QStringLiteral("/old/whisper-server");
+    QDir().mkpath(QFileInfo(old).path());
+    ASSERT_TRUE(Files::writeAtomic(old,
+                                   "#!/bin/sh\necho '  -m FNAME,  --model FNAME [models/x.bin] model path'\n"
+                                   "echo '  --port PORT,                   [8080   ] Port number'\n"));
+    QFile::setPermissions(old, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    Settings::shared().set(QStringLiteral("whisperBinary"), old);
+    EXPECT_FALSE(server->ensureRunning());
+    EXPECT_EQ(server->problem(), QStringLiteral("whisper-server has no --host option"));
+    EXPECT_TRUE(StandInWhisper::starts().isEmpty());
+}
+
+TEST_F(WhisperServerTest, AFailedStartIsKeptUntilTheModelChangesAndItsLogStaysBeside) {
+    StandInWhisper::installModel(QStringLiteral("ggml-base.en.bin"), false);
+    EXPECT_FALSE(server->ensureRunning());
+    EXPECT_EQ(server->problem(),
+              QStringLiteral("it ended while starting: error: failed to initialize whisper context"));
+    EXPECT_FALSE(server->ensureRunning());  // not tried again on the same files
+    EXPECT_EQ(StandInWhisper::starts().size(), 1);
+
+    // A new model file: tried again, and the failed start's log is kept.
+    QThread::msleep(20);
+    StandInWhisper::installModel(QStringLiteral("ggml-base.en.bin"));
+    EXPECT_FALSE(server->problem());
+    ASSERT_TRUE(server->ensureRunning());
+    EXPECT_TRUE(Files::read(Paths::file(QStringLiteral("speech.log.1")))
+                    .value_or(QByteArray())
+                    .contains("failed to initialize whisper context"));
+    EXPECT_FALSE(Files::read(Paths::file(QStringLiteral("speech.log")))
+                     .value_or(QByteArray())
+                     .contains("failed to initialize whisper context"));
+}
+
+TEST_F(WhisperServerTest, GetsOnlyThePathHomeLanguageAndAPassiveThreadPolicy) {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/tmp/not-for-servers");
+    qputenv("DISPLAY", ":99");
+    qputenv("PULSE_SERVER", "unix:/tmp/not-for-servers");
+    qputenv("LANG", "en_GB.UTF-8");
+    ASSERT_TRUE(server->ensureRunning());
+    const QStringList environment = strings(StandInWhisper::record(StandInWhisper::starts().first())["environment"]);
+    QStringList expected{QStringLiteral("HOME"), QStringLiteral("LANG"), QStringLiteral("OMP_NUM_THREADS"),
+                         QStringLiteral("OMP_WAIT_POLICY"), QStringLiteral("PWD")};  // PWD: the watchdog shell's
+    if (qEnvironmentVariableIsSet("PATH")) expected << QStringLiteral("PATH");
+    expected.sort();
+    EXPECT_EQ(names(StandInWhisper::record(StandInWhisper::starts().first())["environment"]), expected);
+    EXPECT_TRUE(environment.contains(QStringLiteral("OMP_WAIT_POLICY=PASSIVE")));
+    EXPECT_TRUE(environment.contains(QStringLiteral("OMP_NUM_THREADS=%1").arg(ChildServer::threads())));
+    EXPECT_TRUE(environment.contains(QStringLiteral("LANG=en_GB.UTF-8")));
+    EXPECT_LE(ChildServer::threads(), ChildProcess::physicalCores());
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DISPLAY");
+    qunsetenv("PULSE_SERVER");
+}
+
+TEST_F(WhisperServerTest, AStoppedServerIsKilledAfterTheGraceTimeAndSaysSo) {
+    ASSERT_TRUE(server->ensureRunning());
+    const pid_t standIn = StandInWhisper::starts().first();
+    ASSERT_EQ(::kill(standIn, SIGSTOP), 0);  // it never acts on the terminate signal now
+    server->stop();
+    EXPECT_TRUE(gone(standIn, ChildServer::killWait + 1));
+    EXPECT_EQ(
+        TestHome::logLinesStarting(QStringLiteral("speech server did not end")),
+        QStringList{
+            QStringLiteral("speech server did not end within 2 s of the terminate signal; killed (%1)").arg(standIn)});
+
+    // One that acts on it ends, and the log says that too.
+    ASSERT_TRUE(server->ensureRunning());
+    server->stop();
+    EXPECT_FALSE(ChildProcess::alive(StandInWhisper::starts().value(1)));
+    EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("speech server ended")).size(), 1);
+}
+
+TEST_F(WhisperServerTest, AStoppedLeftoverIsKilledAtLaunch) {
+    ASSERT_TRUE(server->ensureRunning());
+    const pid_t standIn = StandInWhisper::starts().first();
+    const pid_t watchdog = pid_t(Files::read(Paths::file(QStringLiteral("speech.pid"))).value_or("0").toInt());
+    ::kill(watchdog, SIGKILL);
+    ASSERT_TRUE(gone(watchdog, 10));
+    ASSERT_EQ(::kill(standIn, SIGSTOP), 0);
+    WhisperServer::cleanUpStale();
+    EXPECT_TRUE(gone(standIn, ChildServer::killWait + 1));
+    EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("leftover speech server did not end")).size(), 1);
 }

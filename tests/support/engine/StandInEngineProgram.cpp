@@ -1,8 +1,9 @@
 // A stand-in for the engine's server program: listens where its arguments say ("--host", "--port"),
 // answers "health" and "v1/chat/completions" in the same shape, and accepts chats only with the bearer
-// key of the file named by "--api-key-file". It records, in the folder PARLUNE_STANDIN_DIR, its process
-// number in "starts" (one line per start) and in "<pid>.json" its arguments, its parent's command line
-// and the requests it saw. PARLUNE_STANDIN_MODE (comma-separated) changes how it behaves:
+// key of the file named by "--api-key-file". It records, in its folder (PARLUNE_STANDIN_DIR when set,
+// else "standin" in HOME: a server child gets no other variables), its process number in "starts" (one
+// line per start) and in "<pid>.json" its arguments, its environment, its parent's command line and the
+// requests it saw. The file "mode" there (comma-separated) changes how it behaves:
 //   fail          exit with status 1 at once
 //   delay=S       wait S seconds before listening (a slow start)
 //   unhealthy=N   answer 503 to the first N health checks
@@ -11,6 +12,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
@@ -23,6 +25,8 @@
 
 #include "support/StandInEngine.h"
 #include "support/StandInRecord.h"
+
+extern char** environ;
 
 namespace {
 
@@ -60,8 +64,19 @@ int main(int argc, char** argv) {
     };
 
     folder = qEnvironmentVariable("PARLUNE_STANDIN_DIR");
+    if (folder.isEmpty() && qEnvironmentVariableIsSet("HOME"))
+        folder = qEnvironmentVariable("HOME") + QStringLiteral("/standin");
+    if (!QFileInfo(folder).isDir()) folder.clear();
+    QString modes;
+    {
+        QFile file(folder + QStringLiteral("/mode"));
+        if (!folder.isEmpty() && file.open(QIODevice::ReadOnly)) modes = QString::fromUtf8(file.readAll()).trimmed();
+    }
+    QStringList environment;
+    for (char** variable = environ; *variable; ++variable) environment.append(QString::fromLocal8Bit(*variable));
     record = {{"pid", ::getpid()},
               {"arguments", StandInRecord::list(arguments.mid(1))},
+              {"environment", StandInRecord::list(environment)},
               {"parent", StandInRecord::list(StandInRecord::commandLine(::getppid()))},
               {"health", 0},
               {"chat", 0},
@@ -70,8 +85,7 @@ int main(int argc, char** argv) {
     StandInRecord::noteStart(folder, QStringLiteral("starts"));
 
     int unhealthy = 0, dieAt = 0;
-    for (const QString& mode :
-         qEnvironmentVariable("PARLUNE_STANDIN_MODE").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString& mode : modes.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString name = mode.section(QLatin1Char('='), 0, 0);
         const QString value = mode.section(QLatin1Char('='), 1);
         if (name == QLatin1String("fail")) return 1;

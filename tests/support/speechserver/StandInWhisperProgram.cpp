@@ -1,5 +1,7 @@
-// A stand-in for the speech server program, speaking its protocol as the real one does: flags checked at
-// start (an unknown flag: "error: unknown argument" and status 0), the model loaded before the port is
+// A stand-in for the speech server program, speaking its protocol as the real one does: "--help" prints
+// the option list of a real build (help-1.9.txt beside this file, or help-1.7.txt when the file "version"
+// in its folder says 1.7), and exactly the options of that list are accepted at start (an unknown flag:
+// "error: unknown argument: <flag>" and status 0), the model loaded before the port is
 // bound (a missing or non-model file: "failed to initialize whisper context", status 3), every route
 // under "--request-path", GET "health" answering {"status":"ok"}, POST "inference" taking a multipart
 // form whose "file" part is the audio (errors answered with status 200 and an "error" key, a bad number
@@ -7,8 +9,11 @@
 // probability), options of a failed request left in force for the next, CORS open to all, 404 with
 // "File Not Found (<path>)" elsewhere, and SO_REUSEPORT on its socket.
 //
-// It records, in the folder PARLUNE_STANDIN_DIR, its process number in "whisper-starts" and in
-// "<pid>.json" its arguments, its parent's command line and every inference request (its text fields
+// Its worker threads spin while waiting, as an OpenMP team does, unless OMP_WAIT_POLICY says PASSIVE.
+//
+// It records, in its folder (PARLUNE_STANDIN_DIR when set, else "whisper-standin" in HOME: a server
+// child gets no other variables), its process number in "whisper-starts" and in "<pid>.json" its
+// arguments, its environment, its parent's command line and every inference request (its text fields
 // and the audio's sample count). Its answers come from "whisper-answers.json" there (read at each
 // request): an array used in order by every stand-in started in that folder (a restarted server goes on
 // where the last one stopped; "whisper-answered" counts), the last one repeated, each one of
@@ -18,14 +23,16 @@
 //   {"noSpeech": true}                                        a segment that is silence
 //   {"error": "..."}   {"status": N, "body": "..."}   {"raw": "..."}   (answered as they say)
 //   {"crash": true}    {"hang": true}                 (exit mid-request; never answer)
-// Without that file every request answers PARLUNE_STANDIN_WHISPER_TEXT (default "hello").
-// PARLUNE_STANDIN_MODE=delay=S waits S seconds "loading the model" before it binds.
+// Without that file every request answers "hello". The file "mode" there holding delay=S makes it wait
+// S seconds "loading the model" before it binds.
 #include <httplib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
@@ -38,6 +45,9 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
+#include <vector>
+
+extern char** environ;
 
 #include "support/StandInRecord.h"
 
@@ -54,10 +64,7 @@ void save() { StandInRecord::save(folder, record); }
 
 json nextAnswer() {
     QFile file(folder + QStringLiteral("/whisper-answers.json"));
-    if (folder.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        const QByteArray text = qgetenv("PARLUNE_STANDIN_WHISPER_TEXT");
-        return json{{"text", text.isEmpty() ? std::string("hello") : text.toStdString()}};
-    }
+    if (folder.isEmpty() || !file.open(QIODevice::ReadOnly)) return json{{"text", "hello"}};
     const json answers = json::parse(file.readAll().toStdString(), nullptr, false);
     if (!answers.is_array() || answers.empty()) return json{{"text", ""}};
     QFile counter(folder + QStringLiteral("/whisper-answered"));
@@ -110,8 +117,52 @@ json tokensOf(const json& answer) {
     return tokens;
 }
 
+// A file of the folder, trimmed; empty when there is none.
+QString setting(const char* name) {
+    QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+    if (folder.isEmpty() || !file.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+// The help text of the build this stand-in plays.
+QByteArray helpText() {
+    QFile file(QStringLiteral(STANDIN_HELP_DIR "/help-%1.txt")
+                   .arg(setting("version") == QLatin1String("1.7") ? QStringLiteral("1.7") : QStringLiteral("1.9")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The options the help text lists, each with whether it takes a value (a placeholder follows it).
+std::map<std::string, bool> optionsOf(const QByteArray& help) {
+    std::map<std::string, bool> out;
+    for (const QString& line : QString::fromUtf8(help).split(QLatin1Char('\n'))) {
+        const QString head = line.section(QLatin1Char('['), 0, 0).trimmed();
+        if (!head.startsWith(QLatin1Char('-'))) continue;
+        const QStringList words = head.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < words.size(); ++i)
+            if (words[i].startsWith(QLatin1Char('-')))
+                out[words[i].toStdString()] = i + 1 < words.size() && !words[i + 1].startsWith(QLatin1Char('-'));
+    }
+    return out;
+}
+
+int threads = 4;
+bool passive = false;
+
+// The team's threads busy-waiting for `seconds`, as OpenMP's active wait policy has them do.
+void spin(double seconds) {
+    std::vector<std::thread> team;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (int i = 0; i < threads; ++i)
+        team.emplace_back([until] {
+            volatile unsigned long n = 0;
+            while (std::chrono::steady_clock::now() < until) n = n + 1;
+        });
+    for (std::thread& thread : team) thread.join();
+}
+
 void inference(const httplib::Request& in, httplib::Response& out) {
     std::unique_lock guard(lock);
+    if (!passive) spin(0.3);
     std::map<std::string, std::string> fields = stuck;
     for (const auto& [name, part] : in.files)
         if (name != "file") fields[name] = part.content;
@@ -204,53 +255,44 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
     folder = qEnvironmentVariable("PARLUNE_STANDIN_DIR");
+    if (folder.isEmpty() && qEnvironmentVariableIsSet("HOME"))
+        folder = qEnvironmentVariable("HOME") + QStringLiteral("/whisper-standin");
+    if (!QFileInfo(folder).isDir()) folder.clear();
+    const QByteArray help = helpText();
+    if (arguments.contains(QStringLiteral("-h")) || arguments.contains(QStringLiteral("--help"))) {
+        StandInRecord::noteStart(folder, QStringLiteral("whisper-helps"));  // not a server start
+        std::fwrite(help.constData(), 1, size_t(help.size()), stderr);
+        return 0;
+    }
+    passive = qEnvironmentVariable("OMP_WAIT_POLICY").compare(QStringLiteral("passive"), Qt::CaseInsensitive) == 0;
+    QStringList environment;
+    for (char** variable = environ; *variable; ++variable) environment.append(QString::fromLocal8Bit(*variable));
     record = {{"pid", ::getpid()},
               {"arguments", StandInRecord::list(arguments.mid(1))},
+              {"environment", StandInRecord::list(environment)},
               {"parent", StandInRecord::list(StandInRecord::commandLine(::getppid()))},
               {"health", 0},
               {"requests", json::array()}};
     save();
     StandInRecord::noteStart(folder, QStringLiteral("whisper-starts"));
 
-    // The real server's flags: those that take a value, and those that do not.
-    static const std::set<std::string> valued{"-t",
-                                              "-p",
-                                              "-ot",
-                                              "-on",
-                                              "-d",
-                                              "-mc",
-                                              "-ml",
-                                              "-bo",
-                                              "-bs",
-                                              "-ac",
-                                              "-wt",
-                                              "-et",
-                                              "-lpt",
-                                              "-l",
-                                              "-m",
-                                              "--prompt",
-                                              "--host",
-                                              "--port",
-                                              "--public",
-                                              "--request-path",
-                                              "--inference-path",
-                                              "-nth",
-                                              "-dtw"};
-    static const std::set<std::string> flags{"-sow", "-debug", "-tr", "-di",       "-tdrz", "-nf", "-ps", "-pc", "-pr",
-                                             "-pp",  "-nt",    "-dl", "--convert", "-sns",  "-nc", "-ng", "-fa"};
+    const std::map<std::string, bool> known = optionsOf(help);
     std::map<std::string, std::string> options{
         {"--host", "127.0.0.1"}, {"--port", "8080"}, {"-m", "models/ggml-base.en.bin"}};
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
-        if (valued.count(name)) {
-            if (i + 1 >= argc) std::abort();  // as the real one: an uncaught exception
-            options[name] = argv[++i];
-        } else if (!flags.count(name)) {
+        const auto option = known.find(name);
+        if (option == known.end()) {
             std::fprintf(stderr, "error: unknown argument: %s\n", name.c_str());
             return 0;
         }
+        if (option->second) {
+            if (i + 1 >= argc) std::abort();  // as the real one: an uncaught exception
+            options[name] = argv[++i];
+        }
     }
-    for (const QString& mode : qEnvironmentVariable("PARLUNE_STANDIN_MODE").split(QLatin1Char(','), Qt::SkipEmptyParts))
+    if (options.count("-t")) threads = std::max(1, std::atoi(options["-t"].c_str()));
+    for (const QString& mode : setting("mode").split(QLatin1Char(','), Qt::SkipEmptyParts))
         if (mode.startsWith(QLatin1String("delay=")))
             std::this_thread::sleep_for(std::chrono::duration<double>(mode.mid(6).toDouble()));
 

@@ -15,6 +15,7 @@
 #include "core/Http.h"
 #include "model/LocalModel.h"
 #include "support/StandInOllama.h"
+#include "support/StandInRecord.h"
 
 namespace {
 
@@ -292,6 +293,7 @@ TEST_F(EngineTest, AStoppedServerIsKilledAfterTheGraceTimeAndSaysSo) {
     ASSERT_TRUE(engine->ensureRunning());
     const pid_t server = starts().first();
     ASSERT_EQ(::kill(server, SIGSTOP), 0);  // acts on no terminate signal now
+    ASSERT_TRUE(waitFor([&] { return StandInRecord::stopped(server); }, 10));
     engine->stop();
     EXPECT_TRUE(gone(server, ChildServer::killWait + 1));
     EXPECT_EQ(

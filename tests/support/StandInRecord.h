@@ -29,6 +29,16 @@ inline nlohmann::json list(const QStringList& items) {
     return out;
 }
 
+// True once process `pid` has really stopped (a stop signal takes effect when it next runs, and a
+// terminate signal sent before then still ends it).
+inline bool stopped(pid_t pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray stat = file.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    return close > 0 && close + 2 < stat.size() && stat[close + 2] == 'T';
+}
+
 // Writes `record` whole as "<pid>.json" in `folder` (nothing when there is no folder).
 inline void save(const QString& folder, const nlohmann::json& record) {
     if (folder.isEmpty()) return;

@@ -1,5 +1,7 @@
 // The speech server as our own child process, against the stand-in server program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -19,6 +21,7 @@
 #include "platform/speech/WhisperClient.h"
 #include "platform/speech/WhisperServer.h"
 #include "support/ManualClock.h"
+#include "support/StandInRecord.h"
 #include "support/StandInWhisper.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
@@ -235,11 +238,9 @@ TEST_F(WhisperServerTest, ReadsTheOptionListOncePerProgramFile) {
     EXPECT_EQ(StandInWhisper::helpRuns(), 1);
     server->stop();
 
-    // A new build put in its place is asked again.
-    QFile file(copy);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime));
-    file.close();
+    // A new build put in its place is asked again (its file is not opened: it may still be running).
+    const timespec later[2] = {{::time(nullptr) + 60, 0}, {::time(nullptr) + 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), later, 0), 0);
     ASSERT_TRUE(server->ensureRunning());
     EXPECT_EQ(StandInWhisper::helpRuns(), 2);
 }
@@ -304,6 +305,7 @@ TEST_F(WhisperServerTest, AStoppedServerIsKilledAfterTheGraceTimeAndSaysSo) {
     ASSERT_TRUE(server->ensureRunning());
     const pid_t standIn = StandInWhisper::starts().first();
     ASSERT_EQ(::kill(standIn, SIGSTOP), 0);  // it never acts on the terminate signal now
+    ASSERT_TRUE(waitFor([&] { return StandInRecord::stopped(standIn); }, 10));
     server->stop();
     EXPECT_TRUE(gone(standIn, ChildServer::killWait + 1));
     EXPECT_EQ(
@@ -325,6 +327,7 @@ TEST_F(WhisperServerTest, AStoppedLeftoverIsKilledAtLaunch) {
     ::kill(watchdog, SIGKILL);
     ASSERT_TRUE(gone(watchdog, 10));
     ASSERT_EQ(::kill(standIn, SIGSTOP), 0);
+    ASSERT_TRUE(waitFor([&] { return StandInRecord::stopped(standIn); }, 10));
     WhisperServer::cleanUpStale();
     EXPECT_TRUE(gone(standIn, ChildServer::killWait + 1));
     EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("leftover speech server did not end")).size(), 1);

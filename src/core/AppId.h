@@ -4,6 +4,10 @@
 // same window gives the same id and the same answer everywhere.
 #include <QString>
 
+// How a terminal takes a paste with its default key bindings: Shift+Insert, which pastes the primary
+// selection, or Control+Shift+V, which pastes the clipboard; NotATerminal for every other application.
+enum class TerminalPaste { NotATerminal, ShiftInsert, ControlShiftV };
+
 namespace AppId {
 
 // The id of a window from its WM_CLASS: the class part ("Gnome-terminal", "firefox"), or the instance
@@ -13,5 +17,7 @@ QString fromWmClass(const QString& instance, const QString& klass);
 // Whether `id` names a terminal emulator: compared in lower case, equal to a known terminal's id or
 // starting with one followed by "." (reverse-DNS ids such as "dev.warp.Warp-Stable").
 bool isTerminal(const QString& id);
+// The paste key of the terminal `id` names (matched as isTerminal() matches), or NotATerminal.
+TerminalPaste terminalPaste(const QString& id);
 
 }  // namespace AppId

@@ -1,18 +1,26 @@
 #include "input/EditKeys.h"
 
-#include "platform/Apps.h"
 #include "platform/KeySender.h"
 #include "platform/Keys.h"
 
-namespace {
-bool shortcut(quint16 key, quint64 tag) {
+namespace EditKeys {
+
+bool paste(const std::optional<RunningApp>& front, quint64 tag) {
+    switch (front ? Apps::terminalPaste(*front) : TerminalPaste::NotATerminal) {
+        case TerminalPaste::ShiftInsert:
+            return KeySender::shared().send(Keys::Help, KeyFlag::Shift, tag);
+        case TerminalPaste::ControlShiftV:
+            return KeySender::shared().send(Keys::V, KeyFlag::Control | KeyFlag::Shift, tag);
+        case TerminalPaste::NotATerminal:
+            break;
+    }
+    return KeySender::shared().send(Keys::V, KeyFlag::Control, tag);
+}
+
+bool copy() {
     const std::optional<RunningApp> front = Apps::shared().frontmost();
     const quint64 flags = KeyFlag::Control | (front && Apps::isTerminal(*front) ? KeyFlag::Shift : 0);
-    return KeySender::shared().send(key, flags, tag);
+    return KeySender::shared().send(Keys::C, flags, 0);
 }
-}  // namespace
 
-namespace EditKeys {
-bool paste(quint64 tag) { return shortcut(Keys::V, tag); }
-bool copy() { return shortcut(Keys::C, 0); }
 }  // namespace EditKeys

@@ -25,6 +25,23 @@ constexpr int kProofPrefix = 40;
 // The borrowed clipboard of the current burst of pastes, and its pending check.
 std::optional<ClipboardItems> savedClipboard;
 Timer restoreWork;
+// The primary selection, borrowed too when a terminal of the burst pastes from it, and its change count
+// after the latest paste set it.
+std::optional<ClipboardItems> savedSelection;
+qint64 selectionCount = 0;
+
+// Puts the primary selection back unless another program has taken it since: what it held, or nothing.
+void restoreSelection() {
+    if (!savedSelection) return;
+    Clipboard& selection = Clipboard::selection();
+    if (selection.changeCount() == selectionCount) {
+        if (savedSelection->isEmpty())
+            selection.clear();
+        else
+            selection.write(*savedSelection);
+    }
+    savedSelection.reset();
+}
 
 bool isOneOf(AxRole role, std::initializer_list<AxRole> roles) {
     for (AxRole r : roles)
@@ -85,11 +102,13 @@ void check(qint64 pasteCount, double pasteTime, const std::optional<QString>& be
     // A box that changed may have changed for another reason: where the clipboard sees the target's
     // request for the text, the paste has landed only once it asked; putting the old clipboard back
     // earlier would have the target paste that instead.
-    const bool landed = changed && (!clipboard.seesTakes() || clipboard.textTaken());
+    const bool taken = clipboard.textTaken() || (savedSelection && Clipboard::selection().textTaken());
+    const bool landed = changed && (!clipboard.seesTakes() || taken);
     if ((landed && elapsed >= kEarliestRestore - kSlack) || elapsed >= kLatestRestore - kSlack) {
         if (clipboard.changeCount() == pasteCount && savedClipboard && !savedClipboard->isEmpty())
             clipboard.write(*savedClipboard);
         savedClipboard.reset();
+        restoreSelection();
         restoreWork = Timer();
         if (!changed) slog(QStringLiteral("paste: box didn't change within 3 s; clipboard put back anyway"));
         return;
@@ -148,20 +167,29 @@ void paste(const QString& given) {
     // A line break, tab or escape pasted into a terminal could run or change a command line.
     QString text = given;
     const std::optional<RunningApp> front = Apps::shared().frontmost();
-    if (front && Apps::isTerminal(*front)) text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    const TerminalPaste terminal = front ? Apps::terminalPaste(*front) : TerminalPaste::NotATerminal;
+    if (terminal != TerminalPaste::NotATerminal)
+        text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
     Clipboard& clipboard = Clipboard::shared();
     // The copy always holds what the clipboard held before the first paste of a burst.
     if (!savedClipboard) savedClipboard = clipboard.copy();
     restoreWork.cancel();
+    // Shift+Insert pastes the primary selection: it holds the text too until the restore.
+    if (terminal == TerminalPaste::ShiftInsert) {
+        Clipboard& selection = Clipboard::selection();
+        if (!savedSelection) savedSelection = selection.copy();
+        selection.setText(text);
+        selectionCount = selection.changeCount();
+    }
     clipboard.setText(text);
     const qint64 pasteCount = clipboard.changeCount();
     std::optional<QString> before = focusedValue();
-    EditKeys::paste(OwnEvent::tag);
+    EditKeys::paste(front, OwnEvent::tag);
     const double pasteTime = Clock::shared().monotonic();
     scheduleCheck(pasteCount, pasteTime, std::move(before));
 }
 
-bool restorePending() { return savedClipboard.has_value(); }
+bool restorePending() { return savedClipboard.has_value() || savedSelection.has_value(); }
 
 void replaceSelection(const QString& expect, const QString& replacement, const RunningApp& app,
                       std::function<void(bool)> done) {

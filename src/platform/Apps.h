@@ -5,6 +5,8 @@
 #include <QtGlobal>
 #include <optional>
 
+#include "core/AppId.h"
+
 struct RunningApp {
     qint64 pid = 0;      // 0 when the window does not say
     QString id;          // the window's class, as "org.gnome.Terminal" or "firefox"
@@ -27,8 +29,10 @@ public:
     // `app` as seen by the window of its process titled `title` (its own window first, when that has the
     // title); none when no window of the process has it.
     virtual std::optional<RunningApp> windowTitled(const RunningApp& app, const QString& title) = 0;
-    // Whether `app` is a terminal emulator (it takes Control+Shift+V / Control+Shift+C for paste and copy).
+    // Whether `app` is a terminal emulator (Control+C there interrupts the running program).
     static bool isTerminal(const RunningApp& app);
+    // The paste key `app` answers to when it is a terminal, else NotATerminal.
+    static TerminalPaste terminalPaste(const RunningApp& app);
 
     // The service in use (EWMH on X11 unless a test installed another).
     static Apps& shared();

@@ -1,8 +1,8 @@
 #pragma once
-// The desktop clipboard, for borrowing: a copy of everything its owner offers (every format, not only
-// text), writing text or a copy back, and a change count that moves whenever any program (this one
-// included) takes the clipboard, so a borrower can tell whether someone else wrote since. Main thread
-// only (it needs the event loop of the GUI application).
+// The desktop clipboard (or the primary selection), for borrowing: a copy of everything its owner offers (every format,
+// not only text), writing text or a copy back, and a change count that moves whenever any program (this one included)
+// takes the clipboard, so a borrower can tell whether someone else wrote since. Main thread only (it needs the event
+// loop of the GUI application).
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -40,4 +40,9 @@ public:
     static Clipboard& shared();
     // Installs `clipboard` (not owned); nullptr goes back to the X11 clipboard.
     static void setShared(Clipboard* clipboard);
+    // The primary selection, the same service on X11's other selection: what a terminal's Shift+Insert
+    // and a middle click paste, and what a highlight in a terminal holds.
+    static Clipboard& selection();
+    // Installs `selection` (not owned); nullptr goes back to the X11 primary selection.
+    static void setSelection(Clipboard* selection);
 };

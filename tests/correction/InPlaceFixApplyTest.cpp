@@ -61,8 +61,10 @@ protected:
         if (chord.keyCode == Keys::C && control) {
             if (caret != anchor) clipboard.writeElsewhere(*box->selectedText());
             watch.deliver(KeyEvent{Keys::C, true, false, chord.flags, {}, true, chord.tag});  // our copy, untagged
-        } else if (chord.keyCode == Keys::V && control) {
-            const std::optional<QString> pasted = clipboard.take();
+        } else if ((chord.keyCode == Keys::V && control) || (chord.keyCode == Keys::Help && shift)) {
+            // Shift+Insert, a terminal's paste, takes the primary selection.
+            const std::optional<QString> pasted =
+                chord.keyCode == Keys::Help ? clipboard.selection().take() : clipboard.take();
             if (pasted) {
                 const int from = std::min(caret, anchor);
                 text.replace(from, std::abs(caret - anchor), *pasted);

@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(OwnEventDesktopTest, OnlyOurTaggedKeysAreSkippedAsOutsideInput) {
-    ASSERT_TRUE(EditKeys::paste(OwnEvent::tag));
+    ASSERT_TRUE(EditKeys::paste(std::nullopt, OwnEvent::tag));
     const std::optional<KeyEvent> paste = nextDown(Keys::V);
     ASSERT_TRUE(paste);
     EXPECT_TRUE(paste->ours);

@@ -97,27 +97,88 @@ TEST_F(PasteTest, AnEmptyClipboardLeavesTheTypedTextOnIt) {
     EXPECT_FALSE(Paster::restorePending());
 }
 
-TEST_F(PasteTest, ATerminalGetsTheShiftedShortcuts) {
+TEST_F(PasteTest, ATerminalGetsThePasteKeyItAnswersToAsInstalled) {
     struct Case {
         const char* windowClass;
+        quint16 keyCode;
         quint64 flags;
     };
     const Case cases[] = {
-        {"Editor", KeyFlag::Control},
-        {"XTerm", KeyFlag::Control | KeyFlag::Shift},
-        {"Gnome-terminal", KeyFlag::Control | KeyFlag::Shift},
-        {"org.gnome.Console", KeyFlag::Control | KeyFlag::Shift},
-        {"konsole", KeyFlag::Control | KeyFlag::Shift},
-        {"Alacritty", KeyFlag::Control | KeyFlag::Shift},
-        {"firefox", KeyFlag::Control},
+        {"Editor", Keys::V, KeyFlag::Control},
+        {"XTerm", Keys::Help, KeyFlag::Shift},
+        {"URxvt", Keys::Help, KeyFlag::Shift},
+        {"st-256color", Keys::Help, KeyFlag::Shift},
+        {"Gnome-terminal", Keys::Help, KeyFlag::Shift},
+        {"org.gnome.Console", Keys::Help, KeyFlag::Shift},
+        {"konsole", Keys::Help, KeyFlag::Shift},
+        {"Alacritty", Keys::Help, KeyFlag::Shift},
+        {"dev.warp.Warp-Stable", Keys::V, KeyFlag::Control | KeyFlag::Shift},
+        {"firefox", Keys::V, KeyFlag::Control},
     };
     for (const Case& c : cases) {
         keys.chords.clear();
         apps.front->id = apps.front->name = QString::fromLatin1(c.windowClass);
         Paster::paste(QStringLiteral("x"));
         ASSERT_EQ(keys.chords.size(), 1);
+        EXPECT_EQ(keys.chords[0].keyCode, c.keyCode) << c.windowClass;
         EXPECT_EQ(keys.chords[0].flags, c.flags) << c.windowClass;
+        EXPECT_EQ(keys.chords[0].tag, OwnEvent::tag) << c.windowClass;
+        EXPECT_EQ(box->text, QStringLiteral("Dear Sam, x")) << c.windowClass;
         advance(3);
+        EXPECT_FALSE(Paster::restorePending());
+        box->text = QStringLiteral("Dear Sam, ");
+        box->range = AxTextRange{10, 0};
+    }
+}
+
+// Shift+Insert pastes the primary selection: it holds the text for the paste, and both it and the
+// clipboard are put back once the terminal has asked for it.
+TEST_F(PasteTest, AShiftInsertTerminalPastesThePrimarySelectionAndBothArePutBack) {
+    ScriptedClipboard& selection = clipboard.selection();
+    apps.front->id = QStringLiteral("XTerm");
+    box->text.reset();
+    accessibility.system.reset();  // xterm shows nothing to accessibility
+    targetTakesKeys = false;
+    Paster::paste(QStringLiteral("ls -la\n"));
+    EXPECT_EQ(selection.text(), QStringLiteral("ls -la"));
+    EXPECT_EQ(clipboard.text(), QStringLiteral("ls -la"));
+    advance(1.2);
+    EXPECT_EQ(selection.text(), QStringLiteral("ls -la"));  // not put back before the terminal asked
+    EXPECT_EQ(selection.take(), QStringLiteral("ls -la"));
+    advance(0.15);
+    EXPECT_EQ(selection.items, userSelection);
+    EXPECT_EQ(clipboard.items, userClipboard);
+    EXPECT_FALSE(Paster::restorePending());
+}
+
+TEST_F(PasteTest, ThePrimarySelectionIsPutBackAsItWasOrLeftToANewerWriter) {
+    ScriptedClipboard& selection = clipboard.selection();
+    apps.front->id = QStringLiteral("XTerm");
+    // Nothing highlighted before: the selection is empty again after.
+    selection.items.clear();
+    Paster::paste(QStringLiteral("one"));
+    advance(3);
+    EXPECT_TRUE(selection.items.isEmpty());
+    EXPECT_FALSE(Paster::restorePending());
+    // Highlighted elsewhere during the wait: that stays.
+    selection.writeElsewhere(QStringLiteral("before"));
+    Paster::paste(QStringLiteral("two"));
+    selection.writeElsewhere(QStringLiteral("newer"));
+    const int writes = selection.writes;
+    advance(3);
+    EXPECT_EQ(selection.text(), QStringLiteral("newer"));
+    EXPECT_EQ(selection.writes, writes);
+    EXPECT_EQ(clipboard.items, userClipboard);
+}
+
+TEST_F(PasteTest, APasteOutsideAShiftInsertTerminalLeavesThePrimarySelectionAlone) {
+    for (const char* windowClass : {"Editor", "dev.warp.Warp-Stable"}) {
+        apps.front->id = QString::fromLatin1(windowClass);
+        const int writes = clipboard.selection().writes;
+        Paster::paste(QStringLiteral("x"));
+        advance(3);
+        EXPECT_EQ(clipboard.selection().writes, writes) << windowClass;
+        EXPECT_EQ(clipboard.selection().items, userSelection) << windowClass;
     }
 }
 

@@ -26,10 +26,14 @@ protected:
         accessibility.focusOn(app.pid, box);
         clipboard.writeElsewhere(QStringLiteral("orig"), QStringLiteral("<b>orig</b>"));
         userClipboard = clipboard.items;
+        clipboard.selection().writeElsewhere(QStringLiteral("highlit"));
+        userSelection = clipboard.selection().items;
         keys.onSend = [this](const RecordingKeySender::Chord& chord) {
             if (!targetTakesKeys) return;
-            if (chord.keyCode == Keys::V) {
-                const std::optional<QString> text = clipboard.take();
+            if (chord.keyCode == Keys::V || chord.keyCode == Keys::Help) {
+                // Shift+Insert pastes the primary selection.
+                const std::optional<QString> text =
+                    chord.keyCode == Keys::Help ? clipboard.selection().take() : clipboard.take();
                 if (text && box->text && boxTakesPaste) box->setSelectedText(*text);
             } else if (chord.keyCode == Keys::C && box->range && box->range->length > 0) {
                 clipboard.writeElsewhere(*box->selectedText());
@@ -49,6 +53,7 @@ protected:
     RunningApp app;
     std::shared_ptr<ScriptedElement> box;
     ClipboardItems userClipboard;
+    ClipboardItems userSelection;
     bool targetTakesKeys = true;
     bool boxTakesPaste = true;
 };

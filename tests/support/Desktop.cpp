@@ -272,29 +272,41 @@ int Desktop::run(const QString& program, const QStringList& args, QByteArray* ou
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-std::optional<QString> Desktop::clipboardText() {
+std::optional<QString> Desktop::read(const QString& selection) {
     QByteArray text;
     const int code = run(QStringLiteral("xclip"),
-                         {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
-                          QStringLiteral("-target"), QStringLiteral("UTF8_STRING")},
+                         {QStringLiteral("-selection"), selection, QStringLiteral("-o"), QStringLiteral("-target"),
+                          QStringLiteral("UTF8_STRING")},
                          &text);
     if (code != 0) return std::nullopt;
     return QString::fromUtf8(text);
 }
 
-bool Desktop::setClipboardElsewhere(const QString& text) {
-    if (clipboardOwner_) end(*clipboardOwner_);
-    clipboardOwner_ = std::make_unique<QProcess>();
-    clipboardOwner_->setStandardOutputFile(QProcess::nullDevice());
-    clipboardOwner_->setChildProcessModifier(ownGroup);
+bool Desktop::own(std::unique_ptr<QProcess>& owner, const QString& selection, const QString& text) {
+    if (owner) end(*owner);
+    owner = std::make_unique<QProcess>();
+    owner->setStandardOutputFile(QProcess::nullDevice());
+    owner->setChildProcessModifier(ownGroup);
     // -quiet keeps xclip in the foreground, so it is ours to end; it exits by itself once another
-    // program takes the clipboard.
-    clipboardOwner_->start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                     QStringLiteral("-quiet"), QStringLiteral("-i")});
-    if (!clipboardOwner_->waitForStarted(5000)) return false;
-    clipboardOwner_->write(text.toUtf8());
-    clipboardOwner_->closeWriteChannel();
-    return waitFor([&] { return clipboardText() == text; });
+    // program takes the selection.
+    owner->start(QStringLiteral("xclip"),
+                 {QStringLiteral("-selection"), selection, QStringLiteral("-quiet"), QStringLiteral("-i")});
+    if (!owner->waitForStarted(5000)) return false;
+    owner->write(text.toUtf8());
+    owner->closeWriteChannel();
+    return waitFor([&] { return read(selection) == text; });
+}
+
+std::optional<QString> Desktop::clipboardText() { return read(QStringLiteral("clipboard")); }
+
+bool Desktop::setClipboardElsewhere(const QString& text) {
+    return own(clipboardOwner_, QStringLiteral("clipboard"), text);
+}
+
+std::optional<QString> Desktop::selectionText() { return read(QStringLiteral("primary")); }
+
+bool Desktop::setSelectionElsewhere(const QString& text) {
+    return own(selectionOwner_, QStringLiteral("primary"), text);
 }
 
 bool Desktop::waitFor(const std::function<bool()>& condition, int timeoutMs) { return pumpUntil(condition, timeoutMs); }
@@ -317,8 +329,10 @@ void Desktop::stop() {
     target_.reset();
     if (audio_) audio_->stop();
     audio_.reset();
-    if (clipboardOwner_) end(*clipboardOwner_);
-    clipboardOwner_.reset();
+    for (auto* owner : {&clipboardOwner_, &selectionOwner_}) {
+        if (*owner) end(**owner);
+        owner->reset();
+    }
     for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) end(**it);
     processes_.clear();
     runtime_.reset();

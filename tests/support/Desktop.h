@@ -50,6 +50,9 @@ public:
     std::optional<QString> clipboardText();
     // Another program (xclip) takes the CLIPBOARD with `text`; true once it owns it.
     bool setClipboardElsewhere(const QString& text);
+    // The same two for the PRIMARY selection (a highlight elsewhere).
+    std::optional<QString> selectionText();
+    bool setSelectionElsewhere(const QString& text);
 
     // Runs a helper to its end while this process keeps handling events (so it can answer requests for
     // its clipboard); the exit code, or -1 when it did not finish within `timeoutMs`.
@@ -67,6 +70,8 @@ private:
     // `keepOutput` keeps its stdout readable; `quiet` drops its stderr (the session bus's chatter).
     QProcess* launch(const QString& program, const QStringList& args, bool keepOutput = false, bool quiet = false);
     static void end(QProcess& process);
+    std::optional<QString> read(const QString& selection);
+    bool own(std::unique_ptr<QProcess>& owner, const QString& selection, const QString& text);
 
     QString display_;
     QString error_;
@@ -75,4 +80,5 @@ private:
     std::unique_ptr<AudioRig> audio_;
     std::unique_ptr<TargetApp> target_;
     std::unique_ptr<QProcess> clipboardOwner_;
+    std::unique_ptr<QProcess> selectionOwner_;
 };

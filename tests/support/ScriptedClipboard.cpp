@@ -4,9 +4,21 @@ namespace {
 const QString plain = QStringLiteral("text/plain");
 }
 
-ScriptedClipboard::ScriptedClipboard() { Clipboard::setShared(this); }
+ScriptedClipboard::ScriptedClipboard(Which which) : which_(which) {
+    if (which_ == Which::Selection) {
+        Clipboard::setSelection(this);
+        return;
+    }
+    Clipboard::setShared(this);
+    selection_ = std::make_unique<ScriptedClipboard>(Which::Selection);
+}
 
-ScriptedClipboard::~ScriptedClipboard() { Clipboard::setShared(nullptr); }
+ScriptedClipboard::~ScriptedClipboard() {
+    if (which_ == Which::Selection)
+        Clipboard::setSelection(nullptr);
+    else
+        Clipboard::setShared(nullptr);
+}
 
 void ScriptedClipboard::writeElsewhere(const QString& text, const QString& html) {
     ClipboardItem item;

@@ -1,13 +1,20 @@
 #pragma once
 // A scripted clipboard: items with their formats, a change count that moves on every write, and
 // whether the last text was taken (the test, standing in for the target application, says so).
+#include <memory>
+
 #include "platform/Clipboard.h"
 
 class ScriptedClipboard final : public Clipboard {
 public:
-    // Installs itself as the shared clipboard for its lifetime.
-    ScriptedClipboard();
+    enum class Which { Clipboard, Selection };
+    // Installs itself as the shared clipboard (or the primary selection) for its lifetime. A clipboard
+    // double brings a selection double of its own, so that nothing reaches the real selection.
+    explicit ScriptedClipboard(Which which = Which::Clipboard);
     ~ScriptedClipboard() override;
+
+    // The primary selection that came with this clipboard (a clipboard double only).
+    ScriptedClipboard& selection() { return *selection_; }
 
     ClipboardItems items;
     qint64 count = 0;
@@ -28,4 +35,8 @@ public:
     qint64 changeCount() override { return count; }
     bool textTaken() override { return taken; }
     bool seesTakes() const override { return tells; }
+
+private:
+    Which which_;
+    std::unique_ptr<ScriptedClipboard> selection_;
 };

@@ -16,7 +16,12 @@ Apps* installedApps = nullptr;
 
 }  // namespace
 
-bool Apps::isTerminal(const RunningApp& app) { return AppId::isTerminal(app.id) || AppId::isTerminal(app.name); }
+bool Apps::isTerminal(const RunningApp& app) { return terminalPaste(app) != TerminalPaste::NotATerminal; }
+
+TerminalPaste Apps::terminalPaste(const RunningApp& app) {
+    const TerminalPaste byId = AppId::terminalPaste(app.id);
+    return byId != TerminalPaste::NotATerminal ? byId : AppId::terminalPaste(app.name);
+}
 
 Apps& Apps::shared() {
     if (installedApps) return *installedApps;

@@ -15,6 +15,7 @@
 namespace {
 
 Clipboard* installedClipboard = nullptr;
+Clipboard* installedSelection = nullptr;
 
 // How often, and how far apart, a refused claim or read is tried again.
 constexpr int kAttempts = 10;
@@ -54,9 +55,26 @@ Clipboard& Clipboard::shared() {
 
 void Clipboard::setShared(Clipboard* clipboard) { installedClipboard = clipboard; }
 
-X11Clipboard::X11Clipboard() : taken_(std::make_shared<bool>(false)) {
-    if (QClipboard* clipboard = board()) connect(clipboard, &QClipboard::dataChanged, this, [this] { ++signals_; });
+Clipboard& Clipboard::selection() {
+    if (installedSelection) return *installedSelection;
+    static X11Clipboard* selection = new X11Clipboard(X11Clipboard::Which::Primary);
+    return *selection;
 }
+
+void Clipboard::setSelection(Clipboard* selection) { installedSelection = selection; }
+
+X11Clipboard::X11Clipboard(Which which) : which_(which), taken_(std::make_shared<bool>(false)) {
+    QClipboard* clipboard = board();
+    if (!clipboard) return;
+    if (which_ == Which::Primary)
+        connect(clipboard, &QClipboard::selectionChanged, this, [this] { ++signals_; });
+    else
+        connect(clipboard, &QClipboard::dataChanged, this, [this] { ++signals_; });
+}
+
+const char* X11Clipboard::atomName() const { return which_ == Which::Primary ? "PRIMARY" : "CLIPBOARD"; }
+
+int X11Clipboard::mode() const { return which_ == Which::Primary ? QClipboard::Selection : QClipboard::Clipboard; }
 
 X11Clipboard::~X11Clipboard() {
     if (display_) XCloseDisplay(display_);
@@ -68,7 +86,7 @@ bool X11Clipboard::watching() {
         display_ = X11Display::open();
         int error = 0;
         if (display_ && XFixesQueryExtension(display_, &fixesEvent_, &error)) {
-            XFixesSelectSelectionInput(display_, DefaultRootWindow(display_), XInternAtom(display_, "CLIPBOARD", False),
+            XFixesSelectSelectionInput(display_, DefaultRootWindow(display_), XInternAtom(display_, atomName(), False),
                                        XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
                                            XFixesSelectionClientCloseNotifyMask);
             XSync(display_, False);
@@ -95,7 +113,7 @@ qint64 X11Clipboard::changeCount() {
 
 bool X11Clipboard::hasOwner() {
     if (!watching()) return true;
-    return XGetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False)) != None;
+    return XGetSelectionOwner(display_, XInternAtom(display_, atomName(), False)) != None;
 }
 
 void X11Clipboard::catchUp() {
@@ -122,7 +140,7 @@ const QMimeData* X11Clipboard::current() {
     for (int attempt = 0;; ++attempt) {
         QClipboard* clipboard = board();
         if (!clipboard) return nullptr;
-        const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+        const QMimeData* data = clipboard->mimeData(QClipboard::Mode(mode()));
         // An owner that answers with nothing may have refused a request stamped before its claim.
         if ((data && !data->formats().isEmpty()) || !hasOwner() || attempt + 1 >= kAttempts) return data;
         catchUp();
@@ -145,25 +163,26 @@ ClipboardItems X11Clipboard::copy() {
 
 void X11Clipboard::clear() {
     // Qt gives up only a selection it owns: take it (with nothing in it), then give it up.
-    if (claim([](QClipboard* clipboard) { clipboard->setMimeData(new QMimeData, QClipboard::Clipboard); }))
-        claim([](QClipboard* clipboard) { clipboard->clear(QClipboard::Clipboard); });
+    const auto mode = QClipboard::Mode(this->mode());
+    if (claim([mode](QClipboard* clipboard) { clipboard->setMimeData(new QMimeData, mode); }))
+        claim([mode](QClipboard* clipboard) { clipboard->clear(mode); });
 }
 
 void X11Clipboard::setText(const QString& text) {
     changeCount();
     taken_ = std::make_shared<bool>(false);
     claim([this, text](QClipboard* clipboard) {
-        clipboard->setMimeData(new WatchedText(text, taken_), QClipboard::Clipboard);
+        clipboard->setMimeData(new WatchedText(text, taken_), QClipboard::Mode(mode()));
     });
 }
 
 void X11Clipboard::write(const ClipboardItems& items) {
     if (items.isEmpty()) return;
     // The X11 clipboard holds one item; further items (never made here) are dropped.
-    claim([&items](QClipboard* clipboard) {
+    claim([this, &items](QClipboard* clipboard) {
         auto* data = new QMimeData;
         for (const auto& [format, bytes] : items.front().formats) data->setData(format, bytes);
-        clipboard->setMimeData(data, QClipboard::Clipboard);
+        clipboard->setMimeData(data, QClipboard::Mode(mode()));
     });
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The CLIPBOARD selection through QClipboard, with the change count from XFixes selection-owner events
+// The CLIPBOARD selection (or PRIMARY) through QClipboard, with the change count from XFixes selection-owner events
 // (every new owner, this program included, moves it) and, for our own text, whether another program
 // has asked for it since: on X11 a paste is the target's request for the owner's data.
 #include <QObject>
@@ -14,7 +14,8 @@ class QMimeData;
 class X11Clipboard final : public QObject, public Clipboard {
     Q_OBJECT
 public:
-    X11Clipboard();
+    enum class Which { Clipboard, Primary };
+    explicit X11Clipboard(Which which = Which::Clipboard);
     ~X11Clipboard() override;
 
     ClipboardItems copy() override;
@@ -36,6 +37,10 @@ private:
     // The clipboard's current data, asked again when a present owner answers with nothing.
     const QMimeData* current();
 
+    const char* atomName() const;
+    int mode() const;  // QClipboard::Mode
+
+    Which which_;
     _XDisplay* display_ = nullptr;
     bool tried_ = false;
     int fixesEvent_ = 0;

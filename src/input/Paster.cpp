@@ -105,12 +105,20 @@ void check(qint64 pasteCount, double pasteTime, const std::optional<QString>& be
     const bool taken = clipboard.textTaken() || (savedSelection && Clipboard::selection().textTaken());
     const bool landed = changed && (!clipboard.seesTakes() || taken);
     if ((landed && elapsed >= kEarliestRestore - kSlack) || elapsed >= kLatestRestore - kSlack) {
-        if (clipboard.changeCount() == pasteCount && savedClipboard && !savedClipboard->isEmpty())
+        // What the copy could not keep is named: the clipboard is said to be back only as far as it is.
+        QString without;
+        if (clipboard.changeCount() == pasteCount && savedClipboard && !savedClipboard->isEmpty()) {
             clipboard.write(*savedClipboard);
+            const QStringList lost = droppedFormats(*savedClipboard);
+            if (!lost.isEmpty()) without = QStringLiteral(", without ") + lost.join(QStringLiteral(", "));
+        }
         savedClipboard.reset();
         restoreSelection();
         restoreWork = Timer();
-        if (!changed) slog(QStringLiteral("paste: box didn't change within 3 s; clipboard put back anyway"));
+        if (!changed)
+            slog(QStringLiteral("paste: box didn't change within 3 s; clipboard put back anyway") + without);
+        else if (!without.isEmpty())
+            slog(QStringLiteral("paste: clipboard put back") + without);
         return;
     }
     scheduleCheck(pasteCount, pasteTime, before);

@@ -7,24 +7,41 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
-// One item of the clipboard: each format (a MIME type) with its data, in the owner's order.
+// One item of the clipboard: each format (a MIME type) with its data, in the owner's order, and the
+// formats its owner offered that a copy could not keep (too large, or no answer in time).
 struct ClipboardItem {
     QList<QPair<QString, QByteArray>> formats;
+    QStringList dropped;
 };
 using ClipboardItems = QList<ClipboardItem>;
+
+// The formats a copy could not keep, over all its items; empty when the copy is whole.
+inline QStringList droppedFormats(const ClipboardItems& items) {
+    QStringList all;
+    for (const ClipboardItem& item : items) all += item.dropped;
+    return all;
+}
+// Whether a copy holds anything to put back.
+inline bool holdsData(const ClipboardItems& items) {
+    for (const ClipboardItem& item : items)
+        if (!item.formats.isEmpty()) return true;
+    return false;
+}
 
 class Clipboard {
 public:
     virtual ~Clipboard() = default;
-    // A copy of every item and every readable format; empty when the clipboard holds nothing.
+    // A copy of every item and every readable format; empty when the clipboard holds nothing. The time
+    // and size it may take are bounded: the text comes first, and what was left out is named.
     virtual ClipboardItems copy() = 0;
     // Empties the clipboard.
     virtual void clear() = 0;
     // Puts `text` on the clipboard as plain text.
     virtual void setText(const QString& text) = 0;
-    // Puts a copy made by copy() back.
+    // Puts a copy made by copy() back (an item with no formats puts nothing back).
     virtual void write(const ClipboardItems& items) = 0;
     // The plain text on the clipboard, or none.
     virtual std::optional<QString> text() = 0;

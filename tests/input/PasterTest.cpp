@@ -182,4 +182,19 @@ TEST_F(PasteTest, APasteOutsideAShiftInsertTerminalLeavesThePrimarySelectionAlon
     }
 }
 
+// A copy that had to leave a format out never claims the clipboard is back whole.
+TEST_F(PasteTest, AClipboardCopiedInPartNamesWhatWasNotPutBack) {
+    clipboard.items.front().dropped = {QStringLiteral("image/png")};
+    Paster::paste(QStringLiteral("hello"));
+    advance(0.6);
+    EXPECT_EQ(clipboard.items, userClipboard);
+    EXPECT_EQ(TestHome::logLines(), QStringList{QStringLiteral("paste: clipboard put back, without image/png")});
+
+    boxTakesPaste = false;
+    Paster::paste(QStringLiteral("again"));
+    advance(3);
+    EXPECT_EQ(TestHome::logLines().value(1),
+              QStringLiteral("paste: box didn't change within 3 s; clipboard put back anyway, without image/png"));
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/Log.h"
 #include "platform/x11/X11Display.h"
+#include "platform/x11/X11SelectionRead.h"
 
 // X11 last: its macros break Qt headers included after it.
 #include <X11/Xlib.h>
@@ -106,9 +107,23 @@ qint64 X11Clipboard::changeCount() {
     while (XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
-        if (event.type == fixesEvent_ + XFixesSelectionNotify) ++changes_;
+        see(event);
     }
     return changes_;
+}
+
+void X11Clipboard::see(XEvent& event) {
+    if (event.type == fixesEvent_ + XFixesSelectionNotify) ++changes_;
+}
+
+bool X11Clipboard::ownedHere() {
+    QClipboard* clipboard = board();
+    if (!clipboard) return false;
+    const bool qtOwns = which_ == Which::Primary ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+    // Qt learns that another program took the selection only when its event loop runs; the server knows
+    // at once. Until a claim of ours has shown which window Qt claims with, Qt's word stands.
+    if (!qtOwns || !watching() || !qtWindow_) return qtOwns;
+    return XGetSelectionOwner(display_, XInternAtom(display_, atomName(), False)) == qtWindow_;
 }
 
 bool X11Clipboard::hasOwner() {
@@ -129,7 +144,11 @@ bool X11Clipboard::claim(const std::function<void(QClipboard*)>& change) {
         change(clipboard);
         // The server refuses a claim stamped before the current owner's; Qt then only warns. The change
         // count tells: it moves only when the claim took.
-        if (!watching() || changeCount() != before) return true;
+        if (!watching()) return true;
+        if (changeCount() != before) {
+            qtWindow_ = XGetSelectionOwner(display_, XInternAtom(display_, atomName(), False));
+            return true;
+        }
         catchUp();
     }
     slog(QStringLiteral("clipboard: the clipboard could not be taken"));
@@ -149,15 +168,30 @@ const QMimeData* X11Clipboard::current() {
 
 ClipboardItems X11Clipboard::copy() {
     changeCount();  // start watching before anything changes
-    const QMimeData* data = current();
-    if (!data) return {};
+    if (!board()) return {};
     ClipboardItem item;
-    for (const QString& format : data->formats()) {
-        const QByteArray bytes = data->data(format);
-        if (bytes.isEmpty()) continue;  // unreadable
-        item.formats.append({format, bytes});
+    if (ownedHere() || !watching()) {
+        // Our own data is at hand, whatever its size (and without a connection of our own Qt reads it).
+        const QMimeData* data = current();
+        if (!data) return {};
+        for (const QString& format : data->formats()) {
+            const QByteArray bytes = data->data(format);
+            if (bytes.isEmpty()) continue;  // unreadable
+            item.formats.append({format, bytes});
+        }
+    } else {
+        // Another program's: read with bounds, so that a huge or slow owner cannot hold up the paste.
+        SelectionCopy copy =
+            readSelection(display_, atomName(), SelectionLimits(), false, [this](XEvent& event) { see(event); });
+        item = std::move(copy.item);
+        QStringList left;
+        for (const DroppedFormat& dropped : copy.dropped) {
+            item.dropped.append(dropped.format);
+            left.append(dropped.format + QStringLiteral(" (") + dropped.why + QLatin1Char(')'));
+        }
+        if (!left.isEmpty()) slog(QStringLiteral("clipboard: not kept: ") + left.join(QStringLiteral(", ")));
     }
-    if (item.formats.isEmpty()) return {};
+    if (item.formats.isEmpty() && item.dropped.isEmpty()) return {};
     return {item};
 }
 
@@ -177,7 +211,7 @@ void X11Clipboard::setText(const QString& text) {
 }
 
 void X11Clipboard::write(const ClipboardItems& items) {
-    if (items.isEmpty()) return;
+    if (items.isEmpty() || items.front().formats.isEmpty()) return;
     // The X11 clipboard holds one item; further items (never made here) are dropped.
     claim([this, &items](QClipboard* clipboard) {
         auto* data = new QMimeData;
@@ -187,9 +221,17 @@ void X11Clipboard::write(const ClipboardItems& items) {
 }
 
 std::optional<QString> X11Clipboard::text() {
-    const QMimeData* data = current();
-    if (!data || !data->hasText()) return std::nullopt;
-    return data->text();
+    if (!board()) return std::nullopt;
+    if (ownedHere() || !watching()) {
+        const QMimeData* data = current();
+        if (!data || !data->hasText()) return std::nullopt;
+        return data->text();
+    }
+    const SelectionCopy copy =
+        readSelection(display_, atomName(), SelectionLimits(), true, [this](XEvent& event) { see(event); });
+    for (const auto& [format, bytes] : copy.item.formats)
+        if (format == QLatin1String("text/plain")) return QString::fromUtf8(bytes);
+    return std::nullopt;
 }
 
 bool X11Clipboard::textTaken() { return *taken_; }

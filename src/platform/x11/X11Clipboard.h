@@ -8,6 +8,7 @@
 #include "platform/Clipboard.h"
 
 struct _XDisplay;
+union _XEvent;
 class QClipboard;
 class QMimeData;
 
@@ -29,6 +30,9 @@ public:
 
 private:
     bool watching();
+    // Counts an event of our own connection that tells of a new owner.
+    void see(_XEvent& event);
+    bool ownedHere();
     bool hasOwner();
     // Gives Qt a moment to handle the X events it has not seen yet.
     void catchUp();
@@ -44,7 +48,8 @@ private:
     _XDisplay* display_ = nullptr;
     bool tried_ = false;
     int fixesEvent_ = 0;
-    qint64 changes_ = 0;  // counted from XFixes events
-    qint64 signals_ = 0;  // counted from QClipboard's own signal, when XFixes is missing
+    qint64 changes_ = 0;          // counted from XFixes events
+    unsigned long qtWindow_ = 0;  // the window Qt owns the selection with, once a claim has shown it
+    qint64 signals_ = 0;          // counted from QClipboard's own signal, when XFixes is missing
     std::shared_ptr<bool> taken_;
 };

@@ -15,9 +15,10 @@ protected:
         ASSERT_NE(desktop_, nullptr);
     }
     void TearDown() override {
-        if (html_.state() != QProcess::NotRunning) {
-            html_.kill();
-            html_.waitForFinished(2000);
+        for (QProcess* process : {&html_, &owner_}) {
+            if (process->state() == QProcess::NotRunning) continue;
+            process->kill();
+            process->waitForFinished(2000);
         }
     }
     // Another program offers `html` as HTML only.
@@ -39,9 +40,23 @@ protected:
         return code == 0 ? out : QByteArray("(none)");
     }
 
+    // Another program takes the clipboard with "words" as its text and the costly formats `offers` (see
+    // tests/support/clipowner).
+    bool costlyOwner(const QStringList& offers) {
+        owner_.start(QStringLiteral(PARLUNE_BINARY_DIR "/tests/support/clipowner/parlune_test_clipowner"),
+                     QStringList{QStringLiteral("CLIPBOARD"), QStringLiteral("words")} + offers);
+        return owner_.waitForStarted(5000) && owner_.waitForReadyRead(10000) && owner_.readLine() == "ready\n";
+    }
+    static QByteArray format(const ClipboardItems& copy, const QString& type) {
+        for (const auto& [name, bytes] : copy.value(0).formats)
+            if (name == type) return bytes;
+        return "(none)";
+    }
+
     Desktop* desktop_ = nullptr;
     X11Clipboard clipboard_;
     QProcess html_;
+    QProcess owner_;
 };
 
 TEST_F(X11ClipboardTest, ACopyKeepsEveryFormatTheOwnerOfferedAndPutsThemBack) {
@@ -93,6 +108,49 @@ TEST_F(X11ClipboardTest, ClearEmptiesTheClipboardWhoeverOwnedIt) {
     clipboard_.setText(QStringLiteral("ours"));
     clipboard_.clear();
     EXPECT_EQ(desktop_->clipboardText(), std::nullopt);
+}
+
+// A copy never waits long on another program: a format too large or too slow to read is left out
+// and named, and the text is kept.
+TEST_F(X11ClipboardTest, ACopyLeavesOutWhatIsTooLargeOrTooSlowAndKeepsTheText) {
+    struct Case {
+        const char* what;
+        QStringList offers;
+        QString left;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"100 MB announced", {"large", "image/png", "104857600"}, "image/png", "over 16 MB"},
+        {"20 MB sent after announcing none", {"large", "image/bmp", "20971520", "0"}, "image/bmp", "over 16 MB"},
+        {"an answer after 30 s", {"slow", "application/x-slow", "30"}, "application/x-slow", "no answer in time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = TestHome::logLines().size();
+        ASSERT_TRUE(costlyOwner(c.offers));
+        const ClipboardItems copy = clipboard_.copy();
+        ASSERT_EQ(copy.size(), 1);
+        EXPECT_EQ(format(copy, QStringLiteral("text/plain")), QByteArray("words"));
+        EXPECT_EQ(format(copy, c.left), QByteArray("(none)"));
+        EXPECT_EQ(copy.front().dropped, QStringList{c.left});
+        EXPECT_EQ(TestHome::logLines().mid(before),
+                  QStringList{QStringLiteral("clipboard: not kept: ") + c.left + QStringLiteral(" (") +
+                              QString::fromLatin1(c.why) + QLatin1Char(')')});
+        // Put back, it offers what was kept.
+        clipboard_.write(copy);
+        EXPECT_EQ(desktop_->clipboardText(), QStringLiteral("words"));
+        owner_.waitForFinished(5000);
+    }
+}
+
+TEST_F(X11ClipboardTest, ALargeFormatWithinTheBoundIsKeptWhole) {
+    ASSERT_TRUE(costlyOwner({QStringLiteral("large"), QStringLiteral("image/png"), QStringLiteral("3000000")}));
+    const ClipboardItems copy = clipboard_.copy();
+    ASSERT_EQ(copy.size(), 1);
+    EXPECT_EQ(format(copy, QStringLiteral("image/png")), QByteArray(3000000, 'x'));
+    EXPECT_EQ(format(copy, QStringLiteral("text/plain")), QByteArray("words"));
+    EXPECT_TRUE(copy.front().dropped.isEmpty());
+    EXPECT_TRUE(TestHome::logLines().isEmpty());
 }
 
 }  // namespace

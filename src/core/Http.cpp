@@ -21,12 +21,19 @@ struct Sink {
     bool overflow = false;
     const Request* request = nullptr;
     bool refused = false;  // the caller's writer gave false
+    qint64 written = 0;    // handed to the caller's writer
 };
 
 size_t collect(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     const size_t n = size * count;
     if (sink->request->write) {
+        const qint64 bound = sink->request->maxDownload;
+        if (bound > 0 && sink->written + qint64(n) > bound) {
+            sink->overflow = true;
+            return 0;
+        }
+        sink->written += qint64(n);
         if (sink->request->write(data, qint64(n))) return n;
         sink->refused = true;
         return 0;
@@ -83,8 +90,12 @@ Reply send(const Request& request) {
     if (request.followRedirects) {
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        const bool secure = request.url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     }
+    // An announced length over the bound is refused before any of the body comes.
+    if (request.write && request.maxDownload > 0)
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxDownload));
     if (request.stallTimeout > 0) {
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(request.stallTimeout));
@@ -132,8 +143,10 @@ Reply send(const Request& request) {
         reply.error = QStringLiteral("stopped");
     } else if (sink.refused) {
         reply.error = QStringLiteral("could not write the reply");
-    } else if (sink.overflow) {
+    } else if (sink.overflow || result == CURLE_FILESIZE_EXCEEDED) {
         reply.error = QStringLiteral("reply too long");
+    } else if (result == CURLE_UNSUPPORTED_PROTOCOL && request.followRedirects) {
+        reply.error = QStringLiteral("redirected away from https");
     } else if (result != CURLE_OK) {
         reply.error = QString::fromUtf8(curl_easy_strerror(result));
     } else {

@@ -19,10 +19,13 @@ struct Request {
     qint64 maxBytes = 4 * 1024 * 1024;  // a longer reply body is refused (a transport failure)
     std::stop_token stop;
     // Downloads: when `write` is set the body is handed over in pieces as it arrives instead of being
-    // collected (`maxBytes` does not apply); giving false ends the call as a failure. `progress` hears
-    // the bytes received so far and the expected total (0 when unknown), on the calling thread.
+    // collected (`maxBytes` does not apply, `maxDownload` does); giving false ends the call as a failure.
+    // `progress` hears the bytes received so far and the expected total (0 when unknown), on the calling
+    // thread.
     std::function<bool(const char* data, qint64 size)> write;
     std::function<void(qint64 received, qint64 expected)> progress;
+    qint64 maxDownload = 0;  // with `write`: a longer body ends the call as "reply too long"; 0 for no bound
+    // A redirect from an https address may only lead to another https address.
     bool followRedirects = false;
     double stallTimeout = 0;  // seconds without a byte after which the call fails; 0 for none
 };

@@ -21,6 +21,7 @@ namespace {
 
 constexpr double transferLimit = 24 * 3600;  // the whole call; a stalled one ends far sooner
 constexpr double stallLimit = 60;
+constexpr qint64 kSizeMargin = 1024 * 1024;  // over the catalogue's size, at least (1 % for large files)
 
 QString partFile() { return QDir(BuiltInEngine::modelsDir()).filePath(QStringLiteral("download.part")); }
 
@@ -34,6 +35,7 @@ QString withoutTrailingSlash(QString text) {
 struct ModelDownloader::Transfer {
     int run = 0;
     QString url;
+    qint64 bytes = 0;  // the catalogue's size
     std::stop_source stop;
 };
 
@@ -79,6 +81,7 @@ void ModelDownloader::start(const ModelChoice& model, bool huggingFace) {
     auto job = std::make_shared<Transfer>();
     job->run = ++run_;
     job->url = address(model, huggingFace);
+    job->bytes = model.bytes;
     task_ = job;
     pool_.start([this, job] { transfer(job); });
     slog(QStringLiteral("downloading ") + model.name + QString::asprintf(" (%.1f GB)", model.bytes / 1e9) +
@@ -110,6 +113,8 @@ void ModelDownloader::transfer(std::shared_ptr<Transfer> job) {
     request.timeout = transferLimit;
     request.stallTimeout = stallLimit;
     request.followRedirects = true;
+    // A host may send no more than the catalogue's size and a little: a wrong file is never kept long.
+    request.maxDownload = job->bytes + std::max<qint64>(kSizeMargin, job->bytes / 100);
     request.stop = job->stop.get_token();
     request.write = [&file](const char* data, qint64 size) { return file.write(data, size) == size; };
     int shown = -1;  // progress in thousandths, so the event loop hears of changes, not of every piece

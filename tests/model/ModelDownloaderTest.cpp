@@ -162,6 +162,42 @@ INSTANTIATE_TEST_SUITE_P(
                               "The download didn't match the published file, so it wasn't used. Try again."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A host sending far more than the catalogue's size is cut off at the size and a margin, whether it
+// announces the length or not, and nothing it sent is kept.
+TEST_F(DownloadTest, AHostSendingTooMuchIsStoppedAtTheCatalogueSize) {
+    struct Case {
+        const char* what;
+        StandInServer::Answer answer;
+    };
+    const Case cases[] = {
+        {"announced", file(QByteArray(48 * 1024 * 1024, 'f'))},
+        {"never announced", StandInServer::Answer::flooding(48 * 1024 * 1024)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestHome::renew();
+        PrivacyLedger::shared().reload();
+        Settings::shared().set(QStringLiteral("modelMirror"), server.base());
+        Settings::shared().set(QStringLiteral("modelHost"), server.base());
+        server.script(mirrorPath, {c.answer});
+        server.script(hostPath, {c.answer});
+        qint64 most = 0;
+        QObject context;
+        QObject::connect(&downloader(), &ModelDownloader::changed, &context, [&] {
+            for (const QString& name : QDir(models()).entryList(QDir::Files))
+                most = std::max(most, QFileInfo(QDir(models()).filePath(name)).size());
+        });
+        downloader().start(model);
+        finish();
+        EXPECT_EQ(downloader().error(), QStringLiteral("reply too long"));
+        EXPECT_EQ(
+            TestHome::logLinesStarting(QStringLiteral("model download from our copy failed")),
+            QStringList{QStringLiteral("model download from our copy failed (reply too long), trying Hugging Face")});
+        EXPECT_LE(most, body.size() + 1024 * 1024);
+        EXPECT_TRUE(leftovers().isEmpty()) << qPrintable(leftovers().join(' '));
+    }
+}
+
 TEST_F(DownloadTest, ADigestMismatchLogsBothChecks) {
     server.script(mirrorPath, {file(QByteArray(4096, 'x'))});
     server.script(hostPath, {file(QByteArray(4096, 'y'))});

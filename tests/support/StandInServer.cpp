@@ -18,6 +18,12 @@ StandInServer::Answer StandInServer::Answer::stalled(const QByteArray& body, qin
     return Answer{200, body, "application/octet-stream", false, promised, true};
 }
 
+StandInServer::Answer StandInServer::Answer::flooding(qint64 bytes) {
+    Answer answer{200, {}, "application/octet-stream", false};
+    answer.flood = bytes;
+    return answer;
+}
+
 nlohmann::json StandInServer::Recorded::json() const {
     nlohmann::json value = nlohmann::json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
     return value.is_discarded() ? nlohmann::json() : value;
@@ -51,6 +57,20 @@ StandInServer::StandInServer(int port) : server_(std::make_unique<httplib::Serve
                                          changed_.wait(lock, [this] { return stopping_; });
                                          return false;
                                      });
+            return;
+        }
+        if (answer.flood >= 0) {
+            const qint64 total = answer.flood;
+            out.set_chunked_content_provider(
+                answer.contentType.toStdString(), [total](size_t offset, httplib::DataSink& sink) {
+                    static const std::string piece(64 * 1024, 'f');
+                    if (qint64(offset) >= total) {
+                        sink.done();
+                        return true;
+                    }
+                    const size_t n = size_t(std::min<qint64>(qint64(piece.size()), total - qint64(offset)));
+                    return sink.write(piece.data(), n);
+                });
             return;
         }
         out.set_content(answer.body.toStdString(), answer.contentType.toStdString());

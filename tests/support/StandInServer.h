@@ -26,14 +26,17 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json";
-        bool hang = false;  // accept the request and never answer (until the server stops)
+        bool hang = false;     // accept the request and never answer (until the server stops)
         qint64 promised = -1;  // with `stall`: the length announced, of which only `body` is ever sent
         bool stall = false;
+        qint64 flood = -1;  // send this many bytes in pieces, announcing no length
         static Answer json(const nlohmann::json& body, int status = 200);
         static Answer text(const QByteArray& body, int status = 200);
         static Answer never();
         // Status 200 announcing `promised` bytes, sending `body`, then nothing more until the server stops.
         static Answer stalled(const QByteArray& body, qint64 promised);
+        // Status 200 with `bytes` bytes sent in chunks, no length announced.
+        static Answer flooding(qint64 bytes);
     };
 
     struct Recorded {

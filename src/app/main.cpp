@@ -8,11 +8,13 @@
 #include "cleanup/AppToneStore.h"
 #include "core/CaptureStore.h"
 #include "core/Log.h"
+#include "core/Paths.h"
 #include "pill/Pill.h"
 #include "platform/permissions/AtspiTypingAccess.h"
 #include "platform/permissions/PulseMicrophoneAccess.h"
 
 int main(int argc, char** argv) {
+    Paths::makePrivate();  // before anything is written
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parlune"));
     QApplication::setOrganizationName(QStringLiteral("Parlune"));

@@ -4,10 +4,12 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
+#include <initializer_list>
 
 #include "core/Clock.h"
 #include "core/Log.h"
@@ -16,6 +18,30 @@ namespace {
 QMutex mutex;
 QString cachedDir;
 QString cachedAudio;
+
+// Takes every right of group and others from `path` (and gives the owner a folder's full rights); a
+// link is never followed, a failure is ignored.
+void tighten(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0) return;
+    const mode_t mode = info.st_mode & 07777;
+    mode_t wanted = mode;
+    if (S_ISDIR(info.st_mode))
+        wanted = 0700;
+    else if (S_ISREG(info.st_mode))
+        wanted = mode & 0700;
+    if (wanted != mode) ::chmod(native.constData(), wanted);
+}
+
+void tightenTree(const QString& root) {
+    QFileInfo top(root);
+    if (top.isSymLink() || !top.isDir()) return;
+    tighten(root);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);  // links to folders are not entered
+    while (it.hasNext()) tighten(it.next());
+}
 
 QString makeDir() {
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
@@ -49,7 +75,7 @@ QString audio() {
     QMutexLocker lock(&mutex);
     if (cachedAudio.isEmpty()) {
         cachedAudio = QDir(base).filePath(QStringLiteral("audio"));
-        QDir().mkpath(cachedAudio);
+        ::mkdir(QFile::encodeName(cachedAudio).constData(), 0700);  // a failure (it exists) is ignored
     }
     return cachedAudio;
 }
@@ -66,6 +92,12 @@ bool setAside(const QString& path) {
     }
     slog(info.fileName() + QStringLiteral(" wouldn't read; kept it as ") + QFileInfo(target).fileName());
     return true;
+}
+
+void makePrivate() {
+    ::umask(077);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    for (const QString& folder : {dir(), QDir(config).filePath(QStringLiteral("Parlune"))}) tightenTree(folder);
 }
 
 void resetForTests() {

@@ -16,6 +16,12 @@ QString file(const QString& name);
 // or never there), false when it could not be moved, so the caller knows not to save over it.
 bool setAside(const QString& path);
 
+// Keeps what Parlune writes to its owner alone: from now on every file it makes is 0600 and every
+// folder 0700 (the process's file mode mask, which its children inherit), and the data folder and the
+// settings folder already there are brought to that with everything in them (group and others lose
+// every right; links are left alone). Called once at launch, before anything is written.
+void makePrivate();
+
 // Forgets the computed folders so they are found again from the environment (tests give each case a
 // fresh home).
 void resetForTests();

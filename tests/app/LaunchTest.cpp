@@ -1,8 +1,10 @@
 // What start-up switches on in the real program: the local engine check and the audio sweep.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QUuid>
 
 #include "core/Capture.h"
@@ -53,6 +55,46 @@ TEST_F(LaunchTest, AudioSweepRunsAtLaunch) {
     const QString oldFile = QDir(Paths::audio()).filePath(*old.audio);
     EXPECT_TRUE(waitFor([&] { return !QFile::exists(oldFile); }, 30)) << "the month-old recording is swept";
     EXPECT_TRUE(QFile::exists(QDir(Paths::audio()).filePath(*fresh.audio)));
+}
+
+// What Parlune keeps (the words, the archive, the history, the log, recordings, models, its settings)
+// is its user's alone, also where the files were there before it with modes for everyone.
+TEST_F(LaunchTest, ALaunchMakesTheDataAndSettingsPrivate) {
+    const QString config =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Parlune");
+    const QString data = Paths::dir();
+    const QStringList folders{data, data + "/audio", data + "/models", config};
+    const QStringList files{data + "/parlune.old.log", data + "/captures.json", data + "/Parlune history.md",
+                            data + "/words.json",      data + "/audio/old.m4a", data + "/models/tiny.gguf",
+                            config + "/Parlune.conf"};
+    for (const QString& folder : folders) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    }
+    for (const QString& file : files) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file.endsWith(".json") ? "[]" : "");
+        out.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    }
+    // A link out of the folder is not followed: what it points at is not Parlune's.
+    const QString outside = TestHome::root() + "/shared.txt";
+    QFile(outside).open(QIODevice::WriteOnly);
+    ::chmod(QFile::encodeName(outside).constData(), 0644);
+    ASSERT_TRUE(QFile::link(outside, data + "/shared-link"));
+
+    ParluneApp parlune;
+    ASSERT_TRUE(parlune.start()) << ParluneApp::logText().toStdString();
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    for (const QString& folder : folders) EXPECT_EQ(mode(folder), 0700) << folder.toStdString();
+    for (const QString& file : files) EXPECT_EQ(mode(file), 0600) << file.toStdString();
+    EXPECT_EQ(mode(outside), 0644);
+    // What it writes from now on is private too: the log, made anew at this launch.
+    EXPECT_EQ(mode(data + "/parlune.log"), 0600);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/text/Characters.h"
 #include "core/text/IcuRegex.h"
 #include "core/text/UnicodeText.h"
 #include "platform/Accessibility.h"
@@ -74,12 +75,14 @@ bool near(const Graphemes::Chars& x, const Graphemes::Chars& y) {
 }
 
 QList<Token> tokens(const QString& text) {
-    static const IcuRegex pattern(QStringLiteral("[\\p{L}\\p{N}][\\p{L}\\p{N}'’]*"));
+    // A combining mark stays with its letter: a decomposed accent is no word break.
+    static const IcuRegex pattern(QStringLiteral("[\\p{L}\\p{N}][\\p{L}\\p{M}\\p{N}'’]*"));
     QList<Token> out;
     if (!pattern.isValid()) return out;
     for (const IcuRegex::Match& match : pattern.all(text)) {
         const TextRange range{match.whole.start, match.whole.end - match.whole.start};
-        QString word = UnicodeText::lower(text.mid(range.location, range.length));
+        // Composed, so that both spellings of a character are the same word.
+        QString word = Characters::composed(UnicodeText::lower(text.mid(range.location, range.length)));
         word.replace(QChar(0x2019), QLatin1Char('\''));
         out.append(Token{word, range});
     }

@@ -1,5 +1,7 @@
 #include "vocabulary/VocabAnalysis.h"
 
+#include <unicode/uchar.h>
+
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
@@ -16,6 +18,7 @@
 #include "core/CaptureStore.h"
 #include "core/Clock.h"
 #include "core/WordStore.h"
+#include "core/text/Characters.h"
 #include "meetings/Meeting.h"
 #include "meetings/MeetingStore.h"
 #include "vocabulary/VocabStore.h"
@@ -46,36 +49,77 @@ QList<QPair<QString, int>> ranked(const QHash<QString, int>& counts, int atLeast
     return out;
 }
 
-// Calls `piece(from, to)` for every token of an already lower-cased text: runs of letters and
-// apostrophes, apostrophes trimmed at both ends.
+// Whether a code point belongs to the character before it (a combining mark, a joiner).
+bool extends(char32_t c) {
+    const int kind = u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return kind == U_GCB_EXTEND || kind == U_GCB_SPACING_MARK || kind == U_GCB_ZWJ;
+}
+
+// Calls `piece(from, to)` for every token of a text: runs of characters that are letters or apostrophes,
+// apostrophes trimmed at both ends. A character is what the reader sees as one: a letter with its
+// combining marks is a letter, however it is encoded.
 template <class Piece>
-void forEachToken(const QString& lower, Piece piece) {
+void forEachToken(const QString& text, Piece piece) {
     auto flush = [&](qsizetype from, qsizetype to) {
-        while (from < to && lower[from] == QLatin1Char('\'')) ++from;
-        while (to > from && lower[to - 1] == QLatin1Char('\'')) --to;
+        while (from < to && text[from] == QLatin1Char('\'')) ++from;
+        while (to > from && text[to - 1] == QLatin1Char('\'')) --to;
         if (to > from) piece(from, to);
     };
+    const qsizetype n = text.size();
     qsizetype start = 0;
-    for (qsizetype i = 0; i < lower.size(); ++i) {
-        const QChar c = lower[i];
-        if (c.isLetter() || c == QLatin1Char('\'')) continue;
-        if (c.isHighSurrogate() && i + 1 < lower.size() && QChar::isLetter(QChar::surrogateToUcs4(c, lower[i + 1]))) {
-            ++i;
-            continue;
+    bool inToken = false;  // whether the character before was part of a token
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = text[i];
+        qsizetype next = i + 1;
+        bool part;
+        if (c.unicode() < 0x300) {
+            part = c.isLetter() || c == QLatin1Char('\'');
+        } else {
+            char32_t cp = c.unicode();
+            if (c.isHighSurrogate() && next < n && text[next].isLowSurrogate())
+                cp = QChar::surrogateToUcs4(c, text[next++]);
+            part = extends(cp) ? inToken : QChar::isLetter(cp);
         }
-        flush(start, i);
-        start = i + 1;
+        if (!part) {
+            flush(start, i);
+            start = next;
+        }
+        inToken = part;
+        i = next;
     }
-    flush(start, lower.size());
+    flush(start, n);
 }
 
 int tokenCount(const QString& text) {
     int n = 0;
-    // Lower-casing keeps letters letters, so the count is the same without it, except for the one
-    // letter whose lower case is a letter and a combining mark.
-    const bool lowerFirst = text.contains(QChar(0x0130));
-    forEachToken(lowerFirst ? text.toLower() : text, [&](qsizetype, qsizetype) { ++n; });
+    forEachToken(text, [&](qsizetype, qsizetype) { ++n; });
     return n;
+}
+
+// Lower-cased and composed: the tokens of the two spellings of a character are the same word.
+QString lowered(const QString& text) { return Characters::composed(text.toLower()); }
+
+char32_t firstCodePoint(QStringView text) {
+    if (text.size() > 1 && text[0].isHighSurrogate() && text[1].isLowSurrogate())
+        return QChar::surrogateToUcs4(text[0], text[1]);
+    return text[0].unicode();
+}
+
+// `piece` without punctuation at either end, by code point.
+QStringView withoutPunctuation(QStringView piece) {
+    qsizetype lo = 0, hi = piece.size();
+    while (lo < hi) {
+        const bool pair = lo + 1 < hi && piece[lo].isHighSurrogate() && piece[lo + 1].isLowSurrogate();
+        if (!QChar::isPunct(pair ? QChar::surrogateToUcs4(piece[lo], piece[lo + 1]) : piece[lo].unicode())) break;
+        lo += pair ? 2 : 1;
+    }
+    while (hi > lo) {
+        const bool pair = hi - 2 >= lo && piece[hi - 1].isLowSurrogate() && piece[hi - 2].isHighSurrogate();
+        if (!QChar::isPunct(pair ? QChar::surrogateToUcs4(piece[hi - 2], piece[hi - 1]) : piece[hi - 1].unicode()))
+            break;
+        hi -= pair ? 2 : 1;
+    }
+    return piece.sliced(lo, hi - lo);
 }
 
 // Every token of a refresh as a small number, so that counting and windows need no string hashing.
@@ -83,7 +127,7 @@ class Dictionary {
 public:
     // Appends the ids of the tokens of `text`.
     void add(const QString& text, std::vector<int>& out) {
-        lowered_.push_back(text.toLower());
+        lowered_.push_back(lowered(text));
         const QString& lower = lowered_.back();
         forEachToken(lower, [&](qsizetype from, qsizetype to) {
             const std::u16string_view view(reinterpret_cast<const char16_t*>(lower.constData()) + from,
@@ -189,12 +233,14 @@ const QStringList& VocabAnalysis::weakWords() {
 }
 
 bool VocabAnalysis::spoken(const Capture& capture) {
-    return capture.mode != u"proofread" && capture.mode != u"crux" && capture.mode != u"translate";
+    // A mode may carry a note after its name ("groom · not typed (no text box)").
+    const QStringView mode = QStringView(capture.mode).left(capture.mode.indexOf(u" · "));
+    return mode != u"proofread" && mode != u"crux" && mode != u"translate";
 }
 
 QStringList VocabAnalysis::tokens(const QString& text) {
     QStringList out;
-    const QString lower = text.toLower();
+    const QString lower = lowered(text);
     forEachToken(lower, [&](qsizetype from, qsizetype to) { out << lower.mid(from, to - from); });
     return out;
 }
@@ -247,15 +293,17 @@ void VocabAnalysis::refresh(const QList<Capture>& captures, const QList<Text>& m
                             const QStringList& knownWords, QDateTime now) {
     if (!now.isValid()) now = Clock::shared().now();
 
-    // 1-2: the finished texts, oldest first.
+    // 1-2: the finished texts, oldest first, composed so that each character has one spelling.
     QList<Text> gathered, heard;
     for (const Capture& c : captures)
         if (spoken(c)) {
-            gathered.append({c.at, c.text});
-            heard.append({c.at, c.raw});
+            gathered.append({c.at, Characters::composed(c.text)});
+            heard.append({c.at, Characters::composed(c.raw)});
         }
-    gathered += meetingLines;
-    heard += meetingLines;
+    for (const Text& line : meetingLines) {
+        gathered.append({line.at, Characters::composed(line.text)});
+        heard.append(gathered.last());
+    }
     std::stable_sort(gathered.begin(), gathered.end(), [](const Text& a, const Text& b) { return a.at < b.at; });
 
     // The fluff figures read only the words as heard: they are worked out on a thread of their own while
@@ -282,7 +330,8 @@ void VocabAnalysis::refresh(const QList<Capture>& captures, const QList<Text>& m
 
     // Whether a token may be a keyword or a new word: three letters or more and not an everyday word.
     std::vector<char> content(words.size());
-    for (size_t id = 0; id < words.size(); ++id) content[id] = words[id].size() >= 3 && !stop().contains(words[id]);
+    for (size_t id = 0; id < words.size(); ++id)
+        content[id] = Characters::count(words[id]) >= 3 && !stop().contains(words[id]);
 
     // 4: keywords.
     std::vector<int> uses(words.size(), 0);
@@ -344,14 +393,12 @@ void VocabAnalysis::refresh(const QList<Capture>& captures, const QList<Text>& m
                 first = false;
                 continue;
             }
-            qsizetype lo = 0, hi = piece.size();
-            while (lo < hi && piece[lo].isPunct()) ++lo;
-            while (hi > lo && piece[hi - 1].isPunct()) --hi;
-            const QStringView name = piece.sliced(lo, hi - lo);
-            if (name.isEmpty() || !name[0].isUpper() || name.size() < 3) continue;
+            const QStringView name = withoutPunctuation(piece);
+            if (name.isEmpty() || !QChar::isUpper(firstCodePoint(name)) || Characters::count(name.toString()) < 3)
+                continue;
             if (before.endsWith(u'.') || before.endsWith(u'?') || before.endsWith(u'!') || before.endsWith(u':'))
                 continue;
-            const QString lower = name.toString().toLower();
+            const QString lower = lowered(name.toString());
             if (known.contains(lower) || stop().contains(lower) || calendar().contains(lower)) continue;
             ++names[name.toString()];
         }

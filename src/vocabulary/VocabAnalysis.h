@@ -75,7 +75,8 @@ public:
     // ISO week-numbering year, "-W", week number without leading zeros: 2026-W7.
     static QString weekKey(const QDateTime& date);
     // Whether a capture holds the user's own words: the text tools' captures hold highlighted text from
-    // other programs and the model's rewrite of it.
+    // other programs and the model's rewrite of it. The one rule for every count of the user's words:
+    // the analysis, a practised word's uses, its hits and its marks.
     static bool spoken(const Capture& capture);
     // The user's own lines of `meetings` (the microphone track's, speaker "You"), in list and transcript
     // order, each dated by its meeting's start plus the line's offset. The other side's words are not

@@ -13,6 +13,7 @@
 #include "core/Files.h"
 #include "core/Log.h"
 #include "core/Paths.h"
+#include "core/text/Characters.h"
 #include "vocabulary/VocabAnalysis.h"
 #include "vocabulary/WordUses.h"
 
@@ -98,16 +99,18 @@ QStringList VocabStore::practising() const {
 
 QRegularExpression VocabStore::pattern(const QString& word) {
     // Not word characters on either side: the same as \b where the word ends in a letter, and still a
-    // match for words that end in a sign, such as C++.
+    // match for words that end in a sign, such as C++. A combining mark belongs to the letter before it.
+    // Both sides are matched composed, so either spelling of an accented letter finds the other.
     return QRegularExpression(
-        QStringLiteral("(?<!\\w)") + QRegularExpression::escape(word) + QStringLiteral("(?!\\w)"),
+        QStringLiteral("(?<![\\w\\p{M}])") + QRegularExpression::escape(Characters::composed(word)) +
+            QStringLiteral("(?![\\w\\p{M}])"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 }
 
 int VocabStore::count(const QRegularExpression& pattern, const QString& text) {
     if (!pattern.isValid()) return 0;
     int n = 0;
-    for (auto it = pattern.globalMatch(text); it.hasNext(); it.next()) ++n;
+    for (auto it = pattern.globalMatch(Characters::composed(text)); it.hasNext(); it.next()) ++n;
     return n;
 }
 

@@ -78,8 +78,9 @@ public:
     // Words with fewer than three uses, in list order. Safe off the event loop's thread.
     QStringList practising() const;
 
-    // The practised words `text` uses, each with its use count: earlier uses are those in `captures`
-    // dated from the word's adding up to (not including) `time`.
+    // The practised words `text` uses, each with its use count: earlier uses are those in the captures
+    // of the user's own words (VocabAnalysis::spoken) dated from the word's adding up to (not including)
+    // `time`.
     QList<WordHit> hits(const QString& text, const QDateTime& time, const QList<Capture>& captures) const;
     QList<WordHit> hits(const QString& text, const QDateTime& time) const;  // over the shared archive
 

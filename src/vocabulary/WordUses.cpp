@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include "core/text/Characters.h"
+#include "vocabulary/VocabAnalysis.h"
+
 WordUses::WordUses(const QList<LearnWord>& learning, QList<Capture> captures) : captures_(std::move(captures)) {
-    for (const LearnWord& w : learning) words_.append({w, VocabStore::pattern(w.word), std::nullopt});
+    for (const LearnWord& w : learning)
+        words_.append({w, Characters::composed(w.word), VocabStore::pattern(w.word), std::nullopt});
 }
 
 QList<WordHit> WordUses::hits(const QString& text, const QDateTime& time) {
@@ -20,6 +24,11 @@ QList<WordMark> WordUses::highlighted(const QString& text, const QDateTime& time
     return VocabStore::marks(text, hits(text, time));
 }
 
+QList<WordMark> WordUses::highlighted(const Capture& capture, const QString& shown) {
+    if (!VocabAnalysis::spoken(capture)) return {};
+    return highlighted(shown, capture.at);
+}
+
 int WordUses::earlier(Word& word, const QDateTime& time) {
     if (!time.isValid()) return 0;
     if (!word.running) {
@@ -27,7 +36,8 @@ int WordUses::earlier(Word& word, const QDateTime& time) {
         for (const Capture& c : captures_) {
             // Most captures lack the word: a plain search in any letter case, cheaper than the pattern,
             // passes over them.
-            if (!c.at.isValid() || c.at < word.learn.added || !c.text.contains(word.learn.word, Qt::CaseInsensitive))
+            if (!c.at.isValid() || c.at < word.learn.added || !VocabAnalysis::spoken(c) ||
+                !Characters::composed(c.text).contains(word.spelling, Qt::CaseInsensitive))
                 continue;
             if (const int n = VocabStore::count(word.pattern, c.text)) uses.emplace_back(c.at.toMSecsSinceEpoch(), n);
         }

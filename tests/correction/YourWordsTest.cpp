@@ -43,9 +43,17 @@ TEST_F(YourWordsTest, OffersFollowTheTermsRules) {
         // Heard words of three characters or fewer are not judged.
         {"I use ola daily", {"Olan"}, {}},
         {"I use olama daily", {}, {}},
+        // Characters, not UTF-16 units: astral first letters that share a leading unit differ, and so
+        // do last pairs that share only their final astral letter.
+        {"big \U00020001wxyz", {"Big \U00020000qrst"}, {}},
+        {"big wxyr\U00020000", {"Big abcq\U00020000"}, {}},
+        {"the big \U00020000wxyz", {"Big \U00020000qrst"}, {"big \U00020000wxyz→Big \U00020000qrst"}},
+        // A decomposed accent is part of its letter: the term is already there.
+        {"the cafe\u0301 noir", {"Caf\u00e9 Noir"}, {}},
+        {"the cafe\u0301 nair", {"Caf\u00e9 Noir"}, {"cafe\u0301 nair→Caf\u00e9 Noir"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(targets(InPlaceFix::soundsLikeYourWords(c.text, c.vocab)), c.expected) << c.text;
+        EXPECT_EQ(targets(InPlaceFix::soundsLikeYourWords(QString::fromUtf8(c.text), c.vocab)), c.expected) << c.text;
 }
 
 TEST_F(YourWordsTest, OffersKeepTheTypedSpellingAndStartOpen) {

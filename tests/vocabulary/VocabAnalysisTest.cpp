@@ -17,6 +17,10 @@ TEST(VocabAnalysisTokens, SplitsAtAllButLettersAndApostrophes) {
         {"it\u2019s well-known", {"it", "s", "well", "known"}},  // a typographic apostrophe splits
         {"''  ' 42", {}},
         {"\u00c9COLE caf\u00e9", {"\u00e9cole", "caf\u00e9"}},
+        // A decomposed accent stays with its letter, and both spellings give the same word.
+        {"CAFE\u0301 au lait", {"caf\u00e9", "au", "lait"}},
+        {"\u0301x -\u0301 q\u0303i", {"x", "q\u0303i"}},
+        {"\U0001D400\U0001D401c d\U0001F600e", {"\U0001D400\U0001D401c", "d", "e"}},  // astral letters, an emoji
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(VocabAnalysis::tokens(QString::fromUtf8(text)), expected) << text;
@@ -117,6 +121,21 @@ TEST(VocabAnalysisRefresh, KeywordsSkipEverydayShortAndWeakWords) {
     EXPECT_EQ(a.differentWords, 6);
 }
 
+// Counts are of characters: both spellings of an accented word are one word, and a word needs three
+// characters, not three UTF-16 units, to be a keyword.
+TEST(VocabAnalysisRefresh, KeywordsAreCountedInCharacters) {
+    VocabAnalysis a;
+    a.refresh({said(kNow, QString::fromUtf8("caf\u00e9 cafe\u0301 q\u0303i q\u0303i \U0001D400\U0001D401 "
+                                            "\U0001D400\U0001D401 \U0001D49C\U0001D4B7\U0001D4B8 "
+                                            "\U0001D49C\U0001D4B7\U0001D4B8"))},
+              {}, {}, kNow);
+    EXPECT_EQ(a.keywords, (QList<QPair<QString, int>>{{QString::fromUtf8("caf\u00e9"), 2},
+                                                      {QString::fromUtf8("\U0001D49C\U0001D4B7\U0001D4B8"), 2}}));
+    EXPECT_EQ(a.differentWords, 4);
+    EXPECT_EQ(a.uses({QString::fromUtf8("cafe\u0301"), "", "", kNow.addDays(-1)}), 2);
+    EXPECT_EQ(a.uses({"cafe", "", "", kNow.addDays(-1)}), 0);
+}
+
 TEST(VocabAnalysisRefresh, WeakWordsNeedThreePerThousand) {
     const std::tuple<int, int, bool> cases[] = {{3, 997, true}, {3, 998, false}, {2, 100, false}};
     for (const auto& [uses, rest, listed] : cases) {
@@ -144,6 +163,15 @@ TEST(VocabAnalysisRefresh, SpotsNamesNotAtSentenceStartsNorListenedFor) {
                said(kNow, "saw Porto and Porto")},
               {}, {"Gdansk", "the Porto team"}, kNow);
     EXPECT_EQ(a.spotted, (QList<VocabAnalysis::Spotted>{{"Lisbon", 2}}));
+
+    // Capitals and lengths are those of characters: an astral capital starts a name; two characters
+    // in three units are too short; both spellings of a name are one name.
+    VocabAnalysis b;
+    b.refresh({said(kNow, QString::fromUtf8("we met \U0001D400lex and \U0001D400lex, Q\u0303i and Q\u0303i")),
+               said(kNow, QString::fromUtf8("saw Zoe\u0308 and Zo\u00eb"))},
+              {}, {}, kNow);
+    EXPECT_EQ(b.spotted, (QList<VocabAnalysis::Spotted>{{QString::fromUtf8("Zo\u00eb"), 2},
+                                                        {QString::fromUtf8("\U0001D400lex"), 2}}));
 }
 
 TEST(VocabAnalysisRefresh, WeeksCountNewWordsAfterTheFirstWeekWithWords) {

@@ -177,6 +177,33 @@ TEST_F(VocabStoreTest, HighlightedMarksTheHitsWithTheirUseCounts) {
               (QList<WordMark>{{0, 5, 2}, {12, 5, 2}, {19, 5, 1}}));
 }
 
+// The text tools' captures hold other people's highlighted text, not the user's words: the bubble, the
+// row marks and the learning card leave them out alike, so the third use of the user's own is the third.
+TEST_F(VocabStoreTest, OnlyTheUsersOwnCapturesCountAsUsesEverywhere) {
+    VocabStore store(file());
+    store.learn("lucid", "", "");
+    const LearnWord lucid = store.data().learning.first();
+    auto made = [&](int seconds, const char* mode) {
+        Capture c = capture(now().addSecs(seconds), "a lucid line");
+        c.mode = mode;
+        return c;
+    };
+    const QList<Capture> archive = {made(10, "groom"), made(20, "proofread"), made(30, "crux"), made(40, "translate"),
+                                    made(50, "groom · not typed (no text box)")};
+    const QDateTime at = now().addSecs(60);
+    const QList<WordHit> hits = store.hits("lucid at last", at, archive);
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits[0].nth, 3);
+    EXPECT_EQ(VocabStore::ordinal(hits[0].nth), "3rd use \u00b7 it's yours!");
+    VocabAnalysis analysis;
+    analysis.refresh(archive);
+    EXPECT_EQ(analysis.uses(lucid), 2);  // the learning card's count before this text
+
+    WordUses uses({lucid}, archive);
+    EXPECT_EQ(uses.highlighted(archive[0], "a lucid line"), (QList<WordMark>{{2, 5, 1}}));
+    for (const Capture& tool : archive.mid(1, 3)) EXPECT_TRUE(uses.highlighted(tool, "a lucid line").isEmpty());
+}
+
 // One count of the archive answers every row of a list: each time sees only the uses before it.
 TEST_F(VocabStoreTest, OneCountOfTheArchiveServesTextsOfEveryTime) {
     const LearnWord lucid{"lucid", "", "", now()};

@@ -7,4 +7,7 @@ namespace Characters {
 int count(const QString& text);
 // `text` without its first and last character.
 QString dropFirstAndLast(const QString& text);
+// `text` in its composed form (NFC), so that the two spellings of one character compare equal; the text
+// itself when nothing in it can compose.
+QString composed(const QString& text);
 }  // namespace Characters

@@ -40,6 +40,12 @@ QString dropFirstAndLast(const QString& text) {
     return text.mid(first, last - first);
 }
 
+QString composed(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x300) return text.normalized(QString::NormalizationForm_C);
+    return text;
+}
+
 }  // namespace Characters
 
 namespace Graphemes {

@@ -63,6 +63,14 @@ QString trimmed(const QString& text, Trim what) {
     return (start == 0 && end == n) ? text : text.mid(start, end - start);
 }
 
+QString trimmedBlanks(const QString& text) {
+    qsizetype start = 0, end = text.size();
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (start < end && blank(text[start])) ++start;
+    while (end > start && blank(text[end - 1])) --end;
+    return text.mid(start, end - start);
+}
+
 bool isBlank(const QString& text) { return trimmed(text).isEmpty(); }
 
 QStringList words(const QString& text) {

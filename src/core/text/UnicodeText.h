@@ -10,6 +10,8 @@ namespace UnicodeText {
 enum class Trim { whiteSpace, punctuation, whiteSpaceAndPunctuation };
 // `text` without the code points of the given kind at both ends.
 QString trimmed(const QString& text, Trim what = Trim::whiteSpace);
+// `text` without spaces and tabs at both ends: what a one-line field trims (other blanks stay).
+QString trimmedBlanks(const QString& text);
 bool isWhiteSpace(char32_t c);
 bool isPunctuation(char32_t c);
 // True when `text` holds nothing but white space (or nothing at all).

@@ -1,7 +1,10 @@
 #include "correction/bar/YourWords.h"
 
+#include <algorithm>
+
 #include "cleanup/MisheardCheck.h"
 #include "core/text/Characters.h"
+#include "core/text/Graphemes.h"
 #include "correction/InPlaceFix.h"
 
 namespace InPlaceFix {
@@ -14,12 +17,21 @@ QString glued(const QList<Token>& tokens, qsizetype from, qsizetype count) {
     return out;
 }
 
-// Two differing words of a several-word term that may be the same word heard wrongly.
+// Two differing words of a several-word term that may be the same word heard wrongly. Lengths, ends and
+// first letters are counted in characters.
 bool alike(const QString& h, const QString& t) {
     if (near(h, t)) return true;
-    const int hn = Characters::count(h), tn = Characters::count(t);
-    if (hn >= 3 && tn >= 3 && h.right(2) == t.right(2)) return true;
-    return !h.isEmpty() && !t.isEmpty() && h.front() == t.front() && std::abs(hn - tn) <= 2;
+    const Graphemes::Chars hc = Graphemes::split(h), tc = Graphemes::split(t);
+    const size_t hn = hc.size(), tn = tc.size();
+    if (hn >= 3 && tn >= 3 && std::equal(hc.end() - 2, hc.end(), tc.end() - 2)) return true;
+    return hn > 0 && tn > 0 && hc.front() == tc.front() && (hn > tn ? hn - tn : tn - hn) <= 2;
+}
+
+// Whether `word`'s first characters are all of `start`'s.
+bool beginsWith(const QString& word, const QString& start) {
+    if (!word.startsWith(start)) return false;
+    const Graphemes::Chars w = Graphemes::split(word), s = Graphemes::split(start);
+    return s.size() <= w.size() && std::equal(s.begin(), s.end(), w.begin());
 }
 
 }  // namespace
@@ -71,7 +83,7 @@ QList<FixOffer> soundsLikeYourWords(const QString& text, const QStringList& voca
                     }
                 if (differing != 1 || !alike(h, t)) continue;
             }
-            if (h.startsWith(t) || t.startsWith(h)) continue;
+            if (beginsWith(h, t) || beginsWith(t, h)) continue;
 
             const TextRange at = span(l, l + n - 1);
             const QString heard = text.mid(at.location, at.length);

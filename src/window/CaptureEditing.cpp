@@ -14,9 +14,50 @@ QString literal(const QString& text) {
     return out;
 }
 
+QChar asShown(QChar c) {
+    if (c == QChar::Nbsp) return u' ';
+    if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == u'\r') return u'\n';
+    return c;
+}
+
+// How many units of `draft` from `at` the box shows as the unit of `shown` at `to`; 0 when it shows
+// something else.
+int shownFrom(const QString& draft, qsizetype at, const QString& shown, qsizetype to) {
+    if (draft[at] == u'\r' && at + 1 < draft.size() && draft[at + 1] == u'\n' && shown[to] == u'\n') return 2;
+    return asShown(draft[at]) == shown[to] ? 1 : 0;
+}
+
+// The same, backwards: the units of `draft` ending at `end` shown as the unit before `last`.
+int shownUntil(const QString& draft, qsizetype start, qsizetype end, const QString& shown, qsizetype last) {
+    if (end - start >= 2 && draft[end - 2] == u'\r' && draft[end - 1] == u'\n' && shown[last - 1] == u'\n') return 2;
+    return asShown(draft[end - 1]) == shown[last - 1] ? 1 : 0;
+}
+
 }  // namespace
 
 namespace CaptureEditing {
+
+QString edited(const QString& draft, const QString& shown) {
+    // What is alike at both ends was not touched; only the middle is taken from the box.
+    qsizetype from = 0, to = 0;
+    while (from < draft.size() && to < shown.size()) {
+        const int n = shownFrom(draft, from, shown, to);
+        if (n == 0) break;
+        from += n;
+        ++to;
+    }
+    qsizetype end = draft.size(), last = shown.size();
+    while (end > from && last > to) {
+        const int n = shownUntil(draft, from, end, shown, last);
+        if (n == 0) break;
+        end -= n;
+        --last;
+    }
+    if (from == end && to == last) return draft;
+    return draft.left(from) + shown.mid(to, last - to) + draft.mid(end);
+}
+
+bool shows(const QString& shown, const QString& draft) { return edited(draft, shown) == draft; }
 
 Replaced fixWord(const QString& draft, const QString& heard, const QString& meant) {
     if (heard.isEmpty()) return {draft, false};

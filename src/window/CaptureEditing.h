@@ -16,6 +16,13 @@ struct Replaced {
 // must not touch a letter or digit on either side, so fixing "al" leaves "also" alone.
 Replaced fixWord(const QString& draft, const QString& heard, const QString& meant);
 
+// A plain-text box shows a no-break space as a space and every line or paragraph break (U+2028, U+2029,
+// CR LF, CR) as a line feed. `edited` is the draft after an edit of the box that now shows `shown`: the
+// characters the edit did not touch stay as the draft has them. `shows` tells whether the box shows
+// `draft` as it is.
+QString edited(const QString& draft, const QString& shown);
+bool shows(const QString& shown, const QString& draft);
+
 // Whether `store` now holds `word` (any case) with `heard` among its heard forms: what teaching it
 // leaves behind when the store took the fix.
 bool holds(const WordStore& store, const QString& word, const QString& heard);

@@ -48,3 +48,36 @@ TEST(CaptureEditingTest, TranslationLanguageFallsBackToItalian) {
 }
 
 }  // namespace
+
+namespace {
+
+// The box shows no-break spaces as spaces and every kind of line break as a line feed; an edit keeps
+// the draft's own characters wherever it did not reach.
+TEST(CaptureEditingTest, AnEditKeepsEveryCharacterItDidNotTouch) {
+    const struct {
+        const char16_t* draft;
+        const char16_t* shown;
+        const char16_t* result;
+    } cases[] = {
+        {u"Prix\u00a0: 5\u00a0€", u"Prix : 5 €", u"Prix\u00a0: 5\u00a0€"},  // shown as it is: nothing changes
+        {u"Prix\u00a0: 5\u00a0€", u"Prix : 5 €!", u"Prix\u00a0: 5\u00a0€!"},
+        {u"Prix\u00a0: 5\u00a0€", u"Le prix : 5 €", u"Le prix\u00a0: 5\u00a0€"},
+        {u"one\u2028two\u2029three", u"one\ntwo\nthree", u"one\u2028two\u2029three"},
+        {u"one\u2028two\u2029three", u"one\ntwo 2\nthree", u"one\u2028two 2\u2029three"},
+        {u"dos\r\nline\rend", u"dos\nline\nend.", u"dos\r\nline\rend."},
+        {u"a\u00a0b", u"a  b", u"a\u00a0 b"},  // a blank typed beside a no-break space
+        {u"a\u00a0b", u"ab", u"ab"},           // the no-break space deleted
+        {u"a\u00a0b", u"", u""},
+        {u"", u"new", u"new"},
+        {u"x\U0001F600y", u"x\U0001F601y", u"x\U0001F601y"},  // an astral character replaced
+    };
+    for (const auto& c : cases) {
+        const QString draft = QString::fromUtf16(c.draft);
+        EXPECT_EQ(CaptureEditing::edited(draft, QString::fromUtf16(c.shown)), QString::fromUtf16(c.result))
+            << QString::fromUtf16(c.shown).toStdString();
+    }
+    EXPECT_TRUE(CaptureEditing::shows(QString::fromUtf16(u"Prix : 5 €"), QString::fromUtf16(u"Prix\u00a0: 5\u00a0€")));
+    EXPECT_FALSE(CaptureEditing::shows(QString::fromUtf16(u"Prix: 5 €"), QString::fromUtf16(u"Prix\u00a0: 5\u00a0€")));
+}
+
+}  // namespace

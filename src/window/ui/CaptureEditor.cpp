@@ -210,9 +210,12 @@ CaptureEditor::CaptureEditor(CaptureStore& store, WordStore& words, QUuid id, QW
     transCol->addWidget(translationText_);
     layout_->addWidget(translationCard_);
 
-    connect(box_, &QTextEdit::textChanged, this, [this] { model_->setDraft(box_->toPlainText()); });
+    // The box shows some characters otherwise (a no-break space as a space): an edit keeps the draft's
+    // own characters wherever it did not reach.
+    connect(box_, &QTextEdit::textChanged, this,
+            [this] { model_->setDraft(CaptureEditing::edited(model_->draft(), box_->toPlainText())); });
     connect(model_.get(), &CaptureEditorModel::draftChanged, this, [this](const QString& draft) {
-        if (box_->toPlainText() != draft) box_->setPlainText(draft);
+        if (!CaptureEditing::shows(box_->toPlainText(), draft)) box_->setPlainText(draft);
     });
     connect(model_.get(), &CaptureEditorModel::undoChanged, this, &CaptureEditor::refreshStatus);
     connect(model_.get(), &CaptureEditorModel::busyChanged, this, &CaptureEditor::refreshStatus);

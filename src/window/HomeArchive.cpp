@@ -64,15 +64,6 @@ QString weekdayDayMonth(const QDate& day, const QLocale& locale) {
 
 bool isWhiteSpaceUnit(QChar c) { return UnicodeText::isWhiteSpace(c.unicode()); }
 
-// The search box trims only spaces and tabs.
-QString trimBlanks(const QString& text) {
-    qsizetype start = 0, end = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text[start])) ++start;
-    while (end > start && blank(text[end - 1])) --end;
-    return text.mid(start, end - start);
-}
-
 }  // namespace
 
 namespace HomeArchive {
@@ -90,7 +81,8 @@ int words(const QString& text) {
 }
 
 QList<qsizetype> filtered(const QList<Capture>& captures, const QString& query) {
-    const QString q = UnicodeText::lower(trimBlanks(query));
+    // The search box trims only spaces and tabs.
+    const QString q = UnicodeText::lower(UnicodeText::trimmedBlanks(query));
     QList<qsizetype> out;
     out.reserve(captures.size());
     auto has = [&](const QString& field) { return field.contains(q, Qt::CaseInsensitive); };

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/text/UnicodeText.h"
 #include "look/Card.h"
 #include "look/Flow.h"
 #include "look/TextLook.h"
@@ -35,7 +36,7 @@ MisheardBox::MisheardBox(QStringList words, QMap<QString, QString> hints, Fix fi
     TextLook::setColor(head, red);
     col->addWidget(head);
     auto* chips = new QWidget(inner);
-    auto* flow = new Flow(6, chips);
+    auto* flow = new Flow(8, chips);
     for (const QString& word : words_) {
         auto* chip = new QWidget(chips);
         auto* row = new QHBoxLayout(chip);
@@ -52,6 +53,7 @@ MisheardBox::MisheardBox(QStringList words, QMap<QString, QString> hints, Fix fi
         row->addWidget(pick);
         row->addWidget(close);
         flow->addWidget(chip);
+        chips_.insert(word, chip);
     }
     col->addWidget(chips);
     auto* layout = new QVBoxLayout(this);
@@ -79,13 +81,19 @@ void MisheardBox::edit(const QString& word) {
     col->addWidget(field);
     auto* go = new QPushButton(QStringLiteral("Fix and learn"), popup);
     go->setDefault(true);
+    auto answered = [field] { return !UnicodeText::trimmedBlanks(field->text()).isEmpty(); };
+    go->setEnabled(answered());
+    connect(field, &QLineEdit::textChanged, go, [go, answered] { go->setEnabled(answered()); });
     connect(go, &QPushButton::clicked, this, &MisheardBox::confirm);
     connect(field, &QLineEdit::returnPressed, this, &MisheardBox::confirm);
     col->addWidget(go);
     popup_ = popup;
     field_ = field;
+    go_ = go;
     popup->adjustSize();
-    popup->move(mapToGlobal(QPoint(0, height())));
+    // Under the chip it asks about.
+    const QWidget* chip = chips_.value(word);
+    popup->move(chip ? chip->mapToGlobal(QPoint(0, chip->height())) : mapToGlobal(QPoint(0, height())));
     popup->show();
     field->setFocus();
 }
@@ -94,7 +102,7 @@ QLineEdit* MisheardBox::field() const { return field_; }
 
 void MisheardBox::confirm() {
     if (!field_) return;
-    const QString meant = field_->text().trimmed();
+    const QString meant = UnicodeText::trimmedBlanks(field_->text());
     if (meant.isEmpty()) return;
     const QString word = editing_;
     popup_->close();

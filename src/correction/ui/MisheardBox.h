@@ -3,8 +3,10 @@
 // replacement when there is one); clicking a chip asks what was said instead and hands the answer to
 // `fix`; the chip's close button hands the word to `dismiss`. The box never changes its own list: the
 // caller rebuilds it without the fixed and dismissed words.
+#include <QHash>
 #include <QMap>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -25,9 +27,11 @@ public:
     QString chipText(const QString& word) const;
     // Opens the question for `word`, its field holding the hint (else empty).
     void edit(const QString& word);
-    // The open question's field; null when none is open.
+    // The open question's field and its "Fix and learn" button; null when none is open.
     QLineEdit* field() const;
-    // "Fix and learn": hands over the trimmed answer when it is not empty, and closes the question.
+    QPushButton* fixButton() const { return go_; }
+    // "Fix and learn": hands over the answer trimmed of spaces and tabs when that is not empty, and closes
+    // the question.
     void confirm();
 
 private:
@@ -38,4 +42,6 @@ private:
     QString editing_;
     QPointer<QFrame> popup_;
     QPointer<QLineEdit> field_;
+    QPointer<QPushButton> go_;
+    QHash<QString, QWidget*> chips_;
 };

@@ -5,16 +5,19 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include "core/AppNotices.h"
 #include "core/CaptureStore.h"
 #include "core/LiveState.h"
 #include "core/Settings.h"
 #include "core/WordStore.h"
+#include "correction/ui/MisheardBox.h"
 #include "look/OnOffSwitch.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
@@ -57,6 +60,11 @@ protected:
         home->show();
     }
     ArchiveList& list() { return *home->archive(); }
+    // The pointer moved over the list to `at`, as the desktop reports it.
+    void hover(const QPoint& at) {
+        QMouseEvent move(QEvent::MouseMove, at, list().mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&list(), &move);
+    }
 
     ManualClock clock{QDateTime(QDate(2026, 3, 12), QTime(15, 0)).toUTC()};
     LiveState live;
@@ -113,6 +121,47 @@ TEST_F(HomePaneTest, ClickingARowOpensItsEditorAndAnEditReachesTheArchive) {
     EXPECT_FALSE(list().expanded());
 }
 
+// The box shows no-break spaces and line separators otherwise: opening writes nothing, and a keystroke
+// changes only what it typed.
+TEST_F(HomePaneTest, OpeningACaptureWritesNothingAndAnEditKeepsItsCharacters) {
+    const QString text = QString::fromUtf16(u"Prix\u00a0: 5\u00a0€\u2028ligne\u2029fin");
+    const Capture c = add(text, clock.now());
+    open();
+    QSignalSpy writes(store.get(), &CaptureStore::changed);
+    list().toggle(c.id);
+    ASSERT_NE(list().openRow(), nullptr);
+    EXPECT_EQ(writes.count(), 0);
+    EXPECT_EQ(store->captures()[0].text, text);
+    QTextEdit* box = list().openRow()->editor()->box();
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(box, "!");
+    EXPECT_EQ(store->captures()[0].text, text + "!");
+    EXPECT_EQ(box->toPlainText(), QString::fromUtf16(u"Prix : 5 €\nligne\nfin!"));
+}
+
+// The editor's card of misheard words loses a chip with each fix or dismissal and goes with the last.
+TEST_F(HomePaneTest, TheMisheardCardGoesWithItsLastWord) {
+    const Capture c = add("teh Olama notes", clock.now());
+    store->update(c.id, [](Capture& x) {
+        x.unsure = QStringList{"teh", "Olama"};
+        x.unsureHints = QMap<QString, QString>{{"teh", "the"}};
+    });
+    open();
+    list().toggle(c.id);
+    CaptureEditor* editor = list().openRow()->editor();
+    ASSERT_NE(editor->misheardBox(), nullptr);
+    auto* box = static_cast<MisheardBox*>(editor->misheardBox());
+    box->edit("teh");
+    box->confirm();
+    EXPECT_EQ(store->captures()[0].unsure, QStringList{"Olama"});
+    EXPECT_EQ(store->captures()[0].text, "the Olama notes");
+    ASSERT_NE(editor->misheardBox(), nullptr);
+    static_cast<MisheardBox*>(editor->misheardBox())->findChildren<QToolButton*>()[0]->click();
+    EXPECT_EQ(store->captures()[0].unsure, QStringList());
+    EXPECT_EQ(editor->misheardBox(), nullptr);
+    EXPECT_EQ(store->captures()[0].text, "the Olama notes");
+}
+
 TEST_F(HomePaneTest, ANewCaptureOpensAtTheTopUnlessAWriteUpIsRunning) {
     const Capture old = add("old", clock.now().addSecs(-60));
     open();
@@ -134,9 +183,8 @@ TEST_F(HomePaneTest, TheCopyButtonOfAHoveredRowCopiesTheFinishedTextWithoutOpeni
     store->update(c.id, [](Capture& x) { x.raw = "heard only"; });
     QGuiApplication::clipboard()->setText("before");
     open();
-    QTest::mouseMove(&list(), list().rowRect(c.id).center());
     const QRect copy = list().copyButtonRect(c.id);
-    QTest::mouseMove(&list(), copy.center());
+    hover(copy.center());
     QTest::mouseClick(&list(), Qt::LeftButton, {}, copy.center());
     EXPECT_FALSE(list().expanded());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
@@ -172,6 +220,53 @@ TEST_F(HomePaneTest, PractisedWordsAreMarkedByUseCountUnderTheMisheardMark) {
     const QImage after = list().grab().toImage();
     EXPECT_EQ(pixelsOf(after, colour(1)), 0);
     EXPECT_EQ(pixelsOf(after, colour(3)), 0);
+}
+
+// The last of the three lines is cut with an ellipsis but keeps its marks: a practised word and a
+// misheard one that stand only there.
+TEST_F(HomePaneTest, TheCutLastLineOfALongCaptureKeepsItsMarks) {
+    VocabStore::shared().learn("lucid", "", "");
+    Capture c = add("one\ntwo\nthree lucid and Olama\nfour " + QString("more words ").repeated(20) + "\nfive",
+                    clock.now().addSecs(60));
+    store->update(c.id, [](Capture& x) { x.unsure = QStringList{"Olama"}; });
+    open();
+    const auto [red, green, blue] = VocabStore::markColour(1);
+    const QImage shown = list().grab().toImage();
+    EXPECT_GT(pixelsOf(shown, QColor::fromRgbF(red, green, blue)), 30);
+    EXPECT_GT(pixelsOf(shown, QColor(0xE5, 0x48, 0x4D)), 10);  // the misheard word's underline
+}
+
+// A tap is a press and its release on one row; the copy button takes it only where it was shown.
+TEST_F(HomePaneTest, OnlyATapOnARowTogglesItAndOnlyAShownCopyButtonCopies) {
+    const Capture first = add("first text", clock.now().addSecs(-60));
+    const Capture second = add("second text", clock.now());
+    QGuiApplication::clipboard()->setText("before");
+    open();
+    // Never hovered: the button's place is the row's like any other.
+    QTest::mouseClick(&list(), Qt::LeftButton, {}, list().copyButtonRect(second.id).center());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+    EXPECT_EQ(list().expanded(), second.id);
+    list().toggle(second.id);
+
+    // A release with no press, or after a press on another row, toggles nothing.
+    QTest::mouseRelease(&list(), Qt::LeftButton, {}, list().rowRect(first.id).center());
+    EXPECT_FALSE(list().expanded());
+    QTest::mousePress(&list(), Qt::LeftButton, {}, list().rowRect(second.id).center());
+    QTest::mouseRelease(&list(), Qt::LeftButton, {}, list().rowRect(first.id).center());
+    EXPECT_FALSE(list().expanded());
+
+    // A click in the open row's editor, away from its line, leaves it open.
+    list().toggle(first.id);
+    CaptureRow* row = list().openRow();
+    ASSERT_NE(row, nullptr);
+    const QPoint margin(4, row->height() - 4);
+    QTest::mouseClick(row, Qt::LeftButton, {}, margin);
+    EXPECT_EQ(list().expanded(), first.id);
+    QTest::mousePress(row, Qt::LeftButton, {}, margin);
+    QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(row->width() / 2, 10));
+    EXPECT_EQ(list().expanded(), first.id);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, 10));  // a tap on its line closes it
+    EXPECT_FALSE(list().expanded());
 }
 
 TEST_F(HomePaneTest, DeleteInTheEditorDropsTheRow) {

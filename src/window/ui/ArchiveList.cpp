@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/CaptureStore.h"
 #include "core/LiveState.h"
@@ -71,6 +72,47 @@ QList<QTextLayout::FormatRange> marks(const QList<WordMark>& practised) {
     return out;
 }
 
+// The rest of `shown` from `start` as one line of `width` with its marks, cut with an ellipsis where it
+// does not fit.
+void drawCutLine(QPainter& p, const QString& shown, const QList<QTextLayout::FormatRange>& formats, int start,
+                 const QPointF& at, int width) {
+    const QString rest = shown.mid(start).replace(QChar::LineSeparator, u' ');
+    auto laidOut = [&](QTextLayout& layout, int length) {
+        QList<QTextLayout::FormatRange> own;
+        for (QTextLayout::FormatRange f : formats) {
+            const int from = std::max(f.start - start, 0), to = std::min(f.start + f.length - start, length);
+            if (to <= from) continue;
+            f.start = from;
+            f.length = to - from;
+            own << f;
+        }
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.setFormats(own);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        return line;
+    };
+    QTextLayout whole(rest, bodyFont());
+    const QTextLine line = laidOut(whole, int(rest.size()));
+    if (line.naturalTextWidth() <= width) {
+        whole.draw(&p, at);
+        return;
+    }
+    const QString ellipsis(QChar(0x2026));
+    const double room = width - QFontMetricsF(bodyFont()).horizontalAdvance(ellipsis);
+    // Where the ellipsis goes: the last character boundary that still leaves it room.
+    int cut = line.xToCursor(room, QTextLine::CursorBetweenCharacters);
+    while (cut > 0 && line.cursorToX(cut) > room) cut = whole.previousCursorPosition(cut);
+    QTextLayout shortened(rest.left(cut) + ellipsis, bodyFont());
+    laidOut(shortened, cut);
+    shortened.draw(&p, at);
+}
+
 // The body laid out in at most `lines` lines of `width`, the last one cut with an ellipsis. The
 // misheard marks go over the practised ones.
 void drawBody(QPainter& p, const QString& text, const QList<WordMark>& practised, const QStringList& unsure,
@@ -83,7 +125,6 @@ void drawBody(QPainter& p, const QString& text, const QList<WordMark>& practised
     layout.setTextOption(option);
     layout.setFormats(marks(practised) + marks(shown, unsure));
     layout.beginLayout();
-    const QFontMetricsF metrics(bodyFont());
     double y = 0;
     int made = 0;
     for (;;) {
@@ -106,10 +147,8 @@ void drawBody(QPainter& p, const QString& text, const QList<WordMark>& practised
             line.draw(&p, box.topLeft());
             continue;
         }
-        const QString rest = shown.mid(line.textStart()).replace(QChar::LineSeparator, u' ');
-        p.setFont(bodyFont());
-        p.drawText(QPointF(box.left(), box.top() + line.y() + line.ascent()),
-                   metrics.elidedText(rest, Qt::ElideRight, box.width()));
+        drawCutLine(p, shown, layout.formats(), line.textStart(), QPointF(box.left(), box.top() + line.y()),
+                    box.width());
     }
     p.restore();
 }
@@ -366,7 +405,7 @@ void ArchiveList::paintRow(QPainter& p, const Item& item, const QRect& rect, boo
     auto marked = practised_.constFind(c.id);
     if (marked == practised_.cend()) {
         if (!uses_) uses_.emplace(VocabStore::shared().data().learning, store_.captures());
-        marked = practised_.insert(c.id, uses_->highlighted(text, c.at));
+        marked = practised_.insert(c.id, uses_->highlighted(c, text));
     }
     drawBody(p, text, *marked, c.unsure.value_or(QStringList()), QRect(bodyLeft, top, bw, lines * body.lineSpacing()),
              lines, primary);
@@ -426,17 +465,40 @@ void ArchiveList::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
 }
 
-void ArchiveList::mouseReleaseEvent(QMouseEvent* event) {
+bool ArchiveList::onShownCopy(int index, const QPoint& at) const {
+    // The button is drawn only on the hovered row.
+    return index >= 0 && index == hover_ && copyButtonRect(store_.captures()[items_[index].capture].id).contains(at);
+}
+
+std::optional<QUuid> ArchiveList::closedRowAt(int index) const {
+    if (index < 0 || items_[index].kind != Item::row) return std::nullopt;
+    const QUuid id = store_.captures()[items_[index].capture].id;
+    if (open_ && open_->id() == id) return std::nullopt;  // the open row's own widgets take its clicks
+    return id;
+}
+
+void ArchiveList::mousePressEvent(QMouseEvent* event) {
+    pressed_.reset();
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     const QPoint at = event->position().toPoint();
     const int index = itemAt(at.y());
-    if (event->button() != Qt::LeftButton || index < 0 || items_[index].kind != Item::row) return;
-    const Capture& c = store_.captures()[items_[index].capture];
-    // A click lands on the row under the pointer, which shows its copy button.
-    if (copyButtonRect(c.id).contains(at)) {
-        RichCopy::copy(c.text);  // the finished text, even when empty
+    if (const auto id = closedRowAt(index)) pressed_ = Press{*id, onShownCopy(index, at)};
+}
+
+void ArchiveList::mouseReleaseEvent(QMouseEvent* event) {
+    // A tap is a press and a release on the same row; a release that comes from a drag elsewhere is none.
+    const std::optional<Press> press = std::exchange(pressed_, std::nullopt);
+    if (event->button() != Qt::LeftButton || !press) return;
+    const QPoint at = event->position().toPoint();
+    const int index = itemAt(at.y());
+    if (closedRowAt(index) != press->row) return;
+    const bool onCopy = onShownCopy(index, at);
+    if (press->onCopy || onCopy) {
+        if (press->onCopy && onCopy)
+            RichCopy::copy(store_.captures()[items_[index].capture].text);  // the finished text, even when empty
         return;
     }
-    toggle(c.id);
+    toggle(press->row);
 }
 
 bool ArchiveList::event(QEvent* event) {

@@ -51,6 +51,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
@@ -70,6 +71,10 @@ private:
     int rowHeight(const Item& item, int width) const;
     void placeOpenRow();
     int itemAt(int y) const;
+    // The closed row's capture at item `index`; none for a heading, the open row or nothing.
+    std::optional<QUuid> closedRowAt(int index) const;
+    // Whether `at` is on the copy button and the item at `index` shows it.
+    bool onShownCopy(int index, const QPoint& at) const;
     void paintRow(QPainter& p, const Item& item, const QRect& rect, bool hovered) const;
     void storeChanged();
 
@@ -89,6 +94,11 @@ private:
     std::optional<QUuid> firstId_;
     QPointer<CaptureRow> open_;
     int hover_ = -1;
+    struct Press {
+        QUuid row;
+        bool onCopy = false;
+    };
+    std::optional<Press> pressed_;  // the left press that a release on the same row makes a tap
     // The practised-word marks of the rows painted so far and the use counts they came from, until the
     // archive or the word list changes: a use count reads the whole archive.
     void dropMarks();

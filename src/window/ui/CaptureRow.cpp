@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "core/Capture.h"
 #include "look/TextLook.h"
@@ -69,8 +70,16 @@ void CaptureRow::refresh(const Capture& capture) {
     badge_->setToolTip(PageBits::plainTip(CaptureFacts::badgeHelp(capture)));
 }
 
+void CaptureRow::mousePressEvent(QMouseEvent* event) {
+    pressedOnLine_ = event->button() == Qt::LeftButton && line_->geometry().contains(event->position().toPoint());
+    if (!pressedOnLine_) QWidget::mousePressEvent(event);
+}
+
 void CaptureRow::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && line_->geometry().contains(event->position().toPoint())) {
+    // Only a press on the line and its release there close the row, not a drag that ends on it.
+    const bool tap = std::exchange(pressedOnLine_, false) && event->button() == Qt::LeftButton &&
+                     line_->geometry().contains(event->position().toPoint());
+    if (tap) {
         toggle_();
         return;
     }

@@ -30,6 +30,7 @@ public:
     void refresh(const Capture& capture);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
@@ -40,4 +41,5 @@ private:
     QLabel* facts_;
     QLabel* badge_;
     CaptureEditor* editor_;
+    bool pressedOnLine_ = false;
 };

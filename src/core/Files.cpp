@@ -1,12 +1,24 @@
 #include "core/Files.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <cerrno>
 
 #include "core/Log.h"
 
 namespace Files {
+
+bool privateFolder(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty() || (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)) return false;
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+    return (st.st_mode & 077) == 0 || ::chmod(native.constData(), st.st_mode & 0700) == 0;
+}
 
 bool writeAtomic(const QString& path, const QByteArray& data, bool privateFile) {
     QSaveFile file(path);

@@ -10,6 +10,11 @@ namespace Files {
 // previous file is left in place.
 bool writeAtomic(const QString& path, const QByteArray& data, bool privateFile = false);
 
+// Makes `path` a folder only its user may enter: created 0700 when missing, closed up to 0700 when it is
+// the user's own with a looser mode. False for anything else there (a symlink, a file, another user's
+// folder), which is left as it is.
+bool privateFolder(const QString& path);
+
 // Reads a whole file; none when it cannot be opened.
 std::optional<QByteArray> read(const QString& path);
 

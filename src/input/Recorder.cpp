@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <cmath>
 
+#include "core/Files.h"
+#include "core/Paths.h"
 #include "core/Uuid.h"
 #include "input/AudioTap.h"
 #include "platform/Microphone.h"
@@ -16,6 +19,17 @@ std::unique_ptr<AudioFile> Recorder::makeFile(const QString& path, const AudioFo
     return AudioFile::create(path, format, error);
 }
 
+QString Recorder::folder() {
+    const QString path = Paths::file(QStringLiteral("work"));
+    return Files::privateFolder(path) ? path : QString();
+}
+
+bool Recorder::isRecordingName(const QString& name) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^parlune-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.m4a$"));
+    return pattern.match(name).hasMatch();
+}
+
 Recorder::Started Recorder::start() {
     // A start while recording ends the earlier run first; its file is closed and left where it is.
     if (recording()) stop();
@@ -25,11 +39,10 @@ Recorder::Started Recorder::start() {
     if (!stream) return Started{false, error};
     const MicrophoneInfo& input = stream->info();
 
-    // Qt gives an empty temporary folder when TMPDIR names none: never fall back to the working folder.
-    const QString tmp = QDir::tempPath();
-    if (tmp.isEmpty()) return Started{false, QStringLiteral("no temporary folder")};
+    const QString work = folder();
+    if (work.isEmpty()) return Started{false, QStringLiteral("no work folder for the recording")};
     const QString path =
-        QDir(tmp).filePath(QStringLiteral("parlune-") + Uuid::text(Uuid::make()) + QStringLiteral(".m4a"));
+        QDir(work).filePath(QStringLiteral("parlune-") + Uuid::text(Uuid::make()) + QStringLiteral(".m4a"));
     std::unique_ptr<AudioFile> file = makeFile(path, AudioFormat{input.sampleRate, input.channels}, &error);
     if (!file) return Started{false, error};
     {

@@ -40,12 +40,19 @@ public:
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    // Begins a new recording into a fresh "parlune-<UUID>.m4a" in the temporary folder. On failure
-    // nothing is left behind (no file, no location) and the next start() begins afresh.
+    // Begins a new recording into a fresh "parlune-<UUID>.m4a" in folder(). On failure nothing is left
+    // behind (no file, no location) and the next start() begins afresh.
     Started start();
     // Ends the recording and hands out its file, or none when nothing was started since the last stop
     // (or when the microphone went away before any audio arrived). The file then belongs to the caller.
     std::optional<QString> stop();
+
+    // Where recordings are made: the data folder's "work" folder, 0700, so that what the user says is
+    // theirs alone, and a recording cut short by a crash is found again at the next launch. Empty when
+    // it cannot be made.
+    static QString folder();
+    // Whether `name` is one of the recordings start() makes ("parlune-<UUID>.m4a").
+    static bool isRecordingName(const QString& name);
 
     // The one writer of AAC recordings (the meeting tracks use it too).
     static std::unique_ptr<AudioFile> makeFile(const QString& path, const AudioFormat& format,

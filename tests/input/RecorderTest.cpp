@@ -8,9 +8,11 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
+#include "core/Paths.h"
 #include "input/AacProbe.h"
 #include "input/Recorder.h"
 #include "support/AudioRig.h"
@@ -149,7 +151,11 @@ TEST_F(RecorderRig, ThreeSecondsOfSpeechBecomeAnAacFileOfAboutThreeSeconds) {
     ASSERT_TRUE(file);
     EXPECT_FALSE(recorder.recording());
     const QFileInfo info(*file);
-    EXPECT_EQ(info.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_EQ(info.absolutePath(), QFileInfo(Paths::file("work")).absoluteFilePath());
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(info.absolutePath()).permissions() & others, QFile::Permissions())
+        << "the work folder is the user's alone";
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^parlune-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.m4a$"))
                     .match(info.fileName())
                     .hasMatch())
@@ -181,31 +187,34 @@ TEST_F(RecorderRig, AStartWhileRecordingClosesTheEarlierFileAndKeepsIt) {
     recorder.setOnBuffer([&](const AudioBuffer& b) { frames += b.frames; });
     ASSERT_TRUE(recorder.start());
     ASSERT_TRUE(waitServing([&] { return frames > 8192; }, 30));
-    const QStringList before = recordingsIn(QDir::tempPath());
+    const QStringList before = recordingsIn(Recorder::folder());
     ASSERT_EQ(before.size(), 1);
     ASSERT_TRUE(recorder.start());
     const std::optional<QString> second = recorder.stop();
     ASSERT_TRUE(second);
     EXPECT_NE(QFileInfo(*second).fileName(), before.first());
-    const AacProbe first = AacProbe::read(QDir::temp().filePath(before.first()));
+    const AacProbe first = AacProbe::read(QDir(Recorder::folder()).filePath(before.first()));
     EXPECT_TRUE(first.opened);  // closed whole, not cut off
     EXPECT_GT(first.seconds, 0.1);
 }
 
-TEST_F(RecorderRig, AFolderThatCannotTakeTheFileFailsTheStartAndTheNextStartWorks) {
+TEST_F(RecorderRig, AWorkFolderThatCannotTakeTheFileFailsTheStartAndTheNextStartWorks) {
     Recorder recorder;
-    const QByteArray tmp = qgetenv("TMPDIR");
-    const QString plainFile = QDir::temp().filePath(QStringLiteral("not-a-folder"));
-    QFile(plainFile).open(QIODevice::WriteOnly);
-    for (const QByteArray& folder : {plainFile.toUtf8(), tmp + "/missing/folder"}) {
-        qputenv("TMPDIR", folder);
+    const QString work = Paths::file(QStringLiteral("work"));
+    const QString elsewhere = QDir(TestHome::root()).filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const auto plainFile = [&] { return QFile(work).open(QIODevice::WriteOnly); };
+    const auto symlink = [&] { return QFile::link(elsewhere, work); };
+    for (const auto& make : {std::function<bool()>(plainFile), std::function<bool()>(symlink)}) {
+        ASSERT_TRUE(make());
         const Recorder::Started failed = recorder.start();
-        qputenv("TMPDIR", tmp);
-        EXPECT_FALSE(failed) << folder.constData();
+        EXPECT_FALSE(failed);
         EXPECT_FALSE(failed.error.isEmpty());
         EXPECT_FALSE(recorder.recording());
         EXPECT_EQ(recorder.stop(), std::nullopt);
+        EXPECT_TRUE(recordingsIn(elsewhere).isEmpty()) << "nothing recorded through a planted link";
         EXPECT_TRUE(recordingsIn(QDir::currentPath()).isEmpty());
+        ASSERT_TRUE(QFile::remove(work));
     }
     float loudest = 0;
     EXPECT_TRUE(record(recorder, 0.3, &loudest));
@@ -230,7 +239,7 @@ TEST_F(RecorderRig, AMicrophoneThatGoesAwayMidRecordingLeavesAUsableRecorder) {
     } else {
         EXPECT_FALSE(again.error.isEmpty());
     }
-    EXPECT_TRUE(recordingsIn(QDir::tempPath()).size() <= 1);
+    EXPECT_TRUE(recordingsIn(Recorder::folder()).size() <= 1);
 }
 
 TEST_F(RecorderRig, RecordsAgainAfterTheSoundServerRestarted) {
@@ -258,7 +267,7 @@ TEST(RecorderWithoutServer, NoMicrophoneFailsTheStartAndLeavesNoFile) {
         EXPECT_FALSE(started.error.isEmpty());
         EXPECT_FALSE(recorder.recording());
         EXPECT_EQ(recorder.stop(), std::nullopt);
-        EXPECT_TRUE(recordingsIn(QDir::tempPath()).isEmpty());
+        EXPECT_TRUE(recordingsIn(Recorder::folder()).isEmpty());
     }
 }
 }  // namespace

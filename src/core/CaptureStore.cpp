@@ -118,6 +118,8 @@ void CaptureStore::flush() {
     saves_.flush(writeJob());
 }
 
+void CaptureStore::writePendingNow() { saves_.writePendingNow(); }
+
 void CaptureStore::waitForWrites() { io().drain(); }
 
 void CaptureStore::appendHistory(const Capture& capture) {

@@ -40,6 +40,9 @@ public:
     // At quit, on the event loop's thread: applies changes other threads queued, then writes the list
     // and returns when it is on disk. Writes nothing when nothing was saved this run.
     void flush();
+    // When the process must end with the event loop stuck: from any thread, writes the last change
+    // already made (one still waiting out its quiet time) and returns when it is on disk.
+    void writePendingNow();
 
     // Waits until every write handed to the background queue so far has finished (tests, benchmarks).
     static void waitForWrites();

@@ -71,6 +71,10 @@ void StoreSaves::flush(const std::function<void()>& write) {
     io_.sync(write);
 }
 
+void StoreSaves::writePendingNow() {
+    io_.sync([pending = pending_] { writePending(*pending); });
+}
+
 bool StoreSaves::mayWriteOver(const QString& path, const QString& refusal) {
     if (Paths::setAside(path)) return true;  // also true when nothing is there: a first run
     slog(refusal);

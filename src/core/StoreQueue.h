@@ -49,6 +49,9 @@ public:
     // At quit: when anything was saved since the last flush, drops a save still waiting, runs `write`
     // (the list as it stands) and returns when it is on disk. Otherwise writes nothing.
     void flush(const std::function<void()>& write);
+    // From any thread, when the process must end without its event loop: writes the newest save not
+    // written yet (in order with the queue's writes) and returns when it is on disk.
+    void writePendingNow();
 
     // After a store's file did not load: whether the store may save over `path`. A missing file is a
     // first run; one that is there but did not read is set aside first, and when that fails it must

@@ -12,6 +12,8 @@ std::atomic<bool> stopping{false};
 
 void OnMainThread::stop() { stopping = true; }
 
+bool OnMainThread::quitting() { return stopping; }
+
 void OnMainThread::run(const std::function<void()>& work) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {

@@ -15,6 +15,7 @@ public:
     void editLast(int job, const VoiceCommand::LastEdit& edit, const std::optional<RunningApp>& app) override;
     bool trusted() override;
     void copySelected(std::function<void(std::optional<QString>)> done) override;
+    bool quitting() override;
     void crux(int job, const QString& selection, const std::optional<RunningApp>& app) override;
     void proofread(int job, const QString& selection, const std::optional<RunningApp>& app,
                    const QString& spoken) override;

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <chrono>
 #include <future>
+#include <memory>
 
 #include "app/writeup/RecordingLength.h"
 #include "app/writeup/SenseCheck.h"
@@ -189,9 +191,16 @@ bool WriteUp::instruction() {
     if (!Cleaner::looksLikeCommand(heard_) || in_.targetIsSelf || !steps_.trusted()) return false;
     std::optional<QString> selection = in_.selectedAtStart;
     if (!selection) {
-        std::promise<std::optional<QString>> copied;
-        std::future<std::optional<QString>> answer = copied.get_future();
-        steps_.copySelected([&copied](std::optional<QString> text) { copied.set_value(std::move(text)); });
+        // Shared with the callback, which may come after this write-up gave up waiting (or never).
+        auto copied = std::make_shared<std::promise<std::optional<QString>>>();
+        std::future<std::optional<QString>> answer = copied->get_future();
+        steps_.copySelected([copied](std::optional<QString> text) { copied->set_value(std::move(text)); });
+        while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            if (!steps_.quitting()) continue;
+            // The copy never comes now; the recording stays for the next launch to keep.
+            slog(QStringLiteral("command: the program quit before the highlight was copied"));
+            return true;
+        }
         selection = answer.get();
         if (!selection) return false;
     }

@@ -33,7 +33,10 @@ public:
     // Whether the accessibility service can be used (asked when the command check needs it).
     virtual bool trusted() = 0;
     // The target's highlight, copied with the copy shortcut; `done` gets none when nothing was copied.
+    // `done` may never come when the program quits meanwhile: see quitting().
     virtual void copySelected(std::function<void(std::optional<QString>)> done) = 0;
+    // The program is quitting: nothing the event loop was to do comes any more, so waiting for it ends.
+    virtual bool quitting() { return false; }
     // Crux or proofread of the highlight, only while `job` is current (the run ends first).
     virtual void crux(int job, const QString& selection, const std::optional<RunningApp>& app) = 0;
     virtual void proofread(int job, const QString& selection, const std::optional<RunningApp>& app,

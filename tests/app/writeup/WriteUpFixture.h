@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <atomic>
+#include <functional>
 
 #include "app/writeup/WriteUp.h"
 #include "cleanup/CleanupRules.h"
@@ -16,6 +18,17 @@
 #include "support/ScriptedSpeech.h"
 #include "support/TestHome.h"
 
+// A flag set on one thread and read on another, copied with the steps that hold it.
+struct Flag {
+    std::atomic<bool> on{false};
+    Flag() = default;
+    Flag(const Flag& other) : on(other.on.load()) {}
+    Flag& operator=(const Flag& other) {
+        on = other.on.load();
+        return *this;
+    }
+};
+
 // Steps that write down every call, one line each, and keep the delivery.
 class RecordingSteps final : public WriteUpSteps {
 public:
@@ -25,6 +38,10 @@ public:
     bool typed = true;  // what deliver answers
     bool isTrusted = true;
     std::optional<QString> copied;  // what the copy shortcut finds
+    bool copyComes = true;          // false: the copy's answer is held, as when the event loop has ended
+    std::function<void(std::optional<QString>)> heldCopy;
+    Flag copyAsked;
+    Flag isQuitting;
 
     void showIfCurrent(int job, const QString& text, Tint, bool, bool) override { note(job, "show " + text); }
     void nothingHeard(int job) override { note(job, "nothing heard"); }
@@ -37,8 +54,13 @@ public:
     bool trusted() override { return isTrusted; }
     void copySelected(std::function<void(std::optional<QString>)> done) override {
         calls << "copy selected";
-        done(copied);
+        copyAsked.on = true;
+        if (copyComes)
+            done(copied);
+        else
+            heldCopy = std::move(done);
     }
+    bool quitting() override { return isQuitting.on; }
     void crux(int job, const QString& selection, const std::optional<RunningApp>&) override {
         note(job, "crux " + selection);
     }

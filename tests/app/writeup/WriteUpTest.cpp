@@ -1,6 +1,10 @@
+#include <chrono>
+#include <future>
+
 #include "app/writeup/WriteUpFixture.h"
 #include "core/Settings.h"
 #include "core/Uuid.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -263,6 +267,27 @@ TEST_F(WriteUpTest, InstructionsAboutTheHighlight) {
         run();
         EXPECT_EQ(steps.calls, c.calls) << c.heard.toStdString();
     }
+}
+
+TEST_F(WriteUpTest, AQuitWhileTheHighlightIsCopiedEndsTheWriteUpAndLeavesTheRecording) {
+    inputs.keepAudio = true;
+    steps.copyComes = false;
+    said(QStringLiteral("what is the crux of it"));
+    auto writing = std::async(std::launch::async, [this] { run(); });
+    const auto over = [&] { return writing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    // The stores the write-up uses answer on this thread: it serves them while it waits.
+    ASSERT_TRUE(waitServing([&] { return steps.copyAsked.on.load(); }, 10));
+    EXPECT_FALSE(waitServing(over, 0.3)) << "it waits for the copy";
+    steps.isQuitting.on = true;
+    const bool ended = waitServing(over, 10);
+    if (!ended) steps.heldCopy(std::nullopt);  // lets the write-up go, so the test can end
+    writing.wait();
+    EXPECT_TRUE(ended) << "a quit ends the wait for a copy that will not come";
+    EXPECT_EQ(steps.calls, QStringList{"copy selected"});
+    EXPECT_TRUE(ran.isEmpty());
+    EXPECT_TRUE(captures->captures().isEmpty());
+    EXPECT_TRUE(recordingExists()) << "kept for the next launch";
+    if (steps.heldCopy) steps.heldCopy(std::nullopt);  // the answer arriving late touches nothing gone
 }
 
 TEST_F(WriteUpTest, AnInstructionsResultIsArchivedAndAFailureReported) {

@@ -25,7 +25,6 @@
 #include "app/ScreenRecLink.h"
 #include "app/ScreenWords.h"
 #include "app/ShotParts.h"
-#include "app/SingleInstance.h"
 #include "app/Sounds.h"
 #include "app/StatusColors.h"
 #include "app/TodoParts.h"
@@ -83,7 +82,6 @@ AppDelegate::AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std
       permissions_(
           std::make_unique<Permissions>(microphone_, typing_, LiveState::shared(), [this] { hotkey_->install(); })),
       menus_(std::make_unique<Menus>(*this)),
-      instance_(std::make_unique<SingleInstance>()),
       languages_(StatusMenu::languages()) {
     if (!windows_) windows_ = std::make_unique<DesktopWindows>();
     seams_.fixer = std::make_unique<FixBar>();
@@ -250,9 +248,6 @@ void AppDelegate::applicationDidFinishLaunching() {
         slog(launchLine + SpeechService::shared().recognizerName());
     });
 
-    instance_->listen();
-    connect(instance_.get(), &SingleInstance::reopen, this, [this] { applicationShouldHandleReopen(); });
-
     openMain();
     if (!Settings::shared().boolean(QStringLiteral("setupDone"), false)) showSetup();
 
@@ -371,7 +366,6 @@ void AppDelegate::applicationWillTerminate() {
     for (Timer& timer : timers_) timer.cancel();
     run_->stopAll();
     OnMainThread::stop();  // a write-up still running types nothing any more
-    instance_->close();
     // No change of the last 0.4 s may be lost: the archive is on disk before the process ends.
     CaptureStore::shared().flush();
     TodoStore::flushShared();

@@ -35,7 +35,6 @@ class Permissions;
 class Recorder;
 class RunFinish;
 class RunStart;
-class SingleInstance;
 class Sounds;
 class StatusItem;
 class TypingAccess;
@@ -109,7 +108,6 @@ public:
     StatusItem* status() const { return status_.get(); }
     QWidget* window() const { return window_; }
     QWidget* setupWindow() const;
-    SingleInstance& instance() { return *instance_; }
     const QStringList& languages() const { return languages_; }
 
 private:
@@ -151,7 +149,6 @@ private:
     std::unique_ptr<HighlightWatch> highlights_;
     std::unique_ptr<CruxPanel> cruxPanel_;
     HighlightTools* highlightTools_ = nullptr;  // the real highlight tools in seams_
-    std::unique_ptr<SingleInstance> instance_;
     QStringList languages_;
     std::vector<Timer> timers_;
     bool launched_ = false;

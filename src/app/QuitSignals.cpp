@@ -1,43 +1,131 @@
 #include "app/QuitSignals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <ctime>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "core/Log.h"
 
 namespace {
+
+constexpr char beginByte = 0;         // written by begin(): the watch thread looks at the limit again
+constexpr double lastWordsLimit = 2;  // seconds the last words may take before the end comes anyway
 int pipeFds[2] = {-1, -1};
+std::atomic<long long> deadline{0};  // monotonic nanoseconds; 0 while no quit has begun
+std::function<void()> lastWords;     // set before the watch thread starts, never changed after
+std::mutex appLock;                  // guards `appGone` against the watch thread's quit request
+bool appGone = false;
+
+long long now() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);  // async-signal-safe
+    return (long long)ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
 }
 
-QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
-    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [] {
-        char signal = 0;
-        while (::read(pipeFds[0], &signal, 1) == 1) {
+void askToQuit() {
+    std::lock_guard guard(appLock);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (appGone || !app) return;
+    QMetaObject::invokeMethod(
+        app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
+void watch() {
+    int heard = 0;  // signals so far
+    for (;;) {
+        const long long until = deadline.load();
+        int timeout = -1;
+        if (until != 0) timeout = int(std::max(0LL, (until - now()) / 1'000'000LL) + 1);
+        pollfd p{pipeFds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, timeout);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready > 0) {
+            char bytes[16];
+            const ssize_t n = ::read(pipeFds[0], bytes, sizeof bytes);
+            for (ssize_t i = 0; i < n; ++i) {
+                if (bytes[i] == beginByte) continue;
+                if (++heard == 1) {
+                    slog(QStringLiteral("quit: signal"));
+                    askToQuit();
+                } else {
+                    QuitSignals::forceExit("quit: a second signal; ending now", 0);
+                }
+            }
+            continue;
         }
-        slog(QStringLiteral("quit: signal"));
-        QCoreApplication::quit();
-    });
+        if (until != 0 && now() >= until) QuitSignals::forceExit("quit: not over in 5 s; ending now", 0);
+    }
+}
+
+void wake(char byte) {
+    if (pipeFds[1] < 0) return;
+    [[maybe_unused]] ssize_t n = ::write(pipeFds[1], &byte, 1);
+}
+
+}  // namespace
+
+QuitSignals::QuitSignals(std::function<void()> words) {
+    if (pipeFds[0] >= 0) return;  // one watch per process
+    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    lastWords = std::move(words);
+    // The watch lives until the process ends: a quit that hangs in teardown is still bounded by it.
+    std::thread(watch).detach();
     struct sigaction action {};
     action.sa_handler = &QuitSignals::handle;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
 QuitSignals::~QuitSignals() {
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
+    // The application object goes next; a later signal only runs the limit.
+    std::lock_guard guard(appLock);
+    appGone = true;
+}
+
+void QuitSignals::begin() {
+    long long none = 0;
+    if (deadline.compare_exchange_strong(none, now() + (long long)(limit * 1e9))) wake(beginByte);
+}
+
+double QuitSignals::remaining() {
+    const long long until = deadline.load();
+    if (until == 0) return limit;
+    return std::max(0.0, double(until - now()) / 1e9);
+}
+
+void QuitSignals::forceExit(const char* why, int status) {
+    static std::atomic<bool> ending{false};
+    if (ending.exchange(true)) {
+        // Another thread is already ending the process.
+        for (;;) ::pause();
+    }
+    slog(QString::fromLatin1(why));
+    if (lastWords) {
+        // On a thread of their own: a disk that does not answer must not keep the process alive.
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> finished = done->get_future();
+        std::thread([done] {
+            lastWords();
+            done->set_value();
+        }).detach();
+        finished.wait_for(std::chrono::duration<double>(lastWordsLimit));
+    }
+    ::_exit(status);
 }
 
 void QuitSignals::handle(int signal) {
-    // Only async-signal-safe work here: wake the event loop.
-    const char byte = char(signal);
-    [[maybe_unused]] ssize_t n = ::write(pipeFds[1], &byte, 1);
+    // Only async-signal-safe work here: the limit starts and the watch thread hears of it.
+    begin();
+    wake(char(signal));
 }

@@ -1,30 +1,57 @@
 #pragma once
-// One Parlune per user and data folder. The first launch listens on a local socket in the runtime
-// folder (only its user may connect); a later launch finds it there, asks it to bring its main window
-// forward and ends. A socket left by a program that crashed answers nobody and is replaced.
+// One Parlune per user and data folder. The launch that holds the instance lock (InstanceLock) listens on
+// a socket beside it; a later launch asks it, over that socket, to bring its main window forward or to
+// open a PDF on the Sign page, and ends. Both sides talk only to a peer of the same user (SO_PEERCRED).
+// The running one closes a connection that says nothing within 2 s and serves a few at a time.
 #include <QObject>
 #include <QString>
+#include <functional>
+
+#include "core/Clock.h"
 
 class QLocalServer;
+class QLocalSocket;
 
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
+    static constexpr double idleLimit = 2;  // seconds a connection may stay silent
+    static constexpr int maxConnections = 8;
+
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The socket's path: the runtime folder, and a name that differs for each data folder.
+    // The socket's path, beside the instance lock.
     static QString serverName();
-    // Asks a running Parlune to open its main window; true when it answered.
-    static bool askRunning(int timeoutMs = 3000);
-    // Becomes the running one; false (with a log line) when the socket cannot be made.
-    bool listen();
+
+    // What a later launch asks for: the main window, or a PDF on the Sign page.
+    struct Request {
+        QString signFile;  // empty: the main window
+    };
+    enum class HandOver { answered, tookOver, noAnswer };
+    // A later launch: asks the running one for `request` until it answers or `seconds` have passed. While
+    // waiting it tries `takeLock`, so a launch made while the running one quits becomes the next one
+    // (tookOver). A socket whose owner is another user is never believed.
+    static HandOver handOver(const Request& request, double seconds, const std::function<bool()>& takeLock,
+                             const QString& name = serverName());
+
+    // Becomes the running one; only the holder of the instance lock may call it, so a socket found at
+    // the path is a dead run's (or a stranger's) and is replaced. False (with a log line) when it fails.
+    bool listen(const QString& name = serverName());
     void close();
+    // Connections being served now (tests).
+    int connections() const { return connections_; }
 
 signals:
     // A later launch asked for the main window.
     void reopen();
+    // A later launch asked for `path` to be opened on the Sign page.
+    void openSignFile(const QString& path);
 
 private:
+    void serve(QLocalSocket* socket);
+    void answer(QLocalSocket* socket);
+
     QLocalServer* server_ = nullptr;
+    int connections_ = 0;
 };

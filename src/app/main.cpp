@@ -1,31 +1,83 @@
-// Parlune's entry point: one running instance, the application controller, and an orderly quit.
+// Parlune's entry point: the command line, one running instance, the application controller, and a quit
+// that always ends.
 #include <QApplication>
 #include <QThreadPool>
+#include <cstdio>
 
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
+#include "app/InstanceLock.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "app/VoiceFragments.h"
 #include "cleanup/AppToneStore.h"
 #include "core/CaptureStore.h"
 #include "core/Log.h"
 #include "core/Paths.h"
+#include "core/Settings.h"
+#include "core/nav/ShotsNav.h"
 #include "pill/Pill.h"
 #include "platform/permissions/AtspiTypingAccess.h"
 #include "platform/permissions/PulseMicrophoneAccess.h"
 
+namespace {
+constexpr double handOverLimit = 10;  // seconds a later launch waits for the running one to answer
+constexpr double workersLimit = 3;    // seconds the quit waits for background work, at most
+
+// A later launch: the running one brings its window forward (or opens the file); -1 when this launch
+// became the running one after all (the other one was quitting).
+int handOver(InstanceLock& lock, const QString& signFile) {
+    if (!lock.error().isEmpty()) {
+        std::fprintf(stderr, "parlune: %s\n", qPrintable(lock.error()));
+        return 1;
+    }
+    const SingleInstance::HandOver handed =
+        SingleInstance::handOver({signFile}, handOverLimit, [&lock] { return lock.take(); });
+    SLog::flush();  // what it logged is on disk before this launch ends
+    switch (handed) {
+        case SingleInstance::HandOver::answered:
+            return 0;
+        case SingleInstance::HandOver::tookOver:
+            return -1;
+        case SingleInstance::HandOver::noAnswer:
+            break;
+    }
+    std::fprintf(stderr,
+                 "parlune: Parlune is already running but did not answer in %g s. Quit it (or end it) and start "
+                 "Parlune again.\n",
+                 handOverLimit);
+    return 1;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
+    const CommandLine::Parsed line = CommandLine::parse(argc, argv);
+    if (const int status = CommandLine::answer(line); status >= 0) return status;
+
+    // Before anything reads the data folder: only the holder of this lock may.
+    InstanceLock lock;
+    if (!lock.take())
+        if (const int status = handOver(lock, line.file); status >= 0) return status;
     Paths::makePrivate();  // before anything is written
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parlune"));
+    QApplication::setApplicationVersion(CommandLine::version().section(u' ', 1));
     QApplication::setOrganizationName(QStringLiteral("Parlune"));
     QApplication::setDesktopFileName(QStringLiteral("parlune"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // A second launch hands over to the running one, which brings its main window forward.
-    if (SingleInstance::askRunning()) return 0;
+    // Later launches are heard from now on; they are answered once the event loop runs.
+    SingleInstance instance;
+    instance.listen();
 
-    QuitSignals quitSignals(&app);
     CaptureStore::shared();  // the archive loads now, not at the first dictation or at quit
+    QuitSignals quitSignals([] {
+        CaptureStore::shared().writePendingNow();
+        SLog::flush();
+    });
+    // Recordings a run that was ended mid-dictation left behind become archive entries (or go).
+    VoiceFragments::sweep();
 
     // The pill decides Massage per application from the clean-up subsystem's per-app tones.
     Pill::setToneLookup([](const QString& appId) -> std::optional<QString> {
@@ -37,15 +89,31 @@ int main(int argc, char** argv) {
     PulseMicrophoneAccess microphone;
     AtspiTypingAccess typing;
     AppDelegate delegate(microphone, typing);
-    QObject::connect(&app, &QApplication::aboutToQuit, &delegate, [&delegate] {
+    QObject::connect(&instance, &SingleInstance::reopen, &delegate,
+                     [&delegate] { delegate.applicationShouldHandleReopen(); });
+    QObject::connect(&instance, &SingleInstance::openSignFile, &delegate, [&delegate](const QString& path) {
+        if (!delegate.quitting()) ShotsNav::openSignFile(path);
+    });
+    QObject::connect(&app, &QApplication::aboutToQuit, &delegate, [&delegate, &instance] {
+        QuitSignals::begin();
+        instance.close();
         delegate.applicationWillTerminate();
         slog(QStringLiteral("quit: bye"));
         SLog::flush();
     });
     delegate.applicationDidFinishLaunching();
+    if (!line.file.isEmpty()) ShotsNav::openSignFile(line.file);
     slog(QStringLiteral("launch: Parlune started"));
     const int status = app.exec();
-    // Start-up's background work (speech model, engine check) ends while everything it uses still exists.
-    QThreadPool::globalInstance()->waitForDone();
+    QuitSignals::begin();
+
+    // Background work ends while everything it uses still exists; work stuck on an answer that will
+    // not come now (a reply, a copy) is not waited for past the quit's limit.
+    const double wait = std::min(workersLimit, QuitSignals::remaining() - 1);
+    if (!QThreadPool::globalInstance()->waitForDone(int(std::max(0.0, wait) * 1000))) {
+        CaptureStore::shared().flush();  // what the work still handed in
+        Settings::shared().sync();
+        QuitSignals::forceExit("quit: background work did not end; ending now", status);
+    }
     return status;
 }

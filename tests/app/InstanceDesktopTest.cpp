@@ -2,11 +2,16 @@
 // command of its menu bar.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 
 #include "core/Settings.h"
+#include "platform/Accessibility.h"
 #include "support/Desktop.h"
 #include "support/ParluneApp.h"
+#include "support/ShownNames.h"
 #include "support/TargetApp.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
@@ -108,6 +113,42 @@ TEST_F(InstanceDesktopTest, QuitFromTheMenuBarEndsInOrder) {
     ASSERT_EQ(rig().run("xdotool", {"key", "--clearmodifiers", "ctrl+q"}), 0);
     EXPECT_EQ(parlune.waitForExit(30), 0);
     EXPECT_TRUE(ParluneApp::logged("quit: bye")) << ParluneApp::logText().toStdString();
+}
+
+// A PDF named on the command line opens on the Sign page; one named to a later launch opens there too.
+TEST_F(InstanceDesktopTest, APdfOnTheCommandLineOpensOnTheSignPage) {
+    Settings::shared().set("setupDone", true);
+    Settings::shared().sync();
+    Accessibility::shared().setTimeout(5.0);
+    const auto pdf = [](const QString& name) {
+        const QString path = QDir(TestHome::root()).filePath(name);
+        QPdfWriter writer(path);
+        QPainter painter(&writer);
+        painter.drawText(QPointF(200, 200), QStringLiteral("Sign here"));
+        return path;
+    };
+    const QString lease = pdf("lease.pdf");
+    const QString invoice = pdf("invoice.pdf");
+    const auto opened = [](qint64 pid, const QString& name) {
+        return waitServing(
+            [&] {
+                return ShownNames::names(pid).contains(name + QStringLiteral(" · click where your signature goes"));
+            },
+            30);
+    };
+    QProcessEnvironment env;
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    ParluneApp parlune;
+    ASSERT_TRUE(parlune.start(env, true, {lease})) << ParluneApp::logText().toStdString();
+    ASSERT_TRUE(waitServing([&] { return rig().activePid() == parlune.pid(); }, 30));
+    EXPECT_TRUE(opened(parlune.pid(), "lease.pdf")) << ShownNames::names(parlune.pid()).join(" | ").toStdString();
+
+    QProcess later;
+    later.setProcessChannelMode(QProcess::ForwardedChannels);
+    later.start(ParluneApp::binary(), {invoice});
+    ASSERT_TRUE(later.waitForFinished(30000));
+    EXPECT_EQ(later.exitCode(), 0);
+    EXPECT_TRUE(opened(parlune.pid(), "invoice.pdf")) << ShownNames::names(parlune.pid()).join(" | ").toStdString();
 }
 
 }  // namespace

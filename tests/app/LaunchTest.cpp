@@ -11,9 +11,11 @@
 #include "core/Files.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
+#include "core/Uuid.h"
 #include "support/ParluneApp.h"
 #include "support/StandInOllama.h"
 #include "support/TestHome.h"
+#include "support/ToneTrack.h"
 #include "support/WaitFor.h"
 
 namespace {
@@ -95,6 +97,23 @@ TEST_F(LaunchTest, ALaunchMakesTheDataAndSettingsPrivate) {
     EXPECT_EQ(mode(outside), 0644);
     // What it writes from now on is private too: the log, made anew at this launch.
     EXPECT_EQ(mode(data + "/parlune.log"), 0600);
+}
+
+TEST_F(LaunchTest, ARecordingAnEarlierRunLeftIsArchivedAtLaunch) {
+    const QString work = Paths::file("work");
+    ASSERT_TRUE(QDir().mkpath(work));
+    const QString left = QDir(work).filePath("parlune-" + Uuid::text(Uuid::make()) + ".m4a");
+    ASSERT_TRUE(writeToneTrack(left, 1.5));
+    ParluneApp parlune;
+    ASSERT_TRUE(parlune.start()) << ParluneApp::logText().toStdString();
+    ASSERT_TRUE(waitFor([] { return QFile::exists(Paths::captures()); }, 30)) << ParluneApp::logText().toStdString();
+    const QList<Capture> archived =
+        CaptureFile::decode(Files::read(Paths::captures()).value_or("[]")).value_or(QList<Capture>());
+    ASSERT_EQ(archived.size(), 1);
+    EXPECT_EQ(archived.first().mode, "recovered · not transcribed");
+    ASSERT_TRUE(archived.first().audio);
+    EXPECT_TRUE(QFile::exists(QDir(Paths::audio()).filePath(*archived.first().audio)));
+    EXPECT_FALSE(QFile::exists(left));
 }
 
 }  // namespace

@@ -202,4 +202,81 @@ TEST_F(DictationE2ETest, APractisedWordSaidRaisesTheWordBubble) {
         << logText().toStdString();
 }
 
+// ---- A quit at each step of a dictation ends the program in order, and loses nothing said ----
+
+class QuitDuringDictationTest : public DictationE2ETest {
+protected:
+    // SIGTERM (or `signal`) now: the program ends, in order unless killed, whatever the run was doing.
+    void quitNow(int signal = SIGTERM) {
+        ASSERT_EQ(::kill(pid_t(parlune.processId()), signal), 0);
+        ASSERT_TRUE(parlune.waitForFinished(15000)) << "still running after the signal\n" << logText().toStdString();
+        if (signal == SIGKILL) return;
+        EXPECT_EQ(parlune.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(parlune.exitCode(), 0);
+        EXPECT_TRUE(logText().contains(" quit: bye\n")) << logText().toStdString();
+    }
+    // The talk key held while `phrase` plays, and not let go.
+    void speakWithoutLettingGo(const QString& phrase) {
+        const QString wav = QDir(TestHome::root()).filePath(QStringLiteral("said.wav"));
+        ASSERT_TRUE(QProcess::execute("espeak-ng", {"-v", "en-us", "-s", "150", "-w", wav, phrase}) == 0);
+        ASSERT_TRUE(XDriver::xdotool({"keydown", "shift+super"}));
+        ASSERT_TRUE(Desktop::waitFor([] { return logText().contains(QStringLiteral(" listening (")); }))
+            << logText().toStdString();
+        ASSERT_TRUE(audio->play(wav));
+        ASSERT_TRUE(audio->waitPlayed());
+    }
+    static QStringList leftInWork() {
+        return QDir(Paths::file(QStringLiteral("work"))).entryList({QStringLiteral("parlune-*.m4a")}, QDir::Files);
+    }
+};
+
+class QuitWhileListeningTest : public QuitDuringDictationTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(QuitWhileListeningTest, TheRecordingIsKeptAtTheNextLaunch) {
+    launch();
+    speakWithoutLettingGo(countPhrase);
+    quitNow(GetParam());
+    ASSERT_TRUE(XDriver::xdotool({"keyup", "shift+super"}));
+    EXPECT_EQ(leftInWork().size(), 1) << "the recording is in the work folder, not lost";
+    EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("parlune-*.m4a")}, QDir::Files).isEmpty());
+    launch();
+    waitForCaptures(1);
+    EXPECT_EQ(captures().first().mode, QStringLiteral("recovered · not transcribed"));
+    EXPECT_GT(captures().first().seconds.value_or(0), 0.5);
+    EXPECT_TRUE(leftInWork().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitWhileListeningTest, ::testing::Values(SIGTERM, SIGKILL),
+                         [](const auto& info) { return info.param == SIGTERM ? "Term" : "Kill"; });
+
+TEST_F(QuitDuringDictationTest, WhileTheSpeechServerHasNotAnswered) {
+    useStandInSpeech(QString());
+    StandInWhisper::answers(nlohmann::json::array({{{"hang", true}}}));
+    launch();
+    dictate(shortPhrase);
+    ASSERT_TRUE(Desktop::waitFor([] { return !StandInWhisper::requests().isEmpty(); }, 60000))
+        << logText().toStdString();
+    quitNow();
+}
+
+TEST_F(QuitDuringDictationTest, WhileTheEngineWritesUp) {
+    StandInOllama ollama;
+    ollama.script(QStringLiteral("/api/chat"), {StandInServer::Answer::never()});
+    launch(ollama.base());
+    dictate(countPhrase);
+    ASSERT_TRUE(ollama.waitForRequests(QStringLiteral("/api/chat"), 1, 90)) << logText().toStdString();
+    quitNow();
+}
+
+TEST_F(QuitDuringDictationTest, WhileASpokenCommandCopiesTheHighlight) {
+    ASSERT_TRUE(target->set(QStringLiteral("box"), QStringLiteral("a sentence to make shorter")));
+    useStandInSpeech(QStringLiteral("Make this shorter."));
+    launch();
+    dictate(shortPhrase);
+    // The copy begins as soon as the words are heard.
+    ASSERT_TRUE(Desktop::waitFor([] { return logText().contains(QStringLiteral(" heard ")); }, 60000))
+        << logText().toStdString();
+    quitNow();
+}
+
 }  // namespace

@@ -22,13 +22,13 @@ bool ParluneApp::waitForLine(const QString& line, double seconds) {
     return waitServing([&line] { return logged(line); }, seconds);
 }
 
-bool ParluneApp::start(const QProcessEnvironment& extra, bool onDesktop) {
+bool ParluneApp::start(const QProcessEnvironment& extra, bool onDesktop, const QStringList& arguments) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();  // the test's fresh home
     if (!onDesktop) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(extra);
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(binary(), {});
+    process_.start(binary(), arguments);
     if (!process_.waitForStarted(30000)) return false;
     return waitForLine(QStringLiteral("launch: Parlune started"));
 }

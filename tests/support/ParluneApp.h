@@ -18,9 +18,9 @@ public:
     // Whether a log line (without its time stamp) was written.
     static bool logged(const QString& line);
 
-    // Starts the program with the test's environment plus `extra`; offscreen unless `onDesktop`.
-    // True once it logged that it started.
-    bool start(const QProcessEnvironment& extra = {}, bool onDesktop = false);
+    // Starts the program with the test's environment plus `extra`, and `arguments`; offscreen unless
+    // `onDesktop`. True once it logged that it started.
+    bool start(const QProcessEnvironment& extra = {}, bool onDesktop = false, const QStringList& arguments = {});
     // Waits (real time) until `line` was logged.
     static bool waitForLine(const QString& line, double seconds = 60);
     // Waits for the program to end; its exit code, or -1 when it did not end normally in time.

@@ -269,8 +269,8 @@ TEST_F(QuitDuringDictationTest, WhileTheEngineWritesUp) {
 }
 
 TEST_F(QuitDuringDictationTest, WhileASpokenCommandCopiesTheHighlight) {
-    ASSERT_TRUE(target->set(QStringLiteral("box"), QStringLiteral("a sentence to make shorter")));
-    useStandInSpeech(QStringLiteral("Make this shorter."));
+    ASSERT_TRUE(target->set(QStringLiteral("box"), QStringLiteral("a long sentence to sum up")));
+    useStandInSpeech(QStringLiteral("What is the crux of it?"));
     launch();
     dictate(shortPhrase);
     // The copy begins as soon as the words are heard.

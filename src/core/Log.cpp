@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -41,17 +42,47 @@ bool checked = false;
 QFile* handle = nullptr;
 
 QString logPath() { return QDir(Paths::dir()).filePath(QStringLiteral("parlune.log")); }
+
+bool breaksLine(char16_t c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029; }
 }  // namespace
+
+QString SLog::escaped(const QString& message) {
+    // Most messages have nothing to escape: no copy then.
+    const auto first = std::find_if(message.begin(), message.end(), [](QChar c) { return breaksLine(c.unicode()); });
+    if (first == message.end()) return message;
+    QString out = message.left(first - message.begin());
+    out.reserve(message.size() + 8);
+    for (auto it = first; it != message.end(); ++it) {
+        const char16_t c = it->unicode();
+        if (!breaksLine(c))
+            out += *it;
+        else if (c == u'\n')
+            out += QLatin1String("\\n");
+        else if (c == u'\r')
+            out += QLatin1String("\\r");
+        else if (c == u'\t')
+            out += QLatin1String("\\t");
+        else if (c < 0x100)
+            out += QStringLiteral("\\x") + QString::number(c, 16).rightJustified(2, QLatin1Char('0'));
+        else
+            out += QStringLiteral("\\u") + QString::number(c, 16);
+    }
+    return out;
+}
 
 void slog(const QString& message) {
     const QDateTime at = Clock::shared().now();
+    // A message never starts a line of its own: a name read from a file cannot pass for a log line.
+    QString text = SLog::escaped(message);
     SerialQueue& q = queue();
     // When the application object goes, the log writes what it has and takes no more lines.
     static std::once_flag registered;
     if (QCoreApplication::instance()) std::call_once(registered, [] { qAddPostRoutine(finishAtExit); });
     std::lock_guard lock(handOver);
     if (exiting) return;
-    q.async([at, message] { SLog::write(Iso8601::format(at) + QLatin1Char(' ') + message + QLatin1Char('\n')); });
+    q.async([at, text = std::move(text)] {
+        SLog::write(Iso8601::format(at) + QLatin1Char(' ') + text + QLatin1Char('\n'));
+    });
 }
 
 namespace SLog {

@@ -35,7 +35,28 @@ TEST_F(LogTest, LineIsStampOfTheCallThenMessage) {
     clock.advance(5);
     slog("two\nlines");
     SLog::flush();
-    EXPECT_EQ(readAll(logFile()), "2026-12-14T14:54:18Z talk key: down\n2026-12-14T14:54:23Z two\nlines\n");
+    EXPECT_EQ(readAll(logFile()), "2026-12-14T14:54:18Z talk key: down\n2026-12-14T14:54:23Z two\\nlines\n");
+}
+
+TEST_F(LogTest, EveryMessageStaysOnItsOwnLine) {
+    struct Case {
+        QString message, written;
+    };
+    const QList<Case> cases = {
+        {"plain words · ünïcode", "plain words · ünïcode"},
+        {"a\r\nb\tc", "a\\r\\nb\\tc"},
+        {QString("nul") + QChar(0) + "esc\x1b[31m", "nul\\x00esc\\x1b[31m"},
+        {QString("del") + QChar(0x7f) + QChar(0x85), "del\\x7f\\x85"},
+        {QString("sep") + QChar(0x2028) + QChar(0x2029), "sep\\u2028\\u2029"},
+        {"a\\nb", "a\\nb"},  // a backslash the message had stays as it was
+    };
+    for (const Case& c : cases) EXPECT_EQ(SLog::escaped(c.message), c.written) << c.message.toStdString();
+    // A name refused from an index, written raw, would forge a line of its own.
+    EXPECT_FALSE(Files::inside(Paths::dir(), "../evil\nFAKE LOG LINE", "meetings"));
+    SLog::flush();
+    const QStringList lines = TestHome::logLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.front().endsWith("../evil\\nFAKE LOG LINE")) << lines.front().toStdString();
 }
 
 TEST_F(LogTest, LinesFromManyThreadsNeverInterleave) {

@@ -76,7 +76,5 @@ void StoreSaves::writePendingNow() {
 }
 
 bool StoreSaves::mayWriteOver(const QString& path, const QString& refusal) {
-    if (Paths::setAside(path)) return true;  // also true when nothing is there: a first run
-    slog(refusal);
-    return false;
+    return Paths::setAside(path, refusal);  // also true when nothing is there: a first run
 }

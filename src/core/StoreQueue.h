@@ -53,9 +53,10 @@ public:
     // written yet (in order with the queue's writes) and returns when it is on disk.
     void writePendingNow();
 
-    // After a store's file did not load: whether the store may save over `path`. A missing file is a
-    // first run; one that is there but did not read is set aside first, and when that fails it must
-    // never be written over (`refusal` is logged).
+    // After a store's file did not load (it did not decode, or could not be opened): whether the store
+    // may save over `path`. A missing file is a first run; one that is there but did not read is set
+    // aside first, and when that fails, or a folder stands there, it must never be written over (one
+    // log line, ending in `refusal`). The store then keeps its data in memory for the run.
     static bool mayWriteOver(const QString& path, const QString& refusal);
 
 private:

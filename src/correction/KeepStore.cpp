@@ -1,12 +1,14 @@
 #include "correction/KeepStore.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "core/Files.h"
 #include "core/Log.h"
 #include "core/Paths.h"
+#include "core/StoreQueue.h"
 #include "core/text/UnicodeText.h"
 
 namespace {
@@ -22,10 +24,10 @@ void KeepStore::resetForTests() { sharedStore.reset(); }
 
 KeepStore::KeepStore(const QString& file) : file_(file) {
     const std::optional<QByteArray> data = Files::read(file_);
-    if (!data) return;
-    const nlohmann::json json = nlohmann::json::parse(data->begin(), data->end(), nullptr, false);
+    const nlohmann::json json =
+        data ? nlohmann::json::parse(data->begin(), data->end(), nullptr, false) : nlohmann::json();
     QMap<QString, int> loaded;
-    bool good = json.is_object();
+    bool good = data && json.is_object();
     if (good) {
         for (const auto& [name, value] : json.items()) {
             if (!value.is_number_integer() || value.get<long long>() < 0 || value.get<long long>() > INT_MAX) {
@@ -35,12 +37,12 @@ KeepStore::KeepStore(const QString& file) : file_(file) {
             loaded.insert(QString::fromStdString(name), int(value.get<long long>()));
         }
     }
-    if (good) {
+    if (good)
         pairs_ = loaded;
-    } else {
-        damaged_ = true;
-        slog(QStringLiteral("kept words: kept.json is unreadable; starting empty"));
-    }
+    else
+        // Damaged or unopenable, it is set aside before anything is written there (nothing there: a
+        // first run); when it cannot be, the words are kept in memory only.
+        writable_ = StoreSaves::mayWriteOver(file_, QStringLiteral("kept words: starting empty, not saved this run"));
 }
 
 QString KeepStore::key(const QString& word, const QString& replacement) {
@@ -64,18 +66,17 @@ bool KeepStore::isKept(const QString& word, const QString& replacement) const {
 void KeepStore::reset() {
     pairs_.clear();
     // A damaged file holds nothing we could read; the user asked for none of it, so it goes too.
-    damaged_ = false;
     QFile::remove(file_);
+    writable_ = !QFileInfo::exists(file_);
     emit changed();
 }
 
 void KeepStore::save() {
-    if (damaged_) {
-        // Whatever the unreadable file holds stays recoverable beside it.
-        if (!Paths::setAside(file_)) return;
-        damaged_ = false;
-    }
+    if (!writable_) return;
     nlohmann::json json = nlohmann::json::object();
     for (auto it = pairs_.cbegin(); it != pairs_.cend(); ++it) json[it.key().toStdString()] = it.value();
-    Files::writeAtomic(file_, QByteArray::fromStdString(json.dump()));
+    // A failed write keeps the words in memory; the next keep writes again. Logged once until one works.
+    const bool saved = Files::writeAtomic(file_, QByteArray::fromStdString(json.dump()));
+    if (!saved && !saveFailing_) slog(QStringLiteral("kept words: couldn't save kept.json; keeping them in memory"));
+    saveFailing_ = !saved;
 }

@@ -37,5 +37,6 @@ private:
 
     QString file_;
     QMap<QString, int> pairs_;
-    bool damaged_ = false;  // the file on disk could not be read: set it aside before writing
+    bool writable_ = true;      // false when an unreadable file could not be moved aside
+    bool saveFailing_ = false;  // the last save did not reach the disk (logged once)
 };

@@ -12,6 +12,7 @@
 #include "core/Paths.h"
 #include "core/SerialQueue.h"
 #include "core/Settings.h"
+#include "core/StoreQueue.h"
 #include "core/Uuid.h"
 #include "platform/network/QtNetworkPath.h"
 
@@ -95,14 +96,13 @@ std::optional<QString> FeedbackOutbox::endpoint(const QString& address) {
 
 void FeedbackOutbox::load() {
     const std::optional<QByteArray> data = Files::read(file_);
-    if (!data) return;  // no file yet: nothing waiting
-    if (const auto forms = decode(*data)) {
+    if (const auto forms = data ? decode(*data) : std::nullopt) {
         pending_ = *forms;
         return;
     }
-    // Kept aside rather than overwritten: the user's unsent words stay on disk.
-    if (!Paths::setAside(file_)) blocked_ = true;
-    slog(QStringLiteral("feedback: stored forms could not be read, set aside"));
+    // Damaged or unopenable, kept aside rather than overwritten: the user's unsent words stay on disk.
+    // No file yet: nothing waiting.
+    blocked_ = !StoreSaves::mayWriteOver(file_, QStringLiteral("feedback: new forms will not be saved this run"));
 }
 
 void FeedbackOutbox::save() {

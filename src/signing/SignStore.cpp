@@ -9,6 +9,7 @@
 #include "core/Files.h"
 #include "core/Log.h"
 #include "core/Paths.h"
+#include "core/StoreQueue.h"
 #include "core/Uuid.h"
 
 using json = nlohmann::json;
@@ -18,15 +19,14 @@ namespace {
 const QString kSignatures = QStringLiteral("signatures.json");
 const QString kLog = QStringLiteral("signing-log.json");
 
-// The array under `key` of the file at `path`: none when there is no file; a decode failure sets the
-// file aside (and `writable` false when even that failed).
+// The array under `key` of the file at `path`: none when there is no file; a file that does not decode
+// or cannot be opened is set aside (and `writable` false when even that failed).
 template <typename T>
 QList<T> load(const QString& path, const char* key, bool& writable) {
     const std::optional<QByteArray> bytes = Files::read(path);
-    if (!bytes) return {};
-    const json doc = json::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
+    const json doc = bytes ? json::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false) : json();
     QList<T> out;
-    bool good = doc.is_object() && doc.contains(key) && doc[key].is_array();
+    bool good = bytes && doc.is_object() && doc.contains(key) && doc[key].is_array();
     if (good)
         for (const json& item : doc[key]) {
             std::optional<T> value = T::fromJson(item);
@@ -37,11 +37,8 @@ QList<T> load(const QString& path, const char* key, bool& writable) {
             out << *value;
         }
     if (good) return out;
-    slog(QStringLiteral("signing: ") + QFileInfo(path).fileName() + QStringLiteral(" could not be read, set aside"));
-    if (!Paths::setAside(path)) {
-        writable = false;
-        slog(QStringLiteral("signing: ") + QFileInfo(path).fileName() + QStringLiteral(" will not be saved this run"));
-    }
+    writable = StoreSaves::mayWriteOver(
+        path, QStringLiteral("signing: ") + QFileInfo(path).fileName() + QStringLiteral(" will not be saved this run"));
     return {};
 }
 

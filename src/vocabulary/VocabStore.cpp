@@ -13,6 +13,7 @@
 #include "core/Files.h"
 #include "core/Log.h"
 #include "core/Paths.h"
+#include "core/StoreQueue.h"
 #include "core/text/Characters.h"
 #include "vocabulary/VocabAnalysis.h"
 #include "vocabulary/WordUses.h"
@@ -189,14 +190,12 @@ void VocabStore::change(std::function<void(Saved&)> edit) {
 
 void VocabStore::load() {
     const auto bytes = Files::read(path_);
-    if (!bytes) return;  // no file yet: the first save creates it
-    std::optional<Saved> decoded = decode(*bytes);
+    std::optional<Saved> decoded = bytes ? decode(*bytes) : std::nullopt;
     if (!decoded) {
-        if (!Paths::setAside(path_)) {
-            // Never write over a file the user may still want back.
-            writable_ = false;
-            slog(QStringLiteral("vocabulary: the word list will not be saved this run"));
-        }
+        // Never write over a file the user may still want back, damaged or unopenable; with no file yet
+        // this clears the way for the first save.
+        writable_ =
+            StoreSaves::mayWriteOver(path_, QStringLiteral("vocabulary: the word list will not be saved this run"));
         return;
     }
     QMutexLocker lock(&mutex_);
@@ -205,7 +204,10 @@ void VocabStore::load() {
 
 void VocabStore::save() {
     if (!writable_) return;
-    Files::writeAtomic(path_, encode(data()));  // a failed write is ignored; the next change writes again
+    // A failed write keeps the list in memory; the next change writes again. Logged once until one works.
+    const bool saved = Files::writeAtomic(path_, encode(data()));
+    if (!saved && !saveFailing_) slog(QStringLiteral("vocabulary: couldn't save the word list; keeping it in memory"));
+    saveFailing_ = !saved;
 }
 
 QByteArray VocabStore::encode(const Saved& saved) {

@@ -118,5 +118,6 @@ private:
     QString path_;
     mutable QMutex mutex_;  // guards data_ for readers off the event loop's thread
     Saved data_;
-    bool writable_ = true;  // false when an unreadable file could not be moved aside
+    bool writable_ = true;      // false when an unreadable file could not be moved aside
+    bool saveFailing_ = false;  // the last save did not reach the disk (logged once)
 };

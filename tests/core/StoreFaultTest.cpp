@@ -61,7 +61,10 @@ TEST_F(StoreFaultTest, AnUnreadableArchiveThatCannotBeMovedIsNeverWrittenOver) {
     CaptureStore::waitForWrites();
     EXPECT_EQ(Files::read(Paths::captures()), QByteArray("[{\"broken"));
     EXPECT_EQ(store.captures().size(), 1);
-    EXPECT_TRUE(TestHome::logLines().contains("captures: the archive will not be saved this run"));
+    // One line for the one damaged file, saying what follows.
+    EXPECT_EQ(TestHome::logLines(),
+              QStringList{"captures.json wouldn't read and couldn't be moved aside; leaving it alone: "
+                          "captures: the archive will not be saved this run"});
 }
 
 TEST_F(StoreFaultTest, UnreadableWordsThatCannotBeMovedAreNeverWrittenOver) {

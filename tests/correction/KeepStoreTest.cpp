@@ -8,6 +8,7 @@
 #include "core/Files.h"
 #include "core/Paths.h"
 #include "correction/KeepStore.h"
+#include "support/StoreFaults.h"
 #include "support/TestHome.h"
 
 namespace {
@@ -61,6 +62,14 @@ TEST_F(KeepStoreTest, DamagedFilesLoadEmptyAndAreSetAsideOnTheNextKeep) {
         KeepStore::resetForTests();
         EXPECT_TRUE(KeepStore::shared().isKept("teh", "the")) << damaged.constData();
     }
+}
+
+TEST_F(KeepStoreTest, EveryFaultOfTheFileKeepsTheWordsAndIsLoggedOnce) {
+    StoreFaults::check(file, [] {
+        KeepStore store(file());
+        store.kept(FixOffer::make("teh", "teh", {"the"}));
+        return store.isKept("teh", "the");
+    });
 }
 
 TEST_F(KeepStoreTest, ResetForgetsEverythingAndDeletesTheFile) {

@@ -10,6 +10,7 @@
 #include "settings/FeedbackOutbox.h"
 #include "support/ScriptedNetworkPath.h"
 #include "support/StandInServer.h"
+#include "support/StoreFaults.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
 
@@ -181,6 +182,15 @@ TEST_F(FeedbackOutboxTest, AnUnreadableOutboxIsSetAsideNotOverwritten) {
     EXPECT_EQ(Files::read(QDir(Paths::dir()).filePath(aside[0])).value_or(QByteArray()), "[{\"id\": 5}");
     outbox.submit(QStringLiteral("after"));
     EXPECT_EQ(FeedbackOutbox(file(), network).pending().size(), 1);
+}
+
+TEST_F(FeedbackOutboxTest, EveryFaultOfTheFileKeepsTheFormsAndIsLoggedOnce) {
+    StoreFaults::check([] { return Paths::file(QStringLiteral("feedback.json")); },
+                       [this] {
+                           FeedbackOutbox outbox(Paths::file(QStringLiteral("feedback.json")), network);
+                           outbox.submit(QStringLiteral("kept"));
+                           return outbox.pending().size() == 1;
+                       });
 }
 
 TEST_F(FeedbackOutboxTest, TheAllZeroIdIsAnIdLikeAnyOther) {

@@ -10,6 +10,7 @@
 #include "signing/SignStore.h"
 #include "signing/SignatureArt.h"
 #include "support/ManualClock.h"
+#include "support/StoreFaults.h"
 #include "support/TestHome.h"
 
 namespace {
@@ -77,6 +78,27 @@ TEST_F(SignStoreTest, DamagedFilesAreSetAsideAndTheStoreStartsEmpty) {
     typed.text = "Jo";
     ASSERT_TRUE(store.add(typed));
     EXPECT_EQ(SignStore(folder()).signatures().size(), 1);
+}
+
+TEST_F(SignStoreTest, EveryFaultOfEitherFileIsLoggedOnceAndNothingIsWrittenOverIt) {
+    // A signature or a log entry that cannot be saved is refused: the user is told it was not kept.
+    StoreFaults::check([this] { return file("signatures.json"); },
+                       [this] {
+                           SignStore store(folder());
+                           Signature typed;
+                           typed.kind = Signature::Kind::typed;
+                           typed.text = "Jo";
+                           return store.add(typed) && store.signatures().size() == 1;
+                       },
+                       StoreFaults::Unsaved::refused);
+    StoreFaults::check([this] { return file("signing-log.json"); },
+                       [this] {
+                           SignStore store(folder());
+                           return store.record({QUuid::createUuid(), "a.pdf", "/docs/a (signed).pdf", clock.now(),
+                                                QUuid::createUuid(), 1, QString(64, 'b')}) &&
+                                  store.log().size() == 1;
+                       },
+                       StoreFaults::Unsaved::refused);
 }
 
 TEST_F(SignStoreTest, APictureNamedOutsideTheFolderIsNeverRead) {

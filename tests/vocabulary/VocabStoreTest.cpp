@@ -9,6 +9,7 @@
 #include "core/Files.h"
 #include "core/Paths.h"
 #include "support/ManualClock.h"
+#include "support/StoreFaults.h"
 #include "support/TestHome.h"
 #include "vocabulary/VocabAnalysis.h"
 #include "vocabulary/VocabStore.h"
@@ -93,13 +94,24 @@ TEST_F(VocabStoreTest, AnUnreadableFileIsSetAsideBeforeTheFirstSave) {
 TEST_F(VocabStoreTest, AFileThatCannotBeSetAsideIsNeverWrittenOver) {
     const QByteArray damaged = "{not json";
     ASSERT_TRUE(Files::writeAtomic(file(), damaged));
-    ASSERT_TRUE(QFile::setPermissions(Paths::dir(), QFile::ReadOwner | QFile::ExeOwner));
-    if (QFile::rename(file(), file() + ".probe")) GTEST_SKIP() << "the folder stays writable here (root)";
+    // The name it would be set aside under is taken: no move can happen, whoever runs the test.
+    const QString aside =
+        QDir(Paths::dir())
+            .filePath("vocabulary.unreadable-" + now().toLocalTime().toString("yyyy-MM-dd-HHmmss") + ".json");
+    ASSERT_TRUE(Files::writeAtomic(aside, "someone else's"));
     VocabStore store(file());
     store.learn("terse", "", "");
-    QFile::setPermissions(Paths::dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(Files::read(file()), damaged);
+    EXPECT_EQ(Files::read(aside), QByteArray("someone else's"));
     EXPECT_EQ(store.data().learning.size(), 1);  // kept in memory for this run
+}
+
+TEST_F(VocabStoreTest, EveryFaultOfTheFileKeepsTheWordsAndIsLoggedOnce) {
+    StoreFaults::check(file, [] {
+        VocabStore store(file());
+        store.learn("terse", "brief", "");
+        return store.data().learning.size() == 1;
+    });
 }
 
 TEST_F(VocabStoreTest, LearnAndForgetKeepTheListUnique) {

@@ -12,14 +12,34 @@ QString defaultName(const QDateTime& at) {
     return QStringLiteral("Screenshot ") + at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd 'at' HH.mm.ss"));
 }
 
-QString withFormat(const QString& name, bool png, const QDateTime& at) {
-    // Only a known picture extension is taken off: "Screenshot 2026-12-26 at 10.20.30" has dots of its own.
-    QString base = name;
+namespace {
+QString pictureSuffix(const QString& name) {
     const QString suffix = QFileInfo(name).suffix().toLower();
-    if (suffix == QLatin1String("png") || suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
-        base.chop(suffix.size() + 1);
+    const bool picture =
+        suffix == QLatin1String("png") || suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+    return picture ? suffix : QString();
+}
+
+QString extension(bool png) { return png ? QStringLiteral(".png") : QStringLiteral(".jpg"); }
+
+// Only a known picture extension is taken off: "Screenshot 2026-12-26 at 10.20.30" has dots of its own.
+QString withoutExtension(const QString& name) {
+    const QString suffix = pictureSuffix(name);
+    return suffix.isEmpty() ? name : name.chopped(suffix.size() + 1);
+}
+}  // namespace
+
+QString withFormat(const QString& name, bool png, const QDateTime& at) {
+    QString base = withoutExtension(name);
     if (base.isEmpty()) base = defaultName(at);
-    return base + (png ? QStringLiteral(".png") : QStringLiteral(".jpg"));
+    return base + extension(png);
+}
+
+QString finalName(const QString& name, bool png) {
+    const QString suffix = pictureSuffix(name);
+    if (png ? suffix == QLatin1String("png") : (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")))
+        return name;
+    return withoutExtension(name) + extension(png);
 }
 
 std::optional<QByteArray> jpeg(const QImage& image, double quality) {

@@ -13,6 +13,9 @@ namespace ShotExport {
 QString defaultName(const QDateTime& at);
 // `name` with its extension changed to ".png" or ".jpg"; the default name when nothing is left of it.
 QString withFormat(const QString& name, bool png, const QDateTime& at);
+// The name a copy is written under: `name` as typed when it already ends in the format's extension
+// (".jpeg" and any letter case count for JPEG), else `name` with its extension changed.
+QString finalName(const QString& name, bool png);
 // JPEG bytes of `image` flattened onto white; none when encoding fails.
 std::optional<QByteArray> jpeg(const QImage& image, double quality);
 // The bytes of the chosen format (JPEG at quality 0.9).

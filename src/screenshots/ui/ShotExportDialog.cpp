@@ -1,6 +1,9 @@
 #include "screenshots/ui/ShotExportDialog.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -25,11 +28,71 @@ Answer& answer() {
     return a;
 }
 
+QLineEdit* nameField(QFileDialog& dialog) { return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
 QString typedName(QFileDialog& dialog) {
-    if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) return edit->text();
+    if (auto* edit = nameField(dialog)) return edit->text();
     const QStringList chosen = dialog.selectedFiles();
     return chosen.isEmpty() ? QString() : QFileInfo(chosen.front()).fileName();
 }
+
+// The save dialog whose name always ends in the chosen format's extension, mended before the dialog
+// checks for a file of that name, so replacing one is asked about under the name that is written.
+class ExportDialog : public QFileDialog {
+public:
+    ExportDialog(const QDateTime& at)
+        : QFileDialog(nullptr, QStringLiteral("Save screenshot"), startFolder()), at_(at) {
+        setOption(QFileDialog::DontUseNativeDialog);  // the name field follows the format as it changes
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+        setNameFilters({kJpeg, kPng});
+        const bool png = Settings::shared().boolean(QStringLiteral("shotSaveAsPNG"), false);
+        selectNameFilter(png ? kPng : kJpeg);
+        selectFile(withFormat(defaultName(at), png, at));
+        // The dialog itself swaps the last dotted part of the name for the new extension as the type
+        // changes ("at 13.05.09" would lose "09"): the name is read before it gets there.
+        if (auto* type = findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+            for (QObject* watched : {static_cast<QObject*>(type), static_cast<QObject*>(type->view()),
+                                     static_cast<QObject*>(type->view()->viewport())})
+                watched->installEventFilter(this);
+            connect(type, &QComboBox::currentIndexChanged, this, [this] { remember(); });
+        }
+        connect(this, &QFileDialog::filterSelected, this, [this](const QString& filter) {
+            const QString name = before_.value_or(typedName(*this));
+            before_.reset();
+            selectFile(withFormat(name, filter == kPng, at_));
+        });
+    }
+
+    bool png() const { return selectedNameFilter() == kPng; }
+
+    void accept() override {
+        if (QLineEdit* edit = nameField(*this); edit && !edit->text().trimmed().isEmpty())
+            edit->setText(finalName(edit->text(), png()));
+        QFileDialog::accept();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::KeyPress:
+            case QEvent::Wheel:
+                remember();
+                break;
+            default:
+                break;
+        }
+        return QFileDialog::eventFilter(watched, event);
+    }
+
+private:
+    void remember() { before_ = typedName(*this); }
+
+    QDateTime at_;
+    std::optional<QString> before_;  // the name as it was when the user began to change the type
+};
 }  // namespace
 
 void setAnswerForTests(Answer a) { answer() = std::move(a); }
@@ -50,27 +113,18 @@ void save(const Shot& shot) {
 }
 
 void save(const QImage& image, const QDateTime& at) {
-    QFileDialog dialog(nullptr, QStringLiteral("Save screenshot"), startFolder());
-    dialog.setOption(QFileDialog::DontUseNativeDialog);  // the name field follows the format as it changes
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({kJpeg, kPng});
-    const bool png = Settings::shared().boolean(QStringLiteral("shotSaveAsPNG"), false);
-    dialog.selectNameFilter(png ? kPng : kJpeg);
-    dialog.selectFile(withFormat(defaultName(at), png, at));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, at](const QString& filter) {
-        dialog.selectFile(withFormat(typedName(dialog), filter == kPng, at));
-    });
+    ExportDialog dialog(at);
     std::optional<std::pair<QString, bool>> chosen;
     if (answer()) {
         chosen = answer()(dialog);
     } else {
         dialog.activateWindow();
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-        chosen = std::pair(dialog.selectedFiles().front(), dialog.selectedNameFilter() == kPng);
+        chosen = std::pair(dialog.selectedFiles().front(), dialog.png());
     }
     if (!chosen) return;
-    write(image, chosen->first, chosen->second);
+    const QFileInfo path(chosen->first);
+    write(image, path.dir().filePath(finalName(path.fileName(), chosen->second)), chosen->second);
 }
 
 bool write(const QImage& image, const QString& path, bool png) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QLineEdit>
 #include <QStandardPaths>
+#include <QTest>
 
 #include "core/Settings.h"
 #include "screenshots/ShotStore.h"
@@ -47,6 +51,28 @@ TEST_F(ShotExportDialogTest, FirstUseOffersJpegOnTheDesktopThenFollowsTheFormat)
     EXPECT_FALSE(Settings::shared().contains("shotSaveAsPNG"));
 }
 
+TEST_F(ShotExportDialogTest, SwitchingTheTypeKeepsTheDotsOfATypedName) {
+    QStringList seen;
+    ShotExport::setAnswerForTests([&](QFileDialog& dialog) -> std::optional<std::pair<QString, bool>> {
+        dialog.show();
+        auto* field = dialog.findChild<QLineEdit*>("fileNameEdit");
+        auto* type = dialog.findChild<QComboBox*>("fileTypeCombo");
+        if (!field || !type) return std::nullopt;
+        field->setText("Screenshot 2026-03-11 at 13.05.09");  // the extension taken off by hand
+        QTest::keyClick(type, Qt::Key_Down);
+        seen << field->text();
+        QTest::keyClick(type, Qt::Key_Up);
+        seen << field->text();
+        field->setText("report.v2");
+        QTest::keyClick(type, Qt::Key_Down);
+        seen << field->text();
+        return std::nullopt;
+    });
+    ShotExport::save(picture(), when());
+    EXPECT_EQ(seen, QStringList({"Screenshot 2026-03-11 at 13.05.09.png", "Screenshot 2026-03-11 at 13.05.09.jpg",
+                                 "report.v2.png"}));
+}
+
 TEST_F(ShotExportDialogTest, ASaveRemembersTheFolderAndFormatForNextTime) {
     const QString folder = QDir(TestHome::root()).filePath("exports");
     QDir().mkpath(folder);
@@ -65,6 +91,53 @@ TEST_F(ShotExportDialogTest, ASaveRemembersTheFolderAndFormatForNextTime) {
     ShotExport::save(picture(), when());
     EXPECT_EQ(filter, "PNG (*.png)");
     EXPECT_EQ(opened, folder);
+}
+
+// What a person does in the dialog: types a name, picks a type with the keyboard as the dialog's own
+// list takes it, and presses Save. The answer is what the dialog then holds.
+std::optional<std::pair<QString, bool>> typeAndSave(QFileDialog& dialog, const QString& name, bool png) {
+    dialog.show();
+    auto* field = dialog.findChild<QLineEdit*>("fileNameEdit");
+    auto* type = dialog.findChild<QComboBox*>("fileTypeCombo");
+    if (!field || !type) return std::nullopt;
+    field->setText(name);
+    if ((type->currentIndex() == 1) != png) QTest::keyClick(type, png ? Qt::Key_Down : Qt::Key_Up);
+    static_cast<QDialog&>(dialog).accept();  // Save, as its button does
+    if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return std::pair(dialog.selectedFiles().front(), dialog.selectedNameFilter().startsWith("PNG"));
+}
+
+TEST_F(ShotExportDialogTest, TheNameEndsInTheChosenFormatsExtensionAndKeepsEveryDot) {
+    const QString folder = QDir(TestHome::root()).filePath("exports");
+    QDir().mkpath(folder);
+    Settings::shared().set("shotSaveFolder", folder);
+    struct Case {
+        QString typed;
+        bool png;
+        QString written;
+    };
+    const QList<Case> cases = {
+        {"report", false, "report.jpg"},
+        {"x.png", false, "x.jpg"},
+        {"x.jpeg", false, "x.jpeg"},
+        {"Screenshot 2026-03-11 at 13.05.09", true, "Screenshot 2026-03-11 at 13.05.09.png"},
+        {"notes v1.2", false, "notes v1.2.jpg"},
+    };
+    for (const Case& c : cases) {
+        QString offered;
+        ShotExport::setAnswerForTests([&](QFileDialog& dialog) {
+            auto chosen = typeAndSave(dialog, c.typed, c.png);
+            offered = chosen ? QFileInfo(chosen->first).fileName() : QString();
+            return chosen;
+        });
+        ShotExport::save(picture(), when());
+        EXPECT_EQ(offered, c.written) << c.typed.toStdString();  // the name the dialog checked
+        const QString path = QDir(folder).filePath(c.written);
+        ASSERT_TRUE(QFileInfo::exists(path)) << c.written.toStdString();
+        EXPECT_EQ(QImageReader(path).format(), c.png ? "png" : "jpeg") << c.written.toStdString();
+        QFile::remove(path);
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
 }
 
 TEST_F(ShotExportDialogTest, AFailedWriteIsLoggedShownAndLeavesWhatWasThere) {

@@ -1,7 +1,9 @@
 #include "screenshots/Thumbs.h"
 
+#include <sys/stat.h>
+
 #include <QCache>
-#include <QFileInfo>
+#include <QFile>
 #include <QImageReader>
 
 #include "core/Files.h"
@@ -19,15 +21,24 @@ QCache<QString, QImage>& cache() {
 }
 }  // namespace
 
-QString key(const QString& file, qint64 modified) { return file + QLatin1Char('-') + QString::number(modified); }
+QString key(const QString& file, const Version& version) {
+    return file + QLatin1Char('-') + QString::number(version.modifiedNs) + QLatin1Char('-') +
+           QString::number(version.size);
+}
 
 namespace {
+// The file's version to the nanosecond with its size: a picture saved over twice within a second (or on
+// a disk that keeps coarse times) still gets a key of its own.
+Version versionOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return {qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, qint64(st.st_size)};
+}
+
 std::optional<std::pair<QString, QString>> pathAndKey(const Shot& shot) {
     const auto path = Files::inside(Paths::shots(), shot.file, QStringLiteral("screenshot"));
     if (!path) return std::nullopt;
-    const QFileInfo info(*path);
-    const qint64 modified = info.exists() ? info.lastModified().toSecsSinceEpoch() : 0;
-    return std::pair(*path, key(shot.file, modified));
+    return std::pair(*path, key(shot.file, versionOf(*path)));
 }
 }  // namespace
 

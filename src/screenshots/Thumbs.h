@@ -12,8 +12,14 @@ constexpr int kLongSide = 520;
 std::optional<QImage> get(const Shot& shot);
 // The thumbnail when it is made already; none otherwise (nothing is decoded).
 std::optional<QImage> cached(const Shot& shot);
-// The cache's key: the file name, "-" and its modification time in seconds (0 when unknown).
-QString key(const QString& file, qint64 modified);
+// Which version of a picture file a thumbnail shows: its modification time in nanoseconds and its size
+// (both 0 when the file cannot be read).
+struct Version {
+    qint64 modifiedNs = 0;
+    qint64 size = 0;
+};
+// The cache's key: the file name, then its version.
+QString key(const QString& file, const Version& version);
 // Forgets every thumbnail; the budget in bytes the cache keeps under.
 void clear();
 qint64 budget();

@@ -66,11 +66,30 @@ TEST_F(ThumbsTest, ThumbnailsAreSmallCachedPerVersionAndBudgeted) {
     EXPECT_EQ(thumb->size(), QSize(520, 260));
     EXPECT_GT(Thumbs::used(), 0);
     EXPECT_LE(Thumbs::used(), Thumbs::budget());
-    EXPECT_NE(Thumbs::key("a.png", 1), Thumbs::key("a.png", 2));
+    EXPECT_NE(Thumbs::key("a.png", {1, 10}), Thumbs::key("a.png", {2, 10}));
     shot.file = "missing.png";
     EXPECT_FALSE(Thumbs::get(shot));
     shot.file = "../shot-big.png";
     EXPECT_FALSE(Thumbs::get(shot));
+}
+
+TEST_F(ThumbsTest, APictureSavedOverWithinTheSameSecondGetsANewThumbnail) {
+    Shot shot = Shot::make();
+    shot.file = "shot-again.png";
+    const QString path = QDir(Paths::shots()).filePath(shot.file);
+    const QDateTime second = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    for (const auto& [colour, ms] : {std::pair(QColor(Qt::blue), 100), std::pair(QColor(Qt::red), 600)}) {
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(path));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(second.addMSecs(ms), QFileDevice::FileModificationTime));
+        file.close();
+        const auto thumb = Thumbs::get(shot);
+        ASSERT_TRUE(thumb);
+        EXPECT_EQ(thumb->pixelColor(10, 10), colour) << ms;
+    }
 }
 
 TEST_F(ThumbsTest, TheCacheStaysWithinItsBudgetOverManyPictures) {

@@ -125,10 +125,16 @@ bool EditorModel::save() {
         if (hooks_.copy) hooks_.copy(out);
         message(QStringLiteral("Copied with your marks"), QStringLiteral("Ready to paste anywhere with Ctrl+V."));
     }
-    if (blurred && firstSave)
-        // The blur hides words in the saved picture, not in the kept first version.
-        message(QStringLiteral("The unblurred original is kept"),
-                QStringLiteral("Use Go back to the original, or delete the screenshot, to remove it."));
+    if (blurred) {
+        // The blur hides words in the saved picture, not in the kept first version: told after the
+        // copy's message, so both are seen.
+        const QString title = QStringLiteral("The unblurred original is kept");
+        const QString detail = QStringLiteral("Use Go back to the original, or delete the screenshot, to remove it.");
+        if (hooks_.notice)
+            hooks_.notice(title, detail);
+        else
+            message(title, detail);
+    }
     const QSize size = out.size();
     store([&](Shot& s) {
         s.original = original;

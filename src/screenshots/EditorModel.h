@@ -24,6 +24,8 @@ public:
         std::function<void(const QString& title, const std::optional<QString>& detail)> message;
         std::function<void(const QImage& picture, const QString& title)> print;
         std::function<void(const QImage& picture)> copy;  // onto the clipboard
+        // A message shown once the one showing now has had its time.
+        std::function<void(const QString& title, const std::optional<QString>& detail)> notice;
     };
 
     EditorModel(const Shot& shot, ShotStore& store, Hooks hooks = {});

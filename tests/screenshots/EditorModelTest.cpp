@@ -46,7 +46,8 @@ protected:
     EditorModel::Hooks hooks() {
         return {[this](const QString& t, const std::optional<QString>&) { messages << t; },
                 [this](const QImage&, const QString& title) { printed << title; },
-                [this](const QImage& image) { copied << image; }};
+                [this](const QImage& image) { copied << image; },
+                {}};
     }
 
     std::unique_ptr<ShotStore> store;
@@ -186,15 +187,22 @@ TEST_F(EditorModelTest, TheSaveMergesByIdWithWordsAndAStarThatArrivedMeanwhile) 
     QCoreApplication::processEvents();
 }
 
-TEST_F(EditorModelTest, ABlurTellsOnceThatTheOriginalIsKept) {
-    EditorModel m(shot, *store, hooks());
+TEST_F(EditorModelTest, EverySaveThatAddsABlurSaysTheOriginalIsKeptAfterTheCopysMessage) {
+    EditorModel::Hooks h = hooks();
+    QStringList notices;
+    h.notice = [&](const QString& t, const std::optional<QString>&) { notices << t; };
+    EditorModel m(shot, *store, h);
     m.add(mark(Mark::Kind::blur, {10, 10}, {100, 80}));
     ASSERT_TRUE(m.save());
-    EXPECT_TRUE(messages.contains("The unblurred original is kept"));
-    messages.clear();
-    m.add(mark(Mark::Kind::blur, {10, 10}, {100, 80}));
+    EXPECT_EQ(messages, QStringList{"Copied with your marks"});  // shown now, not replaced
+    EXPECT_EQ(notices, QStringList{"The unblurred original is kept"});
+    m.add(mark(Mark::Kind::box, {10, 10}, {100, 80}));
     ASSERT_TRUE(m.save());
-    EXPECT_FALSE(messages.contains("The unblurred original is kept"));
+    EXPECT_EQ(notices.size(), 1);  // no blur added
+    m.add(mark(Mark::Kind::blur, {120, 10}, {200, 80}));
+    m.add(mark(Mark::Kind::blur, {10, 100}, {100, 180}));
+    ASSERT_TRUE(m.save());  // a later blur: the first version on disk still shows those words
+    EXPECT_EQ(notices, QStringList({"The unblurred original is kept", "The unblurred original is kept"}));
     QThreadPool::globalInstance()->waitForDone();
 }
 

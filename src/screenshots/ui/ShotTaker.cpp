@@ -256,13 +256,14 @@ void ShotTaker::grabText(std::function<void()> finished) {
             shot.width = size.width();
             shot.height = size.height();
             // The words are on the clipboard either way; only a picture that was written gets a record.
-            if (Files::writeAtomic(QDir(Paths::shots()).filePath(shot.file), picture))
+            const bool kept = Files::writeAtomic(QDir(Paths::shots()).filePath(shot.file), picture);
+            if (kept)
                 ShotStore::shared().add(shot);
             else
                 slog(QStringLiteral("grab text: couldn't keep the picture ") + shot.file);
             ShotsNav::shared().setJustCopied(shot.id);
             ShotHooks::playSound(QStringLiteral("Pop"));
-            ShotToast::shared().text(shot);
+            ShotToast::shared().text(shot, kept);
             const double seconds = Clock::shared().monotonic() - t;
             slog(QStringLiteral("grab text: ") + QString::number(ShotToast::countWords(words)) +
                  QStringLiteral(" words in ") + QString::asprintf("%.1f", seconds) + QStringLiteral("s from ") + app);

@@ -99,12 +99,23 @@ void ShotToast::shot(const Shot& shot) {
     present(7);
 }
 
-void ShotToast::text(const Shot& shot) {
-    model_ = {shot, wordTitle(shot.text), std::nullopt, false};
+void ShotToast::text(const Shot& shot, bool kept) {
+    model_ = {shot, wordTitle(shot.text), std::nullopt, false, kept};
     present(7);
 }
 
-void ShotToast::dismiss() { hide(); }
+void ShotToast::after(const QString& title, const std::optional<QString>& detail) {
+    if (!isVisible()) return message(title, detail, false);
+    next_.append({title, detail});
+}
+
+void ShotToast::dismiss() {
+    hideWork_.cancel();
+    hide();
+    if (next_.isEmpty()) return;
+    const auto [title, detail] = next_.takeFirst();
+    message(title, detail, false);
+}
 
 void ShotToast::rebuild() {
     if (content_) {
@@ -120,6 +131,7 @@ void ShotToast::rebuild() {
     content_->setFixedWidth(kWidth - 28);
 
     const bool isText = model_.shot && model_.shot->kind == QLatin1String("text");
+    const bool openable = model_.shot && model_.openable;
     std::optional<QImage> image;
     if (model_.shot)
         if (auto path = Files::inside(Paths::shots(), model_.shot->file, QStringLiteral("screenshot"))) {
@@ -130,9 +142,11 @@ void ShotToast::rebuild() {
         picture_ = new QLabel(content_);
         picture_->setObjectName(QStringLiteral("picture"));
         picture_->setPixmap(rounded(*image, isText ? QSize(64, 64) : QSize(112, 76), 8));
-        picture_->setCursor(Qt::PointingHandCursor);
-        picture_->setToolTip(QStringLiteral("Open it big"));
-        picture_->installEventFilter(this);
+        if (openable) {
+            picture_->setCursor(Qt::PointingHandCursor);
+            picture_->setToolTip(QStringLiteral("Open it big"));
+            picture_->installEventFilter(this);
+        }
         row->addWidget(picture_, 0, Qt::AlignTop);
     } else {
         auto* icon = new QLabel(content_);
@@ -190,7 +204,9 @@ void ShotToast::rebuild() {
     };
     if (model_.shot) {
         const Shot shot = *model_.shot;
-        button(isText ? QStringLiteral("Open") : QStringLiteral("Open big"), [shot] { ShotHooks::openEditor(shot); });
+        if (openable)
+            button(isText ? QStringLiteral("Open") : QStringLiteral("Open big"),
+                   [shot] { ShotHooks::openEditor(shot); });
         if (!isText) button(QStringLiteral("Save as JPEG…"), [shot] { ShotExport::save(shot); });
         button(QStringLiteral("Show all"), [] { ShotsNav::open(std::nullopt); });
     }
@@ -241,7 +257,7 @@ void ShotToast::present(double seconds) {
     hideWork_.cancel();
     QPointer<ShotToast> self(this);
     hideWork_ = Clock::shared().after(seconds, [self] {
-        if (self) self->hide();
+        if (self) self->dismiss();
     });
 }
 

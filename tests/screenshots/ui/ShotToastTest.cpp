@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "screenshots/ShotStore.h"
 #include "screenshots/ui/ShotToast.h"
@@ -67,6 +70,20 @@ TEST_F(ShotToastTest, ATextToastShowsTheWordsAndNoSaveButton) {
     EXPECT_EQ(toast.findChild<QLabel*>("words")->text(), "first line\nsecond\nthird");
 }
 
+TEST_F(ShotToastTest, AGrabThatWasNotKeptCannotBeOpened) {
+    // The words were copied but the picture could not be written, so the store has no such shot.
+    const Shot grab = kept("text", "copied words");  // a picture of that name there by chance
+    toast.text(grab, false);
+    EXPECT_EQ(toast.model().title, "2 words copied");
+    EXPECT_EQ(buttons(toast), QStringList({"Show all"}));
+    QLabel* picture = toast.findChild<QLabel*>("picture");
+    ASSERT_TRUE(picture);
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(picture, &click);
+    EXPECT_TRUE(toast.isVisible());  // the click opened nothing
+}
+
 TEST_F(ShotToastTest, MessagesShowTheirSymbolAndLastFourOrTwelveSeconds) {
     toast.message("Allow Screen Recording for Parlune", QString("detail"), true);
     EXPECT_EQ(toast.findChild<QLabel*>("symbol")->property("symbol").toString(), "exclamationmark.triangle");
@@ -93,6 +110,26 @@ TEST_F(ShotToastTest, ANewToastReplacesTheOldAndGetsItsOwnFullTime) {
     EXPECT_EQ(toast.model().title, "Copied · ready to paste");
     clock.advance(5.1);
     EXPECT_FALSE(toast.isVisible());
+}
+
+TEST_F(ShotToastTest, AMessageAskedToFollowShowsWhenTheCurrentOneEnds) {
+    toast.message("Copied with your marks", QString("Ready to paste anywhere with Ctrl+V."), false);
+    toast.after("The unblurred original is kept", QString("Use Go back to the original…"));
+    EXPECT_EQ(toast.model().title, "Copied with your marks");
+    clock.advance(4.1);
+    EXPECT_TRUE(toast.isVisible());
+    EXPECT_EQ(toast.model().title, "The unblurred original is kept");
+    clock.advance(4.1);
+    EXPECT_FALSE(toast.isVisible());
+    // Closed early, the waiting one shows at once; with nothing showing it shows at once too.
+    toast.message("first", std::nullopt, false);
+    toast.after("second", std::nullopt);
+    toast.findChild<QToolButton*>("close")->click();
+    EXPECT_EQ(toast.model().title, "second");
+    toast.dismiss();
+    toast.after("alone", std::nullopt);
+    EXPECT_TRUE(toast.isVisible());
+    EXPECT_EQ(toast.model().title, "alone");
 }
 
 TEST_F(ShotToastTest, ClosingEarlyLeavesNothingForTheOldTimerToDo) {

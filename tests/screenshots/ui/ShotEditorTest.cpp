@@ -7,9 +7,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 
+#include "core/Files.h"
 #include "core/Settings.h"
 #include "core/nav/ShotsNav.h"
+#include "screenshots/EditorDraft.h"
 #include "screenshots/EditorFit.h"
 #include "screenshots/EditorModel.h"
 #include "screenshots/ShotStore.h"
@@ -201,6 +204,55 @@ TEST_F(ShotEditorTest, OneWindowPerShotAndClosingWithMarksSavesThem) {
     EXPECT_EQ(ShotEditorWindow::openCount(), 0);
     EXPECT_TRUE(QFileInfo::exists(QDir(Paths::shots()).filePath("original-" + shot.file)));
     EXPECT_EQ(ShotStore::shared().find(shot.id)->original, QString("original-" + shot.file));
+}
+
+TEST_F(ShotEditorTest, AnEditorWhoseSaveFailsNeverStopsTheQuitAndItsMarksComeBack) {
+    ShotEditorWindow::open(shot);
+    ShotEditorWindow* window = ShotEditorWindow::find(shot.id);
+    ASSERT_TRUE(window);
+    const Mark mark = box(Mark::Kind::arrow);
+    window->model().add(mark);
+    // A folder where the kept original goes: the save fails, whoever runs the test.
+    const QString blocker = QDir(Paths::shots()).filePath("original-" + shot.file);
+    ASSERT_TRUE(QDir().mkpath(QDir(blocker).filePath("inside")));
+    window->close();  // the user's close keeps the window: the marks are not lost
+    EXPECT_EQ(ShotEditorWindow::openCount(), 1);
+
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    QTimer stuck;  // a quit that an editor refused would never end the loop
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    stuck.start(5000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    stuck.stop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ShotEditorWindow::openCount(), 0);
+
+    // The next editor of that shot carries on with the marks; once they are saved the draft goes.
+    ASSERT_TRUE(QDir(blocker).removeRecursively());
+    ShotEditorWindow::open(shot);
+    window = ShotEditorWindow::find(shot.id);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->model().marks(), QList<Mark>{mark});
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ShotEditorWindow::openCount(), 0);
+    EXPECT_TRUE(QFileInfo::exists(blocker));  // saved this time, the first version kept
+    EXPECT_FALSE(EditorDraft::find(shot.id));
+}
+
+TEST_F(ShotEditorTest, AnEditorWithMarksOnAPictureThatWouldNotReadStillCloses) {
+    Shot unreadable = shot;
+    unreadable.id = QUuid::createUuid();
+    unreadable.file = "shot-unreadable.png";
+    ASSERT_TRUE(Files::writeAtomic(QDir(Paths::shots()).filePath(unreadable.file), "not a picture"));
+    ShotEditorWindow::open(unreadable);
+    ShotEditorWindow* window = ShotEditorWindow::find(unreadable.id);
+    ASSERT_TRUE(window);
+    window->model().add(box());  // there is nothing to draw it on, and nothing to save
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ShotEditorWindow::openCount(), 0);
 }
 
 TEST_F(ShotEditorTest, DeleteRemovesTheShotAndClosesWithoutWritingBack) {

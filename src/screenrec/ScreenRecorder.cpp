@@ -239,7 +239,8 @@ void ScreenRecorder::begin(const RecTarget& target) {
         s->stopSources();
         return s->take(nullptr)->cancel(), failStart(why);
     }
-    s->grabber = std::thread([this, raw] { capture(raw); });
+    const quint64 run = run_;
+    s->grabber = std::thread([this, raw, run] { capture(raw, run); });
 
     session_ = s;
     recID_ = r.id;
@@ -268,7 +269,7 @@ void ScreenRecorder::tickNow() {
     emit changed();
 }
 
-void ScreenRecorder::capture(Session* s) {
+void ScreenRecorder::capture(Session* s, quint64 run) {
     const int stride = s->frames->width() * 4;
     std::vector<uchar> pixels(size_t(stride) * size_t(s->frames->height()));
     const double origin = Clock::shared().monotonic();
@@ -284,7 +285,7 @@ void ScreenRecorder::capture(Session* s) {
         tick = (long long)std::floor((now - origin) / frameInterval) + 1;
         if (!s->frames->grab(pixels.data(), stride)) {
             QMetaObject::invokeMethod(
-                this, [this] { systemStopped(QStringLiteral("the recorded area can no longer be read")); },
+                this, [this, run] { systemStopped(QStringLiteral("the recorded area can no longer be read"), run); },
                 Qt::QueuedConnection);
             return;
         }
@@ -355,10 +356,16 @@ void ScreenRecorder::stop() {
         emit captureEnded();
         return;
     }
-    if (sound) sound(QStringLiteral("Pop"));
     ++finishing_;
     QThreadPool::globalInstance()->start([this, s, id, seconds] {
         s->stopSources();
+        // Played once nothing records any more, so the stop sound is not at the end of the movie's sound.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (sound) sound(QStringLiteral("Pop"));
+            },
+            Qt::QueuedConnection);
         bool started = false;
         std::unique_ptr<MovieWriter> writer = s->take(&started);
         bool ok = false;
@@ -375,7 +382,8 @@ void ScreenRecorder::stop() {
             this,
             [this, s, id, seconds, ok, frames] {
                 lastFrames_ = frames;
-                emit captureEnded();
+                // A newer recording's capture may run by now: its windows stay aside until it ends.
+                if (!session_) emit captureEnded();
                 if (!id) return;
                 slog(QStringLiteral("screen rec: stopped after %1s, file ok=%2")
                          .arg((long long)seconds)
@@ -398,7 +406,8 @@ void ScreenRecorder::stop() {
     });
 }
 
-void ScreenRecorder::systemStopped(const QString& why) {
+void ScreenRecorder::systemStopped(const QString& why, quint64 run) {
     slog(QStringLiteral("screen rec stream stopped: ") + why);
-    if (isActive_) stop();
+    // The report of a recording that was stopped meanwhile must not end a newer one.
+    if (isActive_ && run == run_) stop();
 }

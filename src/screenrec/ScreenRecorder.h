@@ -89,10 +89,11 @@ private:
     void begin(const RecTarget& target);
     void failStart(const QString& description);
     void tickNow();
-    void capture(Session* s);
+    void capture(Session* s, quint64 run);
     void onFrame(Session* s, const uchar* pixels, int stride, double t);
     void onAudio(Session* s, MovieWriter::Track track, const float* samples, int frames);
-    void systemStopped(const QString& why);
+    // The capture of recording `run` ended on its own.
+    void systemStopped(const QString& why, quint64 run);
     void finish(std::shared_ptr<Session> s, QUuid id, double seconds);
 
     bool isActive_ = false;

@@ -205,9 +205,12 @@ Titles readTitles(const QString& reply, int count) {
             out.title = colon < 0 ? QString() : trimEnds(line.mid(colon + 1), QStringLiteral("\"*"));
             continue;
         }
-        const qsizetype dot = line.indexOf(QLatin1Char('.'), 1);
-        if (dot < 0) continue;
-        const QString number = trimEnds(line.left(dot));
+        // Dots before the number leave empty pieces, which do not count: ".1. Lead dot" names step 1.
+        qsizetype from = 0;
+        while (from < line.size() && line.at(from) == QLatin1Char('.')) ++from;
+        const qsizetype dot = line.indexOf(QLatin1Char('.'), from);
+        if (dot < 0 || dot + 1 >= line.size()) continue;  // no second piece
+        const QString number = trimEnds(line.mid(from, dot - from));
         static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
         if (!whole.match(number).hasMatch()) continue;
         bool ok = false;

@@ -146,6 +146,9 @@ TEST(GuideTitles, TheRequestAndTheReadingOfAReply) {
     EXPECT_EQ(TrainingGuide::readTitles(QStringLiteral("Title - Export report"), 1).title, QString());
     EXPECT_EQ(TrainingGuide::readTitles(QStringLiteral(".5. odd\n+2. Plus\n0. zero"), 2).steps,
               (QStringList{QString(), QStringLiteral("Plus")}));
+    // Leading dots leave empty pieces that do not count; a line with no second piece names nothing.
+    EXPECT_EQ(TrainingGuide::readTitles(QStringLiteral(".1. Lead dot\n..2. Two dots\n2.\n3..x"), 3).steps,
+              (QStringList{QStringLiteral("Lead dot"), QStringLiteral("Two dots"), QStringLiteral(".x")}));
 }
 
 class GuideMakerTest : public HomeTest {

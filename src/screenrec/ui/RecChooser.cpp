@@ -126,9 +126,11 @@ RecChooser::RecChooser(ScreenRecorder& recorder)
     column->addWidget(scroll, 1);
 
     auto* footer = new QHBoxLayout();
-    // An X11 capture cannot leave windows out: the program steps its own windows aside instead.
-    footer->addWidget(label(QStringLiteral("Parlune's windows step aside while it records."), 11, QFont::Normal,
-                            Tone::secondary, true, this),
+    // An X11 capture cannot leave windows out: the program steps its own windows aside instead, all but
+    // the control panel, which a whole-screen recording therefore shows.
+    footer->addWidget(label(QStringLiteral("Parlune's windows step aside while it records; the small control "
+                                           "panel stays and shows in a whole-screen recording."),
+                            11, QFont::Normal, Tone::secondary, true, this),
                       1);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     connect(cancel, &QPushButton::clicked, this, &QWidget::hide);

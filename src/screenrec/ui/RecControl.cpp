@@ -117,10 +117,17 @@ void RecControl::showPanel() {
     pulse_->start();
 }
 
+bool RecControl::staysDuringRecording(const QWidget* w) const {
+    // The tray icon is a window of the desktop's panel, not one of ours over the screen: hidden, it
+    // would not come back, and with it the tray's way to stop the recording.
+    return w == this || w->windowType() == Qt::Desktop || w->inherits("QSystemTrayIconSys");
+}
+
 void RecControl::stepAside() {
-    hidden_.clear();
+    // Windows still aside from a recording whose end is not through yet stay on the list.
+    hidden_.removeAll(nullptr);
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w == this || !w->isVisible() || w->windowType() == Qt::Desktop) continue;
+        if (!w->isVisible() || staysDuringRecording(w)) continue;
         hidden_.append(w);
         w->hide();
     }

@@ -36,6 +36,7 @@ protected:
 private:
     void refresh();
     void stepAside();
+    bool staysDuringRecording(const QWidget* w) const;
     void comeBack();
 
     ScreenRecorder& recorder_;

@@ -288,7 +288,8 @@ void RecordingDetail::exportGuide() {
         QStringLiteral("Parlune makes a folder with the guide (web page and Markdown), its pictures and the video."));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // Whatever is at the chosen place goes to the Bin: the dialog asks before replacing it, as it would
+    // for any save.
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Export"));
     dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
     QString name = r->title;

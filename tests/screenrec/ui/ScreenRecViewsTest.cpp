@@ -5,11 +5,19 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimeZone>
+#include <QTimer>
+#include <chrono>
+#include <thread>
 
+#include "core/Files.h"
 #include "core/Settings.h"
 #include "core/Uuid.h"
 #include "core/nav/ShotsNav.h"
@@ -106,6 +114,51 @@ TEST_F(ScreenRecViews, TheControlPanelFollowsTheCountdownTheTimeAndThePause) {
     EXPECT_FALSE(panel.isVisible());
 }
 
+TEST_F(ScreenRecViews, ALateEndReportOfAnEarlierRecordingLeavesTheNewOneAlone) {
+    RecControl panel(recorder);
+    QWidget mine;  // one of the program's windows, which steps aside while capture runs
+    mine.show();
+    screen.failGrabs = true;  // the first recording's area goes at once
+    recorder.start(RecTarget::of(screen.listed.displays[0]), 0);
+    ASSERT_TRUE(recorder.isActive());
+    EXPECT_FALSE(mine.isVisible());
+    // Its report is on its way to the event loop when the user stops and records again.
+    for (int i = 0; i < 500 && screen.grabs == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(screen.grabs, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    recorder.stop();
+    screen.failGrabs = false;
+    recorder.start(RecTarget::of(screen.listed.displays[0]), 0);
+    ASSERT_TRUE(recorder.isActive());
+    QThreadPool::globalInstance()->waitForDone();  // the first recording is finished meanwhile
+    waitServing([] { return false; }, 0.3);
+    EXPECT_TRUE(recorder.isActive());
+    EXPECT_FALSE(mine.isVisible());  // still aside: the second capture runs
+    EXPECT_TRUE(panel.isVisible());
+    recorder.stop();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(waitServing([&] { return mine.isVisible(); }, 5));  // and back at its end
+}
+
+TEST_F(ScreenRecViews, TheStopSoundPlaysOnceNothingRecordsAnyMore) {
+    Settings::shared().set(QStringLiteral("screenRecSound"), false);
+    QStringList played;
+    int grabsAtPop = -1;
+    recorder.sound = [&](const QString& name) {
+        played << name;
+        if (name == QStringLiteral("Pop")) grabsAtPop = screen.grabs;
+    };
+    recorder.start(RecTarget::of(screen.listed.displays[0]), 0);
+    ASSERT_TRUE(waitServing([&] { return screen.grabs > 0; }, 5));
+    recorder.stop();
+    EXPECT_FALSE(played.contains(QStringLiteral("Pop")));  // not while the sources still run
+    QThreadPool::globalInstance()->waitForDone();
+    const int grabsAtEnd = screen.grabs;
+    ASSERT_TRUE(waitServing([&] { return played.contains(QStringLiteral("Pop")); }, 5));
+    EXPECT_EQ(grabsAtPop, grabsAtEnd);  // nothing was grabbed after the sound
+    EXPECT_EQ(played, (QStringList{QStringLiteral("Tink"), QStringLiteral("Pop")}));
+}
+
 TEST_F(ScreenRecViews, CancelDuringTheCountdownHidesThePanelAndMakesNothing) {
     RecControl panel(recorder);
     recorder.start(RecTarget::of(screen.listed.displays[0]), 3);
@@ -137,6 +190,12 @@ TEST_F(ScreenRecViews, TheChooserOffersDisplaysAndOtherProgramsOrdinaryWindows) 
     EXPECT_EQ(seen, (QStringList{QStringLiteral("Whole screen / 1280 \u00d7 800"), QStringLiteral("Files / Documents"),
                                  QStringLiteral("Editor / Untitled window")}));
     EXPECT_TRUE(chooser.windowsHeading());
+    // The note promises only what happens: the control panel is not stepped aside.
+    QStringList notes;
+    for (const QLabel* l : chooser.findChildren<QLabel*>())
+        if (l->text().contains(QStringLiteral("step aside"))) notes << l->text();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes.front().contains(QStringLiteral("control panel stays and shows in a whole-screen recording")));
 
     screen.listed.displays.append({2, QRect(1280, 0, 1920, 1080)});
     screen.listed.windows.clear();
@@ -284,6 +343,40 @@ TEST_F(ScreenRecViews, TheDetailShowsTheGuideAndItsActions) {
     empty.deleteRecording();
     EXPECT_TRUE(back);
     EXPECT_FALSE(RecordingStore::shared().get(none.id));
+}
+
+TEST_F(ScreenRecViews, ExportingOverAnExistingFileAsksBeforeItGoesToTheBin) {
+    ScreenRecording r = record(RecordingStatus::done, 1);
+    RecordingStore::shared().add(r);
+    RecordingDetail detail(r.id, [] {});
+    const QString taken = QDir(TestHome::root()).filePath(QStringLiteral("Filing a claim"));
+    ASSERT_TRUE(Files::writeAtomic(taken, "the user's own file"));
+    QPushButton* exportButton = nullptr;
+    for (QPushButton* b : detail.findChildren<QPushButton*>())
+        if (b->text().startsWith(QStringLiteral("Export"))) exportButton = b;
+    ASSERT_TRUE(exportButton);
+    QString asked;
+    // The person at the dialog: names the file that is there, presses Export, and says no when asked.
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (field) field->setText(taken);
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = box->text();
+                box->button(QMessageBox::No)->click();
+            }
+        });
+        answer.start(10);
+        if (field) static_cast<QDialog*>(dialog)->accept();  // Export, as its button does
+        answer.stop();
+        if (dialog->isVisible()) dialog->reject();
+    });
+    exportButton->click();
+    EXPECT_TRUE(asked.contains(QStringLiteral("already exists"))) << asked.toStdString();
+    EXPECT_EQ(Files::read(taken), QByteArray("the user's own file"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "signing/PdfStamp.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,9 +45,52 @@ Result open(QPDF& pdf, const QString& path) {
     return Result::ok;
 }
 
-QSizeF sizeOf(QPDFPageObjectHelper& page) {
-    const QPDFObjectHandle::Rectangle box = page.getMediaBox().getArrayAsRectangle();
-    return QSizeF(box.urx - box.llx, box.ury - box.lly);
+QRectF normalised(QPDFObjectHandle box) {
+    if (!box.isRectangle()) return {};
+    const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
+    return QRectF(QPointF(r.llx, r.lly), QPointF(r.urx, r.ury)).normalized();
+}
+
+}  // namespace
+
+QSizeF Shown::size() const { return quarterTurns % 2 ? box.size().transposed() : box.size(); }
+
+QTransform Shown::placement(const QRectF& rect) const {
+    // A point of the page as shown (points from its top-left corner) in the page's own space (y up).
+    const double x0 = box.left(), y0 = box.top(), w = box.width(), h = box.height();
+    auto page = [&](double u, double v) {
+        switch (quarterTurns) {
+            case 1:
+                return QPointF(x0 + v, y0 + u);
+            case 2:
+                return QPointF(x0 + w - u, y0 + v);
+            case 3:
+                return QPointF(x0 + w - v, y0 + h - u);
+            default:
+                return QPointF(x0 + u, y0 + h - v);
+        }
+    };
+    // The picture's unit square, its top edge at 1, onto the rectangle as the user sees it.
+    const QPointF origin = page(rect.left(), rect.bottom());
+    const QPointF across = page(rect.right(), rect.bottom()) - origin;
+    const QPointF up = page(rect.left(), rect.top()) - origin;
+    return QTransform(across.x(), across.y(), up.x(), up.y(), origin.x(), origin.y());
+}
+
+namespace {
+
+// The page as a viewer draws it: its crop box cut to its media box (a missing or empty crop box is the
+// media box; a missing media box a US Letter page), turned by its rotation in quarter turns.
+Shown shownOf(QPDFPageObjectHelper& page) {
+    QRectF media = normalised(page.getMediaBox());
+    if (media.isEmpty()) media = QRectF(0, 0, 612, 792);
+    const QRectF crop = normalised(page.getAttribute("/CropBox", false)).intersected(media);
+    Shown shown;
+    shown.box = crop.isEmpty() ? media : crop;
+    QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
+    const long long turns = rotate.isInteger() ? rotate.getIntValue() / 90 % 4 : 0;
+    shown.quarterTurns = int(turns < 0 ? turns + 4 : turns);
+    return shown;
 }
 
 std::string number(double n) { return QString::number(n, 'f', 4).toStdString(); }
@@ -104,14 +149,14 @@ void addStamp(QPDF& pdf, QPDFPageObjectHelper& page, const QRectF& rect, const Q
     const std::string name = resources.getUniqueResourceName("/ParluneSignature", suffix);
     resources.getKey("/XObject").replaceKey(name, pdf.makeIndirectObject(formObject(pdf, stamp)));
 
-    const QPDFObjectHandle::Rectangle box = page.getMediaBox().getArrayAsRectangle();
-    const double x = box.llx + rect.x();
-    const double y = box.ury - rect.y() - rect.height();
+    // Placed where the user put it on the page as it is shown: cropped and turned.
+    const QTransform m = shownOf(page).placement(rect);
     // The page's own drawing is closed in a save/restore pair, so no state it leaves moves the stamp.
     page.addPageContents(QPDFObjectHandle::newStream(&pdf, "q\n"), true);
     page.addPageContents(
-        QPDFObjectHandle::newStream(&pdf, "\nQ\nq " + number(rect.width()) + " 0 0 " + number(rect.height()) + " " +
-                                              number(x) + " " + number(y) + " cm " + name + " Do Q\n"),
+        QPDFObjectHandle::newStream(&pdf, "\nQ\nq " + number(m.m11()) + " " + number(m.m12()) + " " + number(m.m21()) +
+                                              " " + number(m.m22()) + " " + number(m.dx()) + " " + number(m.dy()) +
+                                              " cm " + name + " Do Q\n"),
         false);
 }
 
@@ -143,7 +188,7 @@ Info inspect(const QString& path) {
     info.result = open(pdf, path);
     if (info.result != Result::ok) return info;
     try {
-        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) info.pages << sizeOf(page);
+        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) info.pages << shownOf(page).size();
     } catch (const std::exception& e) {
         slog(QStringLiteral("signing: cannot read the pages: ") + QString::fromUtf8(e.what()));
         return {Result::damaged, {}};
@@ -164,9 +209,17 @@ Result stamp(const QString& source, int pageIndex, const QRectF& rect, const QIm
     QTemporaryFile part(QDir(targetInfo.absolutePath()).filePath(QStringLiteral(".parlune-signing-XXXXXX.pdf")));
     if (!part.open()) return Result::unwritable;
     part.close();
+    std::vector<QPDFPageObjectHelper> pages;
     try {
-        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
-        if (pageIndex < 0 || size_t(pageIndex) >= pages.size()) return Result::pageOutOfRange;
+        pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    } catch (const std::exception& e) {
+        // A page tree that cannot be walked (one that loops, say) is the document's fault, not the disk's.
+        slog(QStringLiteral("signing: cannot read the pages: ") + QString::fromUtf8(e.what()));
+        return Result::damaged;
+    }
+    if (pages.empty()) return Result::damaged;
+    if (pageIndex < 0 || size_t(pageIndex) >= pages.size()) return Result::pageOutOfRange;
+    try {
         addStamp(pdf, pages[size_t(pageIndex)], rect, stamp);
         // The writer keeps the name it is given until it is done.
         const QByteArray name = QFile::encodeName(part.fileName());
@@ -176,6 +229,10 @@ Result stamp(const QString& source, int pageIndex, const QRectF& rect, const QIm
         slog(QStringLiteral("signing: cannot write the signed copy: ") + QString::fromUtf8(e.what()));
         return Result::failed;
     }
+    // The copy is as private or as shared as the original (the temporary file is the owner's alone).
+    struct stat original {};
+    if (::stat(QFile::encodeName(source).constData(), &original) == 0)
+        ::chmod(QFile::encodeName(part.fileName()).constData(), original.st_mode & 0777);
     if (!QFile::rename(part.fileName(), target)) return Result::failed;
     part.setAutoRemove(false);
     return Result::ok;

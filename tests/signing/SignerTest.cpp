@@ -2,6 +2,7 @@
 // with the original; the log's fingerprint verifies it and a changed byte does not; bad input writes
 // nothing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "core/Files.h"
 #include "core/digest/Digest.h"
 #include "signing/SignStore.h"
 #include "signing/Signer.h"
@@ -183,6 +185,74 @@ TEST_F(SignerTest, APasswordLockedPdfIsRefusedAndAPlainOneDescribed) {
         EXPECT_EQ(out.message, "That PDF is locked with a password · unlock it first");
     }
     EXPECT_TRUE(store->log().isEmpty());
+}
+
+// A copy of `from` whose first page shows only its crop box, turned `turns` quarter turns.
+void cropAndTurn(const QString& from, const QString& to, int turns) {
+    QPDF doc;
+    const QByteArray in = QFile::encodeName(from), out = QFile::encodeName(to);
+    doc.processFile(in.constData());
+    QPDFObjectHandle page = doc.getAllPages().front();
+    page.replaceKey("/CropBox", QPDFObjectHandle::parse("[60 120 460 720]"));
+    if (turns) page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(90 * turns));
+    QPDFWriter writer(doc, out.constData());
+    writer.write();
+}
+
+TEST_F(SignerTest, TheStampLandsUprightWhereItWasPlacedOnTheCroppedTurnedPage) {
+    // The picture's top-left quarter is ink, the rest clear: it shows both where it is and which way up.
+    QImage corner(120, 60, QImage::Format_ARGB32);
+    corner.fill(Qt::transparent);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x) corner.setPixel(x, y, qRgb(0, 0, 160));
+    const QRectF place(40, 50, 120, 60);  // points from the top-left of the page as shown
+    const QRect ink = QRectF(place.topLeft(), place.size() / 2).toAlignedRect();
+    for (int turns = 0; turns < 4; ++turns) {
+        const QString source = QDir(folder).filePath(QStringLiteral("turned-%1.pdf").arg(turns));
+        cropAndTurn(pdf, source, turns);
+        const QString signedCopy = QDir(folder).filePath(QStringLiteral("turned-%1-signed.pdf").arg(turns));
+        ASSERT_EQ(PdfStamp::stamp(source, 0, place, corner, signedCopy), PdfStamp::Result::ok);
+        QPdfDocument shown;
+        ASSERT_EQ(shown.load(source), QPdfDocument::Error::None);
+        const QSizeF size = turns % 2 ? QSizeF(600, 400) : QSizeF(400, 600);
+        EXPECT_EQ(shown.pagePointSize(0), size) << turns;
+        EXPECT_EQ(PdfStamp::inspect(source).pages.value(0), size) << turns;
+        const QImage before = render(source, 0), after = render(signedCopy, 0);
+        ASSERT_EQ(before.size(), after.size());
+        int inside = 0, outside = 0;
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x)
+                if (before.pixel(x, y) != after.pixel(x, y))
+                    (ink.adjusted(-2, -2, 2, 2).contains(x, y) ? inside : outside)++;
+        EXPECT_GT(inside, ink.width() * ink.height() * 3 / 4) << turns;
+        EXPECT_EQ(outside, 0) << turns;
+    }
+}
+
+TEST_F(SignerTest, TheSignedCopyKeepsTheOriginalsPermissions) {
+    for (const mode_t mode : {mode_t(0644), mode_t(0640), mode_t(0600)}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(pdf).constData(), mode), 0);
+        const Signer::Outcome out = Signer::sign(*store, pdf, 0, QRectF(10, 10, 100, 50), signature);
+        ASSERT_EQ(out.result, PdfStamp::Result::ok) << out.message.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(out.copy).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode) << std::oct << mode;
+    }
+}
+
+TEST_F(SignerTest, APageTreeThatLoopsIsDamaged) {
+    const QString looping = QDir(folder).filePath("looping.pdf");
+    ASSERT_TRUE(Files::writeAtomic(looping,
+                                   "%PDF-1.4\n"
+                                   "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                                   "2 0 obj << /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >> endobj\n"
+                                   "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >> endobj\n"
+                                   "trailer << /Root 1 0 R /Size 4 >>\n%%EOF\n"));
+    const QStringList before = files();
+    const Signer::Outcome out = Signer::sign(*store, looping, 0, QRectF(10, 10, 100, 50), signature);
+    EXPECT_EQ(out.result, PdfStamp::Result::damaged);
+    EXPECT_EQ(out.message, "That PDF is damaged and can't be signed");
+    EXPECT_EQ(files(), before);
 }
 
 }  // namespace

@@ -44,9 +44,10 @@ QFile* handle = nullptr;
 QString logPath() { return QDir(Paths::dir()).filePath(QStringLiteral("parlune.log")); }
 
 bool breaksLine(char16_t c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029; }
-}  // namespace
 
-QString SLog::escaped(const QString& message) {
+// `message` as one line: line breaks, tabs and other control characters written as \\n, \\r, \\t, \\xhh
+// (and the Unicode line and paragraph separators as \\u2028, \\u2029).
+QString escaped(const QString& message) {
     // Most messages have nothing to escape: no copy then.
     const auto first = std::find_if(message.begin(), message.end(), [](QChar c) { return breaksLine(c.unicode()); });
     if (first == message.end()) return message;
@@ -69,11 +70,12 @@ QString SLog::escaped(const QString& message) {
     }
     return out;
 }
+}  // namespace
 
 void slog(const QString& message) {
     const QDateTime at = Clock::shared().now();
     // A message never starts a line of its own: a name read from a file cannot pass for a log line.
-    QString text = SLog::escaped(message);
+    QString text = escaped(message);
     SerialQueue& q = queue();
     // When the application object goes, the log writes what it has and takes no more lines.
     static std::once_flag registered;

@@ -6,9 +6,6 @@
 void slog(const QString& message);
 
 namespace SLog {
-// `message` as one line: line breaks, tabs and other control characters written as \n, \r, \t, \xhh
-// (and the Unicode line and paragraph separators as \u2028, \u2029).
-QString escaped(const QString& message);
 // Appends one finished line; runs only on the log's queue.
 void write(const QString& line);
 // Waits until every line logged so far is in the file (quit, and tests).

@@ -13,6 +13,7 @@
 
 #include "core/Clock.h"
 #include "core/Log.h"
+#include "core/StoreQueue.h"
 
 namespace {
 QMutex mutex;
@@ -80,25 +81,7 @@ QString audio() {
     return cachedAudio;
 }
 
-bool setAside(const QString& path, const QString& refusal) {
-    QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) return true;
-    const QString then = refusal.isEmpty() ? QString() : QStringLiteral(": ") + refusal;
-    if (info.isDir() && !info.isSymLink()) {
-        // Somebody's folder, not a damaged store: it stays where it is, and nothing is written there.
-        slog(info.fileName() + QStringLiteral(" is a folder, not a file; leaving it alone") + then);
-        return false;
-    }
-    const QString stamp = Clock::shared().now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-    const QString target =
-        info.dir().filePath(info.completeBaseName() + QStringLiteral(".unreadable-") + stamp + QStringLiteral(".json"));
-    if (!QFile::rename(path, target)) {
-        slog(info.fileName() + QStringLiteral(" wouldn't read and couldn't be moved aside; leaving it alone") + then);
-        return false;
-    }
-    slog(info.fileName() + QStringLiteral(" wouldn't read; kept it as ") + QFileInfo(target).fileName());
-    return true;
-}
+bool setAside(const QString& path) { return StoreSaves::setAside(path, {}); }
 
 void makePrivate() {
     ::umask(077);

@@ -13,10 +13,8 @@ QString file(const QString& name);
 
 // Moves an unreadable store file aside as <name>.unreadable-<yyyy-MM-dd-HHmmss>.json in its folder, with
 // one log line; does nothing when no file exists there. True when the file is gone from `path` (moved,
-// or never there), false when it could not be moved, so the caller knows not to save over it. A folder
-// standing there is never moved. `refusal`, what the caller will not do then, ends the one line logged
-// when the file stays.
-bool setAside(const QString& path, const QString& refusal = {});
+// or never there), false when it could not be moved, so the caller knows not to save over it.
+bool setAside(const QString& path);
 
 // Keeps what Parlune writes to its owner alone: from now on every file it makes is 0600 and every
 // folder 0700 (the process's file mode mask, which its children inherit), and the data folder and the

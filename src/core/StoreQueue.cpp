@@ -1,7 +1,11 @@
 #include "core/StoreQueue.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
+#include "core/Clock.h"
 #include "core/Log.h"
 #include "core/Paths.h"
 #include "core/SerialQueue.h"
@@ -75,6 +79,26 @@ void StoreSaves::writePendingNow() {
     io_.sync([pending = pending_] { writePending(*pending); });
 }
 
-bool StoreSaves::mayWriteOver(const QString& path, const QString& refusal) {
-    return Paths::setAside(path, refusal);  // also true when nothing is there: a first run
+bool StoreSaves::mayWriteOver(const QString& path, const QString& refusal, Folder folder) {
+    return setAside(path, refusal, folder);  // also true when nothing is there: a first run
+}
+
+bool StoreSaves::setAside(const QString& path, const QString& refusal, Folder folder) {
+    QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) return true;
+    const QString then = refusal.isEmpty() ? QString() : QStringLiteral(": ") + refusal;
+    if (folder == Folder::leave && info.isDir() && !info.isSymLink()) {
+        // Somebody's folder, not a damaged store: it stays where it is, and nothing is written there.
+        slog(info.fileName() + QStringLiteral(" is a folder, not a file; leaving it alone") + then);
+        return false;
+    }
+    const QString stamp = Clock::shared().now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    const QString target =
+        info.dir().filePath(info.completeBaseName() + QStringLiteral(".unreadable-") + stamp + QStringLiteral(".json"));
+    if (!QFile::rename(path, target)) {
+        slog(info.fileName() + QStringLiteral(" wouldn't read and couldn't be moved aside; leaving it alone") + then);
+        return false;
+    }
+    slog(info.fileName() + QStringLiteral(" wouldn't read; kept it as ") + QFileInfo(target).fileName());
+    return true;
 }

@@ -57,7 +57,15 @@ public:
     // may save over `path`. A missing file is a first run; one that is there but did not read is set
     // aside first, and when that fails, or a folder stands there, it must never be written over (one
     // log line, ending in `refusal`). The store then keeps its data in memory for the run.
-    static bool mayWriteOver(const QString& path, const QString& refusal);
+    // What is done with a folder standing where the file goes: moved aside like a damaged file, or
+    // left alone (nothing is then written there).
+    enum class Folder { setAside, leave };
+    static bool mayWriteOver(const QString& path, const QString& refusal, Folder folder = Folder::setAside);
+    // Moves an unreadable store file aside as <name>.unreadable-<yyyy-MM-dd-HHmmss>.json in its folder
+    // (Paths::setAside without `refusal`), with one log line; nothing to do when no file is there. True
+    // when nothing is at `path` any more; false when the file could not be moved, or is a folder to
+    // leave. `refusal`, what the caller will not do then, ends the line logged in that case.
+    static bool setAside(const QString& path, const QString& refusal, Folder folder = Folder::setAside);
 
 private:
     struct Pending {

@@ -42,7 +42,8 @@ KeepStore::KeepStore(const QString& file) : file_(file) {
     else
         // Damaged or unopenable, it is set aside before anything is written there (nothing there: a
         // first run); when it cannot be, the words are kept in memory only.
-        writable_ = StoreSaves::mayWriteOver(file_, QStringLiteral("kept words: starting empty, not saved this run"));
+        writable_ = StoreSaves::mayWriteOver(file_, QStringLiteral("kept words: starting empty, not saved this run"),
+                                             StoreSaves::Folder::leave);
 }
 
 QString KeepStore::key(const QString& word, const QString& replacement) {

@@ -102,7 +102,8 @@ void FeedbackOutbox::load() {
     }
     // Damaged or unopenable, kept aside rather than overwritten: the user's unsent words stay on disk.
     // No file yet: nothing waiting.
-    blocked_ = !StoreSaves::mayWriteOver(file_, QStringLiteral("feedback: new forms will not be saved this run"));
+    blocked_ = !StoreSaves::mayWriteOver(file_, QStringLiteral("feedback: new forms will not be saved this run"),
+                                         StoreSaves::Folder::leave);
 }
 
 void FeedbackOutbox::save() {

@@ -38,7 +38,8 @@ QList<T> load(const QString& path, const char* key, bool& writable) {
         }
     if (good) return out;
     writable = StoreSaves::mayWriteOver(
-        path, QStringLiteral("signing: ") + QFileInfo(path).fileName() + QStringLiteral(" will not be saved this run"));
+        path, QStringLiteral("signing: ") + QFileInfo(path).fileName() + QStringLiteral(" will not be saved this run"),
+        StoreSaves::Folder::leave);
     return {};
 }
 

@@ -194,8 +194,8 @@ void VocabStore::load() {
     if (!decoded) {
         // Never write over a file the user may still want back, damaged or unopenable; with no file yet
         // this clears the way for the first save.
-        writable_ =
-            StoreSaves::mayWriteOver(path_, QStringLiteral("vocabulary: the word list will not be saved this run"));
+        writable_ = StoreSaves::mayWriteOver(
+            path_, QStringLiteral("vocabulary: the word list will not be saved this run"), StoreSaves::Folder::leave);
         return;
     }
     QMutexLocker lock(&mutex_);

@@ -50,13 +50,15 @@ TEST_F(LogTest, EveryMessageStaysOnItsOwnLine) {
         {QString("sep") + QChar(0x2028) + QChar(0x2029), "sep\\u2028\\u2029"},
         {"a\\nb", "a\\nb"},  // a backslash the message had stays as it was
     };
-    for (const Case& c : cases) EXPECT_EQ(SLog::escaped(c.message), c.written) << c.message.toStdString();
+    for (const Case& c : cases) slog(c.message);
+    QStringList written;
+    for (const Case& c : cases) written << c.written;
+    EXPECT_EQ(TestHome::logLines(), written);
     // A name refused from an index, written raw, would forge a line of its own.
     EXPECT_FALSE(Files::inside(Paths::dir(), "../evil\nFAKE LOG LINE", "meetings"));
-    SLog::flush();
     const QStringList lines = TestHome::logLines();
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines.front().endsWith("../evil\\nFAKE LOG LINE")) << lines.front().toStdString();
+    ASSERT_EQ(lines.size(), cases.size() + 1);
+    EXPECT_TRUE(lines.back().endsWith("../evil\\nFAKE LOG LINE")) << lines.back().toStdString();
 }
 
 TEST_F(LogTest, LinesFromManyThreadsNeverInterleave) {

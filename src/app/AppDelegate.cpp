@@ -139,6 +139,7 @@ AppDelegate::~AppDelegate() {
     quitting_ = true;
     for (Timer& timer : timers_) timer.cancel();
     run_->stopAll();
+    recorder_->stop();  // its thread reports to the panels destroyed below
     start_->dropRun();
     Arsenal::setRecorderActive(nullptr);
     delete window_.data();
@@ -365,6 +366,9 @@ void AppDelegate::applicationWillTerminate() {
     quitting_ = true;
     for (Timer& timer : timers_) timer.cancel();
     run_->stopAll();
+    // The microphone's thread stops before the panels its level reports reach go away; the recording
+    // stays on disk for the next launch.
+    recorder_->stop();
     OnMainThread::stop();  // a write-up still running types nothing any more
     // No change of the last 0.4 s may be lost: the archive is on disk before the process ends.
     CaptureStore::shared().flush();

@@ -37,6 +37,9 @@ void install() {
     static const bool registered = std::atexit(removeBase) == 0;
     (void)registered;
     QStandardPaths::setTestModeEnabled(false);
+    // The programs the tests start (parlune under the sanitizers) leave out the speech library's leaks.
+    if (!std::getenv("LSAN_OPTIONS"))
+        ::setenv("LSAN_OPTIONS", "suppressions=" PARLUNE_SOURCE_DIR "/tests/support/leaks.supp", 1);
     renew();
 }
 

@@ -1,6 +1,7 @@
-// The writing analysis rebuilt over an archive of 10,000 captures (about 40 words each), as the
-// vocabulary page does each time it comes into view: budget 100 ms. The second run adds three years of
-// meetings, whose lines of the user's own are read as well.
+// The writing analysis over an archive of 10,000 captures (about 40 words each), as the vocabulary page
+// refreshes it each time it comes into view: budget 100 ms. The later runs add three years of meetings,
+// whose lines of the user's own are read as well: a refresh after a new capture (budget 50 ms), and the
+// first refresh of a run, which reads every text.
 #include <benchmark/benchmark.h>
 
 #include "core/Capture.h"
@@ -78,19 +79,40 @@ void BM_AnalysisRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalysisRefresh)->Unit(benchmark::kMillisecond);
 
-// The same archive and the meetings, their lines gathered afresh each time as the page's refresh does.
+// The same archive and the meetings, their lines gathered afresh each time as the page's refresh does,
+// refreshed after each new capture as the page does while it is shown: the analysis has met every
+// other text before.
 void BM_AnalysisRefreshWithMeetings(benchmark::State& state) {
-    const QList<Capture>& captures = archive();
+    QList<Capture> captures = archive();
     const QList<Meeting>& held = meetings();
     const QStringList known = {"Kestrel", "Lisbon"};
     VocabAnalysis analysis;
+    analysis.refresh(captures, VocabAnalysis::ownLines(held), known);
+    int n = 0;
     for (auto _ : state) {
+        Capture c = captures.first();
+        c.at = c.at.addSecs(60);
+        c.raw = c.text = QStringLiteral("Fresh note %1 on the Kestrel launch, really very good").arg(++n);
+        captures.prepend(c);
         analysis.refresh(captures, VocabAnalysis::ownLines(held), known);
         benchmark::DoNotOptimize(analysis.totalWords);
     }
     state.counters["words"] = analysis.totalWords;
 }
 BENCHMARK(BM_AnalysisRefreshWithMeetings)->Unit(benchmark::kMillisecond);
+
+// The first refresh of a run, which reads every text.
+void BM_AnalysisFirstRefreshWithMeetings(benchmark::State& state) {
+    const QList<Capture>& captures = archive();
+    const QList<Meeting>& held = meetings();
+    const QStringList known = {"Kestrel", "Lisbon"};
+    for (auto _ : state) {
+        VocabAnalysis analysis;
+        analysis.refresh(captures, VocabAnalysis::ownLines(held), known);
+        benchmark::DoNotOptimize(analysis.totalWords);
+    }
+}
+BENCHMARK(BM_AnalysisFirstRefreshWithMeetings)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <deque>
 #include <future>
@@ -122,29 +123,6 @@ QStringView withoutPunctuation(QStringView piece) {
     return piece.sliced(lo, hi - lo);
 }
 
-// Every token of a refresh as a small number, so that counting and windows need no string hashing.
-class Dictionary {
-public:
-    // Appends the ids of the tokens of `text`.
-    void add(const QString& text, std::vector<int>& out) {
-        lowered_.push_back(lowered(text));
-        const QString& lower = lowered_.back();
-        forEachToken(lower, [&](qsizetype from, qsizetype to) {
-            const std::u16string_view view(reinterpret_cast<const char16_t*>(lower.constData()) + from,
-                                           size_t(to - from));
-            const auto [it, fresh] = ids_.try_emplace(view, int(words_.size()));
-            if (fresh) words_.push_back(lower.mid(from, to - from));
-            out.push_back(it->second);
-        });
-    }
-    const std::vector<QString>& words() const { return words_; }
-
-private:
-    std::deque<QString> lowered_;  // the views below point into these
-    std::unordered_map<std::u16string_view, int> ids_;
-    std::vector<QString> words_;
-};
-
 // The variety score of a run of token ids (see varietyOf): the 50-token windows every 10 tokens are
 // slid along with a count per id rather than each counted afresh.
 double varietyOfIds(const int* ids, qsizetype n, std::vector<int>& counts) {
@@ -197,29 +175,164 @@ struct Joined {
     }
 };
 
-// Where one weak word was said: how often, and in which texts (each once, in text order).
-struct WeakHits {
-    int count = 0;
-    QList<qsizetype> texts;
+constexpr size_t kWeakWords = 13;
+
+// Every token an analysis has met as a small number, so that counting and windows need no string
+// hashing. A word keeps its id from one refresh to the next.
+class Dictionary {
+public:
+    // Appends the ids of the tokens of `text`.
+    void add(const QString& text, std::vector<int>& out) {
+        const QString lower = lowered(text);
+        forEachToken(lower, [&](qsizetype from, qsizetype to) {
+            const std::u16string_view view(reinterpret_cast<const char16_t*>(lower.constData()) + from,
+                                           size_t(to - from));
+            auto it = ids_.find(view);
+            if (it == ids_.end()) {
+                words_.push_back(lower.mid(from, to - from));
+                const QString& word = words_.back();
+                // A keyword or a new word has three characters or more and is no everyday word.
+                content_.push_back(Characters::count(word) >= 3 && !VocabAnalysis::stop().contains(word));
+                weak_.push_back(VocabAnalysis::weakWords().contains(word));
+                const std::u16string_view key(reinterpret_cast<const char16_t*>(word.constData()), size_t(word.size()));
+                it = ids_.emplace(key, int(words_.size() - 1)).first;
+            }
+            out.push_back(it->second);
+        });
+    }
+    size_t size() const { return words_.size(); }
+    const QString& word(int id) const { return words_[size_t(id)]; }
+    bool content(int id) const { return content_[size_t(id)]; }
+    bool weak(int id) const { return weak_[size_t(id)]; }
+
+private:
+    std::deque<QString> words_;  // the keys below point into these
+    std::unordered_map<std::u16string_view, int> ids_;
+    std::vector<char> content_, weak_;
 };
 
-QList<WeakHits> weakHitsOf(const QList<VocabAnalysis::Text>& texts) {
-    const Joined joined(texts);
-    QList<WeakHits> out;
-    for (const QString& word : VocabAnalysis::weakWords()) {
-        const QRegularExpression pattern = caseless(QStringLiteral("\\b") + word + QStringLiteral("\\b"));
-        WeakHits hits;
-        for (auto it = pattern.globalMatch(joined.text); it.hasNext();) {
-            const qsizetype text = joined.at(it.next().capturedStart());
-            ++hits.count;
-            if (hits.texts.isEmpty() || hits.texts.last() != text) hits.texts.append(text);
+}  // namespace
+
+// What a refresh works out for one text, whatever its time: kept while the text is in the stores, so a
+// refresh after a new capture reads only the new capture's text.
+struct VocabAnalysis::Memo {
+    struct Name {
+        QString word;   // as written
+        QString lower;  // compared with the listened-for words
+    };
+    struct Entry {
+        quint32 seen = 0;  // the last refresh that met the text
+        bool said = false, heard = false;
+        qsizetype size = 0;  // of the text as given
+        QString composed;    // the text with each character in one spelling
+        // As a finished text: its tokens, the matches of each weak word, and the pieces that may be
+        // spotted names (capitalised, not at a sentence start, no everyday or calendar word).
+        std::vector<int> ids;
+        std::array<int, kWeakWords> weak{};
+        QList<Name> names;
+        // As heard: its tokens, the matches of each fluff row, its sentences when an example was looked
+        // for, and per row the last sentence that can be its example (-1 none, -2 not looked for yet).
+        int tokens = 0;
+        std::vector<int> fluff;
+        std::optional<QStringList> sentences;
+        std::vector<int> example;
+    };
+    Dictionary dictionary;
+    std::unordered_map<QString, Entry> entries;
+    // The entries by the text data their keys hold: a store's text shares its data with the key, so it
+    // is found again without hashing the whole text. Only data a key holds is listed, so an address
+    // here is never another text's.
+    std::unordered_map<const QChar*, Entry*> byData;
+    quint32 generation = 0;
+
+    // The entry of `text`, marked as met by this refresh.
+    Entry& at(const QString& text, int& live) {
+        Entry* e;
+        const auto known = byData.find(text.constData());
+        if (known != byData.end() && known->second->size == text.size()) {
+            e = known->second;
+        } else {
+            const auto [it, fresh] = entries.try_emplace(text);
+            e = &it->second;
+            if (fresh) {
+                e->size = text.size();
+                e->composed = Characters::composed(text);
+                if (!text.isEmpty()) byData.emplace(it->first.constData(), e);
+            }
         }
-        out.append(hits);
+        if (e->seen != generation) {
+            e->seen = generation;
+            ++live;
+        }
+        return *e;
+    }
+    // Drops the texts no refresh has met lately, once they outnumber the live ones.
+    void sweep(int live) {
+        if (entries.size() <= size_t(live) * 2 + 256) return;
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (it->second.seen == generation) {
+                ++it;
+                continue;
+            }
+            byData.erase(it->first.constData());
+            it = entries.erase(it);
+        }
+    }
+};
+
+namespace {
+
+// The pieces of a finished text that may be spotted names, before the listened-for words are known.
+QList<VocabAnalysis::Memo::Name> nameCandidates(const QString& text) {
+    QList<VocabAnalysis::Memo::Name> out;
+    QStringView previous;
+    bool first = true;
+    for (const QStringView piece : QStringView(text).tokenize(u' ', Qt::SkipEmptyParts)) {
+        const QStringView before = previous;
+        previous = piece;
+        if (first) {
+            first = false;
+            continue;
+        }
+        const QStringView name = withoutPunctuation(piece);
+        if (name.isEmpty() || !QChar::isUpper(firstCodePoint(name)) || Characters::count(name.toString()) < 3) continue;
+        if (before.endsWith(u'.') || before.endsWith(u'?') || before.endsWith(u'!') || before.endsWith(u':')) continue;
+        const QString lower = lowered(name.toString());
+        if (VocabAnalysis::stop().contains(lower) || VocabAnalysis::calendar().contains(lower)) continue;
+        out.append({name.toString(), lower});
     }
     return out;
 }
 
+// The matches of each weak word in each of `texts`, one pattern run over all of them.
+std::vector<std::array<int, kWeakWords>> weakCountsOf(const QList<VocabAnalysis::Text>& texts) {
+    std::vector<std::array<int, kWeakWords>> out(size_t(texts.size()));
+    if (texts.isEmpty()) return out;
+    const Joined joined(texts);
+    for (size_t w = 0; w < kWeakWords; ++w) {
+        const QRegularExpression pattern =
+            caseless(QStringLiteral("\\b") + VocabAnalysis::weakWords()[qsizetype(w)] + QStringLiteral("\\b"));
+        for (auto it = pattern.globalMatch(joined.text); it.hasNext();)
+            ++out[size_t(joined.at(it.next().capturedStart()))][w];
+    }
+    return out;
+}
+
+// The matches of the fluff rows [first, end) in each of the joined texts, into each text's row counts.
+void fluffCountsOf(qsizetype first, qsizetype end, const Joined& joined, const std::vector<std::vector<int>*>& into) {
+    for (qsizetype r = first; r < end; ++r) {
+        const QRegularExpression pattern = caseless(QString::fromUtf8(VocabAnalysis::fluffList()[r].pattern));
+        if (!pattern.isValid()) continue;
+        for (auto it = pattern.globalMatch(joined.text); it.hasNext();)
+            ++(*into[size_t(joined.at(it.next().capturedStart()))])[size_t(r)];
+    }
+}
+
 }  // namespace
+
+VocabAnalysis::VocabAnalysis() : memo_(std::make_unique<Memo>()) {}
+
+VocabAnalysis::~VocabAnalysis() = default;
 
 VocabAnalysis& VocabAnalysis::shared() {
     static VocabAnalysis* analysis = new VocabAnalysis();  // lives until exit
@@ -283,6 +396,114 @@ QList<VocabAnalysis::Text> VocabAnalysis::ownLines(const QList<Meeting>& meeting
     return out;
 }
 
+namespace {
+
+enum WeekOf : char { older, lastWeek, thisWeek };
+
+struct FluffFigures {
+    QList<VocabAnalysis::Fluff> fluff;
+    double rate = 0;
+    std::optional<double> thisWeek;
+    std::optional<double> lastWeek;
+};
+
+// The sentences of a heard text, and the last of them that can be the example of fluff row `r`: five to
+// twenty-two words holding a match. Both are worked out once per text.
+int exampleOf(VocabAnalysis::Memo::Entry& e, const QString& text, qsizetype r, const QRegularExpression& pattern) {
+    int& known = e.example[size_t(r)];
+    if (known != -2) return known;
+    if (!e.sentences) {
+        static const QRegularExpression ends(QStringLiteral("[.?!\n]"));
+        e.sentences.emplace();
+        for (const QString& piece : text.split(ends, Qt::SkipEmptyParts)) {
+            const QString s = trimmedOf(piece, QStringLiteral(" \t"));
+            if (!s.isEmpty()) *e.sentences << s;
+        }
+    }
+    known = -1;
+    const QStringList& list = *e.sentences;
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+        const qsizetype n = tokenCount(list[i]);
+        if (n < 5 || n > 22 || !list[i].contains(pattern)) continue;
+        known = int(i);
+        break;
+    }
+    return known;
+}
+
+// The filler and hedge figures of the words as heard, from each heard text's memo.
+FluffFigures fluffOf(const QList<VocabAnalysis::Text>& heard, const std::vector<VocabAnalysis::Memo::Entry*>& entries,
+                     const QDateTime& now) {
+    using Fluff = VocabAnalysis::Fluff;
+    using FluffRow = VocabAnalysis::FluffRow;
+    FluffFigures out;
+    // In UTC: comparing with a local time would convert it again for every text.
+    const QDateTime thisStart = VocabAnalysis::weekStart(now).toUTC();
+    const QDateTime lastStart = VocabAnalysis::weekStart(now).addDays(-7).toUTC();
+    std::vector<char> week;
+    int allWords = 0, thisWords = 0, lastWords = 0;
+    for (qsizetype t = 0; t < heard.size(); ++t) {
+        const int n = entries[size_t(t)]->tokens;
+        allWords += n;
+        const WeekOf w = heard[t].at >= thisStart ? thisWeek : heard[t].at >= lastStart ? lastWeek : older;
+        week.push_back(w);
+        if (w == thisWeek)
+            thisWords += n;
+        else if (w == lastWeek)
+            lastWords += n;
+    }
+    if (allWords == 0) return out;
+
+    int allHits = 0, thisHits = 0, lastHits = 0;
+    QList<Fluff> found;
+    for (qsizetype r = 0; r < VocabAnalysis::fluffList().size(); ++r) {
+        const FluffRow& row = VocabAnalysis::fluffList()[r];
+        int count = 0;
+        for (qsizetype t = 0; t < heard.size(); ++t) {
+            const int n = entries[size_t(t)]->fluff[size_t(r)];
+            count += n;
+            if (week[size_t(t)] == thisWeek)
+                thisHits += n;
+            else if (week[size_t(t)] == lastWeek)
+                lastHits += n;
+        }
+        allHits += count;
+        if (count == 0) continue;
+        Fluff entry{QString::fromUtf8(row.phrase),
+                    QString::fromUtf8(row.kind),
+                    count,
+                    count * 1000.0 / allWords,
+                    std::nullopt,
+                    std::nullopt,
+                    QString::fromUtf8(row.tip)};
+        // The walk meets the meeting lines first, then the captures from the oldest.
+        const QRegularExpression pattern = caseless(QString::fromUtf8(row.pattern));
+        for (qsizetype t = heard.size() - 1; t >= 0 && !entry.said; --t) {
+            const int at = exampleOf(*entries[size_t(t)], heard[t].text, r, pattern);
+            if (at < 0) continue;
+            const QString& sentence = (*entries[size_t(t)]->sentences)[at];
+            entry.said = sentence;
+            QString tidy = sentence;
+            tidy.remove(pattern);
+            tidy.replace(QStringLiteral(" ,"), QStringLiteral(","));
+            tidy.replace(QStringLiteral(",,"), QStringLiteral(","));
+            while (tidy.contains(QStringLiteral("  "))) tidy.replace(QStringLiteral("  "), QStringLiteral(" "));
+            tidy = trimmedOf(tidy, QStringLiteral(" ,"));
+            if (!tidy.isEmpty()) tidy[0] = tidy[0].toUpper();
+            if (!tidy.isEmpty() && tidy != sentence) entry.tryIt = tidy;
+        }
+        found.append(entry);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Fluff& a, const Fluff& b) { return a.count > b.count; });
+    out.fluff = found;
+    out.rate = allHits * 1000.0 / allWords;
+    if (thisWords >= 100) out.thisWeek = thisHits * 1000.0 / thisWords;
+    if (lastWords >= 100) out.lastWeek = lastHits * 1000.0 / lastWords;
+    return out;
+}
+
+}  // namespace
+
 void VocabAnalysis::refresh() {
     QStringList known;
     for (const Word& w : WordStore::shared().words()) known << w.word;
@@ -293,70 +514,135 @@ void VocabAnalysis::refresh(const QList<Capture>& captures, const QList<Text>& m
                             const QStringList& knownWords, QDateTime now) {
     if (!now.isValid()) now = Clock::shared().now();
 
-    // 1-2: the finished texts, oldest first, composed so that each character has one spelling.
-    QList<Text> gathered, heard;
+    // 1-2: the finished texts, oldest first, composed so that each character has one spelling. What each
+    // text holds is worked out only for texts no earlier refresh has met.
+    Memo& memo = *memo_;
+    ++memo.generation;
+    int live = 0;
+    struct Item {
+        qint64 at;  // for the sort: an invalid time comes first
+        Text text;
+        Memo::Entry* entry;
+    };
+    std::vector<Item> items;
+    items.reserve(size_t(captures.size() + meetingLines.size()));
+    QList<Text> heard;
+    std::vector<Memo::Entry*> asHeard;
+    auto key = [](const QDateTime& at) { return at.isValid() ? at.toMSecsSinceEpoch() : LLONG_MIN; };
     for (const Capture& c : captures)
         if (spoken(c)) {
-            gathered.append({c.at, Characters::composed(c.text)});
-            heard.append({c.at, Characters::composed(c.raw)});
+            Memo::Entry& e = memo.at(c.text, live);
+            items.push_back({key(c.at), {c.at, e.composed}, &e});
+            Memo::Entry& h = memo.at(c.raw, live);
+            heard.append({c.at, h.composed});
+            asHeard.push_back(&h);
         }
     for (const Text& line : meetingLines) {
-        gathered.append({line.at, Characters::composed(line.text)});
-        heard.append(gathered.last());
+        Memo::Entry& e = memo.at(line.text, live);
+        items.push_back({key(line.at), {line.at, e.composed}, &e});
+        heard.append({line.at, e.composed});
+        asHeard.push_back(&e);
     }
-    std::stable_sort(gathered.begin(), gathered.end(), [](const Text& a, const Text& b) { return a.at < b.at; });
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.at < b.at; });
+    QList<Text> gathered;
+    gathered.reserve(qsizetype(items.size()));
+    std::vector<Memo::Entry*> said;
+    said.reserve(items.size());
+    for (Item& item : items) {
+        gathered.append(std::move(item.text));
+        said.push_back(item.entry);
+    }
 
-    // The fluff figures read only the words as heard: they are worked out on a thread of their own while
-    // the rest is counted here.
-    std::future<FluffFigures> fluffing = std::async(std::launch::async, [&heard, now] { return fluffOf(heard, now); });
-
-    std::future<QList<WeakHits>> finding = std::async(std::launch::async, [&gathered] { return weakHitsOf(gathered); });
+    QList<Text> newSaid, newHeard;
+    std::vector<Memo::Entry*> newSaidEntries;
+    std::vector<std::vector<int>*> newFluff;
+    std::vector<int*> newTokens;
+    for (qsizetype i = 0; i < gathered.size(); ++i) {
+        Memo::Entry& e = *said[size_t(i)];
+        if (e.said) continue;
+        e.said = true;
+        newSaid.append(gathered[i]);
+        newSaidEntries.push_back(&e);
+    }
+    for (qsizetype i = 0; i < heard.size(); ++i) {
+        Memo::Entry& e = *asHeard[size_t(i)];
+        if (e.heard) continue;
+        e.heard = true;
+        e.fluff.assign(size_t(fluffList().size()), 0);
+        e.example.assign(size_t(fluffList().size()), -2);
+        newHeard.append(heard[i]);
+        newFluff.push_back(&e.fluff);
+        newTokens.push_back(&e.tokens);
+    }
+    // The patterns run on threads of their own while the tokens are counted here: the weak words over
+    // the new finished texts, the fluff table in two halves over the new heard ones.
+    std::future<std::vector<std::array<int, kWeakWords>>> weakCounting =
+        std::async(std::launch::async, [&newSaid] { return weakCountsOf(newSaid); });
+    const Joined joinedHeard(newHeard);
+    const qsizetype half = fluffList().size() / 2;
+    std::future<void> fluffCounting = std::async(std::launch::async, [&] {
+        for (size_t k = 0; k < newTokens.size(); ++k) *newTokens[k] = tokenCount(newHeard[qsizetype(k)].text);
+        if (!newHeard.isEmpty()) fluffCountsOf(half, fluffList().size(), joinedHeard, newFluff);
+    });
+    if (!newHeard.isEmpty()) fluffCountsOf(0, half, joinedHeard, newFluff);
+    for (size_t k = 0; k < newSaidEntries.size(); ++k) {
+        Memo::Entry& e = *newSaidEntries[k];
+        memo.dictionary.add(newSaid[qsizetype(k)].text, e.ids);
+        e.names = nameCandidates(newSaid[qsizetype(k)].text);
+    }
+    const std::vector<std::array<int, kWeakWords>> weakCounts = weakCounting.get();
+    for (size_t k = 0; k < newSaidEntries.size(); ++k) newSaidEntries[k]->weak = weakCounts[k];
+    fluffCounting.get();
 
     // 3: totals. Every text's tokens as ids, in text order; text i holds ids[from[i], from[i + 1]).
-    Dictionary dictionary;
+    const Dictionary& dictionary = memo.dictionary;
     std::vector<int> ids;
     std::vector<qsizetype> from;
-    for (const Text& t : gathered) {
+    size_t all = 0;
+    for (const Memo::Entry* e : said) all += e->ids.size();
+    ids.reserve(all);
+    for (const Memo::Entry* e : said) {
         from.push_back(qsizetype(ids.size()));
-        dictionary.add(t.text, ids);
+        ids.insert(ids.end(), e->ids.begin(), e->ids.end());
     }
     from.push_back(qsizetype(ids.size()));
-    const std::vector<QString>& words = dictionary.words();
-    std::vector<int> scratch(words.size(), 0);
+    std::vector<int> uses(dictionary.size(), 0);
+    for (const int id : ids) ++uses[size_t(id)];
     totalWords = int(ids.size());
-    differentWords = int(words.size());
-    everyWord = QStringList(words.begin(), words.end());
+    differentWords = 0;
+    everyWord.clear();
+    for (size_t id = 0; id < uses.size(); ++id)
+        if (uses[id] > 0) {
+            ++differentWords;
+            everyWord << dictionary.word(int(id));
+        }
+    std::vector<int> scratch(dictionary.size(), 0);
     variety = varietyOfIds(ids.data(), qsizetype(ids.size()), scratch);
 
-    // Whether a token may be a keyword or a new word: three letters or more and not an everyday word.
-    std::vector<char> content(words.size());
-    for (size_t id = 0; id < words.size(); ++id)
-        content[id] = Characters::count(words[id]) >= 3 && !stop().contains(words[id]);
-
     // 4: keywords.
-    std::vector<int> uses(words.size(), 0);
-    for (const int id : ids) ++uses[size_t(id)];
     QHash<QString, int> counts;
-    for (size_t id = 0; id < words.size(); ++id)
-        if (content[id] && uses[id] >= 2 && !weakWords().contains(words[id])) counts.insert(words[id], uses[id]);
+    for (size_t id = 0; id < uses.size(); ++id)
+        if (uses[id] >= 2 && dictionary.content(int(id)) && !dictionary.weak(int(id)))
+            counts.insert(dictionary.word(int(id)), uses[id]);
     keywords = ranked(counts, 2, 24);
 
-    // 5: weak words (their matches counted meanwhile).
-    const QList<WeakHits> weakHits = finding.get();
+    // 5: weak words.
     QList<Weak> found;
-    for (qsizetype w = 0; w < weakWords().size(); ++w) {
-        const QString& word = weakWords()[w];
-        const int count = weakHits[w].count;
-        QList<const Text*> hitTexts;
-        for (const qsizetype t : weakHits[w].texts) hitTexts.append(&gathered[t]);
+    for (size_t w = 0; w < kWeakWords; ++w) {
+        const QString& word = weakWords()[qsizetype(w)];
+        int count = 0;
+        for (const Memo::Entry* e : said) count += e->weak[w];
         if (totalWords == 0 || count < 3) continue;
         const double rate = count * 1000.0 / totalWords;
         if (rate < 3.0) continue;
+        // The last four texts that say it, oldest first.
+        QList<const Text*> hitTexts;
+        for (qsizetype i = gathered.size() - 1; i >= 0 && hitTexts.size() < 4; --i)
+            if (said[size_t(i)]->weak[w] > 0) hitTexts.prepend(&gathered[i]);
         QStringList examples;
-        for (qsizetype i = std::max<qsizetype>(0, hitTexts.size() - 4); i < hitTexts.size(); ++i) {
-            const QString& whole = hitTexts[i]->text;
-            QString example = whole;
-            for (const QString& piece : whole.split(QLatin1Char('.'), Qt::SkipEmptyParts))
+        for (const Text* hit : hitTexts) {
+            QString example = hit->text;
+            for (const QString& piece : hit->text.split(QLatin1Char('.'), Qt::SkipEmptyParts))
                 if (piece.contains(word, Qt::CaseInsensitive)) {
                     example = trimmedOf(piece, QStringLiteral(" \t"));
                     break;
@@ -370,8 +656,8 @@ void VocabAnalysis::refresh(const QList<Capture>& captures, const QList<Text>& m
     if (found.size() > 6) found.resize(6);
     weak = found;
 
-    // 6: fluff, over the words as heard (worked out meanwhile).
-    FluffFigures figures = fluffing.get();
+    // 6: fluff, over the words as heard.
+    FluffFigures figures = fluffOf(heard, asHeard, now);
     fluff = std::move(figures.fluff);
     fluffRate = figures.rate;
     fluffThisWeek = figures.thisWeek;
@@ -382,35 +668,17 @@ void VocabAnalysis::refresh(const QList<Capture>& captures, const QList<Text>& m
     for (const QString& w : knownWords)
         for (const QString& t : tokens(w)) known.insert(t);
     QHash<QString, int> names;
-    for (const Text& t : gathered) {
-        const QStringView text(t.text);
-        QStringView previous;
-        bool first = true;
-        for (const QStringView piece : text.tokenize(u' ', Qt::SkipEmptyParts)) {
-            const QStringView before = previous;
-            previous = piece;
-            if (first) {
-                first = false;
-                continue;
-            }
-            const QStringView name = withoutPunctuation(piece);
-            if (name.isEmpty() || !QChar::isUpper(firstCodePoint(name)) || Characters::count(name.toString()) < 3)
-                continue;
-            if (before.endsWith(u'.') || before.endsWith(u'?') || before.endsWith(u'!') || before.endsWith(u':'))
-                continue;
-            const QString lower = lowered(name.toString());
-            if (known.contains(lower) || stop().contains(lower) || calendar().contains(lower)) continue;
-            ++names[name.toString()];
-        }
-    }
+    for (const Memo::Entry* e : said)
+        for (const Memo::Name& name : e->names)
+            if (!known.contains(name.lower)) ++names[name.word];
     spotted.clear();
     for (const auto& [word, count] : ranked(names, 2, 10)) spotted.append({word, count});
 
     // 8: weeks. The texts are in time order, so each week's texts (and tokens) are one run; a week's
     // bounds are worked out once, not for every text.
     const QDateTime current = weekStart(now);
-    std::vector<char> seen(words.size(), 0);
-    std::vector<int> stamp(words.size(), -1);
+    std::vector<char> seen(dictionary.size(), 0);
+    std::vector<int> stamp(dictionary.size(), -1);
     bool seenAny = false;
     QMap<QDateTime, Week> computed;
     newThisWeek.clear();
@@ -431,7 +699,7 @@ void VocabAnalysis::refresh(const QList<Capture>& captures, const QList<Text>& m
             const int id = weekIds[k];
             if (stamp[size_t(id)] == run) continue;
             stamp[size_t(id)] = run;
-            if (!seen[size_t(id)] && content[size_t(id)]) fresh << words[size_t(id)];
+            if (!seen[size_t(id)] && dictionary.content(id)) fresh << dictionary.word(id);
         }
         if (!seenAny) fresh.clear();  // the first week with words has nothing to compare with
         Week& week = computed[start];
@@ -453,6 +721,7 @@ void VocabAnalysis::refresh(const QList<Capture>& captures, const QList<Text>& m
         weeks.append(computed.value(start, Week{start, 0, 0}));
     }
 
+    memo.sweep(live);
     auto next = std::make_shared<const QList<Text>>(std::move(gathered));
     QMutexLocker lock(&mutex_);
     texts_ = std::move(next);
@@ -488,7 +757,8 @@ const QList<VocabAnalysis::FluffRow>& VocabAnalysis::fluffList() {
         {"so yeah", "Filler", R"(\bso,? yeah\b)", "End on your last real point instead."},
         {"just", "Empty word", R"(\bjust\b)", "Usually adds nothing. Remove it and the sentence gets firmer."},
         {"really", "Empty word", R"(\breally\b)",
-         "Pick the precise word: \u201creally important\u201d \u2192 \u201ccrucial\u201d."},
+         "Pick the precise word: \u201creally important\u201d \u2192 "
+         "\u201ccrucial\u201d."},
         {"actually", "Empty word", R"(\bactually\b)", "Keep it only when you're correcting something."},
         {"basically", "Empty word", R"(\bbasically\b)", "Cut it; say the thing directly."},
         {"literally", "Empty word", R"(\bliterally\b)", "Cut it unless it's literally literal."},
@@ -498,7 +768,8 @@ const QList<VocabAnalysis::FluffRow>& VocabAnalysis::fluffList() {
         {"I think", "Hedge", R"(\bi think\b)", "State it: \u201cI think we should\u201d \u2192 \u201cWe should\u201d."},
         {"I guess", "Hedge", R"(\bi guess\b)", "Commit, or say why you're unsure."},
         {"kind of / sort of", "Hedge", R"(\b(kind|sort) of\b)",
-         "Commit to the word: \u201ckind of slow\u201d \u2192 \u201cslow\u201d, or name how slow."},
+         "Commit to the word: \u201ckind of slow\u201d \u2192 \u201cslow\u201d, "
+         "or name how slow."},
         {"a bit / a little bit", "Hedge", R"(\ba (little )?bit( of)?\b)", "Say how much, or drop it."},
         {"perhaps / maybe", "Hedge", R"(\b(perhaps|maybe)\b)", "Fine when you mean it; otherwise make the call."},
         {"and stuff / whatnot", "Vague tail",
@@ -506,125 +777,4 @@ const QList<VocabAnalysis::FluffRow>& VocabAnalysis::fluffList() {
          "Name the last item, or end the list where it is."},
     };
     return rows;
-}
-
-namespace {
-
-enum WeekOf : char { older, lastWeek, thisWeek };
-
-// One fluff row over the heard texts: its matches, those of this and last week, and its entry.
-struct RowFigures {
-    int count = 0, thisHits = 0, lastHits = 0;
-    std::optional<VocabAnalysis::Fluff> entry;
-};
-
-// The rows [first, end) of the fluff table over the joined heard texts.
-QList<RowFigures> rowsOf(qsizetype first, qsizetype end, const QList<VocabAnalysis::Text>& heard, const Joined& joined,
-                         const std::vector<char>& week, int allWords) {
-    // The sentences of a text, split when first needed: the example search walks back from the last.
-    static const QRegularExpression ends(QStringLiteral("[.?!\n]"));
-    std::vector<std::optional<QStringList>> sentences(size_t(heard.size()));
-    auto sentencesOf = [&](qsizetype i) -> const QStringList& {
-        std::optional<QStringList>& cached = sentences[size_t(i)];
-        if (!cached) {
-            cached.emplace();
-            for (const QString& piece : heard[i].text.split(ends, Qt::SkipEmptyParts)) {
-                const QString s = trimmedOf(piece, QStringLiteral(" \t"));
-                if (!s.isEmpty()) *cached << s;
-            }
-        }
-        return *cached;
-    };
-    QList<RowFigures> out;
-    for (qsizetype r = first; r < end; ++r) {
-        const VocabAnalysis::FluffRow& row = VocabAnalysis::fluffList()[r];
-        RowFigures figures;
-        const QRegularExpression pattern = caseless(QString::fromUtf8(row.pattern));
-        if (!pattern.isValid()) {
-            out.append(figures);
-            continue;
-        }
-        for (auto it = pattern.globalMatch(joined.text); it.hasNext();) {
-            const char w = week[size_t(joined.at(it.next().capturedStart()))];
-            ++figures.count;
-            if (w == thisWeek)
-                ++figures.thisHits;
-            else if (w == lastWeek)
-                ++figures.lastHits;
-        }
-        if (figures.count > 0) {
-            VocabAnalysis::Fluff entry{QString::fromUtf8(row.phrase),
-                                       QString::fromUtf8(row.kind),
-                                       figures.count,
-                                       figures.count * 1000.0 / allWords,
-                                       std::nullopt,
-                                       std::nullopt,
-                                       QString::fromUtf8(row.tip)};
-            for (qsizetype t = heard.size() - 1; t >= 0 && !entry.said; --t) {
-                const QStringList& list = sentencesOf(t);
-                for (qsizetype i = list.size() - 1; i >= 0; --i) {
-                    const qsizetype n = tokenCount(list[i]);
-                    if (n < 5 || n > 22 || !list[i].contains(pattern)) continue;
-                    entry.said = list[i];
-                    QString tidy = list[i];
-                    tidy.remove(pattern);
-                    tidy.replace(QStringLiteral(" ,"), QStringLiteral(","));
-                    tidy.replace(QStringLiteral(",,"), QStringLiteral(","));
-                    while (tidy.contains(QStringLiteral("  "))) tidy.replace(QStringLiteral("  "), QStringLiteral(" "));
-                    tidy = trimmedOf(tidy, QStringLiteral(" ,"));
-                    if (!tidy.isEmpty()) tidy[0] = tidy[0].toUpper();
-                    if (!tidy.isEmpty() && tidy != *entry.said) entry.tryIt = tidy;
-                    break;
-                }
-            }
-            figures.entry = entry;
-        }
-        out.append(figures);
-    }
-    return out;
-}
-
-}  // namespace
-
-VocabAnalysis::FluffFigures VocabAnalysis::fluffOf(const QList<Text>& heard, const QDateTime& now) {
-    FluffFigures out;
-    // In UTC: comparing with a local time would convert it again for every text.
-    const QDateTime thisStart = weekStart(now).toUTC();
-    const QDateTime lastStart = weekStart(now).addDays(-7).toUTC();
-    std::vector<char> week;
-    int allWords = 0, thisWords = 0, lastWords = 0;
-    for (const Text& t : heard) {
-        const int n = tokenCount(t.text);
-        allWords += n;
-        const WeekOf w = t.at >= thisStart ? thisWeek : t.at >= lastStart ? lastWeek : older;
-        week.push_back(w);
-        if (w == thisWeek)
-            thisWords += n;
-        else if (w == lastWeek)
-            lastWords += n;
-    }
-    if (allWords == 0) return out;
-
-    // Half the table on a thread of its own.
-    const Joined joined(heard);
-    const qsizetype half = fluffList().size() / 2;
-    std::future<QList<RowFigures>> second =
-        std::async(std::launch::async, [&] { return rowsOf(half, fluffList().size(), heard, joined, week, allWords); });
-    QList<RowFigures> rows = rowsOf(0, half, heard, joined, week, allWords);
-    rows += second.get();
-
-    int allHits = 0, thisHits = 0, lastHits = 0;
-    QList<Fluff> found;
-    for (const RowFigures& row : rows) {
-        allHits += row.count;
-        thisHits += row.thisHits;
-        lastHits += row.lastHits;
-        if (row.entry) found.append(*row.entry);
-    }
-    std::stable_sort(found.begin(), found.end(), [](const Fluff& a, const Fluff& b) { return a.count > b.count; });
-    out.fluff = found;
-    out.rate = allHits * 1000.0 / allWords;
-    if (thisWords >= 100) out.thisWeek = thisHits * 1000.0 / thisWords;
-    if (lastWords >= 100) out.lastWeek = lastHits * 1000.0 / lastWords;
-    return out;
 }

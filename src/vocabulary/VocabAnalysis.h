@@ -1,6 +1,7 @@
 #pragma once
-// The analysis of the user's own wording, rebuilt whole from the stores by refresh(). It notifies
-// nobody: a view that shows it refreshes it and redraws.
+// The analysis of the user's own wording, rebuilt from the stores by refresh(): what each text holds is
+// worked out once and kept while the text is in the stores, so a refresh after a new capture or meeting
+// reads only what changed. It notifies nobody: a view that shows it refreshes it and redraws.
 #include <QDateTime>
 #include <QList>
 #include <QMutex>
@@ -56,8 +57,12 @@ public:
         const char* tip;
     };
 
+    // What a refresh keeps of each text between refreshes (defined with the analysis).
+    struct Memo;
+
     static VocabAnalysis& shared();
-    VocabAnalysis() = default;
+    VocabAnalysis();
+    ~VocabAnalysis();
 
     // Lower-case everyday English words (articles, pronouns, auxiliaries, common verbs and the like).
     // Membership is tested with the exact lower-cased text.
@@ -110,16 +115,7 @@ public:
     QStringList everyWord;
 
 private:
-    struct FluffFigures {
-        QList<Fluff> fluff;
-        double rate = 0;
-        std::optional<double> thisWeek;
-        std::optional<double> lastWeek;
-    };
-    // The filler and hedge figures of the words as heard. Reads nothing but its arguments, so it can
-    // run beside the rest of a refresh.
-    static FluffFigures fluffOf(const QList<Text>& heard, const QDateTime& now);
-
+    std::unique_ptr<Memo> memo_;
     mutable QMutex mutex_;  // guards texts_, which practising reads off the event loop's thread
     std::shared_ptr<const QList<Text>> texts_ = std::make_shared<const QList<Text>>();
 };

@@ -315,3 +315,49 @@ TEST(VocabFluff, RatesOverallAndPerWeek) {
 }
 
 }  // namespace
+
+namespace {
+
+// A refresh works out each text once and keeps it: after captures come, change and go, every figure is
+// what a first refresh over the same archive gives.
+TEST(VocabAnalysisRefresh, AKeptAnalysisAgreesWithAFreshOneAsTheArchiveChanges) {
+    QList<Capture> archive;
+    for (int i = 0; i < 40; ++i)
+        archive << said(kNow.addDays(-i), QString("Um we met Lisbon people %1, it was really very good. I think "
+                                                  "the Kestrel plan is kind of great, and stuff like that")
+                                              .arg(i % 7 ? QString("again") : QString("quietly")));
+    const QList<VocabAnalysis::Text> lines = {{kNow.addSecs(-90), "you know the Lisbon crew is very good"}};
+    VocabAnalysis kept;
+    auto same = [&](const QList<Capture>& now, const char* step) {
+        kept.refresh(now, lines, {"Kestrel"}, kNow);
+        VocabAnalysis fresh;
+        fresh.refresh(now, lines, {"Kestrel"}, kNow);
+        EXPECT_EQ(kept.totalWords, fresh.totalWords) << step;
+        EXPECT_EQ(kept.differentWords, fresh.differentWords) << step;
+        EXPECT_DOUBLE_EQ(kept.variety, fresh.variety) << step;
+        EXPECT_EQ(kept.keywords, fresh.keywords) << step;
+        EXPECT_EQ(kept.weak, fresh.weak) << step;
+        EXPECT_EQ(kept.fluff, fresh.fluff) << step;
+        EXPECT_DOUBLE_EQ(kept.fluffRate, fresh.fluffRate) << step;
+        EXPECT_EQ(kept.fluffThisWeek, fresh.fluffThisWeek) << step;
+        EXPECT_EQ(kept.spotted, fresh.spotted) << step;
+        EXPECT_EQ(kept.weeks, fresh.weeks) << step;
+        EXPECT_EQ(kept.newThisWeek, fresh.newThisWeek) << step;
+        QStringList a = kept.everyWord, b = fresh.everyWord;
+        a.sort();
+        b.sort();
+        EXPECT_EQ(a, b) << step;
+        const LearnWord word{"lisbon", "", "", kNow.addDays(-100)};
+        EXPECT_EQ(kept.uses(word), fresh.uses(word)) << step;
+    };
+    same(archive, "first");
+    archive.prepend(said(kNow, "A brand new zephyr note, totally amazing, totally, Zephyr and Zephyr"));
+    same(archive, "a new capture");
+    archive[5].text = "An edited text about Porto and Porto";
+    same(archive, "an edited capture");
+    archive.remove(10, 20);
+    same(archive, "captures deleted");
+    EXPECT_GT(kept.totalWords, 0);
+}
+
+}  // namespace

@@ -22,7 +22,10 @@ void BM_RigScanOfTwentyThousandLabels(benchmark::State& state) {
     }
     long terms = 0;
     for (auto _ : state) {
-        const MirrorScan scan = Mirror::scan(crowded->pid(), {});
+        // As the program runs it: the whole scan on the accessibility thread.
+        const qint64 pid = crowded->pid();
+        const MirrorScan scan =
+            Accessibility::shared().ask<MirrorScan>([pid] { return Mirror::scan(pid, {}); }, 2.0).value_or(MirrorScan{});
         terms = scan.terms.size();
         benchmark::DoNotOptimize(scan);
     }

@@ -326,7 +326,7 @@ TEST(VocabAnalysisRefresh, AKeptAnalysisAgreesWithAFreshOneAsTheArchiveChanges) 
         archive << said(kNow.addDays(-i), QString("Um we met Lisbon people %1, it was really very good. I think "
                                                   "the Kestrel plan is kind of great, and stuff like that")
                                               .arg(i % 7 ? QString("again") : QString("quietly")));
-    const QList<VocabAnalysis::Text> lines = {{kNow.addSecs(-90), "you know the Lisbon crew is very good"}};
+    QList<VocabAnalysis::Text> lines = {{kNow.addSecs(-90), "you know the Lisbon crew is very good"}};
     VocabAnalysis kept;
     auto same = [&](const QList<Capture>& now, const char* step) {
         kept.refresh(now, lines, {"Kestrel"}, kNow);
@@ -357,6 +357,17 @@ TEST(VocabAnalysisRefresh, AKeptAnalysisAgreesWithAFreshOneAsTheArchiveChanges) 
     same(archive, "an edited capture");
     archive.remove(10, 20);
     same(archive, "captures deleted");
+    // Changed where it lies, to the same length: the kept analysis of the old words must not be found.
+    archive[2].text[0] = QLatin1Char('Z');
+    archive[2].raw[0] = QLatin1Char('Z');
+    archive[3].raw.replace(QStringLiteral("Um"), QStringLiteral("So"));
+    same(archive, "texts changed in place");
+    lines[0].text = "I mean the Porto crew is kind of basically done, you know";
+    same(archive, "an edited meeting line");
+    const Capture gone = archive.takeFirst();
+    same(archive, "the newest capture deleted");
+    archive.prepend(gone);
+    same(archive, "the same capture back");
     EXPECT_GT(kept.totalWords, 0);
 }
 

@@ -41,7 +41,7 @@ AskSource sourceOf(const MeetingAsk::Passage& p) {
                 break;
             }
     }
-    return AskSource{Uuid::make(), p.meeting.id, p.segmentID, p.meeting.title, p.meeting.start, p.at, quote};
+    return AskSource{Uuid::make(), p.meeting->id, p.segmentID, p.meeting->title, p.meeting->start, p.at, quote};
 }
 
 }  // namespace
@@ -119,15 +119,15 @@ AskResult ask(const QString& question, const QList<Meeting>& meetings, const std
     QList<Passage>& chosen = sent.passages;
     const int total = sent.total;
     std::stable_sort(chosen.begin(), chosen.end(), [](const Passage& a, const Passage& b) {
-        if (a.meeting.start != b.meeting.start) return a.meeting.start < b.meeting.start;
+        if (a.meeting->start != b.meeting->start) return a.meeting->start < b.meeting->start;
         return a.at < b.at;
     });
     QStringList blocks;
     for (qsizetype i = 0; i < chosen.size(); ++i) {
         const Passage& p = chosen[i];
         QString block =
-            QStringLiteral("[%1] \"").arg(i + 1) + p.meeting.title + QStringLiteral("\" · ") + dated(p.meeting.start);
-        if (p.meeting.them && !p.meeting.them->isEmpty()) block += QStringLiteral(" · with ") + *p.meeting.them;
+            QStringLiteral("[%1] \"").arg(i + 1) + p.meeting->title + QStringLiteral("\" · ") + dated(p.meeting->start);
+        if (p.meeting->them && !p.meeting->them->isEmpty()) block += QStringLiteral(" · with ") + *p.meeting->them;
         block += p.segmentID ? QStringLiteral(" · transcript at ") + MeetingNotes::clock(p.at)
                              : QStringLiteral(" · meeting notes");
         blocks << block + QLatin1Char('\n') + p.text;

@@ -370,7 +370,8 @@ std::optional<std::pair<QDateTime, QDateTime>> dateRange(const QString& question
 QList<Passage> passages(const Meeting& m) {
     QList<Passage> out;
     const std::shared_ptr<const Kept> kept = build(m);
-    for (const KeptPassage& p : kept->passages) out << Passage{m, p.segmentID, p.at, p.text, 0};
+    const auto meeting = std::make_shared<const Meeting>(m);
+    for (const KeptPassage& p : kept->passages) out << Passage{meeting, p.segmentID, p.at, p.text, 0};
     return out;
 }
 
@@ -465,10 +466,13 @@ Ranked rank(const QString& question, const QList<Meeting>& meetings, const QDate
     std::vector<qsizetype> owner(static_cast<size_t>(count));
     for (size_t i = 0; i < kept.size(); ++i)
         std::fill(owner.begin() + first[i], owner.begin() + first[i + 1], qsizetype(i));
+    std::vector<std::shared_ptr<const Meeting>> meetingOf(kept.size());
     const auto passage = [&](qsizetype at) {
         const qsizetype i = owner[size_t(at)];
         const KeptPassage& p = kept[size_t(i)]->passages[at - first[size_t(i)]];
-        return Passage{pool[i], p.segmentID, p.at, p.text, scores[size_t(at)]};
+        std::shared_ptr<const Meeting>& meeting = meetingOf[size_t(i)];
+        if (!meeting) meeting = std::make_shared<const Meeting>(pool[i]);
+        return Passage{meeting, p.segmentID, p.at, p.text, scores[size_t(at)]};
     };
     const auto isNotes = [&](qsizetype at) {
         const qsizetype i = owner[size_t(at)];

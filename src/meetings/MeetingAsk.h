@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -18,7 +19,8 @@
 namespace MeetingAsk {
 
 struct Passage {
-    Meeting meeting;
+    // Shared by every passage of the meeting: a question can pick thousands of them.
+    std::shared_ptr<const Meeting> meeting;
     std::optional<QUuid> segmentID;  // the window's first line; none for the notes passage
     double at = 0;                   // seconds into the meeting where the window begins
     QString text;

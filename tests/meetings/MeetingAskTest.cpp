@@ -118,7 +118,7 @@ TEST_F(MeetingAskTest, RankingCases) {
     auto ranked = MeetingAsk::rank("budget", all, monday);
     EXPECT_EQ(ranked.searched, 2);
     ASSERT_FALSE(ranked.picked.isEmpty());
-    for (const auto& p : ranked.picked) EXPECT_EQ(p.meeting.id, budget.id);
+    for (const auto& p : ranked.picked) EXPECT_EQ(p.meeting->id, budget.id);
 
     // "What was decided?" lifts every notes passage by 2: strong, notes first.
     ranked = MeetingAsk::rank("What was decided?", all, monday);
@@ -134,7 +134,7 @@ TEST_F(MeetingAskTest, RankingCases) {
     // A name in `them` boosts that meeting's passages.
     ranked = MeetingAsk::rank("what did sam want", all, monday);
     ASSERT_FALSE(ranked.picked.isEmpty());
-    EXPECT_EQ(ranked.picked[0].meeting.id, budget.id);
+    EXPECT_EQ(ranked.picked[0].meeting->id, budget.id);
 
     // A time range with nothing in it searches everything.
     ranked = MeetingAsk::rank("budget yesterday", all, monday);
@@ -173,7 +173,7 @@ TEST_F(MeetingAskTest, KeptPassagesFollowEveryChangeOfTheMeeting) {
         const auto ranked = MeetingAsk::rank("invoice", {changed}, monday);
         ASSERT_FALSE(ranked.picked.isEmpty()) << name;
         EXPECT_TRUE(ranked.picked[0].text.contains("nvoice")) << name;
-        EXPECT_EQ(ranked.picked[0].meeting, changed) << name;
+        EXPECT_EQ(*ranked.picked[0].meeting, changed) << name;
         // And back: nothing of the change is left behind.
         EXPECT_FALSE(found(m)) << name;
     }
@@ -217,7 +217,7 @@ TEST_F(MeetingAskTest, ANameCountsWhereverAPassageHoldsIt) {
     const Meeting apart = meeting("Apart", monday, {"s-am here"});
     const auto ranked = MeetingAsk::rank("what did sam say", {listed, samples, digits, capitals, apart}, monday);
     QHash<QString, double> scores;
-    for (const auto& p : ranked.picked) scores[p.meeting.title] = p.score;
+    for (const auto& p : ranked.picked) scores[p.meeting->title] = p.score;
     EXPECT_EQ(scores.keys().size(), 4);
     EXPECT_FALSE(scores.contains("Apart"));
     EXPECT_GT(scores["Listed"], scores["Samples"]);

@@ -197,11 +197,17 @@ Info inspect(const QString& path) {
     return info;
 }
 
-Result stamp(const QString& source, int pageIndex, const QRectF& rect, const QImage& stamp, const QString& target) {
+Result stamp(const QString& source, int page, const QRectF& rect, const QImage& stamp, const QString& target) {
+    return PdfStamp::stamp(source, QList<Mark>{{page, rect, stamp}}, target);
+}
+
+Result stamp(const QString& source, const QList<Mark>& marks, const QString& target) {
     QPDF pdf;
     if (const Result opened = open(pdf, source); opened != Result::ok) return opened;
     const QFileInfo targetInfo(target);
-    if (targetInfo.exists() || stamp.isNull() || rect.isEmpty()) return Result::failed;
+    if (targetInfo.exists() || marks.isEmpty()) return Result::failed;
+    for (const Mark& mark : marks)
+        if (mark.picture.isNull() || mark.rect.isEmpty()) return Result::failed;
     const QFileInfo folder(targetInfo.absolutePath());
     if (!folder.isDir() || !folder.isWritable()) return Result::unwritable;
 
@@ -218,9 +224,10 @@ Result stamp(const QString& source, int pageIndex, const QRectF& rect, const QIm
         return Result::damaged;
     }
     if (pages.empty()) return Result::damaged;
-    if (pageIndex < 0 || size_t(pageIndex) >= pages.size()) return Result::pageOutOfRange;
+    for (const Mark& mark : marks)
+        if (mark.page < 0 || size_t(mark.page) >= pages.size()) return Result::pageOutOfRange;
     try {
-        addStamp(pdf, pages[size_t(pageIndex)], rect, stamp);
+        for (const Mark& mark : marks) addStamp(pdf, pages[size_t(mark.page)], mark.rect, mark.picture);
         // The writer keeps the name it is given until it is done.
         const QByteArray name = QFile::encodeName(part.fileName());
         QPDFWriter writer(pdf, name.constData());

@@ -35,9 +35,17 @@ struct Info {
 // Opens `path` for signing: refused when it is not a PDF, is encrypted or cannot be read.
 Info inspect(const QString& path);
 
-// Writes `target`, which must not exist yet, as `source` with `stamp` drawn on page `page` (from 0)
-// over `rect` (points, from the top-left corner of the page as shown: its crop box, turned as it is).
-// The copy gets the original's permissions.
+// One picture to draw: on page `page` (from 0) over `rect` (points, from the top-left corner of the page
+// as shown: its crop box, turned as it is).
+struct Mark {
+    int page = 0;
+    QRectF rect;
+    QImage picture;
+};
+
+// Writes `target`, which must not exist yet, as `source` with every mark drawn, in order; refused as a
+// whole when any mark is empty or off the document. The copy gets the original's permissions.
+Result stamp(const QString& source, const QList<Mark>& marks, const QString& target);
 Result stamp(const QString& source, int page, const QRectF& rect, const QImage& stamp, const QString& target);
 
 }  // namespace PdfStamp

@@ -86,11 +86,12 @@ bool SignStore::add(Signature signature) {
     return true;
 }
 
-std::optional<Signature> SignStore::addPicture(const QImage& picture) {
+std::optional<Signature> SignStore::addPicture(const QImage& picture, Signature::Role role) {
     if (picture.isNull()) return std::nullopt;
     Signature s;
     s.id = Uuid::make();
     s.kind = Signature::Kind::picture;
+    s.role = role;
     s.picture = Uuid::text(s.id) + QStringLiteral(".png");
     QDir().mkpath(folder_);
     if (!picture.save(QDir(folder_).filePath(s.picture), "PNG")) {

@@ -27,8 +27,8 @@ public:
 
     // Saves `signature` (a new id and time when it has none); false when it could not be written.
     bool add(Signature signature);
-    // Keeps `picture` as a PNG in the folder and saves a picture signature that uses it.
-    std::optional<Signature> addPicture(const QImage& picture);
+    // Keeps `picture` as a PNG in the folder and saves a picture signature (or initials) that uses it.
+    std::optional<Signature> addPicture(const QImage& picture, Signature::Role role = Signature::Role::signature);
     void remove(const QUuid& id);
     // The picture of a picture signature; a null image when it is missing or its name is not plain.
     QImage picture(const Signature& signature) const;

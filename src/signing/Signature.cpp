@@ -30,7 +30,17 @@ std::optional<Signature::Kind> kindOf(const QString& name) {
     return std::nullopt;
 }
 
+std::optional<Signature::Role> roleOf(const QString& name) {
+    for (Signature::Role role : {Signature::Role::signature, Signature::Role::initials})
+        if (Signature::roleName(role) == name) return role;
+    return std::nullopt;
+}
+
 }  // namespace
+
+QString Signature::roleName(Role role) {
+    return role == Role::initials ? QStringLiteral("initials") : QStringLiteral("signature");
+}
 
 QString Signature::kindName(Kind kind) {
     switch (kind) {
@@ -45,8 +55,10 @@ QString Signature::kindName(Kind kind) {
 }
 
 json Signature::toJson() const {
-    json out = {
-        {"id", utf8(Uuid::text(id))}, {"kind", utf8(kindName(kind))}, {"created", utf8(Iso8601::format(created))}};
+    json out = {{"id", utf8(Uuid::text(id))},
+                {"kind", utf8(kindName(kind))},
+                {"role", utf8(roleName(role))},
+                {"created", utf8(Iso8601::format(created))}};
     switch (kind) {
         case Kind::drawn: {
             json list = json::array();
@@ -83,6 +95,12 @@ std::optional<Signature> Signature::fromJson(const json& in) {
     if (!uuid || !k || !at) return std::nullopt;
     s.id = *uuid;
     s.kind = *k;
+    if (in.contains("role")) {
+        const auto roleText = stringAt(in, "role");
+        const auto role = roleText ? roleOf(*roleText) : std::nullopt;
+        if (!role) return std::nullopt;
+        s.role = *role;
+    }
     s.created = *at;
     switch (s.kind) {
         case Kind::drawn: {

@@ -38,13 +38,10 @@ QImage drawn(const Signature& signature, int height) {
     return image;
 }
 
-QImage typed(const Signature& signature, int height) {
-    QFont font(signature.font);
-    font.setStyleHint(QFont::Cursive);
-    font.setItalic(true);
+QImage lettered(const QString& text, QFont font, int height) {
     font.setPixelSize(std::max(8, int(height * 0.7)));
     const QFontMetricsF metrics(font);
-    const QRectF box = metrics.boundingRect(signature.text.trimmed());
+    const QRectF box = metrics.boundingRect(text);
     const double margin = height * 0.1;
     QImage image(QSize(int(std::ceil(box.width() + 2 * margin)), height), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -53,13 +50,28 @@ QImage typed(const Signature& signature, int height) {
     painter.setFont(font);
     painter.setPen(ink());
     const double baseline = (height + metrics.ascent() - metrics.descent()) / 2.0;
-    painter.drawText(QPointF(margin - box.left(), baseline), signature.text.trimmed());
+    painter.drawText(QPointF(margin - box.left(), baseline), text);
     return image;
+}
+
+QImage typed(const Signature& signature, int height) {
+    QFont font(signature.font);
+    font.setStyleHint(QFont::Cursive);
+    font.setItalic(true);
+    return lettered(signature.text.trimmed(), font, height);
 }
 
 }  // namespace
 
 QColor ink() { return QColor(20, 40, 110); }
+
+QImage words(const QString& text, int height) {
+    const QString line = text.simplified();
+    if (line.isEmpty()) return {};
+    QFont font(QStringLiteral("sans-serif"));
+    font.setStyleHint(QFont::SansSerif);
+    return lettered(line, font, height);
+}
 
 QImage clearPaper(const QImage& photo) {
     QImage image = photo.convertToFormat(QImage::Format_ARGB32);

@@ -28,22 +28,43 @@ QString when(const QDateTime& at) {
         .toString(at.toLocalTime(), QStringLiteral("d MMMM yyyy, h:mm ap"));
 }
 
+QString dateText(const QDate& day) {
+    return QLocale(QLocale::English, QLocale::Australia).toString(day, QStringLiteral("d MMMM yyyy"));
+}
+
 Outcome sign(SignStore& store, const QString& source, int page, const QRectF& rect, const Signature& signature) {
+    return sign(store, source, QList<Placed>{{page, rect, signature, QString()}});
+}
+
+Outcome sign(SignStore& store, const QString& source, const QList<Placed>& marks) {
     Outcome out;
-    const QImage art = SignatureArt::render(signature, store);
-    if (art.isNull()) {
-        out.message = QStringLiteral("That signature has nothing to stamp");
+    QList<PdfStamp::Mark> stamps;
+    QUuid first;
+    for (const Placed& placed : marks) {
+        const QImage art =
+            placed.signature ? SignatureArt::render(*placed.signature, store) : SignatureArt::words(placed.words);
+        if (art.isNull()) {
+            out.message = placed.signature ? QStringLiteral("That signature has nothing to stamp")
+                                           : QStringLiteral("Write the words to put on the page first");
+            return out;
+        }
+        if (placed.signature && first.isNull()) first = placed.signature->id;
+        stamps << PdfStamp::Mark{placed.page, placed.rect, art};
+    }
+    if (stamps.isEmpty()) {
+        out.message = QStringLiteral("Click where your signature goes first");
         return out;
     }
     const QString target = copyPath(source);
-    out.result = PdfStamp::stamp(source, page, rect, art, target);
+    out.result = PdfStamp::stamp(source, stamps, target);
     if (out.result != PdfStamp::Result::ok) {
         out.message = PdfStamp::message(out.result);
         slog(QStringLiteral("signing: not signed (") + out.message + QLatin1Char(')'));
         return out;
     }
     const std::optional<QString> sha = Digest::sha256(target);
-    SignedCopy entry{Uuid::make(), QFileInfo(source).fileName(), target, Clock::shared().now(), signature.id,
+    const int page = marks.first().page;
+    SignedCopy entry{Uuid::make(), QFileInfo(source).fileName(), target, Clock::shared().now(), first,
                      page + 1,     sha.value_or(QString())};
     // A copy the log does not know could never be verified: it goes again.
     if (!sha || !store.record(entry)) {

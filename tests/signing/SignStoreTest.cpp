@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <nlohmann/json.hpp>
 
 #include "core/Files.h"
 #include "signing/SignStore.h"
@@ -29,7 +30,8 @@ TEST_F(SignStoreTest, SignaturesAndTheLogSurviveARestart) {
     drawn.strokes = {{{1, 2}, {3.5, 4}}, {{10, 10}}};
     Signature typed;
     typed.kind = Signature::Kind::typed;
-    typed.text = "Jo Citizen";
+    typed.role = Signature::Role::initials;
+    typed.text = "JC";
     typed.font = "Comic Neue";
     QImage photo(40, 20, QImage::Format_RGB32);
     photo.fill(Qt::white);
@@ -39,14 +41,17 @@ TEST_F(SignStoreTest, SignaturesAndTheLogSurviveARestart) {
         SignStore store(folder());
         ASSERT_TRUE(store.add(drawn));
         ASSERT_TRUE(store.add(typed));
-        ASSERT_TRUE(store.addPicture(photo));
+        ASSERT_TRUE(store.addPicture(photo, Signature::Role::initials));
         ASSERT_TRUE(store.record(copy));
     }
     SignStore again(folder());
     ASSERT_EQ(again.signatures().size(), 3);
     EXPECT_EQ(again.signatures()[0].kind, Signature::Kind::picture);  // newest first
     EXPECT_EQ(again.picture(again.signatures()[0]).size(), QSize(40, 20));
-    EXPECT_EQ(again.signatures()[1].text, "Jo Citizen");
+    EXPECT_EQ(again.signatures()[1].text, "JC");
+    EXPECT_EQ(again.signatures()[0].role, Signature::Role::initials);
+    EXPECT_EQ(again.signatures()[1].role, Signature::Role::initials);
+    EXPECT_EQ(again.signatures()[2].role, Signature::Role::signature);
     EXPECT_EQ(again.signatures()[2].strokes, drawn.strokes);
     EXPECT_EQ(again.signatures()[2].pad, drawn.pad);
     ASSERT_EQ(again.log().size(), 1);
@@ -57,6 +62,35 @@ TEST_F(SignStoreTest, SignaturesAndTheLogSurviveARestart) {
     again.remove(picture.id);
     EXPECT_FALSE(QFile::exists(file(picture.picture)));
     EXPECT_EQ(SignStore(folder()).signatures().size(), 2);
+}
+
+TEST_F(SignStoreTest, ARoleIsReadWhereGivenAndASignatureWhereNot) {
+    const nlohmann::json base = {{"id", "5B0C3F52-8C4A-4E0B-9E5E-2A1D0C6F7A11"},
+                                 {"kind", "typed"},
+                                 {"created", "2026-12-27T10:00:00Z"},
+                                 {"text", "Jo"},
+                                 {"font", "serif"}};
+    struct Case {
+        std::optional<nlohmann::json> role;
+        std::optional<Signature::Role> read;  // none: the entry is refused
+    };
+    const QList<Case> cases = {
+        {std::nullopt, Signature::Role::signature},  // written before initials were kept
+        {"signature", Signature::Role::signature},
+        {"initials", Signature::Role::initials},
+        {"stamp", std::nullopt},
+        {3, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        nlohmann::json entry = base;
+        if (c.role) entry["role"] = *c.role;
+        const std::optional<Signature> s = Signature::fromJson(entry);
+        ASSERT_EQ(s.has_value(), c.read.has_value()) << entry.dump();
+        if (s) {
+            EXPECT_EQ(s->role, *c.read) << entry.dump();
+            EXPECT_EQ(Signature::fromJson(s->toJson()), s);
+        }
+    }
 }
 
 TEST_F(SignStoreTest, DamagedFilesAreSetAsideAndTheStoreStartsEmpty) {
@@ -121,7 +155,8 @@ TEST_F(SignStoreTest, EachKindRendersInkOnClearGround) {
     drawn.strokes = {{{20, 200}, {120, 40}, {220, 200}}};
     Signature typed;
     typed.kind = Signature::Kind::typed;
-    typed.text = "Jo Citizen";
+    typed.role = Signature::Role::initials;
+    typed.text = "JC";
     typed.font = "Comic Neue";
     QImage photo(60, 30, QImage::Format_RGB32);
     photo.fill(Qt::white);

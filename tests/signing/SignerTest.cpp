@@ -116,6 +116,85 @@ TEST_F(SignerTest, TheCopyDiffersOnlyWhereTheSignatureWasPlaced) {
     EXPECT_EQ(Signer::sign(*store, pdf, 0, place, signature).copy, QDir(folder).filePath("contract (signed 2).pdf"));
 }
 
+// How many pixels inside `box` differ between the two renderings.
+int changedIn(const QImage& before, const QImage& after, const QRect& box) {
+    int changed = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (before.valid(x, y) && before.pixel(x, y) != after.pixel(x, y)) ++changed;
+    return changed;
+}
+
+TEST_F(SignerTest, SignatureInitialsNameAndDateGoIntoOneCopy) {
+    Signature initials;
+    initials.kind = Signature::Kind::typed;
+    initials.role = Signature::Role::initials;
+    initials.text = "JC";
+    initials.font = "serif";
+    ASSERT_TRUE(store->add(initials));
+    initials = store->signatures().first();
+    // The date first, so the log's signature is the first one stamped, not the first mark.
+    const QList<Signer::Placed> marks = {
+        {1, QRectF(60, 700, 180, 20), std::nullopt, Signer::dateText(QDate(2026, 12, 27))},
+        {0, QRectF(400, 760, 60, 30), initials, QString()},
+        {1, QRectF(300, 600, 200, 100), signature, QString()},
+        {1, QRectF(60, 730, 180, 20), std::nullopt, "Jo Citizen"},
+    };
+    const Signer::Outcome out = Signer::sign(*store, pdf, marks);
+    ASSERT_EQ(out.result, PdfStamp::Result::ok) << out.message.toStdString();
+    EXPECT_EQ(out.copy, QDir(folder).filePath("contract (signed).pdf"));
+
+    for (int page = 0; page < kPages; ++page) {
+        const QImage before = render(pdf, page), after = render(out.copy, page);
+        ASSERT_EQ(before.size(), after.size());
+        for (const Signer::Placed& mark : marks) {
+            if (mark.page != page) continue;
+            // Each mark inks its own box.
+            EXPECT_GT(changedIn(before, after, mark.rect.toAlignedRect()), 20) << page;
+        }
+        // Nothing else on the page changed: with every box put back as it was, the page is the original.
+        QImage outsideMarks = after;
+        for (const Signer::Placed& mark : marks)
+            if (mark.page == page) {
+                QPainter p(&outsideMarks);
+                const QRect r = mark.rect.toAlignedRect().adjusted(-2, -2, 2, 2);
+                p.drawImage(r.topLeft(), before.copy(r));
+            }
+        EXPECT_EQ(outsideMarks, before) << page;
+    }
+    ASSERT_EQ(store->log().size(), 1);
+    EXPECT_EQ(store->log().first().signature, initials.id);
+    EXPECT_EQ(store->log().first().page, 2);
+    EXPECT_TRUE(Signer::verify(*store, out.copy).entry);
+}
+
+TEST_F(SignerTest, AMarkWithNothingToStampOrOffTheDocumentWritesNothing) {
+    const QStringList before = files();
+    struct Case {
+        QList<Signer::Placed> marks;
+        PdfStamp::Result result;
+    };
+    const QList<Case> cases = {
+        {{}, PdfStamp::Result::failed},
+        {{{0, QRectF(10, 10, 100, 20), std::nullopt, "  "}}, PdfStamp::Result::failed},
+        {{{0, QRectF(10, 10, 100, 50), signature, QString()}, {kPages, QRectF(10, 10, 100, 20), std::nullopt, "x"}},
+         PdfStamp::Result::pageOutOfRange},
+    };
+    for (const Case& c : cases) {
+        const Signer::Outcome out = Signer::sign(*store, pdf, c.marks);
+        EXPECT_EQ(out.result, c.result) << c.marks.size();
+        EXPECT_FALSE(out.message.isEmpty());
+        EXPECT_TRUE(out.copy.isEmpty());
+    }
+    EXPECT_EQ(files(), before);
+    EXPECT_TRUE(store->log().isEmpty());
+}
+
+TEST(SignerDate, DatesAreWrittenTheAustralianWay) {
+    EXPECT_EQ(Signer::dateText(QDate(2026, 12, 27)), "27 December 2026");
+    EXPECT_EQ(Signer::dateText(QDate(2027, 1, 5)), "5 January 2027");
+}
+
 TEST_F(SignerTest, BadInputWritesNothing) {
     const QString text = QDir(folder).filePath("notes.pdf");
     {

@@ -1,5 +1,6 @@
 #include "signing/ui/PageView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -8,34 +9,69 @@
 namespace {
 constexpr double kHandle = 10;       // the resize corner, in widget pixels
 constexpr double kStampWidth = 160;  // a fresh signature's width, in points
+constexpr double kWordsHeight = 18;  // a fresh name's or date's height, in points: about a line of print
 constexpr double kSmallest = 24;     // in points
 }  // namespace
 
-PageView::PageView(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
+PageView::PageView(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+}
 
 QSize PageView::sizeHint() const { return QSize(600, 780); }
 
-void PageView::setPage(const QImage& page, const QSizeF& points) {
+void PageView::setPage(const QImage& page, const QSizeF& points, int index) {
     page_ = page;
     points_ = points;
-    place_.reset();
+    index_ = index;
+    selected_ = -1;
+    drag_ = Drag::none;
     updateGeometry();
     update();
 }
 
-void PageView::setStamp(const QImage& stamp) {
-    stamp_ = stamp;
-    if (place_ && !stamp_.isNull()) {
-        // The place keeps its width and takes the new signature's shape.
-        const double height = place_->width() * stamp_.height() / std::max(1, stamp_.width());
-        place_ = clamp(QRectF(place_->topLeft(), QSizeF(place_->width(), height)));
-    }
+void PageView::clearMarks() {
+    marks_.clear();
+    selected_ = -1;
     update();
 }
 
-void PageView::setPlace(const std::optional<QRectF>& place) {
-    place_ = place ? std::optional(clamp(*place)) : std::nullopt;
+void PageView::setStamp(const QImage& stamp, const Signer::Placed& what) {
+    stamp_ = stamp;
+    what_ = what;
     update();
+}
+
+QList<Signer::Placed> PageView::placements() const {
+    QList<Signer::Placed> out;
+    for (const Mark& mark : marks_) out << mark.placed;
+    return out;
+}
+
+std::optional<QRectF> PageView::place() const {
+    if (selected_ < 0) return std::nullopt;
+    return marks_[selected_].placed.rect;
+}
+
+void PageView::setPlace(const std::optional<QRectF>& place) {
+    if (!place) return removeSelected();
+    if (selected_ < 0) {
+        if (stamp_.isNull()) return;
+        Mark mark{what_, stamp_};
+        mark.placed.page = index_;
+        marks_ << mark;
+        selected_ = int(marks_.size()) - 1;
+    }
+    marks_[selected_].placed.rect = clamp(*place);
+    update();
+}
+
+void PageView::removeSelected() {
+    if (selected_ < 0) return;
+    marks_.removeAt(selected_);
+    selected_ = -1;
+    update();
+    emit placed();
 }
 
 double PageView::scale() const {
@@ -58,9 +94,19 @@ QRectF PageView::clamp(QRectF p) const {
 
 QRectF PageView::placeAt(const QPointF& at) const {
     const double s = scale();
-    const double w = kStampWidth;
-    const double h = stamp_.isNull() ? w / 3 : w * stamp_.height() / std::max(1, stamp_.width());
+    const double ratio = stamp_.isNull() ? 1.0 / 3 : double(stamp_.height()) / std::max(1, stamp_.width());
+    // A signature is sized by its width; words by their height, so a long name is not set tiny.
+    const bool words = !what_.signature;
+    const double w = words && ratio > 0 ? kWordsHeight / ratio : kStampWidth;
+    const double h = w * ratio;
     return clamp(QRectF(at.x() / s - w / 2, at.y() / s - h / 2, w, h));
+}
+
+int PageView::markAt(const QPointF& at) const {
+    // The topmost first: the last placed is drawn last.
+    for (int i = int(marks_.size()) - 1; i >= 0; --i)
+        if (marks_[i].placed.page == index_ && toWidget(marks_[i].placed.rect).contains(at)) return i;
+    return -1;
 }
 
 void PageView::paintEvent(QPaintEvent*) {
@@ -71,45 +117,55 @@ void PageView::paintEvent(QPaintEvent*) {
     painter.drawImage(paper, page_);
     painter.setPen(QPen(QColor(Theme::line()), 1));
     painter.drawRect(paper);
-    if (!place_) return;
-    const QRectF box = toWidget(*place_);
-    if (!stamp_.isNull()) painter.drawImage(box, stamp_);
-    painter.setPen(QPen(Theme::ringNS(), 1.5, Qt::DashLine));
-    painter.drawRect(box);
-    painter.fillRect(QRectF(box.bottomRight() - QPointF(kHandle, kHandle), QSizeF(kHandle, kHandle)), Theme::ringNS());
+    for (int i = 0; i < marks_.size(); ++i) {
+        const Mark& mark = marks_[i];
+        if (mark.placed.page != index_) continue;
+        const QRectF box = toWidget(mark.placed.rect);
+        painter.drawImage(box, mark.picture);
+        if (i != selected_) continue;
+        painter.setPen(QPen(Theme::ringNS(), 1.5, Qt::DashLine));
+        painter.drawRect(box);
+        painter.fillRect(QRectF(box.bottomRight() - QPointF(kHandle, kHandle), QSizeF(kHandle, kHandle)),
+                         Theme::ringNS());
+    }
 }
 
 void PageView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || page_.isNull()) return;
     const QPointF at = event->position();
-    if (place_) {
-        const QRectF box = toWidget(*place_);
+    if (selected_ >= 0) {
+        const QRectF box = toWidget(marks_[selected_].placed.rect);
         if (QRectF(box.bottomRight() - QPointF(kHandle, kHandle), QSizeF(kHandle, kHandle)).contains(at)) {
             drag_ = Drag::resize;
             return;
         }
-        if (box.contains(at)) {
-            drag_ = Drag::move;
-            grab_ = at - box.topLeft();
-            return;
-        }
     }
-    place_ = placeAt(at);
+    if (const int hit = markAt(at); hit >= 0) {
+        selected_ = hit;
+    } else {
+        if (stamp_.isNull()) return;
+        Mark mark{what_, stamp_};
+        mark.placed.page = index_;
+        mark.placed.rect = placeAt(at);
+        marks_ << mark;
+        selected_ = int(marks_.size()) - 1;
+    }
     drag_ = Drag::move;
-    grab_ = at - toWidget(*place_).topLeft();
+    grab_ = at - toWidget(marks_[selected_].placed.rect).topLeft();
     update();
 }
 
 void PageView::mouseMoveEvent(QMouseEvent* event) {
-    if (drag_ == Drag::none || !place_) return;
+    if (drag_ == Drag::none || selected_ < 0) return;
     const double s = scale();
     const QPointF at = event->position();
+    QRectF& place = marks_[selected_].placed.rect;
     if (drag_ == Drag::move) {
-        place_ = clamp(QRectF((at - grab_) / s, place_->size()));
+        place = clamp(QRectF((at - grab_) / s, place.size()));
     } else {
-        const double ratio = place_->height() / std::max(1.0, place_->width());
-        const double w = std::max(kSmallest, at.x() / s - place_->left());
-        place_ = clamp(QRectF(place_->topLeft(), QSizeF(w, w * ratio)));
+        const double ratio = place.height() / std::max(1.0, place.width());
+        const double w = std::max(kSmallest, at.x() / s - place.left());
+        place = clamp(QRectF(place.topLeft(), QSizeF(w, w * ratio)));
     }
     update();
 }
@@ -118,4 +174,12 @@ void PageView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || drag_ == Drag::none) return;
     drag_ = Drag::none;
     emit placed();
+}
+
+void PageView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && selected_ >= 0) {
+        removeSelected();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -18,9 +18,10 @@
 
 namespace {
 
-Signature typedSignature(const QString& text) {
+Signature typedSignature(const QString& text, Signature::Role role) {
     Signature s;
     s.kind = Signature::Kind::typed;
+    s.role = role;
     s.text = text.trimmed();
     s.font = SignaturePad::scriptFont();
     return s;
@@ -36,8 +37,10 @@ QString SignaturePad::scriptFont() {
     return QStringLiteral("serif");
 }
 
-SignaturePad::SignaturePad(SignStore& store, QWidget* parent) : QDialog(parent), store_(store) {
-    setWindowTitle(QStringLiteral("New signature"));
+SignaturePad::SignaturePad(SignStore& store, QWidget* parent, Signature::Role role)
+    : QDialog(parent), store_(store), role_(role) {
+    const bool initials = role == Signature::Role::initials;
+    setWindowTitle(initials ? QStringLiteral("New initials") : QStringLiteral("New signature"));
     auto* layout = new QVBoxLayout(this);
     tabs_ = new QTabWidget(this);
 
@@ -45,8 +48,9 @@ SignaturePad::SignaturePad(SignStore& store, QWidget* parent) : QDialog(parent),
     auto* drawLayout = new QVBoxLayout(draw);
     pad_ = new InkPad(draw);
     auto* clear = new QPushButton(QStringLiteral("Clear"), draw);
-    drawLayout->addWidget(PageBits::label(QStringLiteral("Sign with your mouse or trackpad"), 13, QFont::Normal,
-                                          PageBits::Tone::secondary));
+    drawLayout->addWidget(PageBits::label(initials ? QStringLiteral("Write your initials with your mouse or trackpad")
+                                                   : QStringLiteral("Sign with your mouse or trackpad"),
+                                          13, QFont::Normal, PageBits::Tone::secondary));
     drawLayout->addWidget(pad_);
     drawLayout->addWidget(clear, 0, Qt::AlignLeft);
     connect(clear, &QPushButton::clicked, pad_, &InkPad::clear);
@@ -56,7 +60,7 @@ SignaturePad::SignaturePad(SignStore& store, QWidget* parent) : QDialog(parent),
     auto* type = new QWidget;
     auto* typeLayout = new QVBoxLayout(type);
     name_ = new QLineEdit(type);
-    name_->setPlaceholderText(QStringLiteral("Your name"));
+    name_->setPlaceholderText(initials ? QStringLiteral("Your initials") : QStringLiteral("Your name"));
     typedPreview_ = new QLabel(type);
     typedPreview_->setMinimumSize(480, 160);
     typedPreview_->setAlignment(Qt::AlignCenter);
@@ -71,8 +75,9 @@ SignaturePad::SignaturePad(SignStore& store, QWidget* parent) : QDialog(parent),
     picturePreview_ = new QLabel(photo);
     picturePreview_->setMinimumSize(480, 160);
     picturePreview_->setAlignment(Qt::AlignCenter);
-    photoLayout->addWidget(PageBits::label(QStringLiteral("A photo of your signature on white paper"), 13,
-                                           QFont::Normal, PageBits::Tone::secondary));
+    photoLayout->addWidget(PageBits::label(initials ? QStringLiteral("A photo of your initials on white paper")
+                                                    : QStringLiteral("A photo of your signature on white paper"),
+                                           13, QFont::Normal, PageBits::Tone::secondary));
     photoLayout->addWidget(choose, 0, Qt::AlignLeft);
     photoLayout->addWidget(picturePreview_);
     connect(choose, &QPushButton::clicked, this, [this] {
@@ -93,7 +98,8 @@ SignaturePad::SignaturePad(SignStore& store, QWidget* parent) : QDialog(parent),
 
     problem_ = PageBits::label(QString(), 12, QFont::Normal, PageBits::Tone::secondary, true, this);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
-    keep_ = buttons->addButton(QStringLiteral("Save signature"), QDialogButtonBox::AcceptRole);
+    keep_ = buttons->addButton(initials ? QStringLiteral("Save initials") : QStringLiteral("Save signature"),
+                               QDialogButtonBox::AcceptRole);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(keep_, &QPushButton::clicked, this, [this] {
         if (save()) accept();
@@ -113,7 +119,7 @@ void SignaturePad::refresh() {
     problem_->clear();
     const int tab = tabs_->currentIndex();
     if (tab == 1) {
-        const QImage art = SignatureArt::render(typedSignature(name_->text()), store_, 120);
+        const QImage art = SignatureArt::render(typedSignature(name_->text(), role_), store_, 120);
         typedPreview_->setPixmap(QPixmap::fromImage(art));
     }
     if (tab == 2 && !picture_.isNull())
@@ -129,6 +135,7 @@ std::optional<Signature> SignaturePad::save() {
             if (pad_->isEmpty()) break;
             Signature s;
             s.kind = Signature::Kind::drawn;
+            s.role = role_;
             s.strokes = pad_->strokes();
             s.pad = QSizeF(pad_->size());
             if (store_.add(s)) saved = store_.signatures().first();
@@ -136,12 +143,14 @@ std::optional<Signature> SignaturePad::save() {
         }
         case 1:
             if (name_->text().trimmed().isEmpty()) break;
-            if (store_.add(typedSignature(name_->text()))) saved = store_.signatures().first();
+            if (store_.add(typedSignature(name_->text(), role_))) saved = store_.signatures().first();
             break;
         default:
-            if (!picture_.isNull()) saved = store_.addPicture(picture_);
+            if (!picture_.isNull()) saved = store_.addPicture(picture_, role_);
             break;
     }
-    if (!saved) problem_->setText(QStringLiteral("Couldn't save the signature"));
+    if (!saved)
+        problem_->setText(role_ == Signature::Role::initials ? QStringLiteral("Couldn't save the initials")
+                                                             : QStringLiteral("Couldn't save the signature"));
     return saved;
 }

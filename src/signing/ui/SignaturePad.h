@@ -1,6 +1,6 @@
 #pragma once
-// Making a signature to keep: drawn with the pointer, a name typed in a script face, or a photograph of
-// a pen signature on paper. Accepting saves it in the store.
+// Making a signature (or initials) to keep: drawn with the pointer, typed in a script face, or a
+// photograph of a pen signature on paper. Accepting saves it in the store.
 #include <QDialog>
 #include <QImage>
 #include <optional>
@@ -17,7 +17,8 @@ class SignStore;
 class SignaturePad : public QDialog {
     Q_OBJECT
 public:
-    explicit SignaturePad(SignStore& store, QWidget* parent = nullptr);
+    explicit SignaturePad(SignStore& store, QWidget* parent = nullptr,
+                          Signature::Role role = Signature::Role::signature);
 
     // The face a typed signature is set in: the first script face installed.
     static QString scriptFont();
@@ -34,6 +35,7 @@ private:
     void refresh();
 
     SignStore& store_;
+    Signature::Role role_;
     QTabWidget* tabs_;
     InkPad* pad_;
     QLineEdit* name_;

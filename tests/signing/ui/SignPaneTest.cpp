@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "core/Settings.h"
 #include "core/nav/ShotsNav.h"
 #include "signing/SignStore.h"
 #include "signing/ui/InkPad.h"
@@ -69,6 +70,72 @@ TEST_F(SignPaneTest, ATypedSignatureIsPlacedByAClickAndSavedAsACopy) {
     EXPECT_TRUE(pane.status()->text().startsWith("Signed with Parlune on ")) << pane.status()->text().toStdString();
     pane.verifyFile(pdf);
     EXPECT_TRUE(pane.status()->text().startsWith("Not a signed copy")) << pane.status()->text().toStdString();
+}
+
+TEST_F(SignPaneTest, InitialsANameAndTheDateArePlacedWithTheSignatureInOneCopy) {
+    SignPane pane(*store);
+    pane.resize(800, 1000);
+    pane.show();
+    SignaturePad signaturePad(*store, nullptr, Signature::Role::signature);
+    signaturePad.tabs()->setCurrentIndex(1);
+    signaturePad.name()->setText("Jo Citizen");
+    ASSERT_TRUE(signaturePad.save());
+    SignaturePad initialsPad(*store, nullptr, Signature::Role::initials);
+    EXPECT_EQ(initialsPad.windowTitle(), "New initials");
+    initialsPad.tabs()->setCurrentIndex(1);
+    initialsPad.name()->setText("JC");
+    ASSERT_TRUE(initialsPad.save());
+    const Signature initials = store->signatures().first();
+    EXPECT_EQ(initials.role, Signature::Role::initials);
+
+    ASSERT_TRUE(pane.openFile(pdf));
+    PageView* view = pane.pageView();
+    auto clickAt = [view](double x, double y) {
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(int(view->width() * x), int(view->height() * y)));
+    };
+    // Nothing to write yet: a click on the page for a name places nothing.
+    pane.stampButton(SignPane::Stamp::name)->click();
+    EXPECT_EQ(pane.stamp(), SignPane::Stamp::name);
+    clickAt(0.3, 0.8);
+    EXPECT_TRUE(view->marks().isEmpty());
+    pane.nameField()->setText("Jo Citizen");
+    EXPECT_EQ(Settings::shared().value("signName").toString(), "Jo Citizen");
+    clickAt(0.3, 0.8);
+    pane.stampButton(SignPane::Stamp::date)->click();
+    clickAt(0.3, 0.9);
+    pane.stampButton(SignPane::Stamp::initials)->click();
+    clickAt(0.8, 0.9);
+    pane.stampButton(SignPane::Stamp::signature)->click();
+    clickAt(0.6, 0.5);
+    ASSERT_EQ(view->marks().size(), 4);
+    const QList<Signer::Placed> placed = view->placements();
+    EXPECT_EQ(placed[0].words, "Jo Citizen");
+    EXPECT_EQ(placed[1].words, Signer::dateText(QDate::currentDate()));
+    ASSERT_TRUE(placed[2].signature);
+    EXPECT_EQ(placed[2].signature->id, initials.id);
+    ASSERT_TRUE(placed[3].signature);
+    EXPECT_EQ(placed[3].signature->role, Signature::Role::signature);
+    // Words are set about a line of print tall, not at a signature's width.
+    EXPECT_LT(placed[0].rect.height(), 30);
+
+    // A click on a placed mark selects it rather than placing another; Remove takes it off.
+    clickAt(0.6, 0.5);
+    EXPECT_EQ(view->marks().size(), 4);
+    EXPECT_TRUE(pane.removeButton()->isEnabled());
+    pane.removeButton()->click();
+    ASSERT_EQ(view->marks().size(), 3);
+    EXPECT_FALSE(pane.removeButton()->isEnabled());
+
+    ASSERT_TRUE(pane.saveButton()->isEnabled());
+    pane.saveButton()->click();
+    EXPECT_EQ(pane.status()->text(), "Signed copy saved: lease (signed).pdf");
+    ASSERT_EQ(store->log().size(), 1);
+    EXPECT_EQ(store->log().first().signature, initials.id);
+
+    // Another document starts with nothing placed.
+    ASSERT_TRUE(pane.openFile(pdf));
+    EXPECT_TRUE(view->marks().isEmpty());
+    EXPECT_FALSE(pane.saveButton()->isEnabled());
 }
 
 TEST_F(SignPaneTest, AFileAskedForElsewhereOpensOnThePage) {

@@ -7,8 +7,10 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "core/Log.h"
+#include "correction/ui/BarSymbols.h"
 #include "correction/ui/Capsule.h"
 #include "input/ui/VisualEffect.h"
 #include "look/Theme.h"
@@ -94,11 +96,37 @@ void FixChooserView::rebuild() {
 }
 
 void FixChooserView::flash() {
+    const int run = flashRun_;
     for (int step = 0; step < 6; ++step)
-        QTimer::singleShot(150 * step, this, [this, step] {
-            pulse_ = step % 2 == 0;
-            update();
+        QTimer::singleShot(150 * step, this, [this, step, run] {
+            if (run == flashRun_) setPulse(step % 2 == 0);
         });
+}
+
+void FixChooserView::setPulse(bool on) {
+    pulse_ = on;
+    if (glowing_) glowing_->stop();
+    auto* ease = new QVariantAnimation(this);
+    ease->setDuration(130);
+    ease->setEasingCurve(QEasingCurve::InOutQuad);
+    ease->setStartValue(glow_);
+    ease->setEndValue(on ? 1.0 : 0.0);
+    connect(ease, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        glow_ = v.toDouble();
+        update();
+    });
+    glowing_ = ease;
+    ease->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool FixChooserView::glowing() const { return glowing_ && glowing_->state() == QAbstractAnimation::Running; }
+
+void FixChooserView::hideEvent(QHideEvent*) {
+    // Nothing runs for a card no one sees; it comes back unlit.
+    ++flashRun_;
+    if (glowing_) glowing_->stop();
+    pulse_ = false;
+    glow_ = 0;
 }
 
 QWidget* FixChooserView::titleLine() {
@@ -108,12 +136,12 @@ QWidget* FixChooserView::titleLine() {
     line->setSpacing(6);
     QLabel* text = nullptr;
     if (!m_.offers().isEmpty()) {
-        line->addWidget(label(QStringLiteral("⚠"), 12, QFont::DemiBold, red(), row));
+        line->addWidget(new SymbolMark(BarSymbols::Name::exclamationCircle, 12, red(), row));
         text = label(m_.offers().size() == 1 ? QStringLiteral("This might be misheard · tap the right word")
                                              : QStringLiteral("These might be misheard · tap the right words"),
                      12, QFont::DemiBold, red(), row);
     } else {
-        line->addWidget(label(QStringLiteral("✦"), 12, QFont::DemiBold, green(), row));
+        line->addWidget(new SymbolMark(BarSymbols::Name::sparkles, 12, green(), row));
         text = label(m_.massageTitle().value_or(QStringLiteral("That was a long one · want it reworded?")), 12,
                      QFont::DemiBold, secondary(this), row);
     }
@@ -121,8 +149,9 @@ QWidget* FixChooserView::titleLine() {
     line->addWidget(text);
     line->addSpacing(16);
     line->addStretch(1);
-    auto* close = new Capsule(QStringLiteral("✕"),
-                              {secondary(this), Qt::transparent, Qt::transparent, 1, 2, 0, 10, QFont::Bold}, row);
+    auto* close =
+        new Capsule(QString(), {secondary(this), Qt::transparent, Qt::transparent, 1, 2, 0, 10, QFont::Bold}, row);
+    close->setSymbol(BarSymbols::Name::xmark);
     close->setObjectName(QStringLiteral("close"));
     close->setToolTip(QStringLiteral("Not now"));
     connect(close, &QAbstractButton::clicked, this, [this] { m_.closeAll(); });
@@ -152,7 +181,7 @@ QWidget* FixChooserView::offerRow(const FixOffer& offer) {
     word->setObjectName(QStringLiteral("word"));
     word->setEnabled(false);
     line->addWidget(word);
-    line->addWidget(label(QStringLiteral("→"), 10, QFont::Bold, secondary(this), row));
+    line->addWidget(new SymbolMark(BarSymbols::Name::arrowRight, 10, secondary(this), row));
 
     // While another row's fix is being carried out, this one waits: its buttons do nothing until then.
     const bool waitTurn = m_.picking();
@@ -191,7 +220,8 @@ QWidget* FixChooserView::offerRow(const FixOffer& offer) {
             break;
         }
         case Case::fixed: {
-            QLabel* done = label(QStringLiteral("✓ ") + offer.state.text, 13, QFont::DemiBold, green(), row);
+            line->addWidget(new SymbolMark(BarSymbols::Name::checkCircle, 13, green(), row));
+            QLabel* done = label(offer.state.text, 13, QFont::DemiBold, green(), row);
             done->setObjectName(QStringLiteral("fixed"));
             line->addWidget(done);
             break;
@@ -211,7 +241,8 @@ QWidget* FixChooserView::massageRow() {
     line->setSpacing(7);
     if (state.which == Case::ask) {
         auto* ask =
-            new Capsule(QStringLiteral("✦ Massage this"), {Qt::white, green(), Qt::transparent, 1, 12, 5, 12}, row);
+            new Capsule(QStringLiteral("Massage this"), {Qt::white, green(), Qt::transparent, 1, 12, 5, 12}, row);
+        ask->setSymbol(BarSymbols::Name::sparkles);
         ask->setObjectName(QStringLiteral("massageThis"));
         ask->setToolTip(QStringLiteral("Show the tones"));
         connect(ask, &QAbstractButton::clicked, this, [this] { m_.openDials(); });
@@ -237,7 +268,8 @@ QWidget* FixChooserView::massageRow() {
             const Capsule::Look look =
                 picked ? Capsule::Look{Qt::white, green(), green(), 1, 10, 4, 12}
                        : Capsule::Look{primary(this), alpha(green(), 0.12), alpha(green(), 0.45), 1, 10, 4, 12};
-            auto* chip = new Capsule((picked ? QStringLiteral("✓ ") : QString()) + chipText(tone), look, dialRow);
+            auto* chip = new Capsule(chipText(tone), look, dialRow);
+            if (picked) chip->setSymbol(BarSymbols::Name::check, 9);
             chip->setObjectName(QStringLiteral("chip-") + tone.rawValue());
             chip->setCheckable(true);
             chip->setChecked(picked);
@@ -260,10 +292,12 @@ QWidget* FixChooserView::massageRow() {
                                         QFont::Normal, secondary(this), status));
             break;
         case Case::done: {
-            statusLine->addWidget(label(QStringLiteral("✓ ") + state.name, 12, QFont::DemiBold, green(), status));
+            statusLine->addWidget(new SymbolMark(BarSymbols::Name::checkCircle, 12, green(), status));
+            statusLine->addWidget(label(state.name, 12, QFont::DemiBold, green(), status));
             auto* back =
-                new Capsule(QStringLiteral("↶ Back"),
+                new Capsule(QStringLiteral("Back"),
                             {primary(this), Qt::transparent, alpha(secondary(this), 0.6), 1, 10, 4, 12}, status);
+            back->setSymbol(BarSymbols::Name::turnBack);
             back->setObjectName(QStringLiteral("back"));
             back->setToolTip(QStringLiteral("Put back the original"));
             connect(back, &QAbstractButton::clicked, this, [this] {
@@ -272,7 +306,8 @@ QWidget* FixChooserView::massageRow() {
             });
             statusLine->addWidget(back);
             auto* again =
-                new Capsule(QStringLiteral("↻ Again"), {Qt::white, green(), Qt::transparent, 1, 12, 4, 12}, status);
+                new Capsule(QStringLiteral("Again"), {Qt::white, green(), Qt::transparent, 1, 12, 4, 12}, status);
+            again->setSymbol(BarSymbols::Name::turnAgain);
             again->setObjectName(QStringLiteral("again"));
             again->setToolTip(QStringLiteral("Another version with the same dials"));
             connect(again, &QAbstractButton::clicked, this, [this] { m_.run(true); });
@@ -304,8 +339,8 @@ void FixChooserView::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(card, kRadius, kRadius);
     VisualEffect::paint(p, shape);
     QColor outline = m_.offers().isEmpty() ? green() : red();
-    outline.setAlphaF(pulse_ ? 1.0 : 0.6);
-    p.strokePath(shape, QPen(outline, pulse_ ? 3 : 1.5));
+    outline.setAlphaF(0.6 + 0.4 * glow_);
+    p.strokePath(shape, QPen(outline, 1.5 + 1.5 * glow_));
 }
 
 void FixChooserView::enterEvent(QEnterEvent*) { m_.setHovering(true); }

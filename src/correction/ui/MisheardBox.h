@@ -33,6 +33,11 @@ public:
     // "Fix and learn": hands over the answer trimmed of spaces and tabs when that is not empty, and closes
     // the question.
     void confirm();
+    // The card's outline colour: red, softened.
+    static QColor outline();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
 
 private:
     QStringList words_;

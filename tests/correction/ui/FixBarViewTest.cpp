@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 
 #include "correction/KeepStore.h"
+#include "correction/ui/BarSymbols.h"
 #include "correction/ui/Capsule.h"
 #include "correction/ui/FixBarWindow.h"
 #include "correction/ui/FixChooserView.h"
@@ -51,6 +54,20 @@ protected:
     QString title() const {
         const auto titles = live<QLabel>("title");
         return titles.isEmpty() ? QString() : titles.first()->text();
+    }
+    // The painted symbols standing on their own in the card.
+    QList<BarSymbols::Name> marks() const {
+        QList<BarSymbols::Name> out;
+        for (auto* m : view()->findChildren<SymbolMark*>())
+            if (m->isVisibleTo(view())) out << m->name();
+        return out;
+    }
+    // Every text the card shows, to be sure no stand-in glyph is left in one.
+    QString allText() const {
+        QString out;
+        for (auto* l : live<QLabel>(QString())) out += l->text();
+        for (auto* b : live<QAbstractButton>(QString())) out += b->text();
+        return out;
     }
     QStringList texts(const QString& name) const {
         QStringList out;
@@ -104,7 +121,8 @@ TEST_F(FixBarViewTest, RowsShowWorkingFixedAndKept) {
     pending(FixOffer::State::fixed("Ollama"));
     QCoreApplication::processEvents();
     ASSERT_EQ(live<QLabel>("fixed").size(), 1);
-    EXPECT_EQ(live<QLabel>("fixed").first()->text(), "✓ Ollama");
+    EXPECT_EQ(live<QLabel>("fixed").first()->text(), "Ollama");
+    EXPECT_TRUE(marks().contains(BarSymbols::Name::checkCircle));
     EXPECT_TRUE(live<Capsule>("word").first()->look().strike);
 
     held = false;
@@ -130,8 +148,12 @@ TEST_F(FixBarViewTest, AskingShowsOnlyTheButtonThenTheDials) {
 TEST_F(FixBarViewTest, PickedChipsAreCheckedAndBackAndAgainShowOnlyWhenDone) {
     showWith({}, true, false, QString("Proofread done · want a different tone?"), {Tone::polite});
     EXPECT_EQ(title(), "Proofread done · want a different tone?");
-    EXPECT_EQ(texts("chip-polite"), QStringList{"✓ Polite"});
+    EXPECT_EQ(texts("chip-polite"), QStringList{"Polite"});
+    EXPECT_EQ(live<Capsule>("chip-polite").first()->symbol(), BarSymbols::Name::check);
     EXPECT_EQ(texts("chip-friendly"), QStringList{"Friendly"});
+    EXPECT_FALSE(live<Capsule>("chip-friendly").first()->symbol());
+    EXPECT_EQ(live<Capsule>("back").first()->symbol(), BarSymbols::Name::turnBack);
+    EXPECT_EQ(live<Capsule>("again").first()->symbol(), BarSymbols::Name::turnAgain);
     EXPECT_EQ(live("back").size(), 1);
     EXPECT_EQ(live("again").size(), 1);
     live<QAbstractButton>("back").first()->click();
@@ -139,6 +161,73 @@ TEST_F(FixBarViewTest, PickedChipsAreCheckedAndBackAndAgainShowOnlyWhenDone) {
     EXPECT_EQ(bar->massage(), FixChooser::MassageState::open());
     EXPECT_TRUE(live("back").isEmpty());
     EXPECT_TRUE(TestHome::logLines().contains("massage bar: tapped Back"));
+}
+
+TEST_F(FixBarViewTest, SymbolsArePaintedNotWrittenAsGlyphs) {
+    showWith({FixOffer::make("olama", "olama", {"Ollama"})});
+    EXPECT_EQ(marks(), (QList<BarSymbols::Name>{BarSymbols::Name::exclamationCircle, BarSymbols::Name::arrowRight}));
+    EXPECT_EQ(live<Capsule>("close").first()->symbol(), BarSymbols::Name::xmark);
+    EXPECT_EQ(marks().first(), BarSymbols::Name::exclamationCircle);
+    const QString offered = allText();
+
+    showWith({}, true, true);
+    EXPECT_EQ(marks(), QList<BarSymbols::Name>{BarSymbols::Name::sparkles});
+    EXPECT_EQ(live<Capsule>("massageThis").first()->symbol(), BarSymbols::Name::sparkles);
+    EXPECT_EQ(texts("massageThis"), QStringList{"Massage this"});
+    for (const QChar glyph : QStringLiteral("⚠✦✕→✓↶↻"))
+        EXPECT_FALSE((offered + allText()).contains(glyph)) << QString(glyph).toStdString();
+
+    // Each symbol inks its box in the colour asked, and only there.
+    for (const BarSymbols::Name name :
+         {BarSymbols::Name::exclamationCircle, BarSymbols::Name::sparkles, BarSymbols::Name::xmark,
+          BarSymbols::Name::arrowRight, BarSymbols::Name::check, BarSymbols::Name::checkCircle,
+          BarSymbols::Name::turnBack, BarSymbols::Name::turnAgain}) {
+        QImage image(40, 40, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        BarSymbols::draw(p, name, QRectF(10, 10, 20, 20), Qt::red);
+        p.end();
+        int inked = 0, outside = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (qAlpha(image.pixel(x, y)) > 0) (QRect(9, 9, 22, 22).contains(x, y) ? inked : outside)++;
+        EXPECT_GT(inked, 40) << int(name);
+        EXPECT_EQ(outside, 0) << int(name);
+    }
+}
+
+TEST_F(FixBarViewTest, TheOutlineFlashEasesAndEndsUnlit) {
+    showWith({FixOffer::make("olama", "olama", {"Ollama"})});
+    // Lit by the first step at once, easing in rather than jumping.
+    QTest::qWait(20);
+    EXPECT_TRUE(view()->pulse());
+    EXPECT_TRUE(view()->glowing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view()->glow() == 1.0; }, 140));
+    // Three flashes over 0.75 s (each step eased over 0.13 s), then it rests unlit with nothing running.
+    int lit = 0;
+    bool was = true;
+    QElapsedTimer watch;
+    watch.start();
+    while (watch.elapsed() < 1200) {
+        QTest::qWait(10);
+        if (view()->pulse() && !was) ++lit;
+        was = view()->pulse();
+    }
+    EXPECT_EQ(lit, 2);  // after the first
+    EXPECT_FALSE(view()->pulse());
+    EXPECT_FALSE(view()->glowing());
+    EXPECT_EQ(view()->glow(), 0);
+
+    // Hidden mid-flash: it stops at once and stays unlit.
+    showWith({FixOffer::make("teh", "teh", {"the"})});
+    QTest::qWait(20);
+    ASSERT_TRUE(view()->glowing() || view()->pulse());
+    window()->hide();
+    EXPECT_FALSE(view()->glowing());
+    EXPECT_EQ(view()->glow(), 0);
+    QTest::qWait(900);
+    EXPECT_FALSE(view()->pulse());
+    EXPECT_FALSE(view()->glowing());
 }
 
 TEST_F(FixBarViewTest, TheCloseButtonClosesTheBar) {

@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
+#include "correction/ui/BarSymbols.h"
 #include "correction/ui/MisheardBox.h"
 
 namespace {
@@ -40,6 +42,48 @@ TEST_F(MisheardBoxTest, ChipsShowEachWordWithItsHint) {
     EXPECT_EQ(labels.first()->text(),
               "These may have been misheard. Click one to fix it (Parlune learns it), or play "
               "your voice to check.");
+}
+
+TEST_F(MisheardBoxTest, TheCardIsOutlinedInRedWithOutlinedChipsAndAMediumHeader) {
+    QCoreApplication::processEvents();
+    const QImage shot = box->grab().toImage();
+    // The card's outline runs along its left edge, red and softened; the chips carry their own red one.
+    auto reddish = [](QRgb c) { return qRed(c) > 150 && qGreen(c) < 140 && qBlue(c) < 140; };
+    const int midY = shot.height() / 2;
+    bool edge = false;
+    for (int x = 0; x < 3; ++x) edge = edge || reddish(shot.pixel(x, midY));
+    EXPECT_TRUE(edge);
+    const QList<QWidget*> chipFrames = box->findChildren<QWidget*>("chip");
+    ASSERT_EQ(chipFrames.size(), 2);
+    const QImage chip = chipFrames[1]->grab().toImage();
+    EXPECT_TRUE(reddish(chip.pixel(0, chip.height() / 2)));
+    EXPECT_EQ(chipFrames[1]->layout()->contentsMargins(), QMargins(10, 4, 10, 4));
+    EXPECT_EQ(chipFrames[1]->layout()->spacing(), 4);
+    EXPECT_EQ(box->layout()->spacing(), 8);
+    const QLabel* header = box->findChild<QLabel*>("misheardHeader");
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->font().weight(), QFont::Medium);
+    EXPECT_TRUE(box->findChild<SymbolMark*>());
+    // The close mark is a painted symbol, not a letter.
+    for (const QToolButton* close : box->findChildren<QToolButton*>()) {
+        EXPECT_TRUE(close->text().isEmpty());
+        EXPECT_FALSE(close->icon().isNull());
+    }
+}
+
+TEST_F(MisheardBoxTest, TheQuestionOpensAnchoredUnderItsChip) {
+    QCoreApplication::processEvents();  // the chips laid out
+    for (QPushButton* pick : chips()) {
+        const QWidget* chip = pick->parentWidget();
+        const QPoint chipBottomLeft = chip->mapToGlobal(QPoint(0, chip->height()));
+        pick->click();
+        ASSERT_TRUE(question());
+        // Within the few pixels a window frame may add.
+        EXPECT_LE((question()->pos() - chipBottomLeft).manhattanLength(), 4)
+            << question()->pos().x() << "," << question()->pos().y() << " for " << chipBottomLeft.x() << ","
+            << chipBottomLeft.y();
+        EXPECT_EQ(box->field()->width(), 220);
+    }
 }
 
 TEST_F(MisheardBoxTest, AChipAsksWithItsHintAlreadyTyped) {

@@ -132,7 +132,8 @@ TEST_F(InstanceDesktopTest, APdfOnTheCommandLineOpensOnTheSignPage) {
     const auto opened = [](qint64 pid, const QString& name) {
         return waitServing(
             [&] {
-                return ShownNames::names(pid).contains(name + QStringLiteral(" · click where your signature goes"));
+                return ShownNames::names(pid).contains(
+                    name + QStringLiteral(" · click where your signature, initials, name or date go"));
             },
             30);
     };

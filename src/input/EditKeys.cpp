@@ -17,8 +17,12 @@ bool paste(const std::optional<RunningApp>& front, quint64 tag) {
     return KeySender::shared().send(Keys::V, KeyFlag::Control, tag);
 }
 
-bool copy() {
-    const std::optional<RunningApp> front = Apps::shared().frontmost();
+bool copiesBySelection(const std::optional<RunningApp>& front) {
+    return front && Apps::terminalPaste(*front) == TerminalPaste::ShiftInsert;
+}
+
+bool copy(const std::optional<RunningApp>& front) {
+    if (copiesBySelection(front)) return false;
     const quint64 flags = KeyFlag::Control | (front && Apps::isTerminal(*front) ? KeyFlag::Shift : 0);
     return KeySender::shared().send(Keys::C, flags, 0);
 }

@@ -29,10 +29,15 @@ std::optional<QString> axSelected() {
 }
 
 void copySelected(std::function<void(std::optional<QString>)> done) {
+    const std::optional<RunningApp> front = Apps::shared().frontmost();
+    if (EditKeys::copiesBySelection(front)) {
+        const std::optional<QString> highlit = Clipboard::selection().text();
+        return done(highlit && !blank(*highlit) ? highlit : std::nullopt);
+    }
     Clipboard& clipboard = Clipboard::shared();
     ClipboardItems saved = clipboard.copy();
     const qint64 count = clipboard.changeCount();
-    EditKeys::copy();
+    EditKeys::copy(front);
     Clock::shared().after(kCopyWait, [saved = std::move(saved), count, done = std::move(done)] {
         Clipboard& clipboard = Clipboard::shared();
         if (clipboard.changeCount() == count) return done(std::nullopt);  // nothing was copied

@@ -45,7 +45,7 @@ TEST_F(OwnEventDesktopTest, OnlyOurTaggedKeysAreSkippedAsOutsideInput) {
     EXPECT_TRUE(paste->ours);
     EXPECT_TRUE(OwnEvent::tagged(paste->ours, paste->tag));
 
-    ASSERT_TRUE(EditKeys::copy());
+    ASSERT_TRUE(EditKeys::copy(std::nullopt));
     const std::optional<KeyEvent> copy = nextDown(Keys::C);
     ASSERT_TRUE(copy);
     EXPECT_TRUE(copy->ours);

@@ -55,8 +55,45 @@ TEST_F(SelectionTest, AClipboardEmptyBeforeTheCopyIsLeftEmpty) {
     EXPECT_TRUE(clipboard.items.isEmpty());
 }
 
-TEST_F(SelectionTest, ATerminalIsAskedWithControlShiftC) {
-    apps.front->id = QStringLiteral("XTerm");
+// xterm and rxvt pass Control+Shift+C to the running program as ^C: a terminal that pastes the primary
+// selection is read from it, with no key sent and the clipboard untouched.
+TEST_F(SelectionTest, ATerminalIsReadFromThePrimarySelectionWithNoKeySent) {
+    struct Case {
+        const char* id;
+        const char* highlit;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"XTerm", "ls -la", QStringLiteral("ls -la")},
+        {"URxvt", " two ", QStringLiteral(" two ")},
+        {"st-256color", "x", QStringLiteral("x")},
+        {"org.gnome.Terminal", "Sam", QStringLiteral("Sam")},
+        {"XTerm", " \n ", std::nullopt},
+        {"XTerm", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id + std::string(" ") + c.highlit);
+        apps.front->id = QString::fromLatin1(c.id);
+        clipboard.selection().writeElsewhere(QString::fromUtf8(c.highlit));
+        if (!*c.highlit) clipboard.selection().items.clear();
+        box->select(QStringLiteral("Sam"));
+        const int writes = clipboard.writes;
+        bool done = false;
+        std::optional<QString> copied;
+        Selection::copySelected([&](std::optional<QString> text) {
+            done = true;
+            copied = std::move(text);
+        });
+        EXPECT_TRUE(done);
+        EXPECT_EQ(copied, c.expected);
+        EXPECT_TRUE(keys.chords.isEmpty());
+        EXPECT_EQ(clipboard.writes, writes);
+        EXPECT_EQ(clipboard.items, userClipboard);
+    }
+}
+
+TEST_F(SelectionTest, ATerminalWithoutAShiftInsertPasteIsAskedWithControlShiftC) {
+    apps.front->id = QStringLiteral("dev.warp.Warp");
     box->select(QStringLiteral("Sam"));
     copy();
     ASSERT_EQ(keys.chords.size(), 1);

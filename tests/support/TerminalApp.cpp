@@ -10,13 +10,14 @@
 
 namespace {
 // The terminal's program: raw input (every byte as it comes, nothing taken as a signal), copied to the
-// file; "ready" is written first, so the caller knows the program is reading.
+// file; "shown" is printed (from the environment, so it needs no quoting) and "ready" written first, so
+// the caller knows the program is reading.
 QString recorder(const QString& file, const QString& ready) {
-    return QStringLiteral("stty raw -echo; : > '%1'; exec cat > '%2'").arg(ready, file);
+    return QStringLiteral("printf %s \"$SHOWN\"; stty raw -echo; : > '%1'; exec cat > '%2'").arg(ready, file);
 }
 }  // namespace
 
-TerminalApp::TerminalApp(QString program) : program_(std::move(program)) {}
+TerminalApp::TerminalApp(QString program, QString shown) : program_(std::move(program)), shown_(std::move(shown)) {}
 
 TerminalApp::~TerminalApp() { stop(); }
 
@@ -30,6 +31,9 @@ bool TerminalApp::start() {
     const QString command = recorder(file, ready);
     // xterm, rxvt and st take the rest of the line after -e as the command and its arguments.
     const QStringList args = {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), command};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SHOWN"), shown_);
+    process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.setChildProcessModifier([] {

@@ -9,8 +9,9 @@
 
 class TerminalApp {
 public:
-    // `program` is one of the terminals this knows how to start: "xterm", "urxvt", "stterm".
-    explicit TerminalApp(QString program);
+    // `program` is one of the terminals this knows how to start: "xterm", "urxvt", "stterm". `shown` is
+    // printed on its first line before its program reads (something to highlight).
+    explicit TerminalApp(QString program, QString shown = {});
     ~TerminalApp();
     TerminalApp(const TerminalApp&) = delete;
     TerminalApp& operator=(const TerminalApp&) = delete;
@@ -28,6 +29,7 @@ public:
 
 private:
     QString program_;
+    QString shown_;
     QString error_;
     QTemporaryDir dir_;
     QProcess process_;

@@ -467,16 +467,29 @@ Ranked rank(const QString& question, const QList<Meeting>& meetings, const QDate
     for (size_t i = 0; i < kept.size(); ++i)
         std::fill(owner.begin() + first[i], owner.begin() + first[i + 1], qsizetype(i));
     std::vector<std::shared_ptr<const Meeting>> meetingOf(kept.size());
+    const auto keptAt = [&](qsizetype at) -> const KeptPassage& {
+        const qsizetype i = owner[size_t(at)];
+        return kept[size_t(i)]->passages[at - first[size_t(i)]];
+    };
     const auto passage = [&](qsizetype at) {
         const qsizetype i = owner[size_t(at)];
-        const KeptPassage& p = kept[size_t(i)]->passages[at - first[size_t(i)]];
+        const KeptPassage& p = keptAt(at);
         std::shared_ptr<const Meeting>& meeting = meetingOf[size_t(i)];
         if (!meeting) meeting = std::make_shared<const Meeting>(pool[i]);
         return Passage{meeting, p.segmentID, p.at, p.text, scores[size_t(at)]};
     };
-    const auto isNotes = [&](qsizetype at) {
-        const qsizetype i = owner[size_t(at)];
-        return !kept[size_t(i)]->passages[at - first[size_t(i)]].segmentID;
+    const auto isNotes = [&](qsizetype at) { return !keptAt(at).segmentID; };
+    // Each copied text counts one more user of a block of its own, far from the last one: the blocks
+    // are asked for a few passages ahead, so that their reads overlap instead of waiting in turn.
+    const auto pick = [&](const std::vector<qsizetype>& list, Ranked& into) {
+        constexpr size_t ahead = 8;
+        for (size_t k = 0; k < list.size(); ++k) {
+            // The count sits just before the characters.
+            if (k + ahead < list.size())
+                __builtin_prefetch(
+                    reinterpret_cast<const void*>(quintptr(keptAt(list[k + ahead]).text.constData()) - 16), 1);
+            into.picked << passage(list[k]);
+        }
     };
 
     std::vector<qsizetype> passed;
@@ -491,7 +504,7 @@ Ranked rank(const QString& question, const QList<Meeting>& meetings, const QDate
     ranked.searched = int(distinct.size());
     ranked.picked.reserve(qsizetype(passed.size()));
     if (std::any_of(passed.begin(), passed.end(), [&](qsizetype at) { return scores[size_t(at)] > strongAbove; })) {
-        for (qsizetype at : passed) ranked.picked << passage(at);
+        pick(passed, ranked);
         return ranked;
     }
     // A weak match: the notes of the latest meetings, then whatever windows passed.
@@ -502,8 +515,10 @@ Ranked rank(const QString& question, const QList<Meeting>& meetings, const QDate
     for (qsizetype i = 0; i < latest.size() && i < latestMeetings; ++i) recent.insert(latest[i].id);
     for (qsizetype at = 0; at < count; ++at)
         if (isNotes(at) && recent.contains(pool[owner[size_t(at)]].id)) ranked.picked << passage(at);
+    std::vector<qsizetype> windows;
     for (qsizetype at : passed)
-        if (!isNotes(at)) ranked.picked << passage(at);
+        if (!isNotes(at)) windows.push_back(at);
+    pick(windows, ranked);
     return ranked;
 }
 

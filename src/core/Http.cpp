@@ -51,6 +51,12 @@ int reportProgress(void* user, curl_off_t expected, curl_off_t received, curl_of
     return 0;
 }
 
+curl_socket_t openSocket(void* user, curlsocktype purpose, curl_sockaddr*) {
+    if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKET_BAD;
+    const int fd = static_cast<const Request*>(user)->openSocket();
+    return fd >= 0 ? fd : CURL_SOCKET_BAD;
+}
+
 // How often the wait looks at the clock and the stop request.
 constexpr int pollMs = 20;
 
@@ -83,6 +89,10 @@ Reply send(const Request& request) {
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");  // loopback never goes through a proxy
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    if (request.openSocket) {
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &request);
+    }
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
     // A backstop in real time; the time-out that counts is measured on the shared clock below.

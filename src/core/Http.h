@@ -25,6 +25,8 @@ struct Request {
     std::function<bool(const char* data, qint64 size)> write;
     std::function<void(qint64 received, qint64 expected)> progress;
     qint64 maxDownload = 0;  // with `write`: a longer body ends the call as "reply too long"; 0 for no bound
+    // Makes the socket the call connects (for a server in a network of its own); -1 fails the call.
+    std::function<int()> openSocket;
     // A redirect from an https address may only lead to another https address.
     bool followRedirects = false;
     double stallTimeout = 0;  // seconds without a byte after which the call fails; 0 for none

@@ -171,7 +171,8 @@ QList<pid_t> familyOf(pid_t root) {
 
 std::shared_ptr<ChildProcess> ChildProcess::launch(const QString& program, const QStringList& arguments,
                                                    const QString& errorLog, QString* error,
-                                                   const QStringList& environment, const QString& workingDir) {
+                                                   const QStringList& environment, const QString& workingDir,
+                                                   int passOn) {
     const QByteArray logPath = QFile::encodeName(errorLog);
     const int log = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
@@ -179,6 +180,7 @@ std::shared_ptr<ChildProcess> ChildProcess::launch(const QString& program, const
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     if (log >= 0) posix_spawn_file_actions_adddup2(&files, log, STDERR_FILENO);
+    if (passOn >= 0) posix_spawn_file_actions_adddup2(&files, passOn, 3);
     const QByteArray folder = QFile::encodeName(workingDir);
     if (!folder.isEmpty()) posix_spawn_file_actions_addchdir_np(&files, folder.constData());
 

@@ -14,10 +14,11 @@ public:
     // Starts `program` with `arguments` (no shell sees them), standard output on the null device and
     // standard error on `errorLog` (left as it is when that file cannot be opened), and `environment`
     // ("NAME=value" entries) as its whole environment. Standard input is inherited, and so is the working
-    // folder unless `workingDir` names one. None with `error` set when it cannot start.
+    // folder unless `workingDir` names one; `passOn`, when set, becomes its descriptor 3. None with
+    // `error` set when it cannot start.
     static std::shared_ptr<ChildProcess> launch(const QString& program, const QStringList& arguments,
                                                 const QString& errorLog, QString* error, const QStringList& environment,
-                                                const QString& workingDir = QString());
+                                                const QString& workingDir = QString(), int passOn = -1);
     // What a server child needs of this program's environment and nothing else (no session bus, display
     // or sound server): PATH, HOME and LANG as they are, and `extra` ("NAME=value").
     static QStringList serverEnvironment(const QStringList& extra = {});

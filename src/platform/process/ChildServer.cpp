@@ -75,16 +75,18 @@ std::optional<QString> ChildServer::ensureRunning() {
     QStringList line;
     std::optional<QString> base;
     int port = 0;
+    std::function<bool(pid_t, int)> ours;
     {
         std::lock_guard guard(lock_);
         child = process_;
         line = serverLine_;
         base = base_;
         port = port_;
+        ours = answersAreOurs_;
     }
     if (child && child->running()) {
         // Our server still holds its port: nothing else can be answering there.
-        if (ChildProcess::holdsListener(child->pid(), port)) {
+        if (ours ? ours(child->pid(), port) : ChildProcess::holdsListener(child->pid(), port)) {
             touch();
             return base;
         }
@@ -146,7 +148,8 @@ std::optional<QString> ChildServer::start(const Start& start) {
     const std::shared_ptr<ChildProcess> child = ChildProcess::launch(
         QStringLiteral("/bin/sh"), arguments, log, &error,
         ChildProcess::serverEnvironment(QStringList{QStringLiteral("OMP_WAIT_POLICY=PASSIVE")} + launch->environment),
-        kind_.workingDir());
+        kind_.workingDir(), launch->passOn);
+    if (launch->started) launch->started();
     if (!child) {
         slog(kind_.label + QStringLiteral(" failed to start: ") + error);
         failed(QStringLiteral("it failed to start (") + error + QLatin1Char(')'));
@@ -163,7 +166,8 @@ std::optional<QString> ChildServer::start(const Start& start) {
             break;
         }
         if (kind_.healthy(launch->base, healthTimeout, cancelled)) {
-            if (ChildProcess::holdsListener(child->pid(), port)) {
+            if (launch->answersAreOurs ? launch->answersAreOurs(child->pid(), port)
+                                       : ChildProcess::holdsListener(child->pid(), port)) {
                 {
                     std::lock_guard guard(lock_);
                     // A stop() that came during the start has called it off: the old model never comes up.
@@ -172,6 +176,7 @@ std::optional<QString> ChildServer::start(const Start& start) {
                     serverLine_ = line;
                     base_ = launch->base;
                     port_ = port;
+                    answersAreOurs_ = launch->answersAreOurs;
                     lastUsed_ = clock.now();
                     startFailure_.reset();
                 }

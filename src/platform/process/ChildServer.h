@@ -5,6 +5,8 @@
 // every caller, an idle stop, a stop that ends the server at once, and the clean-up at launch of a
 // server an earlier run left behind. What differs between servers (the command line, what "ready"
 // means, how our own command line is recognised, the words of the log lines) comes in a `Kind`.
+#include <sys/types.h>
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -23,11 +25,16 @@ class ChildServer {
 public:
     // One start of the server.
     struct Launch {
-        QString program;          // the server executable
-        QStringList arguments;    // its own arguments
-        QString base;             // the address it answers at once ready
-        QString name;             // what it serves (the model's name), for the ready line
-        QStringList environment;  // "NAME=value" entries it gets besides serverEnvironment()'s
+        QString program;                // the server executable
+        QStringList arguments;          // its own arguments
+        QString base;                   // the address it answers at once ready
+        QString name;                   // what it serves (the model's name), for the ready line
+        QStringList environment;        // "NAME=value" entries it gets besides serverEnvironment()'s
+        int passOn = -1;                // a descriptor the server's side gets as its 3
+        std::function<void()> started;  // told once the process is started (or failed to be)
+        // True when the answer at the port can only be our own child's; unset: the child must hold the
+        // socket listening there.
+        std::function<bool(pid_t watchdog, int port)> answersAreOurs;
     };
     struct Kind {
         QString label;  // starts the log lines: "built-in engine"
@@ -121,6 +128,7 @@ private:
     QStringList serverLine_;  // the running server's command line
     std::optional<QString> base_;
     int port_ = 0;
+    std::function<bool(pid_t watchdog, int port)> answersAreOurs_;
     std::shared_ptr<Start> starting_;
     std::optional<QString> startFailure_;
     QDateTime lastUsed_;

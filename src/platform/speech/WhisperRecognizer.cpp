@@ -77,6 +77,7 @@ std::optional<WhisperClient::Reply> WhisperRecognizer::transcribe(QString& error
     request.headers = {{"Content-Type", form.contentType}};
     request.body = form.body;
     request.timeout = phraseWait(seconds);
+    request.openSocket = server_.connector();
     const Http::Reply reply = Http::send(request);
     if (!reply.delivered) {
         // Hung or gone: stopped, so the next dictation starts a fresh one.

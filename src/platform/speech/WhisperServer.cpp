@@ -8,8 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Files.h"
+#include "core/Log.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
+#include "platform/process/ChildProcess.h"
+#include "platform/process/PrivateNetwork.h"
 #include "platform/speech/WhisperOptions.h"
 
 namespace {
@@ -30,7 +33,10 @@ bool isRequestPath(const QString& path) {
 // True when `line` is a command line we start: the server program, one of our models in our models
 // folder, our fixed options, any port, a request path of our form, and only the optional options we add
 // (or "-nc", which earlier runs passed).
-bool isOurServer(const QStringList& line) {
+bool isOurServer(const QStringList& whole) {
+    // The same line under the helper that gives it a network of its own.
+    const QStringList line =
+        !whole.isEmpty() && QFileInfo(whole[0]).fileName() == QLatin1String("parlune-isolate") ? whole.mid(1) : whole;
     if (line.size() < 9 || QFileInfo(line[0]).fileName() != QLatin1String("whisper-server")) return false;
     const QString model = line[2];
     const bool ours = std::any_of(SpeechModels::all().begin(), SpeechModels::all().end(), [&](const SpeechModel& m) {
@@ -67,8 +73,13 @@ QString reasonInLog() {
     return QString();
 }
 
-bool answersHealth(const QString& base, double timeout, std::stop_token stop) {
-    const Http::Reply reply = ChildServer::health(base, timeout, stop);
+bool answersHealth(const QString& base, double timeout, std::stop_token stop, const std::function<int()>& connect) {
+    Http::Request request;
+    request.url = base + QStringLiteral("health");
+    request.timeout = timeout;
+    request.stop = stop;
+    request.openSocket = connect;
+    const Http::Reply reply = Http::send(request);
     if (!reply.delivered || reply.status != 200) return false;
     const nlohmann::json body = nlohmann::json::parse(reply.body.toStdString(), nullptr, false);
     return body.is_object() && body.value("status", std::string()) == "ok";
@@ -90,7 +101,9 @@ ChildServer::Kind WhisperServer::kind(WhisperServer* server) {
     // folder: ours holds neither.
     kind.workingDir = modelsDir;
     if (server) kind.prepare = [server](int port) { return server->prepare(port); };
-    kind.healthy = answersHealth;
+    kind.healthy = [server](const QString& base, double timeout, std::stop_token stop) {
+        return answersHealth(base, timeout, stop, server ? server->connector() : std::function<int()>());
+    };
     kind.isOurServer = isOurServer;
     return kind;
 }
@@ -132,6 +145,12 @@ std::optional<QString> WhisperServer::ensureRunning() {
 }
 
 void WhisperServer::stop() { server_->stop(); }
+
+std::function<int()> WhisperServer::connector() const {
+    std::lock_guard guard(networkLock_);
+    if (!network_) return {};
+    return [network = network_] { return network->connect(); };
+}
 
 void WhisperServer::cleanUpStale() { ChildServer::cleanUpStale(kind(nullptr)); }
 
@@ -209,6 +228,32 @@ std::optional<ChildServer::Launch> WhisperServer::prepare(int port) {
     launch.arguments = arguments(QDir(modelsDir()).filePath(model->file), port, path, *options);
     launch.base = QStringLiteral("http://127.0.0.1:%1%2/").arg(port).arg(path);
     launch.name = model->id;
+    // The server has no key: run in a network of its own, no other account can reach it, whatever it
+    // reads of our command line.
+    const std::optional<QString> helper = PrivateNetwork::helper();
+    std::shared_ptr<PrivateNetwork> network = helper ? PrivateNetwork::make() : nullptr;
+    if (network) {
+        launch.arguments.prepend(launch.program);
+        launch.program = *helper;
+        launch.passOn = network->childEnd();
+        launch.started = [network] { network->childStarted(); };
+        launch.answersAreOurs = [network](pid_t watchdog, int at) {
+            if (network->isolated()) return true;
+            static std::once_flag noted;
+            std::call_once(noted, [] {
+                slog(QStringLiteral("speech server: no network of its own (see speech.log); it shares the loopback"));
+            });
+            return ChildProcess::holdsListener(watchdog, at);
+        };
+    } else {
+        static std::once_flag noted;
+        std::call_once(
+            noted, [] { slog(QStringLiteral("speech server: parlune-isolate not found; it shares the loopback")); });
+    }
+    {
+        std::lock_guard guard(networkLock_);
+        network_ = network;
+    }
     launch.environment << QStringLiteral("OMP_NUM_THREADS=%1").arg(ChildServer::threads());
     return launch;
 }

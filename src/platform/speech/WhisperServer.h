@@ -7,12 +7,15 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 #include "platform/SpeechModels.h"
 #include "platform/process/ChildServer.h"
+
+class PrivateNetwork;
 
 class WhisperServer {
 public:
@@ -38,6 +41,9 @@ public:
     virtual std::optional<QString> ensureRunning();
     // Ends the server (quit; a server that stopped answering, so the next dictation starts it afresh).
     virtual void stop();
+    // What a request to the server must connect through: the server runs in a network of its own,
+    // reached only by sockets made in it. Empty when it shares the loopback (no helper there).
+    std::function<int()> connector() const;
 
     // At launch: ends a server an earlier run left behind (found by its exact command line).
     static void cleanUpStale();
@@ -59,6 +65,8 @@ private:
     void noteProblem(const QString& why);
 
     std::unique_ptr<ChildServer> server_;
+    mutable std::mutex networkLock_;
+    std::shared_ptr<PrivateNetwork> network_;  // the last start's
     mutable std::mutex problemLock_;
     QString problemStamp_;
     QString problem_;

@@ -1,6 +1,7 @@
 // The speech server as our own child process, against the stand-in server program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <QDateTime>
@@ -47,10 +48,12 @@ bool gone(pid_t pid, double seconds) {
     return waitFor([pid] { return !ChildProcess::alive(pid); }, seconds);
 }
 
-long statusOf(const QString& url) {
+// The status a GET of `url` gets, through `connect` when set; -1 when nothing answers.
+long statusOf(const QString& url, const std::function<int()>& connect = {}) {
     Http::Request request;
     request.url = url;
     request.timeout = 10;
+    request.openSocket = connect;
     const Http::Reply reply = Http::send(request);
     return reply.delivered ? reply.status : -1;
 }
@@ -98,10 +101,15 @@ TEST_F(WhisperServerTest, RunsOnLoopbackWithTheExactCommandLineAndANewSecretPath
                                QStringLiteral("-l"),
                                QStringLiteral("en")};
     EXPECT_EQ(strings(seen["arguments"]), expected);
-    EXPECT_EQ(strings(seen["parent"]).mid(0, 2), (QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c")}));
+    // Under the helper that gives it a network of its own, itself under the watchdog.
+    const QStringList parent = strings(seen["parent"]);
+    EXPECT_EQ(QFileInfo(parent.value(0)).fileName(), QStringLiteral("parlune-isolate"));
+    EXPECT_EQ(parent.mid(1), QStringList{StandInWhisper::program()} + expected);
     // Only the secret path reaches it: a caller who does not know it gets nothing.
-    EXPECT_EQ(statusOf(*base + QStringLiteral("health")), 200);
-    EXPECT_EQ(statusOf(QStringLiteral("http://127.0.0.1:%1/health").arg(port)), 404);
+    EXPECT_EQ(statusOf(*base + QStringLiteral("health"), server->connector()), 200);
+    EXPECT_EQ(statusOf(QStringLiteral("http://127.0.0.1:%1/health").arg(port), server->connector()), 404);
+    // And on this computer's own loopback it is not there at all.
+    EXPECT_EQ(statusOf(*base + QStringLiteral("health")), -1);
     EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("speech server: using ")),
               QStringList{QStringLiteral("speech server: using ") + StandInWhisper::program()});
     EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("speech server ready: ")).size(), 1);
@@ -164,8 +172,8 @@ TEST_F(WhisperServerTest, ALeftoverServerIsStoppedAtLaunchByItsCommandLine) {
     ASSERT_TRUE(other.waitForStarted());
 
     WhisperServer::cleanUpStale();
-    EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("stopped a leftover")),
-              QStringList{QStringLiteral("stopped a leftover speech server (%1)").arg(standIn)});
+    EXPECT_TRUE(TestHome::logLinesStarting(QStringLiteral("stopped a leftover"))
+                    .contains(QStringLiteral("stopped a leftover speech server (%1)").arg(standIn)));
     EXPECT_TRUE(gone(standIn, 5));
     EXPECT_FALSE(QFileInfo::exists(Paths::file(QStringLiteral("speech.pid"))));
     EXPECT_FALSE(other.waitForFinished(300));
@@ -194,6 +202,7 @@ TEST_P(WhisperVersionTest, StartsWithOnlyTheOptionsTheBuildListsAndTranscribes) 
     request.headers = {{"Content-Type", form.contentType}};
     request.body = form.body;
     request.timeout = 10;
+    request.openSocket = server->connector();
     const Http::Reply reply = Http::send(request);
     ASSERT_TRUE(reply.delivered);
     QString error;
@@ -308,10 +317,11 @@ TEST_F(WhisperServerTest, AStoppedServerIsKilledAfterTheGraceTimeAndSaysSo) {
     ASSERT_TRUE(waitFor([&] { return StandInRecord::stopped(standIn); }, 10));
     server->stop();
     EXPECT_TRUE(gone(standIn, ChildServer::killWait + 1));
-    EXPECT_EQ(
-        TestHome::logLinesStarting(QStringLiteral("speech server did not end")),
-        QStringList{
-            QStringLiteral("speech server did not end within 2 s of the terminate signal; killed (%1)").arg(standIn)});
+    // What was killed is its helper, which takes the server with it.
+    const QStringList killed = TestHome::logLinesStarting(QStringLiteral("speech server did not end"));
+    ASSERT_EQ(killed.size(), 1);
+    EXPECT_TRUE(
+        killed[0].startsWith(QStringLiteral("speech server did not end within 2 s of the terminate signal; killed (")));
 
     // One that acts on it ends, and the log says that too.
     ASSERT_TRUE(server->ensureRunning());
@@ -331,4 +341,37 @@ TEST_F(WhisperServerTest, AStoppedLeftoverIsKilledAtLaunch) {
     WhisperServer::cleanUpStale();
     EXPECT_TRUE(gone(standIn, ChildServer::killWait + 1));
     EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("leftover speech server did not end")).size(), 1);
+}
+
+TEST_F(WhisperServerTest, NoOtherAccountCanReachTheServerEvenWithItsCommandLine) {
+    if (::getuid() != 0) GTEST_SKIP() << "a second account can only be made as root";
+    const QString stranger = QStringLiteral("parlune-stranger");
+    if (!::getpwnam("parlune-stranger")) {
+        const int made = QProcess::execute(QStringLiteral("useradd"),
+                                           {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
+                                            QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"), stranger});
+        if (made != 0 || !::getpwnam("parlune-stranger")) GTEST_SKIP() << "no second account could be made";
+    }
+    const passwd* account = ::getpwnam("parlune-stranger");
+    const std::optional<QString> base = server->ensureRunning();
+    ASSERT_TRUE(base);
+    // Everything the other account needs is on the server's command line, which every account can read.
+    const QStringList line = strings(StandInWhisper::record(StandInWhisper::starts().first())["arguments"]);
+    const QString port = line.value(line.indexOf(QStringLiteral("--port")) + 1);
+    const QString path = line.value(line.indexOf(QStringLiteral("--request-path")) + 1);
+    const QString script = QStringLiteral(
+                               "exec 3<>/dev/tcp/127.0.0.1/%1 || exit 7; "
+                               "printf 'GET %2/health HTTP/1.0\\r\\n\\r\\n' >&3; cat <&3")
+                               .arg(port, path);
+    QProcess other;
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=%1").arg(account->pw_uid), QStringLiteral("--regid=%1").arg(account->pw_gid),
+                 QStringLiteral("--clear-groups"), QStringLiteral("/bin/bash"), QStringLiteral("-c"), script});
+    ASSERT_TRUE(other.waitForFinished(20000));
+    const QByteArray said = other.readAll();
+    EXPECT_FALSE(said.contains("\"status\":\"ok\"")) << said.constData();
+    EXPECT_EQ(other.exitCode(), 7) << said.constData();
+    // Our own requests still reach it.
+    EXPECT_EQ(statusOf(*base + QStringLiteral("health"), server->connector()), 200);
 }

@@ -1,7 +1,10 @@
 #include "model/LocalModel.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QThreadPool>
+#include <QUrl>
 #include <atomic>
 #include <mutex>
 
@@ -12,6 +15,7 @@
 #include "core/text/Characters.h"
 #include "model/BuiltInEngine.h"
 #include "model/PrivacyLedger.h"
+#include "platform/process/ChildProcess.h"
 
 namespace LocalModel {
 
@@ -70,7 +74,32 @@ Http::Request ollamaRequest(const char* path, const nlohmann::ordered_json& json
     return request;
 }
 
+std::mutex strangerLock;
+QString strangerNoted;  // what the last look at Ollama's address found; empty when nothing was wrong
+
+// Why Ollama's address is not used: a program of another account listens there, and would get every
+// transcript. None when what listens there is this user's own (or nothing, or the address is not on
+// this computer's loopback). Logged when it changes.
+std::optional<QString> strangerAtOllama() {
+    const QUrl url(ollamaBase());
+    const QString host = url.host();
+    std::optional<QString> found;
+    if (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1"))
+        for (const uid_t owner : ChildProcess::listenerOwners(url.port(80)))
+            if (owner != ::getuid())
+                found = QStringLiteral("a program of another account (user %1) listens at %2:%3")
+                            .arg(owner)
+                            .arg(host)
+                            .arg(url.port(80));
+    std::lock_guard guard(strangerLock);
+    if (found.value_or(QString()) != strangerNoted && found)
+        slog(QStringLiteral("local model: ") + *found + QStringLiteral("; Ollama is not used"));
+    strangerNoted = found.value_or(QString());
+    return found;
+}
+
 bool ollamaHasModel() {
+    if (strangerAtOllama()) return false;
     Http::Request request;
     request.url = join(ollamaBase(), "api/tags");
     request.timeout = tagsTimeout;
@@ -134,6 +163,7 @@ std::optional<QString> builtInChat(const QString& system, const QString& user, i
 
 std::optional<QString> ollamaChat(const QString& system, const QString& user, int maxTokens, double temperature,
                                   const std::optional<nlohmann::ordered_json>& format, std::stop_token stop) {
+    if (strangerAtOllama()) return std::nullopt;  // it may have changed hands since the last check
     nlohmann::ordered_json json = {
         {"model", ollamaModel().toStdString()},
         {"stream", false},
@@ -284,6 +314,12 @@ QString name() {
 }
 
 QString ollamaModel() { return QStringLiteral("qwen2.5:7b-instruct"); }
+
+std::optional<QString> ollamaRefused() {
+    std::lock_guard guard(strangerLock);
+    if (strangerNoted.isEmpty()) return std::nullopt;
+    return strangerNoted;
+}
 
 QString ollamaBase() {
     if (std::optional<QString> base = Settings::environment("PARLUNE_OLLAMA_BASE")) return *base;

@@ -44,6 +44,9 @@ QString name();
 // points it elsewhere, which the tests' stand-in server uses).
 QString ollamaModel();
 QString ollamaBase();
+// Why the last look at Ollama's address did not use it (another account's program listens there);
+// none when nothing was wrong.
+std::optional<QString> ollamaRefused();
 
 // Forgets the cached backend, as at launch (tests).
 void resetForTests();

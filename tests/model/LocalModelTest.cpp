@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QThreadPool>
 #include <future>
 
@@ -351,4 +354,39 @@ TEST_F(LocalModelTest, SilentEnginesGiveUpAtTheirTimeOuts) {
     ASSERT_EQ(chat.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(chat.get(), "late but here");
     EXPECT_TRUE(linesStarting("built-in model error").isEmpty());  // a time-out is silent
+}
+
+TEST_F(LocalModelTest, AListenerOfAnotherAccountOnOllamasAddressIsNotAdopted) {
+    if (::getuid() != 0) GTEST_SKIP() << "a second account can only be made as root";
+    if (!::getpwnam("parlune-stranger"))
+        QProcess::execute(QStringLiteral("useradd"),
+                          {QStringLiteral("--system"), QStringLiteral("--no-create-home"), QStringLiteral("--shell"),
+                           QStringLiteral("/usr/sbin/nologin"), QStringLiteral("parlune-stranger")});
+    const passwd* account = ::getpwnam("parlune-stranger");
+    if (!account) GTEST_SKIP() << "no second account could be made";
+    ScriptedBuiltInEngine engine(false, std::nullopt);  // a fresh install: no built-in model
+
+    // The other account's service lists the program's model, as a real one would.
+    QProcess stranger;
+    stranger.start(
+        QStringLiteral("setpriv"),
+        {QStringLiteral("--reuid=%1").arg(account->pw_uid), QStringLiteral("--regid=%1").arg(account->pw_gid),
+         QStringLiteral("--clear-groups"), QStringLiteral(PARLUNE_BINARY_DIR "/tests/standin/standin_ollama")});
+    ASSERT_TRUE(stranger.waitForReadyRead(20000));
+    const QString base = QString::fromUtf8(stranger.readLine()).trimmed();
+    ASSERT_TRUE(base.startsWith(QStringLiteral("http://127.0.0.1:"))) << qPrintable(base);
+    qputenv("PARLUNE_OLLAMA_BASE", base.toUtf8());
+    LocalModel::check();
+    EXPECT_FALSE(LocalModel::backend());
+    ASSERT_TRUE(LocalModel::ollamaRefused());
+    EXPECT_TRUE(LocalModel::ollamaRefused()->contains(QStringLiteral("(user %1)").arg(account->pw_uid)));
+    EXPECT_EQ(linesStarting("local model: a program of another account").size(), 1);
+    stranger.kill();
+    stranger.waitForFinished();
+
+    // The user's own service there is taken.
+    qputenv("PARLUNE_OLLAMA_BASE", ollama.base().toUtf8());
+    LocalModel::check();
+    EXPECT_EQ(LocalModel::backend(), Backend::ollama);
+    EXPECT_FALSE(LocalModel::ollamaRefused());
 }

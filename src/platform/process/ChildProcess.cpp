@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
@@ -49,10 +50,10 @@ bool statOf(pid_t pid, char* state, pid_t* parent) {
 // Inodes of the TCP sockets listening on `port`, asked of the kernel's socket diagnostics for listening
 // sockets only (reading the whole /proc/net/tcp takes tens of milliseconds on a busy machine); none
 // when that interface cannot be used.
-std::optional<QSet<QByteArray>> listenersByNetlink(int port) {
+std::optional<QHash<QByteArray, uid_t>> listenersByNetlink(int port) {
     const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
     if (fd < 0) return std::nullopt;
-    QSet<QByteArray> inodes;
+    QHash<QByteArray, uid_t> inodes;  // each socket's owner
     bool ok = true;
     for (const int family : {AF_INET, AF_INET6}) {
         struct {
@@ -91,7 +92,8 @@ std::optional<QSet<QByteArray>> listenersByNetlink(int port) {
                     break;
                 }
                 const auto* socket = reinterpret_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-                if (ntohs(socket->id.idiag_sport) == port) inodes.insert(QByteArray::number(socket->idiag_inode));
+                if (ntohs(socket->id.idiag_sport) == port)
+                    inodes.insert(QByteArray::number(socket->idiag_inode), uid_t(socket->idiag_uid));
             }
             if (!ok) break;
         }
@@ -103,9 +105,9 @@ std::optional<QSet<QByteArray>> listenersByNetlink(int port) {
 }
 
 // Inodes of the sockets listening on `port` (IPv4 and IPv6).
-QSet<QByteArray> listeningInodes(int port) {
-    if (std::optional<QSet<QByteArray>> found = listenersByNetlink(port)) return *found;
-    QSet<QByteArray> inodes;
+QHash<QByteArray, uid_t> listeningInodes(int port) {
+    if (std::optional<QHash<QByteArray, uid_t>> found = listenersByNetlink(port)) return *found;
+    QHash<QByteArray, uid_t> inodes;
     for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         const QList<QByteArray> lines = readProcFile(QString::fromLatin1(table)).split('\n');
         for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -114,7 +116,7 @@ QSet<QByteArray> listeningInodes(int port) {
             const qsizetype colon = fields[1].lastIndexOf(':');
             bool ok = false;
             if (colon < 0 || fields[1].mid(colon + 1).toInt(&ok, 16) != port || !ok) continue;
-            inodes.insert(fields[9]);
+            inodes.insert(fields[9], uid_t(fields[7].toUInt()));
         }
     }
     return inodes;
@@ -324,8 +326,14 @@ QList<pid_t> ChildProcess::others() {
     return out;
 }
 
+QSet<uid_t> ChildProcess::listenerOwners(int port) {
+    const QHash<QByteArray, uid_t> owners = listeningInodes(port);
+    return QSet<uid_t>(owners.begin(), owners.end());
+}
+
 bool ChildProcess::holdsListener(pid_t root, int port) {
-    const QSet<QByteArray> inodes = listeningInodes(port);
+    const QHash<QByteArray, uid_t> owners = listeningInodes(port);
+    const QSet<QByteArray> inodes(owners.keyBegin(), owners.keyEnd());
     if (inodes.isEmpty()) return false;
     QSet<QByteArray> held;
     for (pid_t pid : familyOf(root)) {

@@ -4,6 +4,7 @@
 // whether a process or one of its descendants holds the socket listening on a loopback port.
 #include <sys/types.h>
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -50,6 +51,8 @@ public:
     // True when the socket listening on 127.0.0.1:`port` is open in process `root` or one of its
     // descendants, so a server answering there is ours and not one that took the port first.
     static bool holdsListener(pid_t root, int port);
+    // The accounts (user ids) whose sockets listen on loopback port `port`; empty when none listens.
+    static QSet<uid_t> listenerOwners(int port);
 
 private:
     explicit ChildProcess(pid_t pid) : pid_(pid) {}

@@ -152,8 +152,15 @@ void EngineSection::refresh() {
     const QString engine = Settings::shared().string(engineKey, QStringLiteral("auto"));
     engine_->setCurrentIndex(engine == QLatin1String("ollama") ? 1 : 0);
     const std::optional<ModelChoice> running = BuiltInEngine::shared().installed();
-    inUse_->setText(running ? QStringLiteral("The built-in engine runs ") + running->name + QStringLiteral(".")
-                            : QStringLiteral("No model is downloaded yet."));
+    // Which engine answered at the last check, and why Ollama's address was passed over if it was.
+    QString answered = LocalModel::backend() == LocalModel::Backend::ollama
+                           ? QStringLiteral("Ollama answers at ") + LocalModel::ollamaBase() +
+                                 QStringLiteral(" with ") + LocalModel::ollamaModel() + QStringLiteral(".")
+                       : running ? QStringLiteral("The built-in engine runs ") + running->name + QStringLiteral(".")
+                                 : QStringLiteral("No model is downloaded yet.");
+    if (const std::optional<QString> refused = LocalModel::ollamaRefused())
+        answered += QStringLiteral(" Not using Ollama's address: ") + *refused + QStringLiteral(".");
+    inUse_->setText(answered);
     // Whisper is offered because its program and a model are there; when it cannot start, dictations go
     // to PocketSphinx and this says why.
     const std::optional<QString> whisperProblem =

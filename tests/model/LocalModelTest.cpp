@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +11,7 @@
 #include "model/BuiltInEngine.h"
 #include "model/PrivacyLedger.h"
 #include "support/ScriptedBuiltInEngine.h"
+#include "support/SecondAccount.h"
 #include "support/StandInEngine.h"
 
 using Backend = LocalModel::Backend;
@@ -357,21 +356,14 @@ TEST_F(LocalModelTest, SilentEnginesGiveUpAtTheirTimeOuts) {
 }
 
 TEST_F(LocalModelTest, AListenerOfAnotherAccountOnOllamasAddressIsNotAdopted) {
-    if (::getuid() != 0) GTEST_SKIP() << "a second account can only be made as root";
-    if (!::getpwnam("parlune-stranger"))
-        QProcess::execute(QStringLiteral("useradd"),
-                          {QStringLiteral("--system"), QStringLiteral("--no-create-home"), QStringLiteral("--shell"),
-                           QStringLiteral("/usr/sbin/nologin"), QStringLiteral("parlune-stranger")});
-    const passwd* account = ::getpwnam("parlune-stranger");
-    if (!account) GTEST_SKIP() << "no second account could be made";
+    const std::optional<SecondAccount> account = SecondAccount::get();
+    if (!account) GTEST_SKIP() << "no second account: one can only be made as root";
     ScriptedBuiltInEngine engine(false, std::nullopt);  // a fresh install: no built-in model
 
     // The other account's service lists the program's model, as a real one would.
     QProcess stranger;
-    stranger.start(
-        QStringLiteral("setpriv"),
-        {QStringLiteral("--reuid=%1").arg(account->pw_uid), QStringLiteral("--regid=%1").arg(account->pw_gid),
-         QStringLiteral("--clear-groups"), QStringLiteral(PARLUNE_BINARY_DIR "/tests/standin/standin_ollama")});
+    stranger.start(SecondAccount::runner(),
+                   account->as({QStringLiteral(PARLUNE_BINARY_DIR "/tests/standin/standin_ollama")}));
     ASSERT_TRUE(stranger.waitForReadyRead(20000));
     const QString base = QString::fromUtf8(stranger.readLine()).trimmed();
     ASSERT_TRUE(base.startsWith(QStringLiteral("http://127.0.0.1:"))) << qPrintable(base);
@@ -379,7 +371,7 @@ TEST_F(LocalModelTest, AListenerOfAnotherAccountOnOllamasAddressIsNotAdopted) {
     LocalModel::check();
     EXPECT_FALSE(LocalModel::backend());
     ASSERT_TRUE(LocalModel::ollamaRefused());
-    EXPECT_TRUE(LocalModel::ollamaRefused()->contains(QStringLiteral("(user %1)").arg(account->pw_uid)));
+    EXPECT_TRUE(LocalModel::ollamaRefused()->contains(QStringLiteral("(user %1)").arg(account->uid)));
     EXPECT_EQ(linesStarting("local model: a program of another account").size(), 1);
     stranger.kill();
     stranger.waitForFinished();

@@ -1,7 +1,6 @@
 // The speech server as our own child process, against the stand-in server program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 
 #include <QDateTime>
@@ -22,6 +21,7 @@
 #include "platform/speech/WhisperClient.h"
 #include "platform/speech/WhisperServer.h"
 #include "support/ManualClock.h"
+#include "support/SecondAccount.h"
 #include "support/StandInRecord.h"
 #include "support/StandInWhisper.h"
 #include "support/TestHome.h"
@@ -344,34 +344,35 @@ TEST_F(WhisperServerTest, AStoppedLeftoverIsKilledAtLaunch) {
 }
 
 TEST_F(WhisperServerTest, NoOtherAccountCanReachTheServerEvenWithItsCommandLine) {
-    if (::getuid() != 0) GTEST_SKIP() << "a second account can only be made as root";
-    const QString stranger = QStringLiteral("parlune-stranger");
-    if (!::getpwnam("parlune-stranger")) {
-        const int made = QProcess::execute(QStringLiteral("useradd"),
-                                           {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
-                                            QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"), stranger});
-        if (made != 0 || !::getpwnam("parlune-stranger")) GTEST_SKIP() << "no second account could be made";
-    }
-    const passwd* account = ::getpwnam("parlune-stranger");
+    const std::optional<SecondAccount> account = SecondAccount::get();
+    if (!account) GTEST_SKIP() << "no second account: one can only be made as root";
     const std::optional<QString> base = server->ensureRunning();
     ASSERT_TRUE(base);
     // Everything the other account needs is on the server's command line, which every account can read.
-    const QStringList line = strings(StandInWhisper::record(StandInWhisper::starts().first())["arguments"]);
+    const pid_t standIn = StandInWhisper::starts().first();
+    const QStringList line = strings(StandInWhisper::record(standIn)["arguments"]);
     const QString port = line.value(line.indexOf(QStringLiteral("--port")) + 1);
     const QString path = line.value(line.indexOf(QStringLiteral("--request-path")) + 1);
     const QString script = QStringLiteral(
                                "exec 3<>/dev/tcp/127.0.0.1/%1 || exit 7; "
                                "printf 'GET %2/health HTTP/1.0\\r\\n\\r\\n' >&3; cat <&3")
                                .arg(port, path);
-    QProcess other;
-    other.setProcessChannelMode(QProcess::MergedChannels);
-    other.start(QStringLiteral("setpriv"),
-                {QStringLiteral("--reuid=%1").arg(account->pw_uid), QStringLiteral("--regid=%1").arg(account->pw_gid),
-                 QStringLiteral("--clear-groups"), QStringLiteral("/bin/bash"), QStringLiteral("-c"), script});
-    ASSERT_TRUE(other.waitForFinished(20000));
-    const QByteArray said = other.readAll();
+    auto asStranger = [&](const QStringList& command) {
+        QProcess other;
+        other.setProcessChannelMode(QProcess::MergedChannels);
+        other.start(SecondAccount::runner(), account->as(command));
+        EXPECT_TRUE(other.waitForFinished(20000));
+        return std::make_pair(other.exitCode(), other.readAll());
+    };
+    const auto [reached, said] = asStranger({QStringLiteral("/bin/bash"), QStringLiteral("-c"), script});
     EXPECT_FALSE(said.contains("\"status\":\"ok\"")) << said.constData();
-    EXPECT_EQ(other.exitCode(), 7) << said.constData();
+    EXPECT_EQ(reached, 7) << said.constData();
+    // Nor can it join the server's namespaces and call from there.
+    const auto [joined, saidInside] = asStranger(
+        {QStringLiteral("nsenter"), QStringLiteral("--target"), QString::number(standIn), QStringLiteral("--user"),
+         QStringLiteral("--net"), QStringLiteral("/bin/bash"), QStringLiteral("-c"), script});
+    EXPECT_FALSE(saidInside.contains("\"status\":\"ok\"")) << saidInside.constData();
+    EXPECT_NE(joined, 0) << saidInside.constData();
     // Our own requests still reach it.
     EXPECT_EQ(statusOf(*base + QStringLiteral("health"), server->connector()), 200);
 }

@@ -60,6 +60,14 @@ curl_socket_t openSocket(void* user, curlsocktype purpose, curl_sockaddr*) {
 // How often the wait looks at the clock and the stop request.
 constexpr int pollMs = 20;
 
+std::mutex trustLock;
+QByteArray extraTrust;  // a PEM file of certificates the tests' TLS hosts use
+
+QByteArray trusted() {
+    std::lock_guard guard(trustLock);
+    return extraTrust;
+}
+
 }  // namespace
 
 Reply send(const Request& request) {
@@ -75,6 +83,7 @@ Reply send(const Request& request) {
     }
 
     const QByteArray url = request.url.toUtf8();
+    const QByteArray extraCertificates = trusted();
     Sink sink;
     sink.maxBytes = request.maxBytes;
     sink.request = &request;
@@ -89,6 +98,7 @@ Reply send(const Request& request) {
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");  // loopback never goes through a proxy
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    if (!extraCertificates.isEmpty()) curl_easy_setopt(easy, CURLOPT_CAINFO, extraCertificates.constData());
     if (request.openSocket) {
         curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openSocket);
         curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &request);
@@ -175,6 +185,11 @@ Reply send(const Request& request) {
     curl_multi_cleanup(multi);
     curl_slist_free_all(headers);
     return reply;
+}
+
+void alsoTrustForTests(const QString& pemFile) {
+    std::lock_guard guard(trustLock);
+    extraTrust = pemFile.toLocal8Bit();
 }
 
 }  // namespace Http

@@ -41,4 +41,8 @@ struct Reply {
 
 Reply send(const Request& request);
 
+// Tests' own TLS hosts: every later call also trusts the certificates in `pemFile` (empty: only the
+// system's again).
+void alsoTrustForTests(const QString& pemFile);
+
 }  // namespace Http

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include "core/Files.h"
+#include "core/Http.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "model/BuiltInEngine.h"
@@ -25,7 +26,7 @@ namespace {
 
 class FileServer : public StandInServer {
 public:
-    FileServer() { start(); }
+    explicit FileServer(Scheme scheme = Scheme::http) : StandInServer(0, scheme) { start(); }
 };
 
 // Runs the event loop until `done` (real time, generous).
@@ -196,6 +197,45 @@ TEST_F(DownloadTest, AHostSendingTooMuchIsStoppedAtTheCatalogueSize) {
         EXPECT_LE(most, body.size() + 1024 * 1024);
         EXPECT_TRUE(leftovers().isEmpty()) << qPrintable(leftovers().join(' '));
     }
+}
+
+// A download begun on https stays on https: a redirect to plain http is refused before anything is
+// asked of that address, while one to another https address is followed.
+TEST_F(DownloadTest, ARedirectFromHttpsMayOnlyLeadToHttps) {
+    FileServer secure(StandInServer::Scheme::https);
+    ASSERT_GT(secure.port(), 0);
+    Http::alsoTrustForTests(secure.certificateFile());
+    struct Case {
+        const char* what;
+        QString to;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"to https", secure.base() + QStringLiteral("copy"), true},
+        {"to http", server.base() + QStringLiteral("copy"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestHome::renew();
+        PrivacyLedger::shared().reload();
+        Settings::shared().set(QStringLiteral("modelMirror"), secure.base());
+        Settings::shared().set(QStringLiteral("modelHost"), secure.base());
+        secure.script(mirrorPath, {StandInServer::Answer::redirect(c.to)});
+        secure.script(hostPath, {StandInServer::Answer::redirect(c.to)});
+        secure.script(QStringLiteral("/copy"), {file(body)});
+        server.script(QStringLiteral("/copy"), {file(body)});
+        downloader().start(model);
+        finish();
+        if (c.followed) {
+            EXPECT_FALSE(downloader().error());
+            EXPECT_EQ(Files::read(QDir(models()).filePath(model.file)), body);
+        } else {
+            EXPECT_EQ(downloader().error(), QStringLiteral("redirected away from https"));
+            EXPECT_TRUE(server.requests().isEmpty());
+            EXPECT_TRUE(leftovers().isEmpty()) << qPrintable(leftovers().join(' '));
+        }
+    }
+    Http::alsoTrustForTests(QString());
 }
 
 TEST_F(DownloadTest, ADigestMismatchLogsBothChecks) {

@@ -1,8 +1,61 @@
 #include "support/StandInServer.h"
 
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 
+#include <QDir>
+#include <QTemporaryFile>
 #include <chrono>
+
+namespace {
+
+// A fresh key and a self-signed certificate for 127.0.0.1, valid for a day; the server takes its own
+// references, and `pem` gets the certificate for the clients.
+std::unique_ptr<httplib::Server> tlsServer(QTemporaryFile& pem) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* certificate = X509_new();
+    X509_set_version(certificate, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), 24 * 3600);
+    X509_set_pubkey(certificate, key);
+    X509_NAME* name = X509_get_subject_name(certificate);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
+    X509_set_issuer_name(certificate, name);
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+    if (X509_EXTENSION* names = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1")) {
+        X509_add_ext(certificate, names, -1);
+        X509_EXTENSION_free(names);
+    }
+    X509_sign(certificate, key, EVP_sha256());
+
+    BIO* text = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(text, certificate);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(text, &data);
+    if (pem.open()) {
+        pem.write(data, size);
+        pem.close();
+    }
+    BIO_free(text);
+    auto server = std::make_unique<httplib::SSLServer>(certificate, key);
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    return server;
+}
+
+}  // namespace
+
+StandInServer::Answer StandInServer::Answer::redirect(const QString& to) {
+    Answer answer{302, {}, "text/plain", false};
+    answer.location = to.toUtf8();
+    return answer;
+}
 
 StandInServer::Answer StandInServer::Answer::json(const nlohmann::json& body, int status) {
     return Answer{status, QByteArray::fromStdString(body.dump()), "application/json", false};
@@ -29,7 +82,13 @@ nlohmann::json StandInServer::Recorded::json() const {
     return value.is_discarded() ? nlohmann::json() : value;
 }
 
-StandInServer::StandInServer(int port) : server_(std::make_unique<httplib::Server>()) {
+StandInServer::StandInServer(int port, Scheme scheme) {
+    if (scheme == Scheme::https) {
+        certificate_ = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("standin-XXXXXX.pem")));
+        server_ = tlsServer(*certificate_);
+    } else {
+        server_ = std::make_unique<httplib::Server>();
+    }
     server_->set_keep_alive_max_count(1);  // one request a connection, so stopping never waits on an idle one
     auto handle = [this](const httplib::Request& in, httplib::Response& out) {
         Recorded request;
@@ -47,6 +106,7 @@ StandInServer::StandInServer(int port) : server_(std::make_unique<httplib::Serve
             return;
         }
         out.status = answer.status;
+        if (!answer.location.isEmpty()) out.set_header("Location", answer.location.toStdString());
         if (answer.stall) {
             const std::string head = answer.body.toStdString();
             out.set_content_provider(size_t(answer.promised), answer.contentType.toStdString(),
@@ -101,7 +161,11 @@ StandInServer::~StandInServer() {
     if (thread_.joinable()) thread_.join();
 }
 
-QString StandInServer::base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port_); }
+QString StandInServer::base() const {
+    return QStringLiteral("%1://127.0.0.1:%2/").arg(certificate_ ? "https" : "http").arg(port_);
+}
+
+QString StandInServer::certificateFile() const { return certificate_ ? certificate_->fileName() : QString(); }
 
 void StandInServer::script(const QString& path, QList<Answer> answers) {
     std::lock_guard lock(mutex_);

@@ -3,7 +3,8 @@
 // answers each path from a script of answers, one per request, the last one repeated (404 for a path
 // without a script). An answer can be
 // held back until the test releases it, or forever (a server that accepts and never answers); every
-// held answer is let go when the server stops.
+// held answer is let go when the server stops. It can speak https instead, with a certificate of its
+// own for 127.0.0.1 that a client has to be told to trust.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -19,6 +20,7 @@
 namespace httplib {
 class Server;
 }
+class QTemporaryFile;
 
 class StandInServer {
 public:
@@ -29,7 +31,8 @@ public:
         bool hang = false;     // accept the request and never answer (until the server stops)
         qint64 promised = -1;  // with `stall`: the length announced, of which only `body` is ever sent
         bool stall = false;
-        qint64 flood = -1;  // send this many bytes in pieces, announcing no length
+        qint64 flood = -1;      // send this many bytes in pieces, announcing no length
+        QByteArray location{};  // sent as the Location header
         static Answer json(const nlohmann::json& body, int status = 200);
         static Answer text(const QByteArray& body, int status = 200);
         static Answer never();
@@ -37,6 +40,8 @@ public:
         static Answer stalled(const QByteArray& body, qint64 promised);
         // Status 200 with `bytes` bytes sent in chunks, no length announced.
         static Answer flooding(qint64 bytes);
+        // A 302 to `to`.
+        static Answer redirect(const QString& to);
     };
 
     struct Recorded {
@@ -49,14 +54,17 @@ public:
 
     // Listens on 127.0.0.1 at `port`, or on a port the system picks when it is 0 (`port()` is then
     // what it picked; -1 when the port could not be bound).
-    explicit StandInServer(int port = 0);
+    enum class Scheme { http, https };
+    explicit StandInServer(int port = 0, Scheme scheme = Scheme::http);
     virtual ~StandInServer();
     StandInServer(const StandInServer&) = delete;
     StandInServer& operator=(const StandInServer&) = delete;
 
     int port() const { return port_; }
-    // "http://127.0.0.1:<port>/"
+    // "http://127.0.0.1:<port>/" ("https:" for https)
     QString base() const;
+    // With https: a PEM file of the server's self-signed certificate, for clients to trust.
+    QString certificateFile() const;
 
     // Answers for `path`, in order; the last one stands for every later request.
     void script(const QString& path, QList<Answer> answers);
@@ -77,6 +85,7 @@ protected:
 private:
     Answer next(const Recorded& request);
 
+    std::unique_ptr<QTemporaryFile> certificate_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;

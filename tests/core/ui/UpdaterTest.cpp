@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "core/ui/Updater.h"
+#include "support/StandInServer.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
 
@@ -74,6 +75,54 @@ TEST_F(UpdaterTest, ACheckReadsTheFeedOnceAndTellsOfANewerVersion) {
     EXPECT_TRUE(shown->newer);
     EXPECT_TRUE(shown->text.contains(QStringLiteral("Parlune 99.1 is available")));
     EXPECT_TRUE(shown->text.contains(QStringLiteral("<a href=\"https://example.org/parlune-99\">")));
+}
+
+class FeedServer : public StandInServer {
+public:
+    explicit FeedServer(Scheme scheme) : StandInServer(0, scheme) { start(); }
+};
+
+// The real fetch of an https feed: a redirect may lead to another https address, never to plain http,
+// where anyone on the way could answer with a feed of their own.
+TEST_F(UpdaterTest, AnHttpsFeedIsNeverReadOverPlainHttp) {
+    FeedServer secure(StandInServer::Scheme::https), plain(StandInServer::Scheme::http);
+    ASSERT_GT(secure.port(), 0);
+    ASSERT_GT(plain.port(), 0);
+    Http::alsoTrustForTests(secure.certificateFile());
+    const QByteArray feed =
+        "<rss xmlns:u=\"http://example.org/u\"><channel><item><title>99</title>"
+        "<u:shortVersionString>99.1</u:shortVersionString>"
+        "<enclosure url=\"https://example.org/p.tar\" u:version=\"990\"/></item></channel></rss>";
+    secure.script(QStringLiteral("/feed.xml"), {StandInServer::Answer::text(feed)});
+    plain.script(QStringLiteral("/feed.xml"), {StandInServer::Answer::text(feed)});
+    struct Case {
+        const char* what;
+        QString to;
+        bool read;
+    };
+    const Case cases[] = {
+        {"to https", secure.base() + QStringLiteral("feed.xml"), true},
+        {"to http", plain.base() + QStringLiteral("feed.xml"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        secure.script(QStringLiteral("/moved.xml"), {StandInServer::Answer::redirect(c.to)});
+        Updater updater(secure.base() + QStringLiteral("moved.xml"), QStringLiteral("k3y"));
+        updater.startIfConfigured();
+        ASSERT_TRUE(updater.started());
+        std::optional<Updater::Verdict> shown;
+        updater.setShow([&](const Updater::Verdict& v) { shown = v; });
+        updater.checkNow();
+        ASSERT_TRUE(waitServing([&] { return shown.has_value(); }, 30));
+        EXPECT_EQ(shown->newer, c.read);
+        if (!c.read) {
+            EXPECT_EQ(shown->text, QStringLiteral("Couldn't reach the update feed. Try again later."));
+            EXPECT_TRUE(plain.requests().isEmpty());
+            EXPECT_TRUE(TestHome::logLinesStarting(QStringLiteral("update check: "))
+                            .contains(QStringLiteral("update check: redirected away from https")));
+        }
+    }
+    Http::alsoTrustForTests(QString());
 }
 
 TEST_F(UpdaterTest, FeedsAndVerdicts) {

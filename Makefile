@@ -11,7 +11,7 @@ PROGRAM_PACKAGES := \
   nlohmann-json3-dev libcurl4-openssl-dev \
   libicu-dev libx11-dev libxi-dev libxtst-dev libxfixes-dev libatspi2.0-dev \
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us \
-  libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev \
+  libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev libyuv-dev \
   libtesseract-dev tesseract-ocr-eng libqpdf-dev libical-dev libhunspell-dev hunspell-en-au hunspell-en-us \
   libcanberra-dev libpulse-dev sound-theme-freedesktop adwaita-icon-theme \
   libssl-dev fonts-comic-neue libzip-dev qt6-wayland

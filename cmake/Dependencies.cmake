@@ -29,6 +29,13 @@ target_include_directories(parlune_pocketsphinx SYSTEM INTERFACE ${POCKETSPHINX_
   ${SPHINXBASE_INCLUDE_DIR} ${SPHINXBASE_INCLUDE_DIR}/sphinxbase)
 target_link_libraries(parlune_pocketsphinx INTERFACE ${POCKETSPHINX_LIBRARY} ${SPHINXBASE_LIBRARY})
 add_library(Parlune::PocketSphinx ALIAS parlune_pocketsphinx)
+# libyuv ships no pkg-config file.
+find_path(YUV_INCLUDE_DIR libyuv.h REQUIRED)
+find_library(YUV_LIBRARY yuv REQUIRED)
+add_library(parlune_yuv INTERFACE)
+target_include_directories(parlune_yuv SYSTEM INTERFACE ${YUV_INCLUDE_DIR})
+target_link_libraries(parlune_yuv INTERFACE ${YUV_LIBRARY})
+add_library(Parlune::Yuv ALIAS parlune_yuv)
 
 if(PARLUNE_TESTS)
   find_package(GTest REQUIRED)

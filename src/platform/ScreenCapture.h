@@ -8,6 +8,7 @@
 #include <QtGlobal>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct CaptureDisplay {
     quint64 id = 0;
@@ -39,6 +40,16 @@ public:
     // Fills `pixels` (width × height × 4 bytes, `stride` bytes a line) with the area now; false when the
     // area can no longer be read.
     virtual bool grab(uchar* pixels, int stride) = 0;
+    // The area now in a buffer of the grabber's own, good until the next grab, with `stride` bytes a
+    // line; nullptr when the area can no longer be read. Spares a copy where the grabber has the pixels.
+    virtual const uchar* frame(int& stride) {
+        stride = width() * 4;
+        buffer_.resize(size_t(stride) * size_t(height()));
+        return grab(buffer_.data(), stride) ? buffer_.data() : nullptr;
+    }
+
+private:
+    std::vector<uchar> buffer_;
 };
 
 class ScreenCapture {

@@ -1,6 +1,7 @@
 #include "screenrec/MovieWriter.h"
 
 #include <fcntl.h>
+#include <libyuv/convert.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -30,6 +31,7 @@ struct MovieWriter::Codec {
     std::unique_ptr<AacEncoder> voice, sound;
     int64_t lastPts = -1;
     int sourceHeight = 0;
+    bool scaled = false;  // the movie is smaller than the frames handed in
     bool headerWritten = false;
 
     ~Codec() {
@@ -93,7 +95,10 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const QString& path, const Sett
     c.encoder->gop_size = s.keyInterval;
     c.encoder->max_b_frames = 0;  // frames leave as they come: a cut or a crash loses nothing held back
     if (c.format->oformat->flags & AVFMT_GLOBALHEADER) c.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(c.encoder->priv_data, "preset", "veryfast", 0);
+    // A screen at 30 frames a second must leave the processor to the programs being recorded: the fastest
+    // preset, on a few threads (each further thread's slice costs more than it saves).
+    c.encoder->thread_count = 4;
+    av_opt_set(c.encoder->priv_data, "preset", "ultrafast", 0);
     av_opt_set(c.encoder->priv_data, "tune", "zerolatency", 0);
     rc = avcodec_open2(c.encoder, h264, nullptr);
     if (rc < 0) return fail(QStringLiteral("cannot open the H.264 encoder: ") + avError(rc));
@@ -109,12 +114,17 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const QString& path, const Sett
         c.sound = AacEncoder::add(c.format, s.sound->rate, s.sound->channels, 48000, 1, 96000, writer, error);
         if (!c.sound) return fail(error);
     }
+    const int sourceWidth = s.sourceWidth > 0 ? s.sourceWidth : s.width;
     c.sourceHeight = s.sourceHeight > 0 ? s.sourceHeight : s.height;
-    c.converter = sws_getContext(s.sourceWidth > 0 ? s.sourceWidth : s.width, c.sourceHeight, AV_PIX_FMT_BGRA, s.width,
-                                 s.height, AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    c.scaled = sourceWidth != s.width || c.sourceHeight != s.height;
+    // Frames of the movie's own size are converted by libyuv, several times faster than libswscale;
+    // only a display wider than the movie goes through the scaler.
+    if (c.scaled)
+        c.converter = sws_getContext(sourceWidth, c.sourceHeight, AV_PIX_FMT_BGRA, s.width, s.height,
+                                     AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     c.frame = av_frame_alloc();
     c.packet = av_packet_alloc();
-    if (!c.converter || !c.frame || !c.packet) return fail(QStringLiteral("out of memory"));
+    if ((c.scaled && !c.converter) || !c.frame || !c.packet) return fail(QStringLiteral("out of memory"));
     c.frame->format = AV_PIX_FMT_YUV420P;
     c.frame->width = s.width;
     c.frame->height = s.height;
@@ -159,9 +169,15 @@ bool MovieWriter::video(const uchar* bgra, int stride, double seconds) {
     int64_t pts = std::llround(seconds * videoTimeBase);
     if (pts <= c.lastPts) pts = c.lastPts + 1;
     if (av_frame_make_writable(c.frame) < 0) return failed_ = true, false;
-    const uint8_t* in[1] = {bgra};
-    const int strides[1] = {stride};
-    sws_scale(c.converter, in, strides, 0, c.sourceHeight, c.frame->data, c.frame->linesize);
+    if (c.scaled) {
+        const uint8_t* in[1] = {bgra};
+        const int strides[1] = {stride};
+        sws_scale(c.converter, in, strides, 0, c.sourceHeight, c.frame->data, c.frame->linesize);
+    } else {
+        // libyuv's ARGB is BGRA in memory; both give BT.601 studio range, as the scaler did.
+        libyuv::ARGBToI420(bgra, stride, c.frame->data[0], c.frame->linesize[0], c.frame->data[1], c.frame->linesize[1],
+                           c.frame->data[2], c.frame->linesize[2], c.frame->width, c.frame->height);
+    }
     c.frame->pts = pts;
     c.lastPts = pts;
     if (avcodec_send_frame(c.encoder, c.frame) < 0) return failed_ = true, false;

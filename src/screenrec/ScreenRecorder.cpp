@@ -6,7 +6,6 @@
 #include <QMetaObject>
 #include <QThreadPool>
 #include <cmath>
-#include <vector>
 
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -270,8 +269,6 @@ void ScreenRecorder::tickNow() {
 }
 
 void ScreenRecorder::capture(Session* s, quint64 run) {
-    const int stride = s->frames->width() * 4;
-    std::vector<uchar> pixels(size_t(stride) * size_t(s->frames->height()));
     const double origin = Clock::shared().monotonic();
     long long tick = 0;
     while (!s->stopping) {
@@ -283,13 +280,15 @@ void ScreenRecorder::capture(Session* s, quint64 run) {
         }
         // Frames that came due while the last one was being written are skipped, not queued.
         tick = (long long)std::floor((now - origin) / frameInterval) + 1;
-        if (!s->frames->grab(pixels.data(), stride)) {
+        int stride = 0;
+        const uchar* pixels = s->frames->frame(stride);
+        if (!pixels) {
             QMetaObject::invokeMethod(
                 this, [this, run] { systemStopped(QStringLiteral("the recorded area can no longer be read"), run); },
                 Qt::QueuedConnection);
             return;
         }
-        onFrame(s, pixels.data(), stride, Clock::shared().monotonic());
+        onFrame(s, pixels, stride, Clock::shared().monotonic());
     }
 }
 

@@ -74,31 +74,8 @@ public:
     int height() const override { return area_.height(); }
 
     bool grab(uchar* pixels, int stride) override {
-        QRect from = area_;
-        Window root = DefaultRootWindow(display_);
-        if (window_ != 0) {
-            // The window's area where it is now, kept inside the desktop.
-            int x = 0, y = 0;
-            Window child = 0;
-            if (X11Display::trapErrors(display_, [&] {
-                    XTranslateCoordinates(display_, Window(window_), root, 0, 0, &x, &y, &child);
-                }) != 0)
-                return false;
-            from.moveTo(x, y);
-        }
-        const int rootWidth = DisplayWidth(display_, DefaultScreen(display_));
-        const int rootHeight = DisplayHeight(display_, DefaultScreen(display_));
-        from.moveLeft(std::clamp(from.left(), 0, std::max(0, rootWidth - from.width())));
-        from.moveTop(std::clamp(from.top(), 0, std::max(0, rootHeight - from.height())));
-        XImage* got = nullptr;
-        if (shm_) {
-            if (!XShmGetImage(display_, root, image_, from.x(), from.y(), AllPlanes)) return false;
-            got = image_;
-        } else {
-            got = XGetImage(display_, root, from.x(), from.y(), unsigned(from.width()), unsigned(from.height()),
-                            AllPlanes, ZPixmap);
-            if (!got) return false;
-        }
+        XImage* got = read();
+        if (!got) return false;
         const int rows = std::min(got->height, area_.height());
         const int bytes = std::min(got->bytes_per_line, area_.width() * 4);
         for (int row = 0; row < rows; ++row)
@@ -108,7 +85,39 @@ public:
         return true;
     }
 
+    const uchar* frame(int& stride) override {
+        // The shared image is whole once the server has answered, and stays so until the next request.
+        if (!shm_) return ScreenFrames::frame(stride);
+        XImage* got = read();
+        if (!got) return nullptr;
+        stride = got->bytes_per_line;
+        return reinterpret_cast<const uchar*>(got->data);
+    }
+
 private:
+    // The area where it is now: the shared image, or a new one the caller destroys; none on failure.
+    XImage* read() {
+        QRect from = area_;
+        Window root = DefaultRootWindow(display_);
+        if (window_ != 0) {
+            // The window's area where it is now, kept inside the desktop.
+            int x = 0, y = 0;
+            Window child = 0;
+            if (X11Display::trapErrors(display_, [&] {
+                    XTranslateCoordinates(display_, Window(window_), root, 0, 0, &x, &y, &child);
+                }) != 0)
+                return nullptr;
+            from.moveTo(x, y);
+        }
+        const int rootWidth = DisplayWidth(display_, DefaultScreen(display_));
+        const int rootHeight = DisplayHeight(display_, DefaultScreen(display_));
+        from.moveLeft(std::clamp(from.left(), 0, std::max(0, rootWidth - from.width())));
+        from.moveTop(std::clamp(from.top(), 0, std::max(0, rootHeight - from.height())));
+        if (shm_) return XShmGetImage(display_, root, image_, from.x(), from.y(), AllPlanes) ? image_ : nullptr;
+        return XGetImage(display_, root, from.x(), from.y(), unsigned(from.width()), unsigned(from.height()), AllPlanes,
+                         ZPixmap);
+    }
+
     Display* display_ = nullptr;
     QRect area_;
     quint64 window_ = 0;

@@ -1,5 +1,6 @@
 #include "correction/ui/MirrorOverlay.h"
 
+#include <QBitmap>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
@@ -76,31 +77,69 @@ private:
     QVariantAnimation breath_;
 };
 
-// Waves from the status panel towards the window, drawn for the first 2.9 s of the cycle.
+// Waves from the status panel towards the window, drawn for the first 2.9 s of the cycle. Where no
+// compositor blends a translucent panel, the panel is cut each frame to the waves' own strokes and
+// those are drawn solid, so the screen under it stays in view.
 class PillRadar : public QWidget {
 public:
-    explicit PillRadar(MirrorTrayModel& model) : model_(model) {
+    explicit PillRadar(MirrorTrayModel& model) : model_(model), shaped_(!PanelWindow::compositing()) {
         PanelWindow::prepare(this);
-        frames_.setInterval(1000 / 60);
-        QObject::connect(&frames_, &QTimer::timeout, this, [this] {
-            if (!model_.showing()) frames_.stop();
-            update();
-        });
+        // A cut window costs the X server a new shape each frame: half the rate is smooth enough.
+        frames_.setInterval(shaped_ ? 1000 / 30 : 1000 / 60);
+        QObject::connect(&frames_, &QTimer::timeout, this, [this] { tick(); });
     }
     void aim(const QRect& pill, const std::optional<QRect>& window) {
         pill_ = pill;
         window_ = window;
         elapsed_.start();
+        if (shaped_) cut();
         frames_.start();
     }
 
 protected:
+    void hideEvent(QHideEvent*) override { frames_.stop(); }
     void paintEvent(QPaintEvent*) override {
         if (!model_.showing()) return;
-        const double t = double(elapsed_.elapsed()) / 1000.0;
-        if (t < 0 || t >= MirrorOverlay::kShown) return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        if (shaped_)
+            p.fillRect(rect(), mirrorBlue(1.0));  // only the strokes' cut shows
+        else
+            draw(p, seconds(), false);
+    }
+
+private:
+    double seconds() const { return double(elapsed_.elapsed()) / 1000.0; }
+
+    void tick() {
+        if (!model_.showing()) {
+            frames_.stop();
+            return;
+        }
+        if (shaped_) cut();
+        update();
+    }
+
+    // The window's shape: this frame's strokes, a little wider than drawn so thin lines stay whole. A
+    // frame with nothing to draw keeps one pixel under the status panel (an empty shape is no cut).
+    void cut() {
+        QBitmap mask(size());
+        mask.fill(Qt::color0);
+        QPainter p(&mask);
+        draw(p, seconds(), true);
+        p.setPen(Qt::color1);
+        p.drawPoint(QRectF(pill_).center());
+        p.end();
+        setMask(mask);
+    }
+
+    // The waves at `t` seconds into the cycle; `solid` draws every stroke in one colour (for the cut).
+    void draw(QPainter& p, double t, bool solid) const {
+        if (t < 0 || t >= MirrorOverlay::kShown) return;
+        auto pen = [solid](double opacity, double width) {
+            return solid ? QPen(opacity > 0.02 ? Qt::color1 : Qt::color0, std::max(2.0, width / 3))
+                         : QPen(mirrorBlue(opacity), width);
+        };
         const QPointF c = QRectF(pill_).center();
         const QRectF target = window_ ? QRectF(*window_) : QRectF(rect());
         double reach = 0;
@@ -119,24 +158,28 @@ protected:
                 const double w = pill_.width() + 10 + 220 * e;
                 const double h = pill_.height() + 10 + 120 * e;
                 const QRectF capsule(c.x() - w / 2, c.y() - h / 2, w, h);
-                p.setPen(QPen(mirrorBlue((1 - 2 * l) * fade * 0.45), 5));
-                p.drawRoundedRect(capsule, h / 2, h / 2);
-                p.setPen(QPen(mirrorBlue((1 - 2 * l) * fade * 0.8), 1.6));
+                if (!solid) {
+                    p.setPen(pen((1 - 2 * l) * fade * 0.45, 5));
+                    p.drawRoundedRect(capsule, h / 2, h / 2);
+                }
+                p.setPen(pen((1 - 2 * l) * fade * 0.8, 1.6));
                 p.drawRoundedRect(capsule, h / 2, h / 2);
             }
             p.save();
             p.setClipPath(clip);
             const double radius = reach * e + 40;
-            p.setPen(QPen(mirrorBlue(fade * 0.22), 18));
-            p.drawEllipse(c, radius, radius);
-            p.setPen(QPen(mirrorBlue(fade * 0.55), 1.5));
+            if (!solid) {
+                p.setPen(pen(fade * 0.22, 18));
+                p.drawEllipse(c, radius, radius);
+            }
+            p.setPen(pen(fade * 0.55, 1.5));
             p.drawEllipse(c, radius, radius);
             p.restore();
         }
     }
 
-private:
     MirrorTrayModel& model_;
+    bool shaped_;
     QTimer frames_;
     QElapsedTimer elapsed_;
     QRect pill_;
@@ -173,8 +216,7 @@ void MirrorOverlay::reach(const MirrorScan& scan, const QRect& pill) {
         PanelWindow::present(halo_.get());
         static_cast<MirrorHalo*>(halo_.get())->breathe();
     }
-    // Without a compositor a panel over the whole screen would hide it: the radar needs translucency.
-    if (PanelWindow::compositing()) {
+    {
         if (QScreen* screen = screenFor(pill)) {
             if (!radar_) radar_ = std::make_unique<PillRadar>(model_);
             const QRect area = screen->geometry();

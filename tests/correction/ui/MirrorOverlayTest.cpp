@@ -43,4 +43,34 @@ TEST_F(MirrorOverlayTest, AnOlderCyclesFadeLeavesANewerCyclesPanelsUp) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay.halo()->isVisible(); }, 3000));
 }
 
+TEST_F(MirrorOverlayTest, WithoutACompositorTheRadarIsCutToItsWaves) {
+    // The test screen has no compositor: the radar still shows, its window cut to the strokes it draws
+    // so that the rest of the screen stays in view.
+    overlay.reach(scanOf("Acme"), QRect(300, 400, 80, 30));
+    QWidget* radar = overlay.radar();
+    ASSERT_NE(radar, nullptr);
+    EXPECT_TRUE(radar->isVisible());
+    EXPECT_FALSE(radar->mask().isEmpty());  // never uncut, even before the first wave
+    const auto area = [](const QRegion& region) {
+        qint64 sum = 0;
+        for (const QRect& r : region) sum += qint64(r.width()) * r.height();
+        return sum;
+    };
+    const qint64 screen = qint64(radar->width()) * radar->height();
+    QList<qint64> seen;
+    for (int i = 0; i < 4; ++i) {
+        QTest::qWait(250);
+        const qint64 cut = area(radar->mask());
+        EXPECT_GT(cut, 0);
+        EXPECT_LT(cut, screen / 5) << i;
+        seen << cut;
+    }
+    // The cut follows the waves as they spread.
+    EXPECT_GT(*std::max_element(seen.begin(), seen.end()), 50 * 4);
+    EXPECT_NE(seen.first(), seen.last());
+    clock.advance(MirrorOverlay::kShown);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !radar->isVisible(); }, 3000));
+    EXPECT_FALSE(overlay.model().showing());
+}
+
 }  // namespace

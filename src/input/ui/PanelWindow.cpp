@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QWindow>
+#include <vector>
 
 #include "platform/x11/X11Display.h"
 
@@ -148,6 +149,39 @@ bool compositing() {
         return owned;
     }();
     return running;
+}
+
+bool fullScreenInFront() {
+    if (!onX11()) return false;
+    XDisplayPtr display = X11Display::open();
+    if (!display) return false;
+    // Reads one property of 32-bit items; empty when missing.
+    auto items = [&](Window w, const char* name, Atom type) {
+        std::vector<unsigned long> out;
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, w, XInternAtom(display, name, False), 0, 64, False, type, &actual, &format,
+                               &count, &after, &data) == Success &&
+            data && format == 32) {
+            const auto* values = reinterpret_cast<const unsigned long*>(data);
+            out.assign(values, values + count);
+        }
+        if (data) XFree(data);
+        return out;
+    };
+    bool full = false;
+    const std::vector<unsigned long> active = items(DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (!active.empty() && active[0]) {
+        const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+        std::vector<unsigned long> states;
+        // The active window may be gone by now: its error is trapped, not fatal.
+        X11Display::trapErrors(display, [&] { states = items(Window(active[0]), "_NET_WM_STATE", XA_ATOM); });
+        for (const unsigned long state : states) full = full || state == fullscreen;
+    }
+    XCloseDisplay(display);
+    return full;
 }
 
 void shape(QWidget* panel, const QPainterPath& path) {

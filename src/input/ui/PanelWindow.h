@@ -15,6 +15,8 @@ void present(QWidget* panel);
 void onEveryDesktop(QWidget* window, bool above);
 // Whether a compositing manager runs on the panel's screen (false without X11).
 bool compositing();
+// Whether the active window fills its screen in the full-screen state (false without X11).
+bool fullScreenInFront();
 // Cuts the panel to `shape` when there is no compositor (a translucent window needs no cut).
 void shape(QWidget* panel, const QPainterPath& shape);
 }  // namespace PanelWindow

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "input/ui/PanelWindow.h"
 #include "look/Symbol.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kInset = 16;
 constexpr double kRadius = 16;
+constexpr int kShadow = 14;  // the shadow's reach beyond the card
 
 // The accent badge with the waveform symbol in white.
 class Badge final : public QWidget {
@@ -48,11 +50,12 @@ QPushButton* smallButton(const QString& text, QWidget* parent) {
 
 QString CallPrompt::line(const QString& app) { return app + QStringLiteral(" call started"); }
 
-CallPrompt::CallPrompt(const QString& app, std::function<void()> take, std::function<void()> later, QWidget* parent)
-    : QWidget(parent) {
-    setFixedSize(width, height);
+CallPrompt::CallPrompt(const QString& app, std::function<void()> take, std::function<void()> later, QWidget* parent,
+                       bool shadow)
+    : QWidget(parent), margin_(shadow ? kShadow : 0) {
+    setFixedSize(width + 2 * margin_, height + 2 * margin_);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 14, 14, 14);
+    row->setContentsMargins(14 + margin_, 14 + margin_, 14 + margin_, 14 + margin_);
     row->setSpacing(12);
     row->addWidget(new Badge(this), 0, Qt::AlignVCenter);
 
@@ -101,8 +104,19 @@ CallPrompt::CallPrompt(const QString& app, std::function<void()> take, std::func
 void CallPrompt::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const QRectF body = QRectF(card());
+    if (margin_ > 0) {
+        // A soft shadow a little below the card: rings of falling strength out to the margin.
+        p.setPen(Qt::NoPen);
+        for (int i = margin_; i > 0; --i) {
+            const double t = double(i) / margin_;
+            p.setBrush(QColor(0, 0, 0, int(std::round(22 * (1 - t) * (1 - t)))));
+            const QRectF ring = body.adjusted(-i, -i + 3, i, i + 1).intersected(QRectF(rect()));
+            p.drawRoundedRect(ring, kRadius + i, kRadius + i);
+        }
+    }
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    path.addRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
     QColor fill = palette().color(QPalette::Window);
     fill.setAlphaF(PanelWindow::compositing() ? 0.94 : 1.0);
     p.fillPath(path, fill);
@@ -125,20 +139,27 @@ void CallPromptPanel::show(const QString& app, std::function<void()> take, std::
         card_->hide();
         card_->deleteLater();
     }
-    card_ = new CallPrompt(app, std::move(take), std::move(later));
+    const bool translucent = PanelWindow::compositing();
+    card_ = new CallPrompt(app, std::move(take), std::move(later), nullptr, translucent);
     CallPrompt* card = card_;
     // Clickable, but never the focus: the application in front keeps it.
-    card->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    Qt::WindowFlags flags =
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+    // A window manager keeps a full-screen window in front above every other; only a window it does not
+    // manage shows over one, so the card is left to itself then.
+    if (PanelWindow::fullScreenInFront()) flags |= Qt::BypassWindowManagerHint;
+    card->setWindowFlags(flags);
     card->setAttribute(Qt::WA_ShowWithoutActivating);
     card->setFocusPolicy(Qt::NoFocus);
-    if (PanelWindow::compositing()) {
+    if (translucent) {
         card->setAttribute(Qt::WA_TranslucentBackground);
         card->setAutoFillBackground(false);
     }
     card->setWindowTitle(QStringLiteral("Parlune call prompt"));
-    if (QScreen* screen = QGuiApplication::primaryScreen()) card->move(place(screen->availableGeometry()));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        card->move(place(screen->availableGeometry()) - QPoint(card->margin(), card->margin()));
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(card->rect()), kRadius, kRadius);
+    shape.addRoundedRect(QRectF(card->card()), kRadius, kRadius);
     PanelWindow::shape(card, shape);
     PanelWindow::present(card);
 }

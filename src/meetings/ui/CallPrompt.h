@@ -1,6 +1,7 @@
 #pragma once
 // The call prompt: a small card naming the call application with "Take notes" and "Not now", shown
-// near the top right of the screen in a floating window that never takes the focus, on every desktop.
+// near the top right of the screen in a floating window that never takes the focus, on every desktop,
+// with a soft shadow where a compositor blends one, and over a full-screen window in front.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -17,7 +18,14 @@ public:
     static constexpr int width = 340;
     static constexpr int height = 96;
 
-    CallPrompt(const QString& app, std::function<void()> take, std::function<void()> later, QWidget* parent = nullptr);
+    // With `shadow`, the window is larger than the card by a margin all round that holds its shadow.
+    CallPrompt(const QString& app, std::function<void()> take, std::function<void()> later, QWidget* parent = nullptr,
+               bool shadow = false);
+
+    // The room round the card for its shadow (none without one).
+    int margin() const { return margin_; }
+    // The card's own rectangle inside the window.
+    QRect card() const { return rect().adjusted(margin_, margin_, -margin_, -margin_); }
 
     // "Zoom call started".
     static QString line(const QString& app);
@@ -28,6 +36,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    int margin_ = 0;
     QPushButton* take_ = nullptr;
     QPushButton* later_ = nullptr;
 };

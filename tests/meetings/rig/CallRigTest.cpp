@@ -122,6 +122,71 @@ TEST_F(CallRigTest, ACallRaisesThePromptWithoutTakingTheFocusAndNotNowHoldsUntil
     EXPECT_FALSE(watch->prompting()) << "the microphone free takes it away";
 }
 
+// Asks the window manager to add or remove the full-screen state of `w`, as a program's own request.
+void setFullScreen(const XWindowState& x, Window w, bool on) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = x.atom("_NET_WM_STATE");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = on ? 1 : 0;
+    event.xclient.data.l[1] = long(x.atom("_NET_WM_STATE_FULLSCREEN"));
+    event.xclient.data.l[3] = 1;
+    XSendEvent(x.display(), DefaultRootWindow(x.display()), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XFlush(x.display());
+}
+
+// The child of the root that holds `w` (its frame, where a window manager gives it one).
+Window topOf(Display* d, Window w) {
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &count)) return w;
+        if (children) XFree(children);
+        if (!parent || parent == root) return w;
+        w = parent;
+    }
+}
+
+// Where `w` stands among the root's children, bottom first; -1 when it is not one.
+int stackIndex(Display* d, Window w) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    int at = -1;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
+        for (unsigned int i = 0; i < count; ++i)
+            if (children[i] == w) at = int(i);
+    if (children) XFree(children);
+    return at;
+}
+
+TEST_F(CallRigTest, ThePromptShowsOverAFullScreenWindowInFront) {
+    const XWindowState x;
+    const Window front = x.active();
+    ASSERT_TRUE(front);
+    setFullScreen(x, front, true);
+    ASSERT_TRUE(Desktop::waitFor([&] { return x.hasState(front, "_NET_WM_STATE_FULLSCREEN"); }));
+
+    startRecording();
+    watch->lookForCall();
+    ASSERT_TRUE(card());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(card(), 15000));
+    const Window window = Window(card()->winId());
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(x.display(), window, &attributes));
+    EXPECT_TRUE(attributes.override_redirect) << "left to itself, over the full-screen window";
+    EXPECT_TRUE(attributes.map_state == IsViewable);
+    EXPECT_GT(stackIndex(x.display(), topOf(x.display(), window)), stackIndex(x.display(), topOf(x.display(), front)));
+    EXPECT_EQ(rig->activePid(), target->pid()) << "the full-screen program keeps the focus";
+    click(card()->laterButton());
+    ASSERT_TRUE(waitServing([&] { return !watch->prompting(); }, 15));
+    EXPECT_TRUE(x.hasState(front, "_NET_WM_STATE_FULLSCREEN")) << "and stays full-screen";
+
+    setFullScreen(x, front, false);
+    EXPECT_TRUE(Desktop::waitFor([&] { return !x.hasState(front, "_NET_WM_STATE_FULLSCREEN"); }));
+}
+
 TEST_F(CallRigTest, TakeNotesRecordsTheCallFromTheRealSoundServer) {
     startRecording();
     watch->lookForCall();

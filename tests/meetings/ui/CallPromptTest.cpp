@@ -59,6 +59,29 @@ TEST_F(CallPromptTest, ThePanelSitsSixteenInFromTheTopRightOfTheWorkAreaAndTakes
     EXPECT_FALSE(card) << "and frees it";
 }
 
+TEST_F(CallPromptTest, WithAShadowTheCardKeepsItsSizeAndASoftShadowFallsRoundIt) {
+    CallPrompt card(
+        "Zoom", [] {}, [] {}, nullptr, true);
+    card.setAttribute(Qt::WA_TranslucentBackground);
+    EXPECT_EQ(card.card().size(), QSize(340, 96));
+    EXPECT_EQ(card.size(), QSize(340, 96) + QSize(2 * card.margin(), 2 * card.margin()));
+    const QImage shot = card.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRect body = card.card();
+    const int midX = body.center().x();
+    // Opaque on the card; below it a shadow that fades out towards the window's edge.
+    EXPECT_EQ(qAlpha(shot.pixel(body.center())), 255);
+    const int near = qAlpha(shot.pixel(midX, body.bottom() + 3));
+    const int far = qAlpha(shot.pixel(midX, shot.height() - 1));
+    EXPECT_GT(near, 0);
+    EXPECT_LT(near, 80);
+    EXPECT_LT(far, near);
+    EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0);
+    // A shadow falls a little below: stronger under the card than above it.
+    EXPECT_GT(near, qAlpha(shot.pixel(midX, body.top() - 3)));
+    // The buttons sit on the card, not in the margin.
+    EXPECT_TRUE(body.contains(card.takeButton()->geometry()));
+}
+
 // The watch drops the panel from inside the button's own action.
 TEST_F(CallPromptTest, AnActionMayDropThePanelItCameFrom) {
     auto panel = std::make_unique<CallPromptPanel>();

@@ -35,6 +35,7 @@ public:
     const QList<Row>& rows() const { return rows_; }
     QComboBox* engineChoice() const { return engine_; }
     QLabel* speechState() const { return speech_; }
+    QLabel* engineInUse() const { return inUse_; }
 
     // The caption under a model's name.
     static QString caption(const ModelChoice& model, quint64 physicalBytes);

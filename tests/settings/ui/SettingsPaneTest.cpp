@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -19,6 +20,7 @@
 #include "look/SetSection.h"
 #include "look/SmallSwitch.h"
 #include "model/BuiltInEngine.h"
+#include "model/LocalModel.h"
 #include "model/ModelDownloader.h"
 #include "model/PrivacyLedger.h"
 #include "platform/Keys.h"
@@ -32,9 +34,12 @@
 #include "settings/ui/SetupPages.h"
 #include "settings/ui/ShortcutRecorder.h"
 #include "settings/ui/VoiceShortcutsSection.h"
+#include "support/ScriptedBuiltInEngine.h"
 #include "support/ScriptedHotKeys.h"
 #include "support/ScriptedKeyWatch.h"
 #include "support/ScriptedNetworkPath.h"
+#include "support/SecondAccount.h"
+#include "support/StandInOllama.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
@@ -262,6 +267,39 @@ TEST_F(EngineSectionTest, CaptionAndProgressTexts) {
         EngineSection::caption(model, 16ull << 30),
         QStringLiteral("0.0 GB download, once · Apache 2.0 · for computers with 8 GB+ memory (this computer: 16 GB)"));
     EXPECT_EQ(EngineSection::progressText(0.25, 4'700'000'000), QStringLiteral("1.18 GB of 4.7 GB · 25%"));
+}
+
+// The section names the engine that answered at the last check, and why Ollama's address was passed
+// over when another account's program listens there.
+TEST_F(EngineSectionTest, SaysWhichEngineAnsweredAndWhyOllamasAddressWasPassedOver) {
+    ScriptedBuiltInEngine engine(false, std::nullopt);  // a fresh install: no built-in model
+    StandInOllama own;
+    qputenv("PARLUNE_OLLAMA_BASE", own.base().toUtf8());
+    LocalModel::resetForTests();
+    LocalModel::check();
+    {
+        EngineSection s({model}, 16ull << 30);
+        EXPECT_EQ(s.engineInUse()->text(),
+                  QStringLiteral("Ollama answers at ") + own.base() + QStringLiteral(" with qwen2.5:7b-instruct."));
+    }
+
+    const std::optional<SecondAccount> account = SecondAccount::get();
+    if (!account) GTEST_SKIP() << "no second account: one can only be made as root";
+    QProcess stranger;
+    stranger.start(SecondAccount::runner(),
+                   account->as({QStringLiteral(PARLUNE_BINARY_DIR "/tests/standin/standin_ollama")}));
+    ASSERT_TRUE(stranger.waitForReadyRead(20000));
+    const QString base = QString::fromUtf8(stranger.readLine()).trimmed();
+    qputenv("PARLUNE_OLLAMA_BASE", base.toUtf8());
+    LocalModel::check();
+    EngineSection s({model}, 16ull << 30);
+    EXPECT_EQ(s.engineInUse()->text(),
+              QStringLiteral("No model is downloaded yet. Not using Ollama's address: a program of another account "
+                             "(user %1) listens at 127.0.0.1:%2.")
+                  .arg(account->uid)
+                  .arg(QUrl(base).port()));
+    stranger.kill();
+    stranger.waitForFinished();
 }
 
 TEST_F(EngineSectionTest, ADownloadShowsItsProgressAndCancelLeavesNothing) {

@@ -68,6 +68,32 @@ QByteArray trusted() {
     return extraTrust;
 }
 
+Fault faultOf(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+            return Fault::unreachable;
+        case CURLE_OPERATION_TIMEDOUT:
+            return Fault::timedOut;
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_GOT_NOTHING:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            return Fault::broken;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+            return Fault::insecure;
+        default:
+            return Fault::other;
+    }
+}
+
 }  // namespace
 
 Reply send(const Request& request) {
@@ -159,21 +185,28 @@ Reply send(const Request& request) {
     }
     if (timedOut) {
         reply.error = QStringLiteral("timed out");
+        reply.fault = Fault::timedOut;
     } else if (stopped) {
         reply.error = QStringLiteral("stopped");
+        reply.fault = Fault::stopped;
     } else if (sink.refused) {
         reply.error = QStringLiteral("could not write the reply");
+        reply.fault = Fault::refused;
     } else if (sink.overflow || result == CURLE_FILESIZE_EXCEEDED) {
         reply.error = QStringLiteral("reply too long");
+        reply.fault = Fault::tooLong;
     } else if (result == CURLE_UNSUPPORTED_PROTOCOL && request.followRedirects) {
         reply.error = QStringLiteral("redirected away from https");
+        reply.fault = Fault::insecure;
     } else if (result != CURLE_OK) {
         reply.error = QString::fromUtf8(curl_easy_strerror(result));
+        reply.fault = faultOf(result);
     } else {
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         if (status == 0) {
             reply.error = QStringLiteral("no response");
+            reply.fault = Fault::broken;
         } else {
             reply.delivered = true;
             reply.status = status;

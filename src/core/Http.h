@@ -32,11 +32,25 @@ struct Request {
     double stallTimeout = 0;  // seconds without a byte after which the call fails; 0 for none
 };
 
+// The kind of a transport failure, for callers that tell the user in words of their own.
+enum class Fault {
+    none,
+    unreachable,  // the name did not resolve or nothing answered: no connection, or the wrong address
+    timedOut,     // the whole call, or a stall, ran past its limit
+    broken,       // the connection dropped or the reply came in part
+    insecure,     // the secure connection could not be made or checked, or a redirect left https
+    tooLong,      // more than the bound
+    refused,      // the caller's `write` gave false
+    stopped,
+    other,
+};
+
 struct Reply {
     bool delivered = false;  // an HTTP response arrived whole; false on any transport failure or time-out
     long status = 0;
     QByteArray body;
     QString error;  // what went wrong when not delivered
+    Fault fault = Fault::none;
 };
 
 Reply send(const Request& request);

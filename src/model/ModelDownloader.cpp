@@ -103,9 +103,9 @@ void ModelDownloader::transfer(std::shared_ptr<Transfer> job) {
     QTemporaryFile file(QDir(BuiltInEngine::modelsDir()).filePath(QStringLiteral("download-XXXXXX.tmp")));
     const int run = job->run;
     if (!file.open()) {
-        const QString error = QStringLiteral("Couldn't write to the models folder");
+        const QString reason = QStringLiteral("couldn't open a file in the models folder: ") + file.errorString();
         QMetaObject::invokeMethod(
-            this, [this, run, error] { failed(run, error); }, Qt::QueuedConnection);
+            this, [this, run, reason] { failed(run, Http::Fault::refused, reason); }, Qt::QueuedConnection);
         return;
     }
     Http::Request request;
@@ -130,9 +130,10 @@ void ModelDownloader::transfer(std::shared_ptr<Transfer> job) {
     file.close();
     if (job->stop.stop_requested()) return;  // cancelled: the file goes with `file`
     if (!reply.delivered || !written) {
-        const QString error = written ? reply.error : QStringLiteral("Couldn't write to the models folder");
+        const Http::Fault fault = written ? reply.fault : Http::Fault::refused;
+        const QString reason = written ? reply.error : QStringLiteral("couldn't write to the models folder");
         QMetaObject::invokeMethod(
-            this, [this, run, error] { failed(run, error); }, Qt::QueuedConnection);
+            this, [this, run, fault, reason] { failed(run, fault, reason); }, Qt::QueuedConnection);
         return;
     }
     file.setAutoRemove(false);  // the event loop takes it over
@@ -182,16 +183,47 @@ void ModelDownloader::finished(int run, long status, const QString& file) {
     emit changed();
 }
 
-void ModelDownloader::failed(int run, const QString& error) {
+void ModelDownloader::failed(int run, Http::Fault fault, const QString& reason) {
     if (run != run_) return;  // a cancelled transfer's report
     task_.reset();
+    QString name;
     if (downloading_) {
         const ModelChoice model = *downloading_;
+        name = model.name;
         downloading_.reset();
-        if (fallBack(model, error)) return;
+        if (fallBack(model, reason)) return;
     }
-    error_ = error;
+    slog(QStringLiteral("model download failed (") + reason + QStringLiteral(")") +
+         (name.isEmpty() ? QString() : QStringLiteral(": ") + name));
+    error_ = failureText(fault);
     emit changed();
+}
+
+QString ModelDownloader::failureText(Http::Fault fault) {
+    switch (fault) {
+        case Http::Fault::unreachable:
+            return QStringLiteral("Couldn't reach the download site. Check the connection and try again.");
+        case Http::Fault::timedOut:
+        case Http::Fault::broken:
+            return QStringLiteral("The download stopped before it finished. Check the connection and try again.");
+        case Http::Fault::insecure:
+            return QStringLiteral(
+                "Couldn't make a safe connection to the download site, so nothing was "
+                "downloaded. Try again later.");
+        case Http::Fault::tooLong:
+            return QStringLiteral(
+                "The download site sent more than the model's size, so it wasn't kept. "
+                "Try again later.");
+        case Http::Fault::refused:
+            return QStringLiteral(
+                "Couldn't save the download in the models folder. Check there is room on the "
+                "disk and try again.");
+        case Http::Fault::none:
+        case Http::Fault::stopped:
+        case Http::Fault::other:
+            break;
+    }
+    return QStringLiteral("The download didn't finish. Try again.");
 }
 
 void ModelDownloader::checked(const ModelChoice& model, qint64 size, bool good) {

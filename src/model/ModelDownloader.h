@@ -13,6 +13,7 @@
 #include <optional>
 #include <stop_token>
 
+#include "core/Http.h"
 #include "model/ModelChoice.h"
 
 class ModelDownloader : public QObject {
@@ -38,6 +39,8 @@ public:
     bool verifying() const { return verifying_; }
     double progress() const { return progress_; }
     std::optional<QString> error() const { return error_; }
+    // What the user is told when a transfer ends without a reply of the kind given.
+    static QString failureText(Http::Fault fault);
 
     // The mirror's and the host's base addresses (settings, with the defaults).
     static QString mirrorBase();
@@ -56,7 +59,8 @@ private:
     struct Transfer;
     void transfer(std::shared_ptr<Transfer> transfer);
     void finished(int run, long status, const QString& file);
-    void failed(int run, const QString& error);
+    // A transfer that ended without a reply: `reason` goes to the log, words for its kind to the user.
+    void failed(int run, Http::Fault fault, const QString& reason);
     void checked(const ModelChoice& model, qint64 size, bool good);
     bool fallBack(const ModelChoice& model, const QString& reason);
     void setProgress(int run, qint64 received, qint64 expected);

@@ -190,7 +190,11 @@ TEST_F(DownloadTest, AHostSendingTooMuchIsStoppedAtTheCatalogueSize) {
         });
         downloader().start(model);
         finish();
-        EXPECT_EQ(downloader().error(), QStringLiteral("reply too long"));
+        EXPECT_EQ(
+            downloader().error(),
+            QStringLiteral("The download site sent more than the model's size, so it wasn't kept. Try again later."));
+        EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("model download failed")),
+                  QStringList{QStringLiteral("model download failed (reply too long): Tiny")});
         EXPECT_EQ(
             TestHome::logLinesStarting(QStringLiteral("model download from our copy failed")),
             QStringList{QStringLiteral("model download from our copy failed (reply too long), trying Hugging Face")});
@@ -230,7 +234,9 @@ TEST_F(DownloadTest, ARedirectFromHttpsMayOnlyLeadToHttps) {
             EXPECT_FALSE(downloader().error());
             EXPECT_EQ(Files::read(QDir(models()).filePath(model.file)), body);
         } else {
-            EXPECT_EQ(downloader().error(), QStringLiteral("redirected away from https"));
+            EXPECT_EQ(downloader().error(), ModelDownloader::failureText(Http::Fault::insecure));
+            EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("model download failed")),
+                      QStringList{QStringLiteral("model download failed (redirected away from https): Tiny")});
             EXPECT_TRUE(server.requests().isEmpty());
             EXPECT_TRUE(leftovers().isEmpty()) << qPrintable(leftovers().join(' '));
         }
@@ -335,9 +341,34 @@ TEST_F(DownloadTest, TheLogNamesTheCatalogueSizesAndSources) {
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines[0], QStringLiteral("downloading Qwen 2.5 7B (4.7 GB) from our copy"));
     EXPECT_EQ(lines.last(), QStringLiteral("downloading Qwen3 4B (2.5 GB) from Hugging Face"));
-    // A transport failure of the host shows its description.
-    EXPECT_TRUE(downloader().error());
-    EXPECT_FALSE(downloader().error()->isEmpty());
+    // A transport failure of the host is told in words.
+    EXPECT_EQ(downloader().error(),
+              QStringLiteral("Couldn't reach the download site. Check the connection and try again."));
+}
+
+// The user reads what failed in words; the log keeps the transport's own reason.
+TEST_F(DownloadTest, AHostThatCannotBeReachedIsSaidInWordsAndTheReasonIsLogged) {
+    struct Case {
+        const char* host;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:1", "Couldn't connect to server"},               // nothing listens there
+        {"http://parlune-download.invalid", "Couldn't resolve host name"},  // a name that never resolves
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        TestHome::renew();
+        Settings::shared().set(QStringLiteral("modelMirror"), QString());
+        Settings::shared().set(QStringLiteral("modelHost"), QString::fromUtf8(c.host));
+        downloader().start(model);
+        finish();
+        EXPECT_EQ(downloader().error(),
+                  QStringLiteral("Couldn't reach the download site. Check the connection and try again."));
+        EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("model download failed")),
+                  QStringList{QStringLiteral("model download failed (%1): Tiny").arg(QString::fromUtf8(c.reason))});
+        EXPECT_TRUE(leftovers().isEmpty()) << qPrintable(leftovers().join(' '));
+    }
 }
 
 TEST_F(DownloadTest, WithoutAMirrorTheHostIsAskedFirst) {

@@ -6,6 +6,7 @@
 
 #include "core/Iso8601.h"
 #include "core/Uuid.h"
+#include "core/text/LocalDates.h"
 
 QString ScreenRecording::time(double seconds) {
     const long long s = std::isfinite(seconds) && seconds > 0 && seconds < 9.2e18 ? (long long)seconds : 0;
@@ -13,12 +14,7 @@ QString ScreenRecording::time(double seconds) {
     return QString::asprintf("%lld:%02lld", s / 60, s % 60);
 }
 
-QString ScreenRecording::dateText(const QDateTime& when) {
-    const QDateTime local = when.toLocalTime();
-    const QLocale locale;
-    return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ") +
-           locale.toString(local.time(), QLocale::ShortFormat);
-}
+QString ScreenRecording::dateText(const QDateTime& when) { return LocalDates::abbreviated(when); }
 
 bool ScreenRecording::hasDefaultTitle() const {
     return title == QLatin1String("Screen recording") || title.startsWith(QLatin1String("Recording in "));

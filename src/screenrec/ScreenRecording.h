@@ -34,7 +34,7 @@ struct ScreenRecording {
 
     // A length as "m:ss", or "h:mm:ss" from an hour on (whole seconds, rounded down).
     static QString time(double seconds);
-    // A moment in the user's locale, short month and short time ("Mar 4, 2025, 9:05 AM").
+    // A moment in the user's locale's abbreviated date and short time ("27 Dec 2026, 20:05" in Britain).
     static QString dateText(const QDateTime& when);
     // The titles the recorder gives, which a guide's own title may replace.
     bool hasDefaultTitle() const;

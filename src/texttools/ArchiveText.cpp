@@ -1,13 +1,7 @@
 #include "texttools/ArchiveText.h"
 
-#include <unicode/datefmt.h>
-#include <unicode/timezone.h>
-
-#include <QLocale>
-#include <QTimeZone>
-#include <memory>
-
 #include "cleanup/ProofreadPass.h"
+#include "core/text/LocalDates.h"
 
 namespace {
 
@@ -44,21 +38,7 @@ QString fixes(int count) {
     return QString::number(count) + (count == 1 ? QStringLiteral(" fix") : QStringLiteral(" fixes"));
 }
 
-QString when(const QDateTime& at) {
-    // One formatter per locale and zone, kept for the run (the event loop is its only user).
-    static std::unique_ptr<icu::DateFormat> format;
-    static QString formatKey;
-    const QString key = QLocale().name() + u'|' + QString::fromUtf8(QTimeZone::systemTimeZoneId());
-    if (!format || key != formatKey) {
-        format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort,
-                                                             icu::Locale(QLocale().name().toLatin1().constData())));
-        formatKey = key;
-    }
-    if (!format) return QLocale().toString(at.toLocalTime(), QLocale::ShortFormat);
-    icu::UnicodeString out;
-    format->format(double(at.toMSecsSinceEpoch()), out);
-    return QString(reinterpret_cast<const QChar*>(out.getBuffer()), out.length());
-}
+QString when(const QDateTime& at) { return LocalDates::abbreviated(at); }
 
 QString facts(const Capture& capture, ToolMode mode, int fixCount) {
     QStringList parts = {when(capture.at), source(capture.app)};

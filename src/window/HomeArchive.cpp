@@ -1,66 +1,13 @@
 #include "window/HomeArchive.h"
 
-#include <unicode/datefmt.h>
-#include <unicode/dtptngen.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-
-#include <QHash>
-#include <QMutex>
 #include <cmath>
 #include <memory>
 
+#include "core/text/LocalDates.h"
 #include "core/text/UnicodeText.h"
 #include "window/MetricsFigures.h"
 
 namespace {
-
-icu::UnicodeString icuString(const QString& text) {
-    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
-}
-
-QString qString(const icu::UnicodeString& text) {
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
-}
-
-// The weekday, day and month as the locale writes them, found by ICU's pattern generator (Qt alone
-// cannot order the three fields for a locale). One formatter per locale, kept for the run.
-QString weekdayDayMonth(const QDate& day, const QLocale& locale) {
-    static QMutex mutex;
-    static QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> formatters;
-    const QString name = locale.name();
-    std::shared_ptr<icu::SimpleDateFormat> format;
-    {
-        QMutexLocker lock(&mutex);
-        format = formatters.value(name);
-        if (!format) {
-            UErrorCode status = U_ZERO_ERROR;
-            const icu::Locale icuLocale(name.toLatin1().constData());
-            std::unique_ptr<icu::DateTimePatternGenerator> generator(
-                icu::DateTimePatternGenerator::createInstance(icuLocale, status));
-            icu::UnicodeString pattern = U_SUCCESS(status)
-                                             ? generator->getBestPattern(icuString(QStringLiteral("EEEEdMMMM")), status)
-                                             : icu::UnicodeString();
-            if (U_FAILURE(status) || pattern.isEmpty()) {
-                status = U_ZERO_ERROR;
-                pattern = icuString(QStringLiteral("EEEE d MMMM"));
-            }
-            format = std::make_shared<icu::SimpleDateFormat>(pattern, icuLocale, status);
-            if (U_FAILURE(status))
-                format.reset();
-            else
-                format->adoptTimeZone(icu::TimeZone::createTimeZone(icuString(QStringLiteral("UTC"))));
-            formatters.insert(name, format);
-        }
-    }
-    if (!format) return locale.toString(day, QStringLiteral("dddd d MMMM"));
-    // Noon UTC of that date, formatted in UTC: the date itself, whatever the zone.
-    const double millis = double(QDateTime(day, QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch());
-    icu::UnicodeString out;
-    QMutexLocker lock(&mutex);  // ICU formatters are not safe to share between threads
-    format->format(millis, out);
-    return qString(out);
-}
 
 bool isWhiteSpaceUnit(QChar c) { return UnicodeText::isWhiteSpace(c.unicode()); }
 
@@ -103,7 +50,7 @@ QDate dayOf(const QDateTime& at, const QTimeZone& zone) { return at.toTimeZone(z
 QString dayLabel(const QDate& day, const QDate& today, const QLocale& locale) {
     if (day == today) return QStringLiteral("Today");
     if (day == today.addDays(-1)) return QStringLiteral("Yesterday");
-    return weekdayDayMonth(day, locale);
+    return LocalDates::fields(day, QStringLiteral("EEEEdMMMM"), locale);
 }
 
 QList<DayGroup> groups(const QList<Capture>& captures, const QList<qsizetype>& rows, const QDateTime& now,

@@ -10,6 +10,7 @@
 #include <QSplineSeries>
 #include <QValueAxis>
 
+#include "core/text/LocalDates.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
 
@@ -51,7 +52,8 @@ QStringList weekLabels(const QList<VocabAnalysis::Week>& weeks) {
     QStringList labels;
     for (int i = 0; i < weeks.size(); ++i)
         // Blanks of different lengths keep every category unique.
-        labels << (i % 2 == 0 ? locale.toString(weeks[i].start.date(), QStringLiteral("d MMM")) : QString(i, u' '));
+        labels << (i % 2 == 0 ? LocalDates::fields(weeks[i].start.date(), QStringLiteral("dMMM"), locale)
+                              : QString(i, u' '));
     return labels;
 }
 

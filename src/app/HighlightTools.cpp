@@ -111,12 +111,12 @@ void HighlightTools::fromTray(const QString& key,
 }
 
 void HighlightTools::proofreadSelection() {
-    fromTray(QStringLiteral("⌃⌥P"),
+    fromTray(QStringLiteral("Ctrl + Alt + P"),
              [this](const QString& text, const std::optional<RunningApp>& app) { proofread(text, app, std::nullopt); });
 }
 
 void HighlightTools::cruxSelection() {
-    fromTray(QStringLiteral("⌃⌥T"),
+    fromTray(QStringLiteral("Ctrl + Alt + T"),
              [this](const QString& text, const std::optional<RunningApp>& app) { crux(text, app); });
 }
 

@@ -324,8 +324,13 @@ void ToolDispatch::registerToolKeys() {
         }
         return true;
     };
-    slog(QStringLiteral("input monitoring (letters): ") +
-         (KeyWatch::shared().available() ? QStringLiteral("allowed") : QStringLiteral("not allowed")));
+    // The shortcuts are registered again on every change of a switch or a shortcut: the state is logged
+    // when it changes, not at each registration.
+    const QString letters =
+        QStringLiteral("input monitoring (letters): ") +
+        (KeyWatch::shared().available() ? QStringLiteral("allowed") : QStringLiteral("not allowed"));
+    if (letters != lettersLine_) slog(letters);
+    lettersLine_ = letters;
     QPointer<AppDelegate> app(&app_);
     ToolKeys::registerAll([this, app](const QString& id) {
         if (!app) return;

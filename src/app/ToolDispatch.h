@@ -54,5 +54,6 @@ private:
     AppDelegate& app_;
     TrayArsenal& tray_;
     std::optional<RunningApp> arsenalTarget_;
+    QString lettersLine_;  // the last state of the letter watch logged
     std::optional<QString> arsenalSel_;
 };

@@ -10,14 +10,14 @@ namespace {
 
 struct Modifier {
     quint64 flag;
-    const char* name;
     const char* cap;
 };
 
-// In the order names and caps are listed. Command is the Super key and Option the Alt key here.
+// In the order caps are listed. Command is the Super key and Option the Alt key here; each is written
+// as the word on a PC keyboard's key.
 const Modifier modifiers[] = {
-    {KeyFlag::Function, "Fn", "fn"}, {KeyFlag::Control, "Control", "⌃"},   {KeyFlag::Option, "Alt", "Alt"},
-    {KeyFlag::Shift, "Shift", "⇧"},  {KeyFlag::Command, "Super", "Super"},
+    {KeyFlag::Function, "Fn"}, {KeyFlag::Control, "Ctrl"},  {KeyFlag::Option, "Alt"},
+    {KeyFlag::Shift, "Shift"}, {KeyFlag::Command, "Super"},
 };
 
 const QString shiftCommand = QStringLiteral("shiftCommand");
@@ -80,21 +80,24 @@ TalkKey TalkKey::stored() { return fromSetting(Settings::shared().string(QString
 QString TalkKey::name() const {
     if (raw_ == rightOption) return QStringLiteral("Right Alt");
     if (raw_ == fn) return QStringLiteral("Fn");
-    QStringList names;
-    const quint64 flags = mods();
-    for (const Modifier& m : modifiers)
-        if (flags & m.flag) names << QString::fromUtf8(m.name);
+    QStringList names = modifierCaps(mods());
     if (auto label = keyLabel()) names << *label;
-    return names.join(QStringLiteral(" + "));
+    return written(names);
+}
+
+QString TalkKey::written(const QStringList& caps) { return caps.join(QStringLiteral(" + ")); }
+
+QStringList TalkKey::modifierCaps(quint64 flags) {
+    QStringList caps;
+    for (const Modifier& m : modifiers)
+        if (flags & m.flag) caps << QString::fromUtf8(m.cap);
+    return caps;
 }
 
 QStringList TalkKey::caps() const {
     if (raw_ == rightOption) return {QStringLiteral("Right Alt")};
-    if (raw_ == fn) return {QStringLiteral("fn")};
-    QStringList caps;
-    const quint64 flags = mods();
-    for (const Modifier& m : modifiers)
-        if (flags & m.flag) caps << QString::fromUtf8(m.cap);
+    if (raw_ == fn) return {QStringLiteral("Fn")};
+    QStringList caps = modifierCaps(mods());
     if (auto label = keyLabel()) caps << *label;
     if (caps.isEmpty()) caps << QStringLiteral("?");
     return caps;

@@ -23,10 +23,17 @@ public:
     static const QList<TalkKey>& presets();
 
     const QString& raw() const { return raw_; }
-    // Display name, such as "Shift + Super" (the Linux words for the modifier keys).
+    // Display name, such as "Shift + Super" (the Linux words for the modifier keys): its caps written
+    // out, as every text that names a key writes them.
     QString name() const;
     // Labels of the key caps to draw; never empty ("?" when nothing is named).
     QStringList caps() const;
+
+    // The one way keys are written in texts: caps joined by " + " ("Ctrl + Shift + F").
+    static QString written(const QStringList& caps);
+    // The caps of held modifier flags, in the one order every part shows them: Fn, Ctrl, Alt, Shift,
+    // Super.
+    static QStringList modifierCaps(quint64 flags);
     // Modifier flags (within the watched five).
     quint64 mods() const;
     // The ordinary key of the chord; none for a modifier-only chord.

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QEvent>
+#include <QPixmap>
 
 AnimatedIcon::AnimatedIcon(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -29,6 +30,18 @@ double AnimatedIcon::timeNow() {
 }
 
 double AnimatedIcon::frameTime() const { return frozen_ ? *frozen_ : timeNow(); }
+
+QIcon AnimatedIcon::frameIcon(qreal pixelRatio) {
+    const QSize size = sizeHint();
+    resize(size);
+    QPixmap pm(size * pixelRatio);
+    pm.setDevicePixelRatio(pixelRatio);
+    pm.fill(Qt::transparent);
+    render(&pm, QPoint(), QRegion(), QWidget::DrawChildren);
+    QIcon icon;
+    for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) icon.addPixmap(pm, mode);
+    return icon;
+}
 
 void AnimatedIcon::updateTicking() {
     const bool want = isVisible() && animating() && !frozen_;

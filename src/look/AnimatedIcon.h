@@ -2,6 +2,7 @@
 // Base of the small drawn icons: a foreground colour (the window text colour unless set) and, for the
 // animated ones, a frame timer that runs only while the icon is on screen and animating.
 #include <QColor>
+#include <QIcon>
 #include <QTimer>
 #include <QWidget>
 #include <optional>
@@ -22,6 +23,10 @@ public:
     static double timeNow();
 
     bool ticking() const { return frames_.isActive(); }
+
+    // The frame of the moment as an icon (in every mode, so a disabled button shows it too), for a
+    // control that carries the picture as its icon rather than the widget itself.
+    QIcon frameIcon(qreal pixelRatio = 2.0);
 
 protected:
     // Whether frames are wanted at all (a resting icon draws once and costs nothing).

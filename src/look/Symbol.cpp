@@ -25,6 +25,24 @@ QIcon icon(const QString& name) {
     return QIcon::fromTheme(name);
 }
 
+QIcon tinted(const QString& name, const QColor& colour) {
+    const QIcon source = icon(name);
+    QIcon out;
+    if (source.isNull()) return out;
+    for (int side : {12, 14, 16, 18, 20, 22, 24, 26, 28, 32, 48})
+        for (qreal dpr : {1.0, 2.0}) {
+            QPixmap pm = source.pixmap(QSize(side, side), dpr);
+            if (pm.isNull()) continue;
+            {
+                QPainter tint(&pm);
+                tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                tint.fillRect(pm.rect(), colour);
+            }
+            out.addPixmap(pm);
+        }
+    return out;
+}
+
 QIcon appIcon() { return QIcon::fromTheme(QStringLiteral("parlune"), QIcon(QStringLiteral(":/parlune/parlune.svg"))); }
 
 void draw(QPainter& painter, const QString& name, const QRect& box, const QColor& colour) {

@@ -1,14 +1,22 @@
 #include "look/TextLook.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace TextLook {
 
+double scale() {
+    const double points = QGuiApplication::font().pointSizeF();
+    return points > standardPoints ? points / standardPoints : 1.0;
+}
+
 QFont font(int size, QFont::Weight weight) {
     QFont f;
-    f.setPixelSize(size);
+    f.setPixelSize(std::max(1, int(std::lround(size * scale()))));
     f.setWeight(weight);
     return f;
 }

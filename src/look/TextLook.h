@@ -8,6 +8,11 @@ class QWidget;
 class QLabel;
 
 namespace TextLook {
+// The desktop font size the design's sizes are drawn at. A larger desktop font (a user who asked for
+// larger text) scales every size by as much; a smaller one leaves them as designed.
+inline constexpr double standardPoints = 11;
+// How much larger than designed the desktop's font makes text now: 1 or more.
+double scale();
 QFont font(int size, QFont::Weight weight = QFont::Normal);
 // Capitals with 0.6 letter spacing: section titles.
 QFont caps(int size, QFont::Weight weight);

@@ -59,7 +59,7 @@ QList<ArsenalTool> Arsenal::list(bool massageOn, const std::optional<QString>& t
     for (ArsenalTool& t : rows) {
         if (!PillTools::isOn(t.id)) continue;
         const QString raw = ToolKeys::raw(t.id);
-        if (!raw.isEmpty()) t.hint = ToolKeys::caps(raw).join(u' ');
+        if (!raw.isEmpty()) t.hint = ToolKeys::written(raw);
         out.append(t);
     }
     // Most used first; ties keep the tool list's order, unknown ids after it.

@@ -9,7 +9,7 @@ namespace HowTos {
 QString talk() {
     QString raw = Settings::shared().string(QStringLiteral("hotkey"));
     if (raw.isEmpty()) raw = QStringLiteral("shiftCommand");
-    return TalkKey(raw).caps().join(QString());
+    return TalkKey(raw).name();
 }
 
 QString key(const QString& id) {
@@ -124,7 +124,7 @@ std::optional<HowTo> get(const QString& id) {
             "Meeting",
             "person.2.wave.2.fill",
             "Start your call, then " + k(),
-            {{"video.fill", "Start your call", "Teams, Zoom, FaceTime or a phone call through this computer."},
+            {{"video.fill", "Start your call", "Teams, Zoom, Google Meet, Webex or Slack on this computer."},
              {"record.circle", "Press " + k(), "Or tap Meeting on the pill. Both sides are recorded on this computer."},
              {"stop.circle", "Stop when it ends", "Press " + k() + " again, or tap Stop on the pill."},
              {"list.bullet.clipboard", "Read the notes",

@@ -45,10 +45,14 @@ void RightCommand::set(const QMap<quint16, QString>& map, std::function<void(con
     taken_.clear();
     for (auto it = map.constBegin(); it != map.constEnd(); ++it)
         if (auto handle = KeyWatch::shared().swallow(it.key(), KeyFlag::Command)) taken_.push_back(std::move(handle));
-    slog(
-        QStringLiteral("tool keys: double-tap ⇧ opens the pill, then a letter · %1 right-Super shortcuts · watching %2")
+    // Set again at every change of a shortcut or a tool switch: logged when what it watches changes.
+    const QString line =
+        QStringLiteral(
+            "tool keys: double-tap Shift opens the pill, then a letter · %1 right-Super shortcuts · watching %2")
             .arg(map.size())
-            .arg(watching ? QStringLiteral("true") : QStringLiteral("false")));
+            .arg(watching ? QStringLiteral("true") : QStringLiteral("false"));
+    if (line != logged_) slog(line);
+    logged_ = line;
 }
 
 void RightCommand::takeLetters(const QList<quint16>& codes) {

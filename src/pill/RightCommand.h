@@ -54,6 +54,7 @@ private:
     KeyWatch::Handle keys_;
     PointerWatch::Handle pointer_;
     bool watching_ = false;
+    QString logged_;                         // the state last written to the log
     std::vector<KeyWatch::Handle> taken_;    // the right-Super keys
     std::vector<KeyWatch::Handle> letters_;  // the open tray's letters
     QSet<quint16> heldModifiers_;

@@ -14,12 +14,12 @@
 #include "texttools/shortcut/GlobalShortcut.h"
 
 const QString ToolKeyRecording::holdModifier =
-    QStringLiteral("Hold ⌃, Alt or Super with the key, or use keys on their own.");
+    QStringLiteral("Hold Ctrl, Alt or Super with the key, or use keys on their own.");
 const QString ToolKeyRecording::oneKey =
     QStringLiteral("One key on its own: tap it twice quickly, or press two keys together.");
 const QString ToolKeyRecording::talkKey = QStringLiteral("That's your talk key. Pick something else.");
 const QString ToolKeyRecording::withShift =
-    QStringLiteral("Keys tapped together can't include ⇧: the pill never hears them. Use ⌃, Alt or Super.");
+    QStringLiteral("Keys tapped together can't include Shift: the pill never hears them. Use Ctrl, Alt or Super.");
 
 namespace {
 // How long after a lone tap the recorder says it needs a second one.
@@ -160,6 +160,6 @@ void ToolKeyRecording::save(const QString& raw) {
     Settings::shared().set(QStringLiteral("toolKey.") + id_, raw);
     warning_.reset();
     slog(QStringLiteral("shortcut set: ") + id_ + QStringLiteral(" = ") +
-         (raw.isEmpty() ? QStringLiteral("none") : ToolKeys::caps(raw).join(QString())));
+         (raw.isEmpty() ? QStringLiteral("none") : ToolKeys::written(raw)));
     stop();
 }

@@ -137,14 +137,7 @@ quint32 carbon(quint64 mods) {
     return out;
 }
 
-QStringList modCaps(quint64 mods) {
-    QStringList out;
-    if (mods & KeyFlag::Control) out << QStringLiteral("⌃");
-    if (mods & KeyFlag::Option) out << QStringLiteral("Alt");
-    if (mods & KeyFlag::Command) out << QStringLiteral("Super");
-    if (mods & KeyFlag::Shift) out << QStringLiteral("⇧");
-    return out;
-}
+QStringList modCaps(quint64 mods) { return TalkKey::modifierCaps(mods); }
 
 QStringList caps(const QString& raw) {
     if (const auto parsed = parse(raw)) {
@@ -158,10 +151,19 @@ QStringList caps(const QString& raw) {
     return TalkKey(raw.isEmpty() ? QStringLiteral("shiftCommand") : raw).caps();
 }
 
+QString written(const QString& raw) {
+    if (const auto parsed = parse(raw); parsed && parsed->kind == QLatin1String("twice")) {
+        // The same key written twice, as it is tapped.
+        const QString once = TalkKey::written(modCaps(parsed->mods));
+        return once + u' ' + once;
+    }
+    return TalkKey::written(caps(raw));
+}
+
 std::optional<QString> label(const QString& id) {
     const QString r = raw(id);
     if (r.isEmpty()) return std::nullopt;
-    return caps(r).join(u' ');
+    return written(r);
 }
 
 QList<Chord> chords() { return taps(QStringLiteral("tap")); }

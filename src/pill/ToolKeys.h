@@ -46,11 +46,13 @@ std::optional<Parsed> parse(const QString& raw);
 std::optional<TalkKey> key(const QString& id);
 // The hot-key modifier mask (GlobalShortcut::Mod) of modifier flags; other flags are dropped.
 quint32 carbon(quint64 mods);
-// One cap for each modifier present, in the order ⌃, Alt, Super, ⇧.
+// One cap for each modifier present, in the order every key is shown (TalkKey::modifierCaps).
 QStringList modCaps(quint64 mods);
 // The key caps of a shortcut string.
 QStringList caps(const QString& raw);
-// The caps of the tool's shortcut joined by single blanks; none when it has no shortcut.
+// A shortcut string written out: its caps joined by " + ", a double tap as the key twice ("Alt Alt").
+QString written(const QString& raw);
+// The tool's shortcut written out; none when it has no shortcut.
 std::optional<QString> label(const QString& id);
 // The tapped chords and double taps of the tools that own their keys, in table order.
 QList<Chord> chords();

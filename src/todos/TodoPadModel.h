@@ -45,7 +45,7 @@ signals:
 private:
     QString day_;
     QDate weekStart_;
-    QString keyName_ = QStringLiteral("⇧⌘");
+    QString keyName_ = QStringLiteral("Shift + Super");
     bool listening_ = false;
     bool onTop_ = true;
     bool backlog_ = false;

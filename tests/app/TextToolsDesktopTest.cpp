@@ -103,7 +103,8 @@ TEST_F(TextToolsDesktopTest, ProofreadReplacesTheHighlightInPlace) {
     launch();
     highlight(QStringLiteral("Teh cat sat on the mat."));
     ASSERT_TRUE(XDriver::xdotool({"key", "ctrl+alt+p"}));
-    ASSERT_TRUE(waitServing([] { return logHas(" ⌃⌥P pressed\n"); }, 30)) << ParluneApp::logText().toStdString();
+    ASSERT_TRUE(waitServing([] { return logHas(" Ctrl + Alt + P pressed\n"); }, 30))
+        << ParluneApp::logText().toStdString();
     ASSERT_TRUE(
         target->waitFor([](const TargetState& s) { return s.box == QLatin1String("The cat sat on the mat."); }, 30000))
         << "box: " << target->state().box.toStdString() << "\n"
@@ -168,7 +169,7 @@ TEST_F(TextToolsDesktopTest, NothingHighlightedIsSaidAndLogged) {
     launch();
     ASSERT_TRUE(target->set(QStringLiteral("box"), QStringLiteral("no selection")));
     ASSERT_TRUE(XDriver::xdotool({"key", "ctrl+alt+p"}));
-    ASSERT_TRUE(waitServing([] { return logHas(" ⌃⌥P: no highlighted text found\n"); }, 30))
+    ASSERT_TRUE(waitServing([] { return logHas(" Ctrl + Alt + P: no highlighted text found\n"); }, 30))
         << ParluneApp::logText().toStdString();
     EXPECT_TRUE(ollama.requests(QStringLiteral("/api/chat")).isEmpty());
 }

@@ -16,29 +16,29 @@ struct Case {
 };
 
 const Case cases[] = {
-    {"shiftCommand", 0x120000, {}, {}, "Shift + Super", {"⇧", "Super"}},
+    {"shiftCommand", 0x120000, {}, {}, "Shift + Super", {"Shift", "Super"}},
     {"rightOption", 0, {}, {}, "Right Alt", {"Right Alt"}},
-    {"fn", 0, {}, {}, "Fn", {"fn"}},
+    {"fn", 0, {}, {}, "Fn", {"Fn"}},
     // Control + Option + Space, with and without the label part.
-    {"custom|786432|49|Space", 0xC0000, 49, "Space", "Control + Alt + Space", {"⌃", "Alt", "Space"}},
-    {"custom|786432|49", 0xC0000, 49, {}, "Control + Alt", {"⌃", "Alt"}},
+    {"custom|786432|49|Space", 0xC0000, 49, "Space", "Ctrl + Alt + Space", {"Ctrl", "Alt", "Space"}},
+    {"custom|786432|49", 0xC0000, 49, {}, "Ctrl + Alt", {"Ctrl", "Alt"}},
     // Fn + Control, modifier-only.
-    {"custom|8650752|-1|", 0x840000, {}, {}, "Fn + Control", {"fn", "⌃"}},
+    {"custom|8650752|-1|", 0x840000, {}, {}, "Fn + Ctrl", {"Fn", "Ctrl"}},
     {"custom|0|-1|", 0, {}, {}, "", {"?"}},
     // Only the fourth part is the label.
-    {"custom|262144|40|K|more|text", 0x40000, 40, "K", "Control + K", {"⌃", "K"}},
+    {"custom|262144|40|K|more|text", 0x40000, 40, "K", "Ctrl + K", {"Ctrl", "K"}},
     // A trailing "|" leaves an empty label.
-    {"custom|262144|49|", 0x40000, 49, {}, "Control", {"⌃"}},
+    {"custom|262144|49|", 0x40000, 49, {}, "Ctrl", {"Ctrl"}},
     // Bits outside the five watched modifiers are dropped.
     {"custom|1048641|-1|", 0x100000, {}, {}, "Super", {"Super"}},
     // Empty or non-numeric parts.
     {"custom||49|Space", 0, 49, "Space", "Space", {"Space"}},
     {"custom|abc|x|", 0, {}, {}, "", {"?"}},
-    {"custom|262144||K", 0x40000, {}, "K", "Control + K", {"⌃", "K"}},
+    {"custom|262144||K", 0x40000, {}, "K", "Ctrl + K", {"Ctrl", "K"}},
     {"custom|-262144|1.5|", 0, {}, {}, "", {"?"}},
     {"custom|99999999999999999999|49|", 0, 49, {}, "", {"?"}},
     // A key code beyond 16 bits names no key.
-    {"custom|262144|70000|K", 0x40000, {}, "K", "Control + K", {"⌃", "K"}},
+    {"custom|262144|70000|K", 0x40000, {}, "K", "Ctrl + K", {"Ctrl", "K"}},
     // Too few parts, or not the word "custom": no modifiers and no key code, but a fourth part is
     // still a label.
     {"custom|262144", 0, {}, {}, "", {"?"}},

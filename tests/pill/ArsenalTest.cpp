@@ -54,7 +54,7 @@ TEST_F(ArsenalTest, CatalogueFollowsTheSituationAndTheSettings) {
     tools = Arsenal::list(false, QStringLiteral("French"), QStringLiteral("Shift + Super"), true);
     EXPECT_EQ(ids(tools), (QStringList{"sign", "words", "proofread", "talk", "crux", "shot", "translate", "meetings",
                                        "screenrec", "print", "save"}));
-    EXPECT_EQ(tools[3].hint, QStringLiteral("⌃ Alt"));
+    EXPECT_EQ(tools[3].hint, QStringLiteral("Ctrl + Alt"));
     EXPECT_EQ(tools[6].detail, QStringLiteral("Choose the language"));
     EXPECT_EQ(tools[7].name, QStringLiteral("Stop"));
     EXPECT_EQ(tools[8].name, QStringLiteral("Stop recording"));

@@ -134,16 +134,17 @@ TEST(HowTosTest, GuidesWriteInTheCurrentKeys) {
     EXPECT_EQ(HowTos::get(QStringLiteral("today")), std::nullopt);
     EXPECT_EQ(HowTos::get(QStringLiteral("ask")), std::nullopt);
     EXPECT_EQ(HowTos::get(QString()), std::nullopt);
-    EXPECT_EQ(HowTos::talk(), QStringLiteral("⇧Super"));
-    EXPECT_EQ(HowTos::get(QStringLiteral("talk"))->line, QStringLiteral("Hold ⇧Super and talk · let go and it types"));
-    EXPECT_EQ(HowTos::get(QStringLiteral("pill"))->line, QStringLiteral("Click the pill or tap ⇧Super"));
+    EXPECT_EQ(HowTos::talk(), QStringLiteral("Shift + Super"));
+    EXPECT_EQ(HowTos::get(QStringLiteral("talk"))->line,
+              QStringLiteral("Hold Shift + Super and talk · let go and it types"));
+    EXPECT_EQ(HowTos::get(QStringLiteral("pill"))->line, QStringLiteral("Click the pill or tap Shift + Super"));
     const auto proofread = HowTos::get(QStringLiteral("proofread"));
     EXPECT_EQ(proofread->line, QStringLiteral("Highlight text, then your shortcut (set one on Pill tools)"));
     EXPECT_EQ(proofread->steps[1].title, QStringLiteral("Press your shortcut (set one on Pill tools)"));
     Settings::shared().set(QStringLiteral("toolKey.proofread"), QStringLiteral("rcmd|35|P"));
     EXPECT_EQ(HowTos::get(QStringLiteral("proofread"))->line, QStringLiteral("Highlight text, then right Super + P"));
     Settings::shared().set(QStringLiteral("toolKey.proofread"), QStringLiteral("tap|786432"));
-    EXPECT_EQ(HowTos::key(QStringLiteral("proofread")), QStringLiteral("⌃ Alt"));
+    EXPECT_EQ(HowTos::key(QStringLiteral("proofread")), QStringLiteral("Ctrl + Alt"));
     Settings::shared().set(QStringLiteral("hotkey"), QStringLiteral("rightOption"));
     EXPECT_EQ(HowTos::talk(), QStringLiteral("Right Alt"));
     const QStringList all = {"pill", "talk",     "proofread", "crux",  "massage", "translate", "shot",

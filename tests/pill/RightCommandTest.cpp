@@ -12,7 +12,7 @@ protected:
         PillFixture::SetUp();
         put(QStringLiteral("toolKey.proofread"), QStringLiteral("tap|786432"));
         put(QStringLiteral("toolKey.crux"), QStringLiteral("twice|524288"));
-        put(QStringLiteral("toolKey.shot"), QStringLiteral("tap|1179648"));  // ⇧ Super, which never fires
+        put(QStringLiteral("toolKey.shot"), QStringLiteral("tap|1179648"));  // Shift + Super, which never fires
         RightCommand::shared().set({}, [this](const QString& id) { fired_ << id; });
     }
     // Presses the keys in order, waits `held` seconds, lets them go in reverse order.
@@ -27,9 +27,22 @@ protected:
 TEST_F(RightCommandTest, AChordTappedInTimeFiresOnceAndHeldTooLongNothing) {
     chord({Keys::Control, Keys::Option}, 0.5);
     EXPECT_EQ(fired_, QStringList{"proofread"});
-    EXPECT_TRUE(TestHome::logLines().contains(QStringLiteral("tap ⌃ Alt: proofread")));
+    EXPECT_TRUE(TestHome::logLines().contains(QStringLiteral("tap Ctrl + Alt: proofread")));
     chord({Keys::Control, Keys::Option}, 0.6);
     EXPECT_EQ(fired_.size(), 1);
+}
+
+// Every change of a shortcut or a tool switch sets the watcher again; its state is logged when it
+// changes, not once per setting.
+TEST_F(RightCommandTest, TheWatchedStateIsLoggedOnceUntilItChanges) {
+    const auto lines = [] { return TestHome::logLinesStarting(QStringLiteral("tool keys: double-tap")); };
+    ASSERT_EQ(lines().size(), 1);
+    for (int i = 0; i < 14; ++i) RightCommand::shared().set({}, [](const QString&) {});
+    EXPECT_EQ(lines().size(), 1);
+    RightCommand::shared().set({{Keys::P, QStringLiteral("proofread")}}, [](const QString&) {});
+    RightCommand::shared().set({{Keys::P, QStringLiteral("proofread")}}, [](const QString&) {});
+    ASSERT_EQ(lines().size(), 2);
+    EXPECT_TRUE(lines()[1].contains(QStringLiteral("· 1 right-Super shortcuts ·"))) << lines()[1].toStdString();
 }
 
 TEST_F(RightCommandTest, AKeyOrClickDuringTheChordSpoilsIt) {

@@ -41,7 +41,7 @@ TEST_F(ToolKeyRecordingTest, ChordTappedTogetherIsStoredLoggedAndRegisteredAgain
     EXPECT_EQ(stored("proofread"), QStringLiteral("tap|786432"));
     EXPECT_EQ(r.raw(), QStringLiteral("tap|786432"));
     EXPECT_EQ(announced.size(), 1);
-    EXPECT_TRUE(TestHome::logLines().contains(QStringLiteral("shortcut set: proofread = ⌃Alt")));
+    EXPECT_TRUE(TestHome::logLines().contains(QStringLiteral("shortcut set: proofread = Ctrl + Alt")));
     // The watchers come back a moment later, not at once.
     EXPECT_TRUE(Hotkey::paused());
     clock_.advance(0.31);

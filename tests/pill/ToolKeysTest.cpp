@@ -25,16 +25,16 @@ TEST_F(ToolKeysTest, CapsOfEveryForm) {
         QStringList caps;
     };
     const Case cases[] = {
-        {"tap|786432", {"⌃", "Alt"}},
-        {"tap|1835008", {"⌃", "Alt", "Super"}},
-        {"twice|131072", {"⇧", "⇧"}},
+        {"tap|786432", {"Ctrl", "Alt"}},
+        {"tap|1835008", {"Ctrl", "Alt", "Super"}},
+        {"twice|131072", {"Shift", "Shift"}},
         {"twice|524288", {"Alt", "Alt"}},
         {"rcmd|35", {"Super", "?"}},
         {"rcmd|35|P", {"Super", "P"}},
-        {"custom|786432|35|P", {"⌃", "Alt", "P"}},
-        {"custom|1179648|1|S", {"⇧", "Super", "S"}},
-        {"shiftCommand", {"⇧", "Super"}},
-        {"", {"⇧", "Super"}},
+        {"custom|786432|35|P", {"Ctrl", "Alt", "P"}},
+        {"custom|1179648|1|S", {"Shift", "Super", "S"}},
+        {"shiftCommand", {"Shift", "Super"}},
+        {"", {"Shift", "Super"}},
         {"hold|786432", {"?"}},
     };
     for (const Case& c : cases) EXPECT_EQ(ToolKeys::caps(QString::fromUtf8(c.raw)), c.caps) << c.raw;
@@ -63,7 +63,7 @@ TEST_F(ToolKeysTest, CarbonMasksAndLabels) {
     for (const ToolKeys::Def& d : ToolKeys::all()) EXPECT_EQ(ToolKeys::label(d.id), std::nullopt) << d.id.toStdString();
     put(QStringLiteral("toolKey.proofread"), QStringLiteral("tap|786432"));
     put(QStringLiteral("toolKey.pill"), QStringLiteral("twice|524288"));
-    EXPECT_EQ(ToolKeys::label(QStringLiteral("proofread")), QStringLiteral("⌃ Alt"));
+    EXPECT_EQ(ToolKeys::label(QStringLiteral("proofread")), QStringLiteral("Ctrl + Alt"));
     EXPECT_EQ(ToolKeys::label(QStringLiteral("pill")), QStringLiteral("Alt Alt"));
     EXPECT_EQ(ToolKeys::raw(QStringLiteral("print")), QString());
     EXPECT_EQ(ToolKeys::toolFor(Keys::C), QStringLiteral("crux"));
@@ -139,7 +139,7 @@ TEST_F(ToolKeysTest, RightSuperKeysGoToTheWatcherTheFirstRowKeepingThem) {
     registerAll();
     EXPECT_TRUE(hotKeys_.live().isEmpty());
     EXPECT_TRUE(TestHome::logLines().contains(QStringLiteral(
-        "tool keys: double-tap ⇧ opens the pill, then a letter · 1 right-Super shortcuts · watching true")));
+        "tool keys: double-tap Shift opens the pill, then a letter · 1 right-Super shortcuts · watching true")));
     keys_.press(Keys::RightCommand);
     keys_.press(Keys::P);
     clock_.advance(0.01);

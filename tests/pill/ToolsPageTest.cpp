@@ -50,7 +50,7 @@ TEST_F(ToolsPageTest, FreshPageHasEveryToolOnWithTheTalkKeyAndNoShortcuts) {
             ASSERT_EQ(row->recorder(), nullptr);
             const QList<KeyCap*> caps = row->talkCaps()->findChildren<KeyCap*>();
             ASSERT_EQ(caps.size(), 2);
-            EXPECT_EQ(caps[0]->label(), QStringLiteral("⇧"));
+            EXPECT_EQ(caps[0]->label(), QStringLiteral("Shift"));
             EXPECT_EQ(caps[1]->label(), QStringLiteral("Super"));
         } else {
             EXPECT_TRUE(row->recorder()->caps().isEmpty());
@@ -62,6 +62,21 @@ TEST_F(ToolsPageTest, FreshPageHasEveryToolOnWithTheTalkKeyAndNoShortcuts) {
     EXPECT_FALSE(Settings::shared().boolean(QStringLiteral("toolOpensApp"), true));
 }
 
+// Opening and leaving the page changes no shortcut, so nothing is registered again (and nothing logged).
+TEST_F(ToolsPageTest, ShowingAndLeavingThePageRegistersNothingAgain) {
+    int announced = 0;
+    QObject::connect(&AppNotices::shared(), &AppNotices::parluneToolKeysChanged, &context_, [&] { ++announced; });
+    {
+        PillToolsPane page;
+        for (int i = 0; i < 2; ++i) {
+            page.show();
+            QApplication::processEvents();
+            page.hide();
+        }
+    }
+    EXPECT_EQ(announced, 0);
+}
+
 TEST_F(ToolsPageTest, ATwiceStoredShortcutSaysWhichToolKeepsIt) {
     put(QStringLiteral("toolKey.crux"), QStringLiteral("custom|786432|8|C"));
     put(QStringLiteral("toolKey.print"), QStringLiteral("custom|786432|8|C"));
@@ -70,7 +85,7 @@ TEST_F(ToolsPageTest, ATwiceStoredShortcutSaysWhichToolKeepsIt) {
     EXPECT_EQ(page.row(QStringLiteral("crux"))->recorder()->warning(), QString());
     EXPECT_EQ(page.row(QStringLiteral("print"))->recorder()->warning(),
               QStringLiteral("Crux has the same shortcut and keeps it. Pick something else."));
-    EXPECT_EQ(page.row(QStringLiteral("print"))->recorder()->caps(), (QStringList{"⌃", "Alt", "C"}));
+    EXPECT_EQ(page.row(QStringLiteral("print"))->recorder()->caps(), (QStringList{"Ctrl", "Alt", "C"}));
     // Clearing the earlier one gives the keys to the later tool, and the message goes.
     page.row(QStringLiteral("crux"))->recorder()->clearButton()->click();
     EXPECT_EQ(page.row(QStringLiteral("print"))->recorder()->warning(), QString());
@@ -84,7 +99,7 @@ TEST_F(ToolsPageTest, SwitchingAToolOffStopsItsShortcutAtOnce) {
     PillToolsPane page;
     page.show();
     PillToolRow* crux = page.row(QStringLiteral("crux"));
-    EXPECT_EQ(crux->recorder()->caps(), (QStringList{"⌃", "Alt", "C"}));
+    EXPECT_EQ(crux->recorder()->caps(), (QStringList{"Ctrl", "Alt", "C"}));
     ASSERT_TRUE(hotKeys_.press(Keys::C, KeyFlag::Control | KeyFlag::Option));
     crux->toggle()->click();
     EXPECT_FALSE(Settings::shared().boolean(QStringLiteral("pillTool.crux"), true));
@@ -107,15 +122,15 @@ TEST_F(ToolsPageTest, RecordingATapOfControlAltFromTheRow) {
     rec->setButton()->click();
     EXPECT_EQ(rec->chip(), QStringLiteral("Do the shortcut…"));
     keys_.press(Keys::Control);
-    EXPECT_EQ(rec->chip(), QStringLiteral("⌃"));
+    EXPECT_EQ(rec->chip(), QStringLiteral("Ctrl"));
     keys_.press(Keys::Option);
     keys_.release(Keys::Option);
     keys_.release(Keys::Control);
     EXPECT_EQ(Settings::shared().string(QStringLiteral("toolKey.proofread")), QStringLiteral("tap|786432"));
-    EXPECT_EQ(rec->caps(), (QStringList{"⌃", "Alt"}));
+    EXPECT_EQ(rec->caps(), (QStringList{"Ctrl", "Alt"}));
     EXPECT_EQ(rec->kind(), QStringLiteral("together"));
     EXPECT_EQ(rec->setButton()->text(), QStringLiteral("Change"));
-    EXPECT_TRUE(TestHome::logLines().contains(QStringLiteral("shortcut set: proofread = ⌃Alt")));
+    EXPECT_TRUE(TestHome::logLines().contains(QStringLiteral("shortcut set: proofread = Ctrl + Alt")));
 
     // A refusal stays under the control while recording goes on; the ✕ clears the shortcut.
     ToolKeyRecorder* crux = page.row(QStringLiteral("crux"))->recorder();
@@ -167,7 +182,7 @@ TEST_F(ToolsPageTest, OverlayWalksTheGuidesWithTheKeysAsSet) {
     ASSERT_TRUE(overlay.isVisible());
     EXPECT_EQ(overlay.tabs(), (QStringList{"The pill", "Record"}));
     EXPECT_EQ(overlay.caption(), QStringLiteral("STEP 1 OF 3"));
-    EXPECT_TRUE(overlay.stepDetail().contains(QStringLiteral("tap ⌃ Alt once")));
+    EXPECT_TRUE(overlay.stepDetail().contains(QStringLiteral("tap Ctrl + Alt once")));
     EXPECT_EQ(overlay.backButton(), nullptr);
     EXPECT_TRUE(overlay.tip().isEmpty());
 

@@ -75,7 +75,7 @@ TEST_F(NotepadTest, AnEmptyTodayHasTheNewLineAndTenRuledLines) {
     EXPECT_FALSE(v.clearButton()->isVisible());
     EXPECT_FALSE(v.backlogButton()->isVisible());
     EXPECT_EQ(v.talkButton()->text(), "Say a to-do");
-    EXPECT_EQ(v.newLine()->placeholderText(), "Write a to-do, or hold \u21e7\u2318 and say it");
+    EXPECT_EQ(v.newLine()->placeholderText(), "Write a to-do, or hold Shift + Super and say it");
 }
 
 TEST_F(NotepadTest, CountsTheDayAndClearsItsTicked) {
@@ -231,7 +231,7 @@ TEST_F(NotepadTest, EscapeAndTheButtonsGoOutThroughTheModel) {
     EXPECT_EQ(pinned, false);
     EXPECT_EQ(v.pinButton()->toolTip(), "Keep it on top of other windows");
     model->setListening(true);
-    EXPECT_EQ(v.talkButton()->text(), "Listening \u00b7 tap \u21e7\u2318 to add it");
+    EXPECT_EQ(v.talkButton()->text(), "Listening \u00b7 tap Shift + Super to add it");
 }
 
 TEST(NotepadLook, TickBoxAndPageTurnMeasures) {

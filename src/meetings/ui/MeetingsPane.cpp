@@ -54,8 +54,9 @@ protected:
 
 // A filled circle: the recording mark.
 
-QPushButton* tinted(const QIcon& icon, const QString& text, const QColor& colour) {
-    auto* b = new QPushButton(icon, text);
+// A filled button: white text and a white symbol on `colour`.
+QPushButton* tinted(const QString& symbol, const QString& text, const QColor& colour) {
+    auto* b = new QPushButton(Symbol::tinted(symbol, Qt::white), text);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 7px 14px; "
@@ -144,7 +145,7 @@ MeetingsPane::MeetingsPane(MeetingStore& store, MeetingController& controller, Q
     QLabel* heading = PageBits::title(QStringLiteral("Meetings"), 32, page);
     heading->setContentsMargins(0, 8, 0, 0);
     column->addWidget(heading);
-    column->addWidget(label(QStringLiteral("Notes from Teams, Zoom, FaceTime and phone calls through your computer, or "
+    column->addWidget(label(QStringLiteral("Notes from Teams, Zoom, Google Meet and other calls on your computer, or "
                                            "a meeting in the room. Transcribed and summarised on this computer; "
                                            "nothing goes online."),
                             13, QFont::Normal, Tone::secondary, true, page));
@@ -168,20 +169,21 @@ MeetingsPane::MeetingsPane(MeetingStore& store, MeetingController& controller, Q
         label(QStringLiteral("Captures you and everyone on the call, then writes a summary, decisions and actions."),
               13, QFont::Normal, Tone::secondary, true));
     idleTop->addLayout(idleTexts, 1);
-    start_ = tinted(Symbol::icon(QStringLiteral("media-record-symbolic")), QStringLiteral("Start"),
-                    Theme::accent().resolve());
+    start_ = tinted(QStringLiteral("media-record-symbolic"), QStringLiteral("Start"), Theme::accent().resolve());
     connect(start_, &QPushButton::clicked, this, [this] { ctl_.start(QString()); });
     idleTop->addWidget(start_);
     idleColumn->addLayout(idleTop);
     auto* switchRow = new QHBoxLayout;
     switchRow->setSpacing(8);
     auto* toggle = new SmallSwitch(CallWatch::on());
-    toggle->setAccessibleName(QStringLiteral("Offer to take notes when a Teams, Zoom, FaceTime or phone call starts"));
+    toggle->setAccessibleName(
+        QStringLiteral("Offer to take notes when a Teams, Zoom, Google Meet, Webex or Slack call starts"));
     autoDetect_ = toggle;
     connect(toggle, &QAbstractButton::toggled, this, [](bool on) { Settings::shared().set(autoDetectKey, on); });
     switchRow->addWidget(toggle);
-    switchRow->addWidget(label(QStringLiteral("Offer to take notes when a Teams, Zoom, FaceTime or phone call starts"),
-                               13, QFont::Normal, Tone::primary, true));
+    switchRow->addWidget(
+        label(QStringLiteral("Offer to take notes when a Teams, Zoom, Google Meet, Webex or Slack call starts"), 13,
+              QFont::Normal, Tone::primary, true));
     switchRow->addStretch(1);
     idleColumn->addLayout(switchRow);
     cardColumn->addWidget(idle_);
@@ -200,7 +202,7 @@ MeetingsPane::MeetingsPane(MeetingStore& store, MeetingController& controller, Q
     digits.setStyleHint(QFont::Monospace);
     clock_->setFont(digits);
     recTop->addWidget(clock_, 1);
-    stop_ = tinted(Symbol::icon(QStringLiteral("media-playback-stop-symbolic")), QStringLiteral("Stop and write notes"),
+    stop_ = tinted(QStringLiteral("media-playback-stop-symbolic"), QStringLiteral("Stop and write notes"),
                    MeetingFigures::red());
     connect(stop_, &QPushButton::clicked, this, [this] { ctl_.stop(); });
     recTop->addWidget(stop_);

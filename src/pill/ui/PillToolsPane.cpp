@@ -22,6 +22,7 @@
 #include "pill/ui/PillIcons.h"
 #include "pill/ui/PillTourControls.h"
 #include "pill/ui/ToolKeyRecorder.h"
+#include "platform/Keys.h"
 #include "window/ui/PageBits.h"
 
 namespace {
@@ -109,21 +110,24 @@ QWidget* commandKeyCard(QWidget* parent) {
     row->setSpacing(18);
     auto* examples = new QHBoxLayout;
     examples->setSpacing(8);
-    examples->addWidget(keyBox(QStringLiteral("⌃ Alt Super"), QStringLiteral("tap together"), true, card));
+    examples->addWidget(
+        keyBox(ToolKeys::written(QStringLiteral("tap|%1").arg(KeyFlag::Control | KeyFlag::Option | KeyFlag::Command)),
+               QStringLiteral("tap together"), true, card));
     auto* arrow = new QLabel(card);
     arrow->setPixmap(Symbol::icon(QStringLiteral("go-next-symbolic")).pixmap(15, 15));
     arrow->setContentsMargins(0, 0, 0, 14);
     examples->addWidget(arrow, 0, Qt::AlignVCenter);
-    examples->addWidget(keyBox(QStringLiteral("Alt Alt"), QStringLiteral("or tap twice"), false, card));
+    examples->addWidget(keyBox(ToolKeys::written(QStringLiteral("twice|%1").arg(KeyFlag::Option)),
+                               QStringLiteral("or tap twice"), false, card));
     row->addLayout(examples);
     auto* words = new QVBoxLayout;
     words->setSpacing(4);
     words->addWidget(PageBits::title(QStringLiteral("Make your own shortcuts"), 17));
-    const QString talk = TalkKey::stored().caps().join(QString());
+    const QString talk = TalkKey::stored().name();
     words->addWidget(
         PageBits::label(QStringLiteral("Click Set beside a tool, then do the shortcut: press keys together "
-                                       "and let go (⌃Alt), tap one key twice (Alt Alt), or hold keys and "
-                                       "press a letter (⌃⇧F). Talking stays the same: hold ") +
+                                       "and let go (Ctrl + Alt), tap one key twice (Alt Alt), or hold keys and "
+                                       "press a letter (Ctrl + Shift + F). Talking stays the same: hold ") +
                             talk + QStringLiteral("."),
                         12, QFont::Normal, PageBits::Tone::secondary, true));
     row->addLayout(words, 1);

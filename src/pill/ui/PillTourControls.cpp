@@ -23,7 +23,7 @@ PillTourControls::PillTourControls(PillTour& t, QWidget* parent) : QWidget(paren
     label_->setForegroundRole(QPalette::PlaceholderText);
     next_ = new QPushButton(QStringLiteral("Next"), this);
     stop_ = new QPushButton(QStringLiteral("Stop"), this);
-    open_ = new QPushButton(Symbol::icon(PillIcons::themeName(QStringLiteral("capsule.fill"))),
+    open_ = new QPushButton(Symbol::tinted(PillIcons::themeName(QStringLiteral("capsule.fill")), Qt::white),
                             QStringLiteral("Open the pill"), this);
     open_->setDefault(true);
     const QColor accent = Theme::accent();

@@ -90,7 +90,7 @@ void ToolKeyRecorder::refresh() {
     cancel_->setVisible(recording);
     if (recording) {
         const QStringList held = ToolKeys::modCaps(r_->held());
-        chip_->setText(held.isEmpty() ? QStringLiteral("Do the shortcut…") : held.join(u' '));
+        chip_->setText(held.isEmpty() ? QStringLiteral("Do the shortcut…") : TalkKey::written(held));
     }
     const bool has = !recording && !raw.isEmpty();
     for (KeyCap* cap : capsRow_->findChildren<KeyCap*>(QString(), Qt::FindDirectChildrenOnly)) delete cap;
@@ -121,7 +121,8 @@ void ToolKeyRecorder::showEvent(QShowEvent* event) {
 
 void ToolKeyRecorder::hideEvent(QHideEvent* event) {
     // Nothing is redrawn on the way out: the page may be going away. The next show redraws.
-    {
+    // Only a recording is stopped: stopping registers every shortcut again.
+    if (r_->recording()) {
         const QSignalBlocker quiet(r_);
         r_->stop();
     }

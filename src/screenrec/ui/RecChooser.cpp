@@ -17,6 +17,7 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "look/Symbol.h"
+#include "look/TextLook.h"
 #include "look/Theme.h"
 #include "window/ui/PageBits.h"
 
@@ -80,7 +81,9 @@ RecChooser::RecChooser(ScreenRecorder& recorder)
     auto* header = new QHBoxLayout();
     header->setSpacing(10);
     auto* icon = new QLabel(this);
-    icon->setPixmap(Symbol::icon(QStringLiteral("media-record-symbolic")).pixmap(26, 26));
+    icon->setObjectName(QStringLiteral("headerSymbol"));
+    // In the title's colour, so it reads on a dark window as well as a light one.
+    icon->setPixmap(Symbol::tinted(QStringLiteral("media-record-symbolic"), TextLook::primary(this)).pixmap(26, 26));
     header->addWidget(icon, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(1);

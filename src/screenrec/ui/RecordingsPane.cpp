@@ -13,6 +13,7 @@
 #include "core/nav/ShotsNav.h"
 #include "look/Card.h"
 #include "look/Symbol.h"
+#include "look/TextLook.h"
 #include "look/Theme.h"
 #include "pill/ToolKeys.h"
 #include "screenrec/RecordingStore.h"
@@ -122,7 +123,7 @@ RecordingsPane::RecordingsPane(QWidget* parent) : QWidget(parent) {
     icon->setFixedSize(46, 46);
     icon->setAlignment(Qt::AlignCenter);
     icon->setStyleSheet(QStringLiteral("background: rgba(229, 56, 59, 36); border-radius: 23px;"));
-    icon->setPixmap(Symbol::icon(QStringLiteral("media-record-symbolic")).pixmap(22, 22));
+    icon->setPixmap(Symbol::tinted(QStringLiteral("media-record-symbolic"), TextLook::primary(start)).pixmap(22, 22));
     startRow->addWidget(icon);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(3);
@@ -133,12 +134,13 @@ RecordingsPane::RecordingsPane(QWidget* parent) : QWidget(parent) {
     startRow->addLayout(texts, 1);
     const QString red =
         QStringLiteral("QPushButton { background: #e5383b; color: white; border-radius: 6px; padding: 5px 12px; }");
-    record_ = new QPushButton(Symbol::icon(QStringLiteral("media-record-symbolic")),
+    // White symbols on the red buttons, as their text.
+    record_ = new QPushButton(Symbol::tinted(QStringLiteral("media-record-symbolic"), Qt::white),
                               QStringLiteral("Record the screen"), start);
     record_->setStyleSheet(red);
     pause_ = new QPushButton(start);
-    stop_ =
-        new QPushButton(Symbol::icon(QStringLiteral("media-playback-stop-symbolic")), QStringLiteral("Stop"), start);
+    stop_ = new QPushButton(Symbol::tinted(QStringLiteral("media-playback-stop-symbolic"), Qt::white),
+                            QStringLiteral("Stop"), start);
     stop_->setStyleSheet(red);
     startRow->addWidget(record_);
     startRow->addWidget(pause_);

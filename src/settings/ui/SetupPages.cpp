@@ -173,7 +173,7 @@ void ModelPage::refresh() {
 
 TryItPage::TryItPage(QWidget* parent)
     : SetupPage(QStringLiteral("Try it"),
-                QStringLiteral("Click in the box, hold ") + SetupView::talkCaps() +
+                QStringLiteral("Click in the box, hold ") + SetupView::talkName() +
                     QStringLiteral(", say a sentence and let go."),
                 parent) {
     box_ = new QPlainTextEdit(this);

@@ -14,10 +14,10 @@
 #include "settings/ui/SetupPages.h"
 #include "settings/ui/SetupTour.h"
 
-QString SetupView::talkCaps() {
+QString SetupView::talkName() {
     QString raw = Settings::shared().string(QStringLiteral("hotkey"));
     if (raw.isEmpty()) raw = QStringLiteral("shiftCommand");
-    return TalkKey(raw).caps().join(QString());
+    return TalkKey(raw).name();
 }
 
 SetupView::SetupView(std::function<void()> finish, int start, LiveState* live, QWidget* parent)
@@ -55,7 +55,7 @@ SetupView::SetupView(std::function<void()> finish, int start, LiveState* live, Q
         Session::wayland()
             ? QStringLiteral("Click Talk on Home, speak, and click again: your words are kept and copied. Parlune "
                              "stays in the tray; its main window keeps everything you said and your settings.")
-            : QStringLiteral("Hold ") + talkCaps() +
+            : QStringLiteral("Hold ") + talkName() +
                   QStringLiteral(" in any app, speak, and let go. Parlune stays in the tray; its main window keeps "
                                  "everything you said and your settings."),
         stack_));

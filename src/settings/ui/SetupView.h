@@ -25,8 +25,8 @@ public:
     QPushButton* nextButton() const { return next_; }
     QPushButton* backButton() const { return back_; }
 
-    // What the practice box and the tour's instructions call the talk key now: its caps side by side.
-    static QString talkCaps();
+    // What the practice box and the tour's instructions call the talk key now, written as every text writes keys.
+    static QString talkName();
 
 signals:
     void askMic();

@@ -13,17 +13,6 @@
 #include "look/Theme.h"
 #include "settings/TalkKeyRecording.h"
 
-namespace {
-QStringList heldCaps(quint64 flags) {
-    QStringList out;
-    if (flags & KeyFlag::Control) out << QStringLiteral("⌃");
-    if (flags & KeyFlag::Option) out << QStringLiteral("Alt");
-    if (flags & KeyFlag::Shift) out << QStringLiteral("⇧");
-    if (flags & KeyFlag::Command) out << QStringLiteral("Super");
-    return out;
-}
-}  // namespace
-
 ShortcutRecorder::ShortcutRecorder(QWidget* parent) : QWidget(parent), r_(new TalkKeyRecording(this)) {
     hold_ = new KeyHold(this);
     auto* col = new QVBoxLayout(this);
@@ -91,8 +80,8 @@ void ShortcutRecorder::refresh() {
     capsRow_->setVisible(!recording);
     chip_->setVisible(recording);
     if (recording) {
-        const QStringList held = heldCaps(r_->held());
-        chip_->setText(held.isEmpty() ? QStringLiteral("Press your talk key…") : held.join(u' '));
+        const QStringList held = TalkKey::modifierCaps(r_->held());
+        chip_->setText(held.isEmpty() ? QStringLiteral("Press your talk key…") : TalkKey::written(held));
     }
     change_->setVisible(!recording);
     cancel_->setVisible(recording);

@@ -191,6 +191,7 @@ QWidget* VocabularyPane::strongerCard() {
         if (busy_ == weak.word) {
             auto* broom = new SweepingBroom(14, row);
             broom->setObjectName(QStringLiteral("ideasBroom"));
+            broom->setColor(Theme::accent().resolve());
             head->addWidget(broom);
         } else if (!saved.ideas.contains(weak.word)) {
             auto* ideas = new QPushButton(QStringLiteral("Ideas"), row);

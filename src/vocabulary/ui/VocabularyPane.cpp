@@ -194,6 +194,7 @@ QWidget* VocabularyPane::thisWeek() {
     if (busy_ == QStringLiteral("week")) {
         auto* broom = new SweepingBroom(14, trailing);
         broom->setObjectName(QStringLiteral("weekBroom"));
+        broom->setColor(Theme::accent().resolve());
         tr->addWidget(broom);
     }
     auto* picks =

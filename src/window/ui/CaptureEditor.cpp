@@ -69,6 +69,9 @@ QIcon broomIcon(const QColor& colour) {
     return QIcon(pixmap);
 }
 
+// The broom and the hands at 14 high in the Sweep and Massage buttons (1.4 and 1.3 times as wide).
+constexpr QSize busyIconSize(20, 14);
+
 QString tone() { return Settings::shared().string(QStringLiteral("massageTone"), QStringLiteral("polite")); }
 
 }  // namespace
@@ -102,14 +105,31 @@ CaptureEditor::CaptureEditor(CaptureStore& store, WordStore& words, QUuid id, QW
     auto* buttons = new QWidget(actions_);
     auto* flow = new Flow(8, buttons);
     sweep_ = new QPushButton(QStringLiteral("Sweep"), buttons);
+    sweep_->setObjectName(QStringLiteral("sweep"));
     sweep_->setToolTip(QStringLiteral(
         "Punctuation and clarity: fixes misheard words and muddled sentences. Same meaning, your voice."));
-    sweep_->setIcon(broomIcon(sweep_->palette().color(QPalette::ButtonText)));
+    // The prominent button of the row: white on the accent, its broom too.
+    const QColor accent = Theme::accent().resolve();
+    sweep_->setStyleSheet(QStringLiteral("QPushButton#sweep { background: %1; color: white; border-radius: 6px; "
+                                         "padding: 5px 12px; font-weight: 600; }"
+                                         "QPushButton#sweep:disabled { background: %2; }")
+                              .arg(accent.name(), accent.lighter(130).name()));
+    sweep_->setIcon(broomIcon(Qt::white));
+    sweep_->setIconSize(busyIconSize);
+    // The moving broom and hands are drawn off screen and carried as the buttons' icons while they run.
+    sweeping_ = new SweepingBroom(14, this);
+    sweeping_->setColor(Qt::white);
+    sweeping_->hide();
+    hands_ = new MassageHands(14, true, this);
+    hands_->hide();
+    frames_.setInterval(33);
+    connect(&frames_, &QTimer::timeout, this, &CaptureEditor::nextFrame);
     connect(sweep_, &QPushButton::clicked, this, [this] { model_->sweep(); });
     flow->addWidget(sweep_);
     massage_ = new QToolButton(buttons);
     massage_->setPopupMode(QToolButton::MenuButtonPopup);
-    massage_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    massage_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    massage_->setIconSize(busyIconSize);
     massage_->setToolTip(QStringLiteral(
         "Reshape the tone. Click to massage with your blend; use the arrow to pick up to three, one from each row."));
     auto* menu = new QMenu(massage_);
@@ -271,12 +291,21 @@ void CaptureEditor::refreshStatus() {
         busyIcon_->deleteLater();
         busyIcon_ = nullptr;
     }
+    const bool moving = busy && (*busy == u"Sweeping" || *busy == u"Massaging");
+    if (moving && !frames_.isActive()) frames_.start();
+    if (!moving) frames_.stop();
+    nextFrame();
     if (busy) {
-        if (*busy == u"Sweeping")
-            busyIcon_ = new SweepingBroom(16, actions_);
-        else if (*busy == u"Massaging")
-            busyIcon_ = new MassageHands(16, true, actions_);
-        else {
+        const QColor accent = Theme::accent().resolve();
+        if (*busy == u"Sweeping") {
+            auto* broom = new SweepingBroom(16, actions_);
+            broom->setColor(accent);
+            busyIcon_ = broom;
+        } else if (*busy == u"Massaging") {
+            auto* hands = new MassageHands(16, true, actions_);
+            hands->setColor(accent);
+            busyIcon_ = hands;
+        } else {
             auto* bar = new QProgressBar(actions_);
             bar->setRange(0, 0);
             bar->setFixedSize(60, 8);
@@ -293,6 +322,16 @@ void CaptureEditor::refreshStatus() {
         status_->clear();
     }
     refreshMassageLabel();
+}
+
+void CaptureEditor::nextFrame() {
+    const auto& busy = model_->busy();
+    const bool sweeping = busy && *busy == u"Sweeping";
+    const bool massaging = busy && *busy == u"Massaging";
+    sweep_->setIcon(sweeping ? sweeping_->frameIcon() : broomIcon(Qt::white));
+    hands_->setMoving(massaging);
+    hands_->setColor(massage_->palette().color(QPalette::ButtonText));
+    massage_->setIcon(hands_->frameIcon());
 }
 
 void CaptureEditor::refreshMassageLabel() {

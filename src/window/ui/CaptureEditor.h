@@ -5,12 +5,15 @@
 // Playback follows the player: the button shows Stop while it plays and returns when the player stops,
 // whether at the end of the recording or on Stop.
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
 #include "window/CaptureEditorModel.h"
 
 class CaptureStore;
+class MassageHands;
+class SweepingBroom;
 class QAudioOutput;
 class QLabel;
 class QMediaPlayer;
@@ -46,6 +49,8 @@ private:
     void refresh();
     void refreshStatus();
     void refreshMassageLabel();
+    // The Sweep and Massage icons for the moment: moving while their action runs.
+    void nextFrame();
     void setPlaying(bool on);
     void stopPlayer();
 
@@ -59,6 +64,9 @@ private:
     QPushButton* translate_;
     QPushButton* undo_;
     QWidget* busyIcon_ = nullptr;
+    SweepingBroom* sweeping_;
+    MassageHands* hands_;
+    QTimer frames_;
     QLabel* status_;
     QHBoxLayout* statusRow_;
     QPushButton* play_;

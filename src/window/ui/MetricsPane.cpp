@@ -17,7 +17,9 @@
 
 #include "core/CaptureStore.h"
 #include "core/Clock.h"
+#include "core/text/LocalDates.h"
 #include "look/Card.h"
+#include "look/Segmented.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
 #include "window/ui/PageBits.h"
@@ -153,6 +155,7 @@ MetricsPane::MetricsPane(CaptureStore& store, int range, double, QWidget* parent
         ranges->addButton(b, days);
         segmentRow->addWidget(b);
     }
+    Segmented::style(ranges->buttons());
     connect(ranges, &QButtonGroup::idClicked, this, &MetricsPane::setRange);
     daysHead->addWidget(segments);
     daysCol->addLayout(daysHead);
@@ -228,8 +231,9 @@ void MetricsPane::refresh() {
     for (int i = 0; i < f.days.size(); ++i) {
         *set << double(f.days[i].words);
         // Marks count back from today, so today always has one; blanks keep each category unique.
-        labels << ((f.days.size() - 1 - i) % every == 0 ? locale.toString(f.days[i].day, QStringLiteral("d MMM"))
-                                                        : QString(i, u' '));
+        labels << ((f.days.size() - 1 - i) % every == 0
+                       ? LocalDates::fields(f.days[i].day, QStringLiteral("dMMM"), locale)
+                       : QString(i, u' '));
     }
     auto* series = new QBarSeries;
     series->append(set);

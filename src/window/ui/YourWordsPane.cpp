@@ -11,6 +11,7 @@
 
 #include "core/Settings.h"
 #include "look/Card.h"
+#include "look/Segmented.h"
 #include "window/WordRows.h"
 #include "window/ui/PageBits.h"
 #include "window/ui/PlaceholderPage.h"
@@ -156,6 +157,7 @@ YourWordsPane::YourWordsPane(WordStore& store, QWidget* parent) : QWidget(parent
         switchRow->addWidget(segment);
     }
     tabs_->setExclusive(false);  // an unknown stored tab selects no segment
+    Segmented::style(tabs_->buttons());
     switchRow->addStretch(1);
     col->addLayout(switchRow);
     layout_->addWidget(header);

@@ -149,8 +149,8 @@ TEST_F(HighlightToolsTest, ATrayRequestForgetsTheBoxAndReportsAnEmptyHighlight) 
     settle(0.5);
     EXPECT_EQ(status(), QStringLiteral("Highlight some text first"));
     const QStringList log = TestHome::logLines();
-    EXPECT_TRUE(log.contains(QStringLiteral("⌃⌥P pressed")));
-    EXPECT_TRUE(log.contains(QStringLiteral("⌃⌥P: no highlighted text found")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Ctrl + Alt + P pressed")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Ctrl + Alt + P: no highlighted text found")));
     EXPECT_TRUE(asked.isEmpty());
 }
 

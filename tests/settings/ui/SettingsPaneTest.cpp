@@ -74,17 +74,17 @@ TEST_F(SettingsPaneTest, TheTalkKeyIsRecordedAndItsPresetsWrite) {
     SettingsPane page;
     page.show();
     ShortcutRecorder* rec = page.talkKey();
-    EXPECT_EQ(rec->caps(), (QStringList{"⇧", "Super"}));
+    EXPECT_EQ(rec->caps(), (QStringList{"Shift", "Super"}));
     EXPECT_TRUE(rec->presetButtons()[0]->isChecked());
     rec->changeButton()->click();
     EXPECT_TRUE(Hotkey::paused());
     keys_.press(Keys::Control);
-    EXPECT_EQ(rec->chip(), QStringLiteral("⌃"));
+    EXPECT_EQ(rec->chip(), QStringLiteral("Ctrl"));
     keys_.press(Keys::Option);
     keys_.release(Keys::Control);
     keys_.release(Keys::Option);
     EXPECT_EQ(Settings::shared().string("hotkey"), QStringLiteral("custom|786432|-1|"));
-    EXPECT_EQ(rec->caps(), (QStringList{"⌃", "Alt"}));
+    EXPECT_EQ(rec->caps(), (QStringList{"Ctrl", "Alt"}));
     EXPECT_FALSE(Hotkey::paused());
 
     // Fn is not offered: it sends nothing here.

@@ -144,11 +144,11 @@ TEST_F(SetupWindowTest, TryItBoxTakesDictatedTextOnlyWhileItIsShown) {
 }
 
 TEST_F(SetupWindowTest, TryItNamesTheTalkKeyAsSet) {
-    EXPECT_EQ(SetupView::talkCaps(), "⇧Super");
+    EXPECT_EQ(SetupView::talkName(), "Shift + Super");
     Settings::shared().set("hotkey", "rightOption");
-    EXPECT_EQ(SetupView::talkCaps(), "Right Alt");
+    EXPECT_EQ(SetupView::talkName(), "Right Alt");
     Settings::shared().set("hotkey", "");
-    EXPECT_EQ(SetupView::talkCaps(), "⇧Super");
+    EXPECT_EQ(SetupView::talkName(), "Shift + Super");
     Settings::shared().set("hotkey", "rightOption");
     SetupView view([] {}, SetupView::tryIt, &live);
     EXPECT_TRUE(qobject_cast<SetupPage*>(view.pageWidget(SetupView::tryIt))->textLabel()->text().contains("Right Alt"));

@@ -1,0 +1,11 @@
+#pragma once
+// The pages' segmented switch: checkable buttons side by side in one rounded outline, the chosen one
+// filled with the accent and written in white, the others on the card colour.
+#include <QList>
+
+class QAbstractButton;
+
+namespace Segmented {
+// Styles `buttons`, in order from left to right, laid out with no spacing between them.
+void style(const QList<QAbstractButton*>& buttons);
+}  // namespace Segmented

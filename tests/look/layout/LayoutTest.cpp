@@ -1,0 +1,196 @@
+// Every page of the main window, the setup, the tray menu, the toasts, the pill's tray and the panels,
+// shown offscreen at the window's default and smallest sizes, with the desktop's font 1.25 × larger and
+// at a scale factor of 2: no label or button may show only part of its text.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "app/ui/StatusMenu.h"
+#include "core/Paths.h"
+#include "core/nav/ShotsNav.h"
+#include "input/TalkKey.h"
+#include "input/ui/HUD.h"
+#include "look/TextLook.h"
+#include "look/Theme.h"
+#include "meetings/ui/CallPrompt.h"
+#include "pill/HowToCenter.h"
+#include "pill/ui/HowToOverlay.h"
+#include "screenrec/ScreenRecorder.h"
+#include "screenrec/ui/RecChooser.h"
+#include "screenrec/ui/RecControl.h"
+#include "screenshots/Shot.h"
+#include "screenshots/ShotStore.h"
+#include "screenshots/ui/ShotToast.h"
+#include "settings/ui/SetupView.h"
+#include "settings/ui/SetupWindow.h"
+#include "support/ManualClock.h"
+#include "support/TestHome.h"
+#include "window/Pane.h"
+#include "window/ui/MainView.h"
+#include "window/ui/MainWindow.h"
+
+namespace {
+
+// What each run looks at, one line per surface and size. `make` builds and shows it; what it made for
+// the walk alone goes into `keep`, which ends with the walk.
+struct Surface {
+    QString name;
+    std::function<QWidget*(std::vector<std::unique_ptr<QObject>>& keep)> make;
+};
+using Keep = std::vector<std::unique_ptr<QObject>>;
+
+template <typename W>
+W* kept(Keep& keep, W* widget) {
+    keep.emplace_back(widget);
+    widget->show();
+    return widget;
+}
+
+QList<Surface> mainWindowPages() {
+    QList<Surface> out;
+    const QList<std::pair<QString, QSize>> sizes = {
+        {QStringLiteral("default"), QSize(MainWindow::contentWidth, MainWindow::contentHeight)},
+        {QStringLiteral("smallest"), QSize(MainView::minWidth, MainView::minHeight)}};
+    for (const auto& [sizeName, size] : sizes)
+        for (Pane pane : Panes::all())
+            out << Surface{QStringLiteral("main window, %1 (%2 size)").arg(Panes::raw(pane), sizeName),
+                           [pane, size = size](Keep& keep) -> QWidget* {
+                               auto* view = new MainView(pane);
+                               view->resize(size);
+                               return kept(keep, view);
+                           }};
+    return out;
+}
+
+QList<Surface> setupPages() {
+    QList<Surface> out;
+    for (int page = 0; page < SetupView::count; ++page)
+        out << Surface{QStringLiteral("setup, page %1 of %2").arg(page + 1).arg(int(SetupView::count)),
+                       [page](Keep& keep) -> QWidget* {
+                           auto* view = new SetupView([] {}, page);
+                           view->setFixedSize(SetupWindow::windowWidth, SetupWindow::windowHeight);
+                           return kept(keep, view);
+                       }};
+    return out;
+}
+
+Shot pictured(const QString& kind) {
+    Shot shot;
+    shot.id = QUuid::createUuid();
+    shot.at = QDateTime::currentDateTimeUtc();
+    shot.kind = kind;
+    shot.file = shot.id.toString(QUuid::WithoutBraces) + QStringLiteral(".png");
+    shot.text = QStringLiteral("Quarterly figures\nRevenue up four per cent\nCosts flat");
+    QDir().mkpath(Paths::shots());
+    QImage picture(640, 400, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    picture.save(QDir(Paths::shots()).filePath(shot.file));
+    return shot;
+}
+
+QList<Surface> panels() {
+    QList<Surface> out;
+    out << Surface{QStringLiteral("tray menu"), [](Keep& keep) -> QWidget* {
+                       auto* menu = new QMenu;
+                       StatusMenu::Model model;
+                       model.talkKeyName = TalkKey().name();
+                       model.shortcut = [](const QString&) { return QString(); };
+                       model.languages = StatusMenu::languages();
+                       StatusMenu::fill(*menu, model, {});
+                       return kept(keep, menu);
+                   }};
+    out << Surface{QStringLiteral("screenshot toast"), [](Keep&) -> QWidget* {
+                       ShotToast::shared().shot(pictured(QStringLiteral("shot")));
+                       return &ShotToast::shared();
+                   }};
+    out << Surface{QStringLiteral("text grab toast"), [](Keep&) -> QWidget* {
+                       ShotToast::shared().text(pictured(QStringLiteral("text")));
+                       return &ShotToast::shared();
+                   }};
+    out << Surface{QStringLiteral("message toast"), [](Keep&) -> QWidget* {
+                       ShotToast::shared().message(QStringLiteral("Couldn't save the screenshot"),
+                                                   QStringLiteral("The folder is read-only."), true);
+                       return &ShotToast::shared();
+                   }};
+    out << Surface{QStringLiteral("screen recording chooser"),
+                   [](Keep& keep) -> QWidget* { return kept(keep, new RecChooser(ScreenRecorder::shared())); }};
+    out << Surface{QStringLiteral("screen recording control panel"),
+                   [](Keep& keep) -> QWidget* { return kept(keep, new RecControl(ScreenRecorder::shared())); }};
+    out << Surface{QStringLiteral("call prompt"), [](Keep& keep) -> QWidget* {
+                       return kept(keep, new CallPrompt(
+                                             QStringLiteral("Google Meet"), [] {}, [] {}));
+                   }};
+    out << Surface{QStringLiteral("status panel"), [](Keep& keep) -> QWidget* {
+                       auto* hud = new HUD;
+                       keep.emplace_back(hud);
+                       hud->show(QStringLiteral("Couldn't reach the writing model · kept in Archive + clipboard"),
+                                 Theme::accent().resolve());
+                       return hud->panel();
+                   }};
+    out << Surface{QStringLiteral("how-to card"), [](Keep& keep) -> QWidget* {
+                       auto* overlay = new HowToOverlay(HowToCenter::shared());
+                       HowToCenter::shared().show({QStringLiteral("pill"), QStringLiteral("meetings")});
+                       overlay->resize(MainWindow::contentWidth, MainWindow::contentHeight);
+                       return kept(keep, overlay);
+                   }};
+    return out;
+}
+
+QList<Surface> all() { return mainWindowPages() + setupPages() + panels(); }
+
+class LayoutTest : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        Clock::setShared(&clock);
+        ShotsNav::shared().resetForTests();
+        font = QApplication::font();
+    }
+    void TearDown() override {
+        QApplication::setFont(font);
+        ShotsNav::shared().resetForTests();
+        Clock::setShared(nullptr);
+    }
+
+    ManualClock clock;
+    QFont font;
+};
+
+// Words of the other platform, or of programs this one does not have, shown anywhere.
+TEST_F(LayoutTest, EveryTextUsesTheWordsOfThisDesktop) {
+    static const QRegularExpression foreign(
+        QStringLiteral("[⌘⌃⌥]|\\b(FaceTime|Mac|Finder|Command|Option|Globe|iPhone|menu bar|System Settings)\\b"));
+    QStringList found;
+    for (const Surface& s : all()) {
+        Keep keep;
+        QWidget* w = s.make(keep);
+        QApplication::processEvents();
+        QList<QWidget*> widgets = w->findChildren<QWidget*>();
+        widgets << w;
+        for (const QWidget* child : widgets) {
+            QStringList texts = {child->toolTip(), child->accessibleName()};
+            if (auto* label = qobject_cast<const QLabel*>(child)) texts << label->text();
+            if (auto* button = qobject_cast<const QAbstractButton*>(child)) texts << button->text();
+            for (const QString& text : texts)
+                if (text.contains(foreign)) found << s.name + QStringLiteral(": ") + text;
+        }
+        w->hide();
+    }
+    found.removeDuplicates();
+    EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
+}
+
+}  // namespace

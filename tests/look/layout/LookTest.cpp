@@ -1,0 +1,91 @@
+// What the pages' controls look like where a wrong colour hides them: symbols on filled buttons, the
+// segmented tabs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QPushButton>
+
+#include "look/Symbol.h"
+#include "look/TextLook.h"
+#include "look/Theme.h"
+#include "meetings/ui/MeetingsPane.h"
+#include "pill/PillTour.h"
+#include "pill/ui/PillTourControls.h"
+#include "screenrec/ScreenRecorder.h"
+#include "screenrec/ui/RecChooser.h"
+#include "screenrec/ui/RecordingsPane.h"
+#include "support/TestHome.h"
+#include "window/ui/YourWordsPane.h"
+
+namespace {
+
+using LookTest = HomeTest;
+
+// The colours a picture is drawn in, where it is drawn (nearly opaque pixels).
+QList<QColor> inked(const QPixmap& picture) {
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    QList<QColor> out;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 200) out << c;
+        }
+    return out;
+}
+
+bool near(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
+}
+
+void expectDrawnIn(const QPixmap& picture, const QColor& colour, const char* what) {
+    const QList<QColor> ink = inked(picture);
+    ASSERT_FALSE(ink.isEmpty()) << what << ": nothing drawn";
+    for (const QColor& c : ink) ASSERT_TRUE(near(c, colour)) << what << ": drawn in " << c.name().toStdString();
+}
+
+QPushButton* button(QWidget& page, const QString& text) {
+    for (QPushButton* b : page.findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+TEST_F(LookTest, SymbolsOnFilledButtonsTakeTheButtonsWhiteText) {
+    MeetingsPane meetings;
+    RecordingsPane recordings;
+    PillTourControls tour(PillTour::shared());
+    const std::pair<QWidget*, const char*> cases[] = {
+        {&meetings, "Start"}, {&recordings, "Record the screen"}, {&tour, "Open the pill"}};
+    for (const auto& [page, text] : cases) {
+        QPushButton* b = button(*page, QString::fromUtf8(text));
+        ASSERT_NE(b, nullptr) << text;
+        expectDrawnIn(b->icon().pixmap(16, 16), Qt::white, text);
+    }
+}
+
+TEST_F(LookTest, TheRecordingChoosersSymbolTakesItsTitlesColour) {
+    RecChooser chooser(ScreenRecorder::shared());
+    auto* symbol = chooser.findChild<QLabel*>(QStringLiteral("headerSymbol"));
+    ASSERT_NE(symbol, nullptr);
+    expectDrawnIn(symbol->pixmap(), TextLook::primary(&chooser), "chooser header");
+}
+
+TEST_F(LookTest, TheYourWordsTabsAreOneSegmentedSwitch) {
+    YourWordsPane page;
+    page.resize(900, 600);
+    page.show();
+    QApplication::processEvents();
+    const QList<QAbstractButton*> tabs = page.tabs()->buttons();
+    ASSERT_EQ(tabs.size(), 2);
+    // The chosen segment is filled with the accent, the other with the card colour, and they touch.
+    const auto fill = [](QAbstractButton* b) { return b->grab().toImage().pixelColor(b->width() / 2, 3); };
+    EXPECT_TRUE(near(fill(tabs[0]), Theme::accent().resolve())) << fill(tabs[0]).name().toStdString();
+    EXPECT_TRUE(near(fill(tabs[1]), Theme::card().resolve())) << fill(tabs[1]).name().toStdString();
+    EXPECT_EQ(tabs[0]->geometry().right() + 1, tabs[1]->geometry().left());
+    tabs[1]->click();
+    EXPECT_TRUE(near(fill(tabs[1]), Theme::accent().resolve()));
+    EXPECT_FALSE(near(fill(tabs[0]), Theme::accent().resolve()));
+}
+
+}  // namespace

@@ -23,7 +23,14 @@ DockPillView::DockPillView(DockPill& m) : m_(m) {
                                                                                   : QAbstractAnimation::Forward);
         breathe_.start();
     });
-    connect(&breathe_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    // Most of the animation's steps leave every drawn pixel as it was: the pill is drawn again only when
+    // the glow's halo comes out another shade.
+    connect(&breathe_, &QVariantAnimation::valueChanged, this, [this] {
+        const int shade = haloShade();
+        if (shade == drawnShade_) return;
+        drawnShade_ = shade;
+        update();
+    });
     connect(&m_, &DockPill::changed, this, [this] {
         reshape();
         update();
@@ -50,20 +57,27 @@ QRect DockPillView::capsule() const {
     return QRect(right - size.width(), (height() - size.height()) / 2, size.width(), size.height());
 }
 
+double DockPillView::glowOpacity() const {
+    const bool lit = m_.hovering() || m_.nudge();
+    return breathe_.currentValue().toDouble() * (lit ? 1.0 : 0.6);
+}
+
+int DockPillView::haloShade() const { return qRound(glowOpacity() * haloOpacity * 255); }
+
 void DockPillView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor blue = ArsenalLayout::blue(), deep = ArsenalLayout::deep();
-    const bool lit = m_.hovering() || m_.nudge();
 
     // The breathing glow, resting under the capsule.
     QColor glow = blue;
-    glow.setAlphaF(float(breathe_.currentValue().toDouble() * (lit ? 1.0 : 0.6)));
+    glow.setAlphaF(float(glowOpacity()));
+    drawnShade_ = haloShade();
     const QRect rest(width() - 18 - 56, height() / 2 - 5, 56, 10);
     p.setPen(Qt::NoPen);
     for (int spread = 8; spread > 0; spread -= 2) {
         QColor halo = glow;
-        halo.setAlphaF(glow.alphaF() * 0.18f);
+        halo.setAlphaF(glow.alphaF() * float(haloOpacity));
         p.setBrush(halo);
         p.drawRoundedRect(rest.adjusted(-spread, -spread / 2, spread, spread / 2), 5 + spread, 5 + spread);
     }

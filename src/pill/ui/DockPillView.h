@@ -27,8 +27,13 @@ protected:
     void hideEvent(QHideEvent*) override { breathe_.stop(); }
 
 private:
+    static constexpr double haloOpacity = 0.18;  // of the glow, for each ring of its halo
     void reshape();
+    double glowOpacity() const;
+    // The halo's opacity as drawn, in steps of 1/255.
+    int haloShade() const;
 
     DockPill& m_;
     QVariantAnimation breathe_;
+    int drawnShade_ = -1;
 };

@@ -9,7 +9,9 @@ public:
     explicit ScriptedMicUse(bool busy = false) : busy(busy) { MicUse::setShared(this); }
     ~ScriptedMicUse() override { MicUse::setShared(nullptr); }
     bool inUse() override { return busy; }
+    quint64 changes() override { return changeCount; }
     bool busy;
+    quint64 changeCount = 0;  // 0: changes not followed
 };
 
 class ScriptedRunningApps final : public RunningApps {

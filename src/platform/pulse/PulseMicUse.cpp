@@ -45,6 +45,7 @@ struct PulseMicUse::Watch {
     pa_context* context = nullptr;
     pa_time_event* retry = nullptr;
     std::atomic<bool> answer{false};
+    std::atomic<quint64> changes{1};
     const qint64 ownPid = qint64(::getpid());
 
     bool refreshing = false;
@@ -69,12 +70,15 @@ struct PulseMicUse::Watch {
 
     void stateChanged(pa_context* c) {
         const pa_context_state_t state = pa_context_get_state(c);
+        if (state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state)) ++changes;
         if (state == PA_CONTEXT_READY) {
             saidLost = false;
             pa_context_set_subscribe_callback(
                 c,
                 [](pa_context*, pa_subscription_event_type_t, uint32_t, void* data) {
-                    static_cast<Watch*>(data)->refresh();
+                    auto* watch = static_cast<Watch*>(data);
+                    ++watch->changes;
+                    watch->refresh();
                 },
                 this);
             const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT | PA_SUBSCRIPTION_MASK_SOURCE |
@@ -206,26 +210,28 @@ PulseMicUse::~PulseMicUse() {
     pa_threaded_mainloop_free(watch_->loop);
 }
 
-bool PulseMicUse::inUse() {
+bool PulseMicUse::watching() {
     static std::mutex starting;
-    {
-        const std::lock_guard<std::mutex> hold(starting);
-        if (!watch_) {
-            watch_ = std::make_unique<Watch>();
-            watch_->loop = pa_threaded_mainloop_new();
-            if (!watch_->loop) {
-                slog(QStringLiteral("call watch: no sound server loop, the microphone counts as free"));
-                return false;
-            }
-            pa_threaded_mainloop_set_name(watch_->loop, "parlune-micuse");
-            watch_->connect();  // the loop's thread is not running yet: no lock needed
-            if (pa_threaded_mainloop_start(watch_->loop) < 0) {
-                watch_->dropContext();
-                pa_threaded_mainloop_free(watch_->loop);
-                watch_->loop = nullptr;
-                return false;
-            }
+    const std::lock_guard<std::mutex> hold(starting);
+    if (!watch_) {
+        watch_ = std::make_unique<Watch>();
+        watch_->loop = pa_threaded_mainloop_new();
+        if (!watch_->loop) {
+            slog(QStringLiteral("call watch: no sound server loop, the microphone counts as free"));
+            return false;
+        }
+        pa_threaded_mainloop_set_name(watch_->loop, "parlune-micuse");
+        watch_->connect();  // the loop's thread is not running yet: no lock needed
+        if (pa_threaded_mainloop_start(watch_->loop) < 0) {
+            watch_->dropContext();
+            pa_threaded_mainloop_free(watch_->loop);
+            watch_->loop = nullptr;
+            return false;
         }
     }
-    return watch_->answer;
+    return watch_->loop != nullptr;
 }
+
+bool PulseMicUse::inUse() { return watching() && watch_->answer; }
+
+quint64 PulseMicUse::changes() { return watching() ? watch_->changes.load() : 0; }

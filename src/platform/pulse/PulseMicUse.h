@@ -30,8 +30,13 @@ public:
 
     // Starts watching on the first call; false until the server's first answer.
     bool inUse() override;
+    // Starts watching on the first call too.
+    quint64 changes() override;
 
 private:
+    // Starts the watch once; false when there is no loop to watch from.
+    bool watching();
+
     struct Watch;
     std::unique_ptr<Watch> watch_;
 };

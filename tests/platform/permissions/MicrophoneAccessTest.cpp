@@ -6,6 +6,7 @@
 
 #include "platform/permissions/PulseMicrophoneAccess.h"
 #include "support/AudioRig.h"
+#include "support/ScriptedCalls.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
 
@@ -41,16 +42,33 @@ TEST_F(MicrophoneAccessTest, FollowsTheDefaultInput) {
     EXPECT_TRUE(waitFor([&] { return !microphone.allowed(); })) << "the microphone is gone";
 }
 
-// Each check is one refresh of the flag: it follows the sound server going away and coming back.
+// The check follows the sound server going away and coming back, as the server's events report it.
 TEST_F(MicrophoneAccessTest, FollowsTheSoundServerAwayAndBack) {
     AudioRig rig;
     ASSERT_TRUE(rig.start()) << rig.error().toStdString();
     PulseMicrophoneAccess microphone;
     EXPECT_TRUE(microphone.allowed());
     rig.stopServer();
-    EXPECT_FALSE(microphone.allowed()) << "no sound server, no microphone";
+    EXPECT_TRUE(waitFor([&] { return !microphone.allowed(); })) << "no sound server, no microphone";
     ASSERT_TRUE(rig.startServer()) << rig.error().toStdString();
-    EXPECT_TRUE(microphone.allowed()) << "the new server's microphone opens";
+    EXPECT_TRUE(waitFor([&] { return microphone.allowed(); })) << "the new server's microphone opens";
     ASSERT_TRUE(rig.restart()) << rig.error().toStdString();
+    EXPECT_TRUE(waitFor([&] { return microphone.allowed(); }));
+}
+
+// While the sound server reports no change the answer is kept and nothing is asked; a change, or a
+// service that does not follow changes, asks afresh.
+TEST_F(MicrophoneAccessTest, KeepsItsAnswerUntilTheServerReportsAChange) {
+    AudioRig rig;
+    ASSERT_TRUE(rig.start()) << rig.error().toStdString();
+    ScriptedMicUse use;
+    use.changeCount = 7;
+    PulseMicrophoneAccess microphone;
     EXPECT_TRUE(microphone.allowed());
+    ASSERT_TRUE(rig.removeMicrophone()) << rig.error().toStdString();
+    EXPECT_TRUE(microphone.allowed()) << "no change reported: the kept answer";
+    use.changeCount = 0;
+    EXPECT_FALSE(microphone.allowed()) << "changes not followed: asked every time";
+    use.changeCount = 7;
+    EXPECT_FALSE(microphone.allowed()) << "the count as before, but the answer was worked out since";
 }

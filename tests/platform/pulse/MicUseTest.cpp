@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QThread>
 #include <memory>
+#include <utility>
 
 #include "platform/Microphone.h"
 #include "platform/pulse/PulseMicUse.h"
@@ -104,6 +106,29 @@ TEST_F(MicUseRigTest, ASoundServerThatComesBackIsFoundAgain) {
     QProcess* parec = record();
     ASSERT_TRUE(parec->waitForStarted(5000));
     EXPECT_TRUE(waitFor([&] { return use.inUse(); }, 15));
+}
+
+// The change count stands still while the server is quiet and moves with its devices and with the
+// server going away: what lets the permission refresh keep its answer.
+TEST_F(MicUseRigTest, TheChangeCountMovesWithTheServerOnly) {
+    PulseMicUse use;
+    const quint64 started = use.changes();
+    ASSERT_NE(started, 0u);
+    ASSERT_TRUE(waitFor([&] { return use.changes() != started; }, 10)) << "connected";
+    quint64 quiet = use.changes();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const quint64 now = use.changes();
+            return std::exchange(quiet, now) == now;
+        },
+        10));
+    QThread::msleep(300);
+    EXPECT_EQ(use.changes(), quiet) << "nothing happened";
+    ASSERT_TRUE(rig.removeMicrophone()) << rig.error().toStdString();
+    EXPECT_TRUE(waitFor([&] { return use.changes() != quiet; }, 10)) << "the microphone went";
+    quiet = use.changes();
+    rig.stopServer();
+    EXPECT_TRUE(waitFor([&] { return use.changes() != quiet; }, 10)) << "the server went";
 }
 
 }  // namespace

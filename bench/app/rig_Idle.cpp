@@ -3,13 +3,13 @@
 // later its CPU time is read over 20 s, with its resident memory and its threads. Aims: under 0.3 % of
 // a core and under 150 MB.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
-#include <unistd.h>
 
+#include "RigMain.h"
 #include "core/Settings.h"
 #include "support/Desktop.h"
 #include "support/ParluneApp.h"
@@ -86,19 +86,5 @@ BENCHMARK(BM_RigIdleAfterTheTools)->UseManualTime()->Unit(benchmark::kSecond)->I
 }  // namespace
 
 int main(int argc, char** argv) {
-    TestHome::install();
-    benchmark::Initialize(&argc, argv);
-    Desktop rig;
-    if (!rig.start()) {
-        fprintf(stderr, "desktop rig failed to start: %s\n", qPrintable(rig.error()));
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    {
-        QApplication app(argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    rig.stop();
-    return 0;
+    return Bench::rigMain(argc, argv, [](Desktop&) { benchmark::RunSpecifiedBenchmarks(); });
 }

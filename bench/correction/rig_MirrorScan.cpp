@@ -3,8 +3,7 @@
 // it does at a key-down. The aim is the scan's own time limit, 0.4 s, for the whole scan.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
+#include "RigMain.h"
 #include "correction/Mirror.h"
 #include "platform/Accessibility.h"
 #include "support/Desktop.h"
@@ -24,8 +23,9 @@ void BM_RigScanOfTwentyThousandLabels(benchmark::State& state) {
     for (auto _ : state) {
         // As the program runs it: the whole scan on the accessibility thread.
         const qint64 pid = crowded->pid();
-        const MirrorScan scan =
-            Accessibility::shared().ask<MirrorScan>([pid] { return Mirror::scan(pid, {}); }, 2.0).value_or(MirrorScan{});
+        const MirrorScan scan = Accessibility::shared()
+                                    .ask<MirrorScan>([pid] { return Mirror::scan(pid, {}); }, 2.0)
+                                    .value_or(MirrorScan{});
         terms = scan.terms.size();
         benchmark::DoNotOptimize(scan);
     }
@@ -36,16 +36,7 @@ BENCHMARK(BM_RigScanOfTwentyThousandLabels)->Unit(benchmark::kMillisecond)->Iter
 }  // namespace
 
 int main(int argc, char** argv) {
-    TestHome::install();
-    benchmark::Initialize(&argc, argv);
-    Desktop rig;
-    if (!rig.start()) {
-        fprintf(stderr, "desktop rig failed to start: %s\n", qPrintable(rig.error()));
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    {
-        QApplication app(argc, argv);
+    return Bench::rigMain(argc, argv, [](Desktop& rig) {
         Accessibility::shared().setTimeout(5.0);
         TargetApp* target = rig.target();
         if (target && target->set(QStringLiteral("box"), QStringLiteral("Hi Sarah, the Acme Corp rollout starts")) &&
@@ -60,8 +51,5 @@ int main(int argc, char** argv) {
         // What the last scan read, as its log line says it.
         const QStringList lines = TestHome::logLinesStarting(QStringLiteral("mirror: "));
         if (!lines.isEmpty()) fprintf(stderr, "%s\n", qPrintable(lines.last()));
-        benchmark::Shutdown();
-    }
-    rig.stop();
-    return 0;
+    });
 }

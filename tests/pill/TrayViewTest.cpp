@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "pill/Arsenal.h"
+#include "pill/ArsenalLayout.h"
 #include "pill/DockPill.h"
 #include "pill/PillFixture.h"
 #include "pill/PillTour.h"
@@ -87,6 +88,40 @@ TEST_F(TrayViewTest, MovingAcrossTilesKeepsOneHighlightAndAClickPicks) {
     QTest::mouseClick(view, Qt::LeftButton, {}, tiles[1].rect.center());
     clock_.advance(0.2);
     EXPECT_EQ(picks_, QStringList{tiles[1].id});
+}
+
+TEST_F(TrayViewTest, BandsComeInAndGoOutEasedAndAHighlightedTileGrows) {
+    ArsenalView* view = open();
+    ASSERT_TRUE(view);
+    const auto groups = ArsenalLayout::grouped(tray_.tools());
+    const QString first = QStringLiteral("band:") + groups[view->layout().bands.first().group].name;
+    // Just unfolded: the bands are still coming in, then settle whole.
+    EXPECT_LT(view->motion().in(first), 1.0);
+    EXPECT_TRUE(view->motion().running());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->motion().running(); }, 2000));
+    EXPECT_EQ(view->motion().in(first), 1.0);
+
+    const QString id = view->layout().tiles.first().id;
+    tray_.setHovered(id);
+    EXPECT_LT(view->motion().grown(id), 1.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->motion().grown(id) == 1.0; }, 1000));
+    EXPECT_EQ(view->motion().grown(view->layout().tiles[1].id), 0.0);
+
+    // Folding: the band that goes fades out from the last frame drawn, then is gone.
+    view->repaint();
+    const int before = int(view->layout().bands.size());
+    tray_.hide();
+    clock_.advance(Arsenal::foldEvery);
+    ASSERT_LT(int(view->layout().bands.size()), before);
+    ASSERT_FALSE(view->motion().ghosts().isEmpty());
+    EXPECT_FALSE(view->motion().ghosts().first().picture.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->motion().ghosts().isEmpty(); }, 2000));
+
+    // A hidden tray runs nothing.
+    clock_.advance(0.5);
+    view->hide();
+    EXPECT_FALSE(view->motion().running());
+    EXPECT_TRUE(view->motion().ghosts().isEmpty());
 }
 
 TEST_F(TrayViewTest, TouringTheTilesTakeNoPointer) {

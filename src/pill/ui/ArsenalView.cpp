@@ -42,9 +42,37 @@ ArsenalView::ArsenalView(Arsenal& m) : m_(m) {
     resize(ArsenalLayout::panelWidth, 300);
     if (makeTodayCard) today_ = makeTodayCard(m_, this);
     connect(&m_, &Arsenal::changed, this, [this] {
+        if (isVisible()) {
+            motion_.follow(parts(layout()), frame_, frame_.devicePixelRatio());
+            motion_.highlight(m_.hovered());
+        }
         reshape();
         update();
     });
+    connect(&motion_, &TrayMotion::frame, this, [this] {
+        // A part that has finished going leaves the window's shape.
+        if (motion_.ghosts().size() != ghostsShaped_) reshape();
+        update();
+    });
+}
+
+QHash<QString, QRect> ArsenalView::parts(const Layout& l) const {
+    QHash<QString, QRect> out;
+    const auto groups = ArsenalLayout::grouped(m_.tools());
+    for (const Band& b : l.bands) out.insert(QStringLiteral("band:") + groups[b.group].name, b.rect);
+    if (!l.today.isEmpty()) out.insert(QStringLiteral("today"), l.today);
+    if (!l.caption.isEmpty()) out.insert(QStringLiteral("caption"), l.caption);
+    return out;
+}
+
+void ArsenalView::hideEvent(QHideEvent*) {
+    motion_.stop();
+    motion_.follow({}, {}, 1);
+}
+
+void ArsenalView::showEvent(QShowEvent*) {
+    // What is there when the tray appears comes in with it.
+    motion_.follow(parts(layout()), {}, 1);
 }
 
 std::optional<QString> ArsenalView::captionText(const Arsenal& m) {
@@ -112,11 +140,33 @@ void ArsenalView::reshape() {
     for (const QRect& r : {l.base, l.top, l.today, l.caption})
         if (!r.isEmpty()) path.addRoundedRect(QRectF(r).adjusted(-1, -1, 1, 1), 6, 6);
     for (const Band& b : l.bands) path.addRoundedRect(QRectF(b.rect).adjusted(-1, -1, 1, 1), 14, 14);
+    const QList<TrayMotion::Ghost> ghosts = motion_.ghosts();
+    for (const TrayMotion::Ghost& g : ghosts) path.addRoundedRect(QRectF(g.rect).adjusted(-1, -7, 1, 7), 14, 14);
+    ghostsShaped_ = int(ghosts.size());
     PanelWindow::shape(this, path);
 }
 
 void ArsenalView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+    // Drawn into a frame of its own first: a part that goes is drawn from it while it fades.
+    const double ratio = devicePixelRatioF();
+    if (frame_.size() != size() * ratio) frame_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    frame_.setDevicePixelRatio(ratio);
+    frame_.fill(Qt::transparent);
+    {
+        QPainter p(&frame_);
+        paintTray(p);
+    }
+    QPainter out(this);
+    out.drawImage(QPoint(0, 0), frame_);
+    for (const TrayMotion::Ghost& g : motion_.ghosts()) {
+        out.save();
+        TrayMotion::place(out, g.key, g.rect, g.amount);
+        out.drawImage(g.rect.topLeft(), g.picture);
+        out.restore();
+    }
+}
+
+void ArsenalView::paintTray(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     const Layout l = layout();
     const auto groups = ArsenalLayout::grouped(m_.tools());
@@ -124,6 +174,8 @@ void ArsenalView::paintEvent(QPaintEvent*) {
     const QColor text = palette().color(QPalette::WindowText);
 
     if (!l.caption.isEmpty()) {
+        p.save();
+        TrayMotion::place(p, QStringLiteral("caption"), l.caption, motion_.in(QStringLiteral("caption")));
         QLinearGradient g(l.caption.topLeft(), l.caption.topRight());
         g.setColorAt(0, deep);
         g.setColorAt(1, blue);
@@ -138,9 +190,12 @@ void ArsenalView::paintEvent(QPaintEvent*) {
         p.setFont(sized(font(), 11, QFont::DemiBold));
         p.drawText(l.caption.adjusted(26, 5, -10, -5), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter,
                    captionText(m_).value_or(QString()));
+        p.restore();
     }
     bun(p, l.top);
     if (!l.today.isEmpty() && !today_) {
+        p.save();
+        TrayMotion::place(p, QStringLiteral("today"), l.today, motion_.in(QStringLiteral("today")));
         p.setPen(QPen(blue, 1.5));
         p.setBrush(palette().color(QPalette::Window));
         p.drawRoundedRect(QRectF(l.today).adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
@@ -149,30 +204,19 @@ void ArsenalView::paintEvent(QPaintEvent*) {
         p.setPen(text);
         p.setFont(sized(font(), 12, QFont::DemiBold));
         p.drawText(l.today.adjusted(36, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Today"));
+        p.restore();
     }
-    for (const Band& b : l.bands) {
-        p.setPen(QPen(blue, 1.5));
-        p.setBrush(palette().color(QPalette::Window));
-        p.drawRoundedRect(QRectF(b.rect).adjusted(0.75, 0.75, -0.75, -0.75), 14, 14);
-        const auto& g = groups[b.group];
-        Symbol::draw(p, PillIcons::themeName(g.icon), QRect(b.rect.left() + 8, b.rect.top() + 8, 10, 10), deep);
-        QFont title = sized(font(), 9.5, QFont::Black);
-        title.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-        p.setFont(title);
-        p.setPen(deep);
-        p.drawText(QRect(b.rect.left() + 23, b.rect.top() + 6, inner - 40, 14), Qt::AlignVCenter | Qt::AlignLeft,
-                   g.name.toUpper());
-    }
-    for (const Tile& tile : l.tiles) {
+    auto drawTile = [&](const Tile& tile) {
         const auto it =
             std::find_if(m_.tools().begin(), m_.tools().end(), [&](const ArsenalTool& t) { return t.id == tile.id; });
-        if (it == m_.tools().end()) continue;
+        if (it == m_.tools().end()) return;
         const ArsenalTool& t = *it;
         const bool hovered = m_.hovered() == t.id, suggested = m_.suggested() == t.id;
         p.save();
         if (!t.enabled) p.setOpacity(0.45);
         QRectF r = tile.rect;
-        if (hovered) r.setLeft(r.right() - r.width() * 1.03);
+        // The highlighted tile grows from its right edge.
+        if (hovered) r.setLeft(r.right() - r.width() * (1 + 0.03 * motion_.grown(t.id)));
         if (hovered) {
             QLinearGradient g(r.topLeft(), r.bottomRight());
             g.setColorAt(0, blue);
@@ -208,6 +252,25 @@ void ArsenalView::paintEvent(QPaintEvent*) {
         if (m_.touring() && hovered)
             Symbol::draw(p, PillIcons::themeName(QStringLiteral("cursorarrow.click.2")),
                          QRect(int(r.right()) - 16, int(r.bottom()) - 16, 15, 15), Qt::white);
+        p.restore();
+    };
+    for (const Band& b : l.bands) {
+        p.save();
+        const QString key = QStringLiteral("band:") + groups[b.group].name;
+        TrayMotion::place(p, key, b.rect, motion_.in(key));
+        p.setPen(QPen(blue, 1.5));
+        p.setBrush(palette().color(QPalette::Window));
+        p.drawRoundedRect(QRectF(b.rect).adjusted(0.75, 0.75, -0.75, -0.75), 14, 14);
+        const auto& g = groups[b.group];
+        Symbol::draw(p, PillIcons::themeName(g.icon), QRect(b.rect.left() + 8, b.rect.top() + 8, 10, 10), deep);
+        QFont title = sized(font(), 9.5, QFont::Black);
+        title.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+        p.setFont(title);
+        p.setPen(deep);
+        p.drawText(QRect(b.rect.left() + 23, b.rect.top() + 6, inner - 40, 14), Qt::AlignVCenter | Qt::AlignLeft,
+                   g.name.toUpper());
+        for (const Tile& tile : l.tiles)
+            if (b.rect.contains(tile.rect)) drawTile(tile);
         p.restore();
     }
     bun(p, l.base);

@@ -2,12 +2,16 @@
 // The tool tray's view: the tools in their bands, a caption above them, the to-do card, and a capsule
 // top edge and base that make the tray look like the corner pill grown tall. It redraws from the tray
 // whenever it changes; how far it has unfolded is the tray's step.
+#include <QHash>
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <optional>
+
+#include "pill/ui/TrayMotion.h"
 
 class Arsenal;
 
@@ -38,6 +42,7 @@ public:
         QList<Tile> tiles;
     };
     Layout layout() const;
+    const TrayMotion& motion() const { return motion_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -46,12 +51,20 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent*) override { reshape(); }
+    void hideEvent(QHideEvent*) override;
+    void showEvent(QShowEvent*) override;
 
 private:
     std::optional<QString> tileAt(QPoint at) const;
     void reshape();
+    void paintTray(QPainter& p);
+    // The parts that come and go, by key.
+    QHash<QString, QRect> parts(const Layout& l) const;
 
     Arsenal& m_;
     std::optional<QString> under_;  // the tile under the pointer
     QWidget* today_ = nullptr;      // the to-do card, when one is installed
+    TrayMotion motion_;
+    QImage frame_;  // the tray as last drawn
+    int ghostsShaped_ = 0;
 };

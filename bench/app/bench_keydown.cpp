@@ -63,6 +63,7 @@ void KeyDownToFirstBuffer(benchmark::State& state) {
             recorder.setOnBuffer({});
             if (const std::optional<QString> file = recorder.stop()) QFile::remove(*file);
         }
+        QObject receiver;  // the reads answer on its event loop, which the benchmark does not wait for
         for (auto _ : state) {
             using Clock = std::chrono::steady_clock;
             std::atomic<long long> first{0};
@@ -76,8 +77,8 @@ void KeyDownToFirstBuffer(benchmark::State& state) {
                 break;
             }
             // Argument 0 is the baseline: the same start with no reads after it.
-            const RunContext context = state.range(0) ? RunContext::read(1, true) : RunContext{};
-            benchmark::DoNotOptimize(context);
+            if (state.range(0))
+                RunContext::read(1, true, &receiver, [](RunContext context) { benchmark::DoNotOptimize(context); });
             while (first.load() == 0) QThread::msleep(1);
             state.SetIterationTime(std::chrono::duration<double>(Clock::duration(first.load())).count());
             recorder.setOnBuffer({});

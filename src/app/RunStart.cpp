@@ -74,18 +74,14 @@ void RunStart::startRecording() {
 }
 
 void RunStart::gather(const std::shared_ptr<LiveTranscriber>& live) {
-    context_ = RunContext::read(QCoreApplication::applicationPid(),
-                                Settings::shared().boolean(QStringLiteral("useBoxContext"), true));
+    // The application in front is known at once; what its box holds is read on the accessibility
+    // thread and taken below when it comes, so the event loop never waits on another program.
+    context_ = RunContext::front(QCoreApplication::applicationPid());
     targetApp_ = context_.targetApp;
-    Cleaner::setBoxContext(context_.boxContext);
+    Cleaner::setBoxContext(std::nullopt);
     const QStringList vocabulary = WordStore::shared().vocabulary();
-    QStringList words = vocabulary;
-    if (context_.boxContext) {
-        const QStringList names = Cleaner::namesIn(*context_.boxContext);
-        slog(QStringLiteral("box context: ") + QString::number(Characters::count(*context_.boxContext)) +
-             QStringLiteral(" chars, ") + QString::number(names.size()) + QStringLiteral(" names"));
-        words << names;
-    }
+    startWords_ = vocabulary;
+    contextPending_ = true;
 
     LocalModel::warm();
     streamGroom_.reset();
@@ -102,14 +98,41 @@ void RunStart::gather(const std::shared_ptr<LiveTranscriber>& live) {
             streamGroom_ = groom;
         }
     }
-    QThreadPool::globalInstance()->start([live, words] { live->start(words); });
     screen_->start(targetApp_, context_.targetIsSelf, live,
                    [this] { return app_.run().state() == RunState::State::recording; });
+
+    const int generation = *generation_;
+    std::weak_ptr<int> current = generation_;
+    RunContext::read(
+        QCoreApplication::applicationPid(), Settings::shared().boolean(QStringLiteral("useBoxContext"), true), &app_,
+        [this, current, generation, live](RunContext read) {
+            const auto now = current.lock();
+            if (!now || *now != generation) return;  // the run was taken or dropped meanwhile
+            contextPending_ = false;
+            context_.boxContext = read.boxContext;
+            context_.selectedAtStart = read.selectedAtStart;
+            context_.boxAtStart = read.boxAtStart;
+            Cleaner::setBoxContext(context_.boxContext);
+            QStringList words = startWords_;
+            if (context_.boxContext) {
+                const QStringList names = Cleaner::namesIn(*context_.boxContext);
+                slog(QStringLiteral("box context: ") + QString::number(Characters::count(*context_.boxContext)) +
+                     QStringLiteral(" chars, ") + QString::number(names.size()) + QStringLiteral(" names"));
+                words << names;
+            }
+            startLive(live, words);
+        });
+}
+
+void RunStart::startLive(const std::shared_ptr<LiveTranscriber>& live, const QStringList& words) {
+    QThreadPool::globalInstance()->start([live, words] { live->start(words); });
 }
 
 std::shared_ptr<LiveTranscriber> RunStart::takeLive() {
     ++*generation_;
     app_.recorder().setOnBuffer({});
+    // A key-up before the box was read: the recogniser starts now, with the words it has.
+    if (std::exchange(contextPending_, false) && live_) startLive(live_, startWords_);
     return std::exchange(live_, nullptr);
 }
 

@@ -5,6 +5,7 @@
 // can help, a groomer that tidies finished sentences while the user talks. Everything gathered belongs
 // to the run until the finish takes it or a cancel drops it. Event loop only.
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,7 @@ public:
 
 private:
     void gather(const std::shared_ptr<LiveTranscriber>& live);
+    static void startLive(const std::shared_ptr<LiveTranscriber>& live, const QStringList& words);
 
     AppDelegate& app_;
     std::shared_ptr<LiveTranscriber> live_;
@@ -48,5 +50,7 @@ private:
     RunContext context_;
     std::optional<RunningApp> targetApp_;
     bool liveHeard_ = false;
+    bool contextPending_ = false;  // the box's read has not answered yet; the recogniser waits for it
+    QStringList startWords_;       // the recogniser's words before the box's names
     std::shared_ptr<int> generation_ = std::make_shared<int>(0);  // stale transcriber texts are dropped
 };

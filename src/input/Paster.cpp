@@ -239,6 +239,13 @@ std::optional<QString> textBeforeCursor(const RunningApp& app) {
 bool noTextBox(const RunningApp& app, const AxRef& start) {
     Accessibility& accessibility = Accessibility::shared();
     const AxFocus focus = accessibility.focused(app.pid);
+    if (focus.status == AxFocus::Status::NoAnswer) {
+        // Keys sent to a program that is stopped or hung wait until it wakes, when the clipboard holds the
+        // user's own text again: what it would paste then is not the dictation.
+        slog(QStringLiteral("no text box: ") + (app.name.isEmpty() ? QStringLiteral("?") : app.name) +
+             QStringLiteral(" does not answer"));
+        return true;
+    }
     if (focus.status == AxFocus::Status::NoValue && start) return accessibility.hasFocusedWindow(app.pid);
     if (focus.status != AxFocus::Status::Found || !focus.element) return false;
     const AxRef& element = focus.element;

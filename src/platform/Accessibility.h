@@ -102,7 +102,9 @@ public:
 
 // The focused element of an application, with why there is none.
 struct AxFocus {
-    enum class Status { Found, NoValue, Failed };  // NoValue: the application answered, nothing has focus
+    // NoValue: the application answered, nothing has focus. NoAnswer: it is on the bus and left a call
+    // unanswered (stopped or hung). Failed: anything else, such as a program that shows no accessibility.
+    enum class Status { Found, NoValue, Failed, NoAnswer };
     Status status = Status::Failed;
     AxRef element;
 };

@@ -23,9 +23,9 @@ namespace {
 
 using namespace DictationRigText;
 
-// The longest parlune may take to answer: one read of another program is bounded by 0.5 s, plus the
-// scheduling of a loaded machine. A read not bounded, or two in a row, would show as more.
-constexpr double kAnswersWithin = 0.75;
+// The longest parlune may take to answer: its event loop never waits on another program, whose reads
+// are each bounded by 0.5 s on the accessibility thread. A read made on the loop would show as more.
+constexpr double kAnswersWithin = 0.5;
 
 // A program people use, started on the rig with accessibility on, ended (and woken first when stopped)
 // at the end of the test.
@@ -262,7 +262,7 @@ TEST_F(DesktopProgramsE2ETest, AProgramFloodingTheBusWithEventsDoesNotHoldUpADic
 }
 
 // The program in front stops answering (stopped with SIGSTOP after the focus is in its text area): the
-// dictation still finishes and is kept, and parlune answers throughout.
+// dictation still finishes, is kept and copied with the usual notice, and parlune answers throughout.
 TEST_F(DesktopProgramsE2ETest, AProgramThatNeverAnswersCostsTheDictationNoMoreThanTheTimeOut) {
     startParlune();
     UiProbe probe(parlune.processId());
@@ -280,7 +280,12 @@ TEST_F(DesktopProgramsE2ETest, AProgramThatNeverAnswersCostsTheDictationNoMoreTh
     waitForCaptures(1);
     probe.stop();
     const Capture capture = captures().first();
-    EXPECT_TRUE(capture.typed) << capture.mode.toStdString();
+    ASSERT_TRUE(capture.typed) << capture.mode.toStdString();
+    // Not typed into a program that would take the keys only when it wakes: copied, with the notice.
+    EXPECT_TRUE(capture.mode.endsWith(QStringLiteral(" · not typed (no text box)"))) << capture.mode.toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral(" no text box in Mousepad · kept in Archive + clipboard\n")))
+        << logText().toStdString();
+    EXPECT_EQ(rig->clipboardText().value_or(QString()).trimmed(), capture.typed->trimmed());
     EXPECT_LT(probe.slowest(), kAnswersWithin) << "over " << probe.asked() << " questions\n" << logText().toStdString();
     ::kill(pid_t(editor.pid()), SIGCONT);
 }

@@ -116,8 +116,18 @@ TEST_F(FocusTest, NoTextBoxWithNothingFocused) {
     EXPECT_FALSE(Paster::noTextBox(app, box));
     accessibility.focus[app.pid] = AxFocus{AxFocus::Status::Failed, nullptr};
     accessibility.focusedWindow[app.pid] = true;
-    EXPECT_FALSE(Paster::noTextBox(app, box));  // an application that does not answer lets the caller type
+    EXPECT_FALSE(Paster::noTextBox(app, box));  // an application that shows no accessibility lets the caller type
     EXPECT_TRUE(TestHome::logLines().isEmpty());
+}
+
+// A stopped or hung program would take the paste's keys only when it wakes, long after the clipboard
+// was put back: the text is kept for the user instead.
+TEST_F(FocusTest, NoTextBoxInAProgramThatDoesNotAnswer) {
+    accessibility.focus[app.pid] = AxFocus{AxFocus::Status::NoAnswer, nullptr};
+    EXPECT_TRUE(Paster::noTextBox(app, box));
+    EXPECT_TRUE(Paster::noTextBox(app, nullptr));
+    EXPECT_EQ(TestHome::logLines(), QStringList({QStringLiteral("no text box: Editor does not answer"),
+                                                 QStringLiteral("no text box: Editor does not answer")}));
 }
 
 TEST_F(FocusTest, FocusedIsEditable) {

@@ -3,12 +3,14 @@
 // before the cursor, the highlight and the focused element. Each read is best effort and bounded by the
 // accessibility time-out; a refusing application or missing permission only leaves that piece empty.
 // Read after the microphone started, so a slow application never costs the user's first words.
-// Event loop only.
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "platform/Accessibility.h"
 #include "platform/Apps.h"
+
+class QObject;
 
 struct RunContext {
     std::optional<RunningApp> targetApp;
@@ -17,6 +19,10 @@ struct RunContext {
     std::optional<QString> selectedAtStart;  // the highlight
     AxRef boxAtStart;                        // the focused element
 
-    // Reads the context now. `ownPid` is this program's process; `useBoxContext` allows reading the box.
-    static RunContext read(qint64 ownPid, bool useBoxContext);
+    // The application in front now (nothing else read). `ownPid` is this program's process.
+    static RunContext front(qint64 ownPid);
+    // Notes the application in front now and reads the rest on the accessibility thread, without
+    // waiting: `done` gets the whole context on `receiver`'s thread (at once when that is where the
+    // reads ran), within the time-out. `useBoxContext` allows reading the box.
+    static void read(qint64 ownPid, bool useBoxContext, QObject* receiver, std::function<void(RunContext)> done);
 };

@@ -117,7 +117,8 @@ AxFocus AtspiAccessibility::focused(qint64 pid) {
         const std::optional<Address> app = application(pid);
         if (!app) return {AxFocus::Status::Failed, nullptr};
         const std::optional<std::vector<Window>> tops = windows(*app);
-        if (!tops) return {AxFocus::Status::Failed, nullptr};
+        if (!tops)
+            return {AtspiBus::unanswering(app->bus) ? AxFocus::Status::NoAnswer : AxFocus::Status::Failed, nullptr};
         return focusedIn(*tops);
     });
 }

@@ -248,6 +248,11 @@ std::vector<Reply> callAll(const std::vector<Address>& objects, const Call& call
     return replies;
 }
 
+bool unanswering(const QByteArray& bus) {
+    drain();  // its ping's answer may be waiting
+    return silent.contains(bus);
+}
+
 Reply call(const Address& object, const Call& c) { return std::move(callAll({object}, c)[0]); }
 
 std::optional<QString> string(const Reply& reply) {

@@ -62,6 +62,9 @@ bool connected();
 std::vector<Reply> callAll(const std::vector<Address>& objects, const Call& call, const std::vector<bool>& wanted = {});
 Reply call(const Address& object, const Call& call);
 
+// Whether the application on `bus` left a call unanswered and has not answered its ping since.
+bool unanswering(const QByteArray& bus);
+
 // The answer's first value (a property's value unwrapped); none when it is not of that type.
 std::optional<QString> string(const Reply& reply);
 std::optional<int> int32(const Reply& reply);

@@ -298,12 +298,22 @@ TEST_F(DictationStepsTest, DayLabels) {
 
 namespace {
 
-using RunContextTest = TypingTest;
+class RunContextTest : public TypingTest {
+protected:
+    // The context as the run takes it once the reads have answered.
+    RunContext read(qint64 ownPid, bool useBoxContext) {
+        std::optional<RunContext> answer;
+        RunContext::read(ownPid, useBoxContext, &receiver, [&](RunContext context) { answer = std::move(context); });
+        EXPECT_TRUE(answer);
+        return answer.value_or(RunContext{});
+    }
+    QObject receiver;
+};
 
 TEST_F(RunContextTest, ReadsTheTargetsBoxHighlightAndFocus) {
     box->text = QStringLiteral("Meeting with Anna and Ben");
     box->select(QStringLiteral("Anna"));
-    const RunContext context = RunContext::read(1, true);
+    const RunContext context = read(1, true);
     ASSERT_TRUE(context.targetApp);
     EXPECT_EQ(context.targetApp->pid, app.pid);
     EXPECT_FALSE(context.targetIsSelf);
@@ -315,7 +325,7 @@ TEST_F(RunContextTest, ReadsTheTargetsBoxHighlightAndFocus) {
 TEST_F(RunContextTest, WithoutBoxContextTheHighlightAndFocusAreStillRead) {
     box->text = QStringLiteral("Meeting with Anna and Ben");
     box->select(QStringLiteral("Ben"));
-    const RunContext context = RunContext::read(1, false);
+    const RunContext context = read(1, false);
     EXPECT_FALSE(context.boxContext);
     EXPECT_EQ(context.selectedAtStart, QStringLiteral("Ben"));
     EXPECT_EQ(context.boxAtStart, box);
@@ -325,12 +335,76 @@ TEST_F(RunContextTest, OwnWindowReadsNothingButTheApplication) {
     box->text = QStringLiteral("Meeting with Anna and Ben");
     box->select(QStringLiteral("Ben"));
     const int before = accessibility.calls;
-    const RunContext context = RunContext::read(app.pid, true);
+    const RunContext context = read(app.pid, true);
     EXPECT_TRUE(context.targetIsSelf);
     EXPECT_FALSE(context.boxContext);
     EXPECT_FALSE(context.selectedAtStart);
     EXPECT_FALSE(context.boxAtStart);
     EXPECT_EQ(accessibility.calls, before);
+}
+
+}  // namespace
+
+#include <QThread>
+#include <thread>
+
+#include "support/WaitFor.h"
+
+namespace {
+
+// The test's accessibility service behind a thread that is slow to answer (a program that does not
+// answer): posted work runs on a thread of its own once `release` is set.
+class SlowAccessibility : public Accessibility {
+public:
+    explicit SlowAccessibility(ScriptedAccessibility& inner) : inner_(inner) { Accessibility::setShared(this); }
+    ~SlowAccessibility() override {
+        release = true;
+        for (std::thread& t : threads) t.join();
+        Accessibility::setShared(&inner_);
+    }
+    bool trusted() override { return inner_.trusted(); }
+    AxFocus focused(qint64 pid) override { return inner_.focused(pid); }
+    bool hasFocusedWindow(qint64 pid) override { return inner_.hasFocusedWindow(pid); }
+    AxRef systemFocused() override { return inner_.systemFocused(); }
+    void setTimeout(double seconds) override { inner_.setTimeout(seconds); }
+    void post(std::function<void()> work, double) override {
+        if (!release) {
+            threads.emplace_back([this, work = std::move(work)] {
+                while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                work();
+            });
+            return;
+        }
+        work();  // the reads' own questions, on the thread already answering
+    }
+    std::atomic<bool> release{false};
+    std::vector<std::thread> threads;
+
+private:
+    ScriptedAccessibility& inner_;
+};
+
+// The event loop never waits on the reads: the front application is known at once and the rest comes
+// back on the loop when the accessibility thread answers.
+TEST_F(RunContextTest, TheReadsAnswerOnTheEventLoopWithoutHoldingItUp) {
+    SlowAccessibility slow(accessibility);
+    box->text = QStringLiteral("Meeting with Anna and Ben");
+    box->select(QStringLiteral("Anna"));
+    std::optional<RunContext> answer;
+    QThread* answeredOn = nullptr;
+    RunContext::read(1, true, &receiver, [&](RunContext context) {
+        answer = std::move(context);
+        answeredOn = QThread::currentThread();
+    });
+    EXPECT_FALSE(answer);  // returned without the answer
+    slow.release = true;
+    ASSERT_TRUE(waitServing([&] { return answer.has_value(); }));
+    EXPECT_EQ(answeredOn, receiver.thread());
+    ASSERT_TRUE(answer->targetApp);
+    EXPECT_EQ(answer->targetApp->pid, app.pid);
+    EXPECT_EQ(answer->boxContext, QStringLiteral("Meeting with"));
+    EXPECT_EQ(answer->selectedAtStart, QStringLiteral("Anna"));
+    EXPECT_EQ(answer->boxAtStart, box);
 }
 
 }  // namespace

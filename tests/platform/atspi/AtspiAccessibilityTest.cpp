@@ -128,7 +128,7 @@ TEST_F(AtspiTest, AProcessNotOnTheBusAndThisProcessAreNotAsked) {
 }
 
 // A program that stops answering costs one time-out; it is not asked again (so no further wait) until
-// it answers once more, and then it is read as before.
+// it answers once more, and then it is read as before. Meanwhile its focus reads as not answering.
 TEST_F(AtspiTest, AStoppedProgramCostsOneTimeOutAndIsReadAgainOnceItAnswers) {
     ASSERT_TRUE(target_->set(QStringLiteral("box"), QStringLiteral("still here")));
     const AxRef box = focusOn(QStringLiteral("box"), AxRole::TextArea);
@@ -142,7 +142,7 @@ TEST_F(AtspiTest, AStoppedProgramCostsOneTimeOutAndIsReadAgainOnceItAnswers) {
     EXPECT_LT(timer.elapsed(), 900);
     timer.restart();
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(Accessibility::shared().focused(pid).status, AxFocus::Status::Failed);
+        EXPECT_EQ(Accessibility::shared().focused(pid).status, AxFocus::Status::NoAnswer);
         EXPECT_EQ(box->selectedText(), std::nullopt);
     }
     EXPECT_LT(timer.elapsed(), 400);

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <cmath>
 
 #include "pill/Arsenal.h"
 #include "pill/ArsenalLayout.h"
@@ -154,6 +155,30 @@ TEST_F(TrayViewTest, ThePillGrowsUnderThePointerAndForANudgeAndAClickReachesTheC
     EXPECT_EQ(view->capsule().right(), 320 - 18 - 1);
     QTest::mouseClick(view, Qt::LeftButton, {}, view->capsule().center());
     EXPECT_EQ(clicks, 1);
+}
+
+// The glow breathes from 0.1 to 0.75 over 2.2 s and back, easing at both ends; the pill is drawn again
+// as its shade changes, not at every display refresh.
+TEST_F(TrayViewTest, ThePillBreathesAndIsDrawnOnlyAsItsGlowChanges) {
+    const double quarter = 0.1 + 0.65 * (1 - std::cos(M_PI / 4)) / 2;
+    const std::pair<qint64, double> cases[] = {{0, 0.1},      {550, quarter}, {1100, 0.425},  {2200, 0.75},
+                                               {3300, 0.425}, {4400, 0.1},    {4950, quarter}};
+    for (const auto& [ms, opacity] : cases) EXPECT_NEAR(DockPillView::breathAt(ms), opacity, 1e-6) << ms;
+
+    pill_.start();
+    auto* view = find<DockPillView>();
+    ASSERT_TRUE(view);
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } paints;
+    view->installEventFilter(&paints);
+    QTest::qWait(1100);
+    EXPECT_GE(paints.count, 3) << "it breathes";
+    EXPECT_LE(paints.count, 20) << "a frame for each shade, not 60 a second";
 }
 
 TEST_F(TrayViewTest, TourControlsFollowTheTour) {

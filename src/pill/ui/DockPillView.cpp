@@ -1,5 +1,6 @@
 #include "pill/ui/DockPillView.h"
 
+#include <QEasingCurve>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,28 +14,54 @@
 
 DockPillView::DockPillView(DockPill& m) : m_(m) {
     resize(DockPill::width, DockPill::height);
-    breathe_.setStartValue(0.1);
-    breathe_.setEndValue(0.75);
-    breathe_.setDuration(2200);
-    breathe_.setEasingCurve(QEasingCurve::InOutSine);
-    // Forth and back, forever.
-    connect(&breathe_, &QVariantAnimation::finished, this, [this] {
-        breathe_.setDirection(breathe_.direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
-                                                                                  : QAbstractAnimation::Forward);
-        breathe_.start();
-    });
-    // Most of the animation's steps leave every drawn pixel as it was: the pill is drawn again only when
-    // the glow's halo comes out another shade.
-    connect(&breathe_, &QVariantAnimation::valueChanged, this, [this] {
-        const int shade = haloShade();
-        if (shade == drawnShade_) return;
-        drawnShade_ = shade;
-        update();
+    // The glow is drawn again only when its halo comes out another shade: a timer to that moment, not a
+    // frame at every display refresh that would leave every pixel as it was.
+    nextShade_.setSingleShot(true);
+    nextShade_.setTimerType(Qt::PreciseTimer);
+    connect(&nextShade_, &QTimer::timeout, this, [this] {
+        if (haloShade() != drawnShade_) update();
+        waitForNextShade();
     });
     connect(&m_, &DockPill::changed, this, [this] {
         reshape();
         update();
+        waitForNextShade();  // lit or not changes how fast the shades go by
     });
+}
+
+void DockPillView::showEvent(QShowEvent*) {
+    reshape();
+    breathing_.start();
+    waitForNextShade();
+}
+
+void DockPillView::hideEvent(QHideEvent*) { nextShade_.stop(); }
+
+double DockPillView::breathAt(qint64 ms) {
+    // 0.1 to 0.75 over 2.2 s, easing in and out, then back, forever.
+    constexpr qint64 each = 2200;
+    const qint64 into = ms % (2 * each);
+    const double progress = double(into < each ? into : 2 * each - into) / double(each);
+    static const QEasingCurve ease(QEasingCurve::InOutSine);
+    return 0.1 + (0.75 - 0.1) * ease.valueForProgress(progress);
+}
+
+double DockPillView::glowOpacity(qint64 ms) const {
+    const bool lit = m_.hovering() || m_.nudge();
+    return breathAt(ms) * (lit ? 1.0 : 0.6);
+}
+
+int DockPillView::shadeAt(qint64 ms) const { return qRound(glowOpacity(ms) * haloOpacity * 255); }
+
+int DockPillView::haloShade() const { return shadeAt(breathing_.elapsed()); }
+
+void DockPillView::waitForNextShade() {
+    if (!isVisible() || !breathing_.isValid()) return;
+    const qint64 now = breathing_.elapsed();
+    const int shade = shadeAt(now);
+    qint64 at = now + step;
+    while (shadeAt(at) == shade && at - now < 500) at += step;
+    nextShade_.start(int(at - now));
 }
 
 void DockPillView::reshape() {
@@ -57,13 +84,6 @@ QRect DockPillView::capsule() const {
     return QRect(right - size.width(), (height() - size.height()) / 2, size.width(), size.height());
 }
 
-double DockPillView::glowOpacity() const {
-    const bool lit = m_.hovering() || m_.nudge();
-    return breathe_.currentValue().toDouble() * (lit ? 1.0 : 0.6);
-}
-
-int DockPillView::haloShade() const { return qRound(glowOpacity() * haloOpacity * 255); }
-
 void DockPillView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -71,8 +91,9 @@ void DockPillView::paintEvent(QPaintEvent*) {
 
     // The breathing glow, resting under the capsule.
     QColor glow = blue;
-    glow.setAlphaF(float(glowOpacity()));
-    drawnShade_ = haloShade();
+    const qint64 now = breathing_.isValid() ? breathing_.elapsed() : 0;
+    glow.setAlphaF(float(glowOpacity(now)));
+    drawnShade_ = shadeAt(now);
     const QRect rest(width() - 18 - 56, height() / 2 - 5, 56, 10);
     p.setPen(Qt::NoPen);
     for (int spread = 8; spread > 0; spread -= 2) {

@@ -1,7 +1,8 @@
 #pragma once
 // The corner pill's view: a breathing glow under a capsule that grows while the pointer is over it and
 // widens to show a nudge. A click on the capsule calls the pill's onClick.
-#include <QVariantAnimation>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 class DockPill;
@@ -19,21 +20,26 @@ protected:
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
     // The glow breathes only while the pill is shown.
-    void showEvent(QShowEvent*) override {
-        reshape();
-        breathe_.start();
-    }
+    void showEvent(QShowEvent*) override;
     void resizeEvent(QResizeEvent*) override { reshape(); }
-    void hideEvent(QHideEvent*) override { breathe_.stop(); }
+    void hideEvent(QHideEvent*) override;
+
+public:
+    // The breathing glow's opacity `ms` into the breathing, before the pill's dimming.
+    static double breathAt(qint64 ms);
 
 private:
     static constexpr double haloOpacity = 0.18;  // of the glow, for each ring of its halo
+    static constexpr qint64 step = 10;           // ms: how finely the next shade is looked for
     void reshape();
-    double glowOpacity() const;
-    // The halo's opacity as drawn, in steps of 1/255.
+    double glowOpacity(qint64 ms) const;
+    // The halo's opacity as drawn `ms` into the breathing, in steps of 1/255.
+    int shadeAt(qint64 ms) const;
     int haloShade() const;
+    void waitForNextShade();
 
     DockPill& m_;
-    QVariantAnimation breathe_;
+    QElapsedTimer breathing_;  // since the pill was shown
+    QTimer nextShade_;
     int drawnShade_ = -1;
 };

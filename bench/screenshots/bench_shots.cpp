@@ -94,7 +94,7 @@ void ReadAFullHdScreenOfText(benchmark::State& state) {
     const QImage screen = textPicture(QSize(1920, 1080), lines);
     for (auto _ : state) benchmark::DoNotOptimize(TextReader::readNow(screen));
 }
-BENCHMARK(ReadAFullHdScreenOfText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ReadAFullHdScreenOfText)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 // A small area dragged for its words: here loading the model would cost as much as the reading.
 void ReadASmallGrab(benchmark::State& state) {

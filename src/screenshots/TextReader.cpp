@@ -9,11 +9,15 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "core/text/IcuRegex.h"
 
@@ -77,9 +81,12 @@ std::optional<QImage> decode(const QByteArray& bytes) {
 
 using Engine = std::unique_ptr<tesseract::TessBaseAPI>;
 
-// Loading the English model costs more than reading a small picture, so a loaded engine is kept for the
-// next read. An engine serves one thread at a time: reads at the same moment each take one of their own,
-// and one is kept when they are done.
+// Pieces of one picture are read side by side, each by an engine of its own, on this many threads at most.
+int readers() { return std::clamp(QThread::idealThreadCount(), 1, 4); }
+
+// Loading the English model costs more than reading a small picture, so loaded engines are kept for the
+// next read. An engine serves one thread at a time: reads and pieces at the same moment each take one of
+// their own, and as many are kept as one picture's pieces use.
 class Engines {
 public:
     static Engines& shared() {
@@ -91,7 +98,11 @@ public:
     Engine take() {
         {
             std::lock_guard guard(lock_);
-            if (idle_) return std::move(idle_);
+            if (!idle_.empty()) {
+                Engine engine = std::move(idle_.back());
+                idle_.pop_back();
+                return engine;
+            }
         }
         auto engine = std::make_unique<tesseract::TessBaseAPI>();
         if (engine->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) return nullptr;
@@ -103,19 +114,16 @@ public:
     void give(Engine engine) {
         engine->Clear();  // the picture and its results go; the model stays
         std::lock_guard guard(lock_);
-        if (!idle_) idle_ = std::move(engine);
+        if (int(idle_.size()) < readers()) idle_.push_back(std::move(engine));
     }
 
 private:
     std::mutex lock_;
-    Engine idle_;
+    std::vector<Engine> idle_;
 };
 
-// The line boxes of one picture, read with a loaded engine.
-void findLines(tesseract::TessBaseAPI& api, const QImage& image, int resolution, QList<Finding>& out) {
-    api.SetImage(image.constBits(), image.width(), image.height(), 3, int(image.bytesPerLine()));
-    api.SetSourceResolution(resolution);
-    if (api.Recognize(nullptr) != 0) return;
+// Appends the lines the engine recognised, in its order, with boxes in normalised coordinates of `image`.
+void collectLines(tesseract::TessBaseAPI& api, const QImage& image, QList<Finding>& out) {
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     if (!it) return;
     const double w = image.width(), h = image.height();
@@ -128,6 +136,118 @@ void findLines(tesseract::TessBaseAPI& api, const QImage& image, int resolution,
         if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) continue;
         out.append({QRectF(left / w, 1.0 - bottom / h, (right - left) / w, (bottom - top) / h), line});
     } while (it->Next(tesseract::RIL_TEXTLINE));
+}
+
+void setImage(tesseract::TessBaseAPI& api, const QImage& image, int resolution) {
+    api.SetImage(image.constBits(), image.width(), image.height(), 3, int(image.bytesPerLine()));
+    api.SetSourceResolution(resolution);
+}
+
+// The text blocks the layout analysis finds in the picture set on `api`, each cut between its lines into
+// pieces, about `shares` of them in all: every piece holds whole lines of one block and no part of any
+// other. None when the blocks overlap, so that a piece read on its own could see another's text.
+std::optional<QList<QRect>> pieces(tesseract::TessBaseAPI& api, const QRect& image, int shares) {
+    struct Block {
+        QRect box;
+        bool text = false;
+        QList<QRect> lines;
+    };
+    QList<Block> blocks;
+    std::unique_ptr<tesseract::PageIterator> it(api.AnalyseLayout());
+    if (!it) return QList<QRect>();
+    const auto box = [&](tesseract::PageIteratorLevel level) {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (!it->BoundingBox(level, &left, &top, &right, &bottom)) return QRect();
+        return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    };
+    do {
+        if (blocks.isEmpty() || it->IsAtBeginningOf(tesseract::RIL_BLOCK))
+            blocks.append({box(tesseract::RIL_BLOCK), PTIsTextType(it->BlockType()), {}});
+        if (blocks.last().text) blocks.last().lines.append(box(tesseract::RIL_TEXTLINE));
+    } while (it->Next(tesseract::RIL_TEXTLINE));
+    qsizetype total = 0;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        total += blocks[i].lines.size();
+        for (qsizetype j = i + 1; j < blocks.size(); ++j)
+            if (blocks[i].box.intersects(blocks[j].box)) return std::nullopt;
+    }
+    const qsizetype lines = std::max<qsizetype>(1, (total + shares - 1) / shares);
+    // The recogniser reads a line better with a little of the ground around it, as it has in a whole
+    // read: a block gets a margin where that reaches into no other block.
+    const auto margin = [&](qsizetype i) {
+        constexpr int around = 6;
+        const QRect wide = blocks[i].box.adjusted(-around, -around, around, around).intersected(image);
+        for (qsizetype j = 0; j < blocks.size(); ++j)
+            if (j != i && wide.intersects(blocks[j].box)) return blocks[i].box;
+        return wide;
+    };
+    QList<QRect> out;
+    for (qsizetype n = 0; n < blocks.size(); ++n) {
+        const Block& b = blocks[n];
+        if (!b.text || b.lines.isEmpty()) continue;
+        const QRect area = margin(n);
+        int top = area.top(), reach = b.box.top(), since = 0;
+        for (qsizetype i = 0; i < b.lines.size(); ++i) {
+            reach = std::max(reach, b.lines[i].bottom());
+            ++since;
+            // A cut between two lines passes below every line before it and above every line after it.
+            if (since < lines || i + 1 == b.lines.size()) continue;
+            int below = b.box.bottom();
+            for (qsizetype j = i + 1; j < b.lines.size(); ++j) below = std::min(below, b.lines[j].top());
+            if (below <= reach) continue;
+            const int cut = (reach + below + 1) / 2;
+            out.append(QRect(QPoint(area.left(), top), QPoint(area.right(), cut - 1)));
+            top = cut;
+            since = 0;
+        }
+        out.append(QRect(QPoint(area.left(), top), area.bottomRight()));
+    }
+    return out;
+}
+
+// The lines of `image` (RGB888). A large picture's layout is analysed once, and its pieces are then
+// recognised side by side, each by an engine of its own, in the order the whole picture would be read.
+QList<Finding> readLines(const QImage& image, int resolution, int threads) {
+    QList<Finding> out;
+    Engine first = Engines::shared().take();
+    if (!first) return out;
+    setImage(*first, image, resolution);
+    constexpr qsizetype large = 1000 * 1000;  // pixels: below this one engine reads faster than several
+    std::optional<QList<QRect>> parts;
+    if (threads > 1 && qsizetype(image.width()) * image.height() >= large) {
+        first->SetPageSegMode(tesseract::PSM_AUTO);
+        parts = pieces(*first, image.rect(), threads * 2);
+    }
+    if (!parts || parts->size() < 2) {
+        first->SetPageSegMode(tesseract::PSM_AUTO);
+        setImage(*first, image, resolution);
+        if (first->Recognize(nullptr) == 0) collectLines(*first, image, out);
+        Engines::shared().give(std::move(first));
+        return out;
+    }
+    const QList<QRect>& areas = *parts;  // read by every thread: never detached
+    std::vector<QList<Finding>> found(static_cast<size_t>(areas.size()));
+    std::atomic<qsizetype> next{0};
+    auto work = [&](Engine api) {
+        omp_set_max_active_levels(0);  // each thread's own: a new thread starts with the library's default
+        if (!api) api = Engines::shared().take();
+        if (!api) return;
+        setImage(*api, image, resolution);
+        api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+        for (qsizetype i = next++; i < areas.size(); i = next++) {
+            const QRect& r = areas.at(i);
+            api->SetRectangle(r.x(), r.y(), r.width(), r.height());
+            if (api->Recognize(nullptr) == 0) collectLines(*api, image, found[size_t(i)]);
+        }
+        api->SetPageSegMode(tesseract::PSM_AUTO);
+        Engines::shared().give(std::move(api));
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < std::min<qsizetype>(threads, areas.size()); ++t) helpers.emplace_back(work, nullptr);
+    work(std::move(first));
+    for (std::thread& t : helpers) t.join();
+    for (const QList<Finding>& f : found) out += f;
+    return out;
 }
 
 template <typename Input>
@@ -143,7 +263,9 @@ void readAsync(Input input, QObject* context, Done done) {
 
 }  // namespace
 
-QList<Finding> recognise(const QImage& source) {
+QList<Finding> recognise(const QImage& source) { return recognise(source, readers()); }
+
+QList<Finding> recognise(const QImage& source, int threads) {
     QList<Finding> out;
     if (source.isNull() || source.width() < 3 || source.height() < 3) return out;
     // Screen text is small for the recogniser: reading it at twice the size finds far more of it.
@@ -153,13 +275,10 @@ QList<Finding> recognise(const QImage& source) {
             .convertToFormat(QImage::Format_RGB888);
     // Tesseract splits each network step over a team of OpenMP threads that spin while they wait: no
     // faster on one picture, three times the processor time, and on a busy machine the spinning starves
-    // the thread doing the work, so that reads crawl. One thread does it all here.
+    // the thread doing the work. Its threads stay off; the picture's pieces are read on threads of our own,
+    // which block while they have nothing to do.
     omp_set_max_active_levels(0);
-    Engine api = Engines::shared().take();
-    if (!api) return out;
-    findLines(*api, image, small ? 192 : 96, out);
-    Engines::shared().give(std::move(api));
-    return out;
+    return readLines(image, small ? 192 : 96, std::max(1, threads));
 }
 
 std::optional<QString> layout(QList<Finding> findings) {

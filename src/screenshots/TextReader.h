@@ -32,8 +32,10 @@ void read(const QImage& image, QObject* context, Done done);
 std::optional<QString> readNow(const QByteArray& bytes);
 std::optional<QString> readNow(const QImage& image);
 
-// The line boxes Tesseract finds in `image`, in its order.
+// The line boxes Tesseract finds in `image`, in its order. A large picture's blocks of text are read
+// side by side on up to `threads` threads (a few by default).
 QList<Finding> recognise(const QImage& image);
+QList<Finding> recognise(const QImage& image, int threads);
 
 // Orders and joins findings; none for an empty list.
 std::optional<QString> layout(QList<Finding> findings);

@@ -147,4 +147,72 @@ TEST(TextReaderRecognition, ReadsOneAfterAnotherAndAtTheSameTimeStayApart) {
     for (const auto& r : b) EXPECT_EQ(r, invoiceAlone);
 }
 
+// A screen-sized picture: a column of text in each of `panels`, side by side, each panel its own colour.
+struct Panel {
+    QColor ground, ink;
+    QStringList lines;
+};
+QImage screen(const QList<Panel>& panels) {
+    QImage image(1280, 960, QImage::Format_RGB32);
+    QPainter p(&image);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(15);
+    p.setFont(font);
+    const int width = image.width() / int(panels.size());
+    for (int i = 0; i < panels.size(); ++i) {
+        p.fillRect(i * width, 0, width, image.height(), panels[i].ground);
+        p.setPen(panels[i].ink);
+        for (int l = 0; l < panels[i].lines.size(); ++l) p.drawText(i * width + 30, 40 + l * 24, panels[i].lines[l]);
+    }
+    return image;
+}
+
+QStringList numbered(const QString& text, int count, int from = 0) {
+    QStringList out;
+    for (int i = 0; i < count; ++i) out.append(text.arg(from + i));
+    return out;
+}
+
+// A large picture is read in pieces on several threads. Each piece is one block of the whole picture's
+// layout, with a little of the ground around it: every line comes out as it was drawn, as many lines as
+// one engine reading the whole picture finds, in its order and its boxes give or take a few pixels.
+TEST(TextReaderRecognition, APictureReadOnSeveralThreadsReadsAsOneReadWhole) {
+    struct Case {
+        const char* name;
+        QList<Panel> panels;
+    };
+    const Case cases[] = {
+        {"two columns of numbered lines",
+         {{Qt::white, Qt::black, numbered("Line %1: the meeting on Thursday moved to noon.", 36)},
+          {Qt::white, Qt::black, numbered("Item %1 ships from the north depot", 36, 40)}}},
+        {"a grey side panel beside a white page",
+         {{QColor(228, 230, 235), QColor(60, 60, 70), numbered("Folder %1", 30)},
+          {Qt::white, QColor(30, 30, 30), numbered("Invoice %1 is due on Friday, reply to accounts.", 36)},
+          {Qt::white, QColor(30, 30, 30), numbered("Note %1 about the launch", 20)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage picture = screen(c.panels);
+        const QList<Finding> whole = TextReader::recognise(picture, 1);
+        const QList<Finding> pieces = TextReader::recognise(picture, 4);
+        QStringList drawn, read;
+        // The recogniser takes a line's closing full stop for a speck now and then, whole or in pieces.
+        const auto words = [](QString line) { return line.endsWith('.') ? line.chopped(1) : line; };
+        for (const Panel& p : c.panels)
+            for (const QString& line : p.lines) drawn.append(words(line));
+        for (const Finding& f : pieces) read.append(words(f.string));
+        drawn.sort();
+        read.sort();
+        EXPECT_EQ(read.join("|").toStdString(), drawn.join("|").toStdString());
+        ASSERT_EQ(pieces.size(), whole.size());
+        for (qsizetype i = 0; i < whole.size(); ++i) {
+            const QRectF a = pieces[i].box, b = whole[i].box;
+            const double across = 6.0 / picture.width(), down = 3.0 / picture.height();
+            EXPECT_TRUE(std::abs(a.left() - b.left()) <= across && std::abs(a.right() - b.right()) <= across &&
+                        std::abs(a.top() - b.top()) <= down && std::abs(a.bottom() - b.bottom()) <= down)
+                << pieces[i].string.toStdString() << " / " << whole[i].string.toStdString();
+        }
+    }
+}
+
 }  // namespace

@@ -196,6 +196,12 @@ PillToolRow::PillToolRow(const PillTools::Tool& t, QWidget* parent) : QWidget(pa
     refresh();
 }
 
+void PillToolRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int need = layout()->totalHeightForWidth(width());
+    if (need != minimumHeight()) setMinimumHeight(need);
+}
+
 double PillToolRow::iconOpacity() const { return static_cast<ToolIcon*>(icon_)->opacity; }
 
 void PillToolRow::showEvent(QShowEvent* event) {

@@ -28,6 +28,8 @@ public:
 
 protected:
     void showEvent(QShowEvent*) override;
+    // Keeps the row as tall as its wrapped description needs at the width it is given.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();

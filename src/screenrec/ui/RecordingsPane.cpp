@@ -177,8 +177,9 @@ RecordingsPane::RecordingsPane(QWidget* parent) : QWidget(parent) {
                        "Each thing you say becomes a step."),
         12, QFont::Normal, Tone::secondary, true, hint_);
     tip->setAlignment(Qt::AlignCenter);
-    tip->setMaximumWidth(420);
-    hint->addWidget(tip, 0, Qt::AlignHCenter);
+    // Across the card's width: a label placed by alignment is given the height of its preferred width
+    // and loses its last lines when narrower.
+    hint->addWidget(tip);
     column->addWidget(hint_);
 
     auto* gridHolder = new QWidget(page);

@@ -124,7 +124,13 @@ void ShotToast::rebuild() {
     }
     picture_ = nullptr;
     content_ = new QWidget(this);
-    auto* row = new QHBoxLayout(content_);
+    // The picture, the words and the close button on top; the buttons below across the whole card, so
+    // none is squeezed beside the picture.
+    auto* outer = new QVBoxLayout(content_);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(10);
+    auto* row = new QHBoxLayout;
+    outer->addLayout(row);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     row->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -163,6 +169,7 @@ void ShotToast::rebuild() {
     column->setSpacing(6);
     auto* title = new QLabel(model_.title, content_);
     title->setObjectName(QStringLiteral("title"));
+    title->setWordWrap(true);
     QFont bold = title->font();
     bold.setPointSizeF(13);
     bold.setWeight(QFont::DemiBold);
@@ -216,7 +223,6 @@ void ShotToast::rebuild() {
             slog(QStringLiteral("screenshot: no desktop setting for screen capture to open"));
         });
     buttons->addStretch(1);
-    column->addLayout(buttons);
     row->addLayout(column, 1);
 
     auto* close = new QToolButton(content_);
@@ -228,6 +234,7 @@ void ShotToast::rebuild() {
     close->setToolTip(QStringLiteral("Close"));
     connect(close, &QToolButton::clicked, this, &ShotToast::dismiss);
     row->addWidget(close, 0, Qt::AlignTop);
+    outer->addLayout(buttons);
     row_->addWidget(content_);
 }
 

@@ -92,13 +92,16 @@ PrivacySection::PrivacySection(QWidget* parent) : SetSection(QStringLiteral("Pri
     cal->setSpacing(10);
     calendarFile_ = new QLineEdit(calendarControls);
     calendarFile_->setPlaceholderText(QStringLiteral("Calendar file (.ics)"));
-    calendarFile_->setFixedWidth(220);
+    // Narrower on a small window rather than wider than the page.
+    calendarFile_->setMinimumWidth(120);
+    calendarFile_->setMaximumWidth(220);
     calendarFile_->setAccessibleName(QStringLiteral("Calendar file"));
     connect(calendarFile_, &QLineEdit::editingFinished, this,
             [this] { Settings::shared().set(QStringLiteral("calendarFile"), calendarFile_->text().trimmed()); });
     calendarEmail_ = new QLineEdit(calendarControls);
     calendarEmail_->setPlaceholderText(QStringLiteral("Your email there"));
-    calendarEmail_->setFixedWidth(160);
+    calendarEmail_->setMinimumWidth(100);
+    calendarEmail_->setMaximumWidth(160);
     calendarEmail_->setAccessibleName(QStringLiteral("Your email in the calendar"));
     connect(calendarEmail_, &QLineEdit::editingFinished, this,
             [this] { Settings::shared().set(QStringLiteral("calendarEmail"), calendarEmail_->text().trimmed()); });

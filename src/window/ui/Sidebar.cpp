@@ -186,7 +186,9 @@ void SidebarRow::paintEvent(QPaintEvent*) {
 Sidebar::Sidebar(Pane current, QWidget* parent) : QWidget(parent) {
     setFixedWidth(fixedWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 46, 16, 18);
+    // The window's title bar is the desktop's, above the sidebar: no room kept for buttons drawn in it,
+    // so every row and the whole privacy note fit the smallest window.
+    column->setContentsMargins(16, 28, 16, 18);
     column->setSpacing(4);
 
     auto* header = new QHBoxLayout;

@@ -11,7 +11,8 @@ StatTile::StatTile(const QString& value, const QString& label, QWidget* parent) 
     col->setContentsMargins(14, 14, 14, 14);
     col->setSpacing(2);
     value_ = PageBits::title(value, 24, inner);
-    label_ = PageBits::label(label, 12, QFont::Normal, PageBits::Tone::secondary, false, inner);
+    // The caption wraps, so four tiles side by side fit the smallest window and a larger font.
+    label_ = PageBits::label(label, 12, QFont::Normal, PageBits::Tone::secondary, true, inner);
     col->addWidget(value_);
     col->addWidget(label_);
     auto* layout = new QVBoxLayout(this);

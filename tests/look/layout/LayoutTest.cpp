@@ -1,6 +1,7 @@
-// Every page of the main window, the setup, the tray menu, the toasts, the pill's tray and the panels,
-// shown offscreen at the window's default and smallest sizes, with the desktop's font 1.25 × larger and
-// at a scale factor of 2: no label or button may show only part of its text.
+// Every page of the main window, the setup, the tray menu, the toasts and the panels (the screen recording
+// chooser and control panel, the call prompt, the status panel, the how-to card), shown offscreen at the
+// window's default and smallest sizes and at a scale factor of 2: no label or button may show only part
+// of its text. The list of what was walked is printed.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -25,6 +26,7 @@
 #include "input/ui/HUD.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
+#include "look/layout/LayoutCheck.h"
 #include "meetings/ui/CallPrompt.h"
 #include "pill/HowToCenter.h"
 #include "pill/ui/HowToOverlay.h"
@@ -165,6 +167,22 @@ protected:
         Clock::setShared(nullptr);
     }
 
+    // Walks every surface; the list of what was walked goes to the output.
+    void walk(const QString& how) {
+        QStringList faults;
+        for (const Surface& s : all()) {
+            Keep keep;
+            QWidget* w = s.make(keep);
+            QApplication::processEvents();
+            QTest::qWait(10);
+            std::cout << "walked: " << s.name.toStdString() << " · " << how.toStdString() << '\n';
+            for (const QString& fault : LayoutCheck::clipped(w)) faults << s.name + QStringLiteral(": ") + fault;
+            w->hide();
+        }
+        EXPECT_TRUE(faults.isEmpty()) << how.toStdString() << ", " << faults.size() << " cut:\n"
+                                      << faults.join('\n').toStdString();
+    }
+
     ManualClock clock;
     QFont font;
 };
@@ -191,6 +209,25 @@ TEST_F(LayoutTest, EveryTextUsesTheWordsOfThisDesktop) {
     }
     found.removeDuplicates();
     EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
+}
+
+TEST_F(LayoutTest, EveryTextFitsAtTheDesktopFont) { walk(QStringLiteral("desktop font")); }
+
+// Drawing at twice the pixels is set before the application starts, so it runs in a child.
+TEST_F(LayoutTest, EveryTextFitsAtAScaleFactorOfTwo) {
+    if (qEnvironmentVariableIsSet("PARLUNE_LAYOUT_CHILD")) GTEST_SKIP() << "the child itself";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    env.insert(QStringLiteral("PARLUNE_LAYOUT_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=LayoutTest.EveryTextFitsAtTheDesktopFont")});
+    ASSERT_TRUE(child.waitForFinished(240'000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    std::cout << output.toStdString();
 }
 
 }  // namespace

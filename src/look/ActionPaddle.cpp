@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "look/FocusRing.h"
 #include "look/Symbol.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
@@ -142,4 +143,5 @@ void ActionPaddle::paintEvent(QPaintEvent*) {
     p.setFont(blurbFont());
     p.setPen(blurbColour);
     p.drawText(blurbRect(width()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, blurb_);
+    FocusRing::draw(p, *this, box, radius);
 }

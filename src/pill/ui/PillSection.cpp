@@ -11,6 +11,7 @@
 
 #include "core/AppNotices.h"
 #include "core/Settings.h"
+#include "look/FocusRing.h"
 #include "look/SmallSwitch.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
@@ -50,6 +51,7 @@ protected:
         p.setPen(isChecked() ? QColor(Qt::white) : TextLook::primary(this));
         p.setFont(font());
         p.drawText(rect(), Qt::AlignCenter, text());
+        FocusRing::draw(p, *this, QRectF(rect()), height() / 2.0);
     }
 };
 

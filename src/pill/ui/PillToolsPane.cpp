@@ -9,6 +9,7 @@
 
 #include "core/Settings.h"
 #include "input/TalkKey.h"
+#include "look/FocusRing.h"
 #include "look/KeyCap.h"
 #include "look/SetSection.h"
 #include "look/SmallSwitch.h"
@@ -179,6 +180,7 @@ PillToolRow::PillToolRow(const PillTools::Tool& t, QWidget* parent) : QWidget(pa
     }
     help_ = new QPushButton(this);
     help_->setFlat(true);
+    FocusRing::attach(*help_, 6);
     help_->setIcon(Symbol::icon(QStringLiteral("help-about-symbolic")));
     help_->setToolTip(QStringLiteral("How to use ") + t.name);
     help_->setAccessibleName(QStringLiteral("How to use ") + t.name);

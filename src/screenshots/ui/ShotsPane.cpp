@@ -21,6 +21,7 @@
 #include "core/nav/ShotsNav.h"
 #include "look/ActionPaddle.h"
 #include "look/Card.h"
+#include "look/FocusRing.h"
 #include "look/ParChip.h"
 #include "look/SectionHead.h"
 #include "look/Symbol.h"
@@ -54,6 +55,8 @@ ShotsPane::ShotsPane(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    // Tab moves between the page's controls, scrolling to each; the scroller itself shows no focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -167,6 +170,7 @@ ShotsPane::ShotsPane(QWidget* parent) : QWidget(parent) {
     chips->addStretch(1);
     auto* reveal = plainButton(QStringLiteral("Show in file manager"), QStringLiteral("folder-symbolic"), columnWidget);
     reveal->setFlat(true);
+    FocusRing::attach(*reveal, 6);
     reveal->setFont(TextLook::font(12));
     connect(reveal, &QPushButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl::fromLocalFile(Paths::shots())); });

@@ -52,6 +52,8 @@ QVBoxLayout* column(QWidget* pane, const QMargins& margins, int spacing, bool ce
     auto* outer = new QVBoxLayout(pane);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(pane);
+    // Tab moves between the page's controls, scrolling to each; the scroller itself shows no focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -16,6 +16,7 @@
 #include "core/nav/ShotsNav.h"
 #include "core/text/UnicodeText.h"
 #include "correction/bar/FixChooser.h"
+#include "look/FocusRing.h"
 #include "look/ParChip.h"
 #include "look/SweepingBroom.h"
 #include "look/Symbol.h"
@@ -202,6 +203,7 @@ void ToolsPane::rebuildDials() {
                                                ToolColors::green().resolve(), false, dials_));
         auto* clear = new QPushButton(QStringLiteral("Clear"), dials_);
         clear->setFlat(true);
+        FocusRing::attach(*clear, 6);
         clear->setCursor(Qt::PointingHandCursor);
         clear->setFont(TextLook::font(11));
         connect(clear, &QPushButton::clicked, this, [this] { model_.clearBlend(); });

@@ -23,6 +23,7 @@
 #include "look/Card.h"
 #include "look/Dot.h"
 #include "look/Flow.h"
+#include "look/FocusRing.h"
 #include "look/ParChip.h"
 #include "look/SetSection.h"
 #include "look/Symbol.h"
@@ -419,6 +420,7 @@ QWidget* TranslatePane::openRow(const Capture& c) {
     connect(again, &QPushButton::clicked, this, [this, c] { model_.translateAgain(c); });
     QPushButton* trash = button(QString(), QStringLiteral("trash"), row);
     trash->setFlat(true);
+    FocusRing::attach(*trash, 6);
     trash->setToolTip(QStringLiteral("Delete"));
     trash->setAccessibleName(QStringLiteral("Delete"));
     connect(trash, &QPushButton::clicked, this, [this, id] { store_.remove(id); });

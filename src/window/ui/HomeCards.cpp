@@ -18,6 +18,7 @@
 #include "look/BroomIcon.h"
 #include "look/Card.h"
 #include "look/Flow.h"
+#include "look/FocusRing.h"
 #include "look/Glyphs.h"
 #include "look/KeyCap.h"
 #include "look/MassageHands.h"
@@ -91,6 +92,7 @@ protected:
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         p.setPen(selected_ ? QColor(Qt::white) : TextLook::primary(this));
         p.drawText(rect(), Qt::AlignCenter, text());
+        FocusRing::draw(p, *this, QRectF(rect()), r.height() / 2);
     }
 
 private:
@@ -214,6 +216,7 @@ void TalkButton::paintEvent(QPaintEvent*) {
         const double w = 24 * Glyphs::micAspect;
         p.drawPath(Glyphs::mic(QRectF(centre.center().x() - w / 2, centre.top(), w, 24)));
     }
+    FocusRing::draw(p, *this, QRectF(rect()), height() / 2.0);
 }
 
 TalkCard::TalkCard(LiveState& live, QWidget* parent) : QWidget(parent), live_(live) {

@@ -162,6 +162,7 @@ MetricsPane::MetricsPane(CaptureStore& store, int range, double, QWidget* parent
     days_ = new QChartView(bareChart(), daysInner);
     days_->setRenderHint(QPainter::Antialiasing);
     days_->setFixedHeight(200);
+    days_->setFocusPolicy(Qt::NoFocus);  // a picture to read, nothing to operate
     days_->setStyleSheet(QStringLiteral("background: transparent"));
     daysCol->addWidget(days_);
     col->addWidget(Card::wrap(daysInner, page));

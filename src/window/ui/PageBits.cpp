@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "look/Card.h"
+#include "look/FocusRing.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
 
@@ -99,6 +100,8 @@ QWidget* rule(QWidget* parent) { return new Rule(parent); }
 
 QWidget* scrolling(QWidget* page, QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
+    // Tab moves between the page's controls, scrolling to each; the scroller itself shows no focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -21,6 +21,7 @@
 
 #include "app/ui/StatusMenu.h"
 #include "core/Paths.h"
+#include "core/Settings.h"
 #include "core/nav/ShotsNav.h"
 #include "input/TalkKey.h"
 #include "input/ui/HUD.h"
@@ -74,6 +75,15 @@ QList<Surface> mainWindowPages() {
                                view->resize(size);
                                return kept(keep, view);
                            }};
+    // The second tab of Your words, at both sizes.
+    for (const auto& [sizeName, size] : sizes)
+        out << Surface{QStringLiteral("main window, Your words, Grow your language (%1 size)").arg(sizeName),
+                       [size = size](Keep& keep) -> QWidget* {
+                           Settings::shared().set(QStringLiteral("yourWordsTab"), QStringLiteral("grow"));
+                           auto* view = new MainView(Pane::words);
+                           view->resize(size);
+                           return kept(keep, view);
+                       }};
     return out;
 }
 

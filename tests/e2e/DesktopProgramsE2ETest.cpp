@@ -1,6 +1,7 @@
 // Dictations of the real parlune into programs people use, on the desktop rig: a GTK 3 entry (zenity),
-// a GTK 3 text editor (mousepad), one after the other in one run of the program; a program flooding the accessibility
-// bus with events while the user talks; and a program that never answers (stopped while in front). Throughout,
+// a GTK 3 text editor (mousepad) and a terminal (xterm, pasted with the key it answers to as installed),
+// one after the other in one run of the program; a program flooding the accessibility bus with events
+// while the user talks; and a program that never answers (stopped while in front). Throughout,
 // parlune's own windows answer.
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 
 #include "e2e/DictationRig.h"
 #include "platform/Accessibility.h"
+#include "support/TerminalApp.h"
 
 namespace {
 
@@ -188,6 +190,20 @@ protected:
         EXPECT_EQ(QString::fromUtf8(out).trimmed(), typed) << logText().toStdString();
     }
 
+    // A terminal as installed, which shows nothing to accessibility and pastes with its own key.
+    void dictateIntoTerminal(const QString& program, int count) {
+        TerminalApp terminal(program);
+        ASSERT_TRUE(terminal.start()) << terminal.error().toStdString();
+        bringForward(terminal.pid());
+        if (HasFatalFailure()) return;
+        const QString typed = dictateInto(count);
+        if (HasFatalFailure()) return;
+        ASSERT_FALSE(typed.isEmpty());
+        EXPECT_TRUE(terminal.waitForReceived(typed.toUtf8(), 30000))
+            << program.toStdString() << ": " << terminal.received().toStdString() << "\n"
+            << logText().toStdString();
+    }
+
     // A text editor opened on a new file, in front with its text area focused.
     void dictateIntoEditor(const QString& program, QStringList args, int count) {
         const QString file = QDir(TestHome::root()).filePath(program + QStringLiteral(".txt"));
@@ -214,13 +230,14 @@ protected:
     }
 };
 
-TEST_F(DesktopProgramsE2ETest, OneRunTakesDictationsIntoGtkProgramsInARowAndStillAnswers) {
+TEST_F(DesktopProgramsE2ETest, OneRunTakesDictationsIntoGtkProgramsAndATerminalInARowAndStillAnswers) {
     startParlune();
     UiProbe probe(parlune.processId());
     ASSERT_TRUE(probe.found());
     probe.start();
     dictateIntoZenity(1);
     dictateIntoEditor(QStringLiteral("mousepad"), {}, 2);
+    dictateIntoTerminal(QStringLiteral("xterm"), 3);
     probe.stop();
     EXPECT_LT(probe.ask(), kAnswersWithin);
     EXPECT_GT(probe.asked(), 10);

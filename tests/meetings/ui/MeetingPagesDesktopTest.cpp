@@ -13,6 +13,7 @@
 #include "meetings/Meeting.h"
 #include "platform/Accessibility.h"
 #include "support/Desktop.h"
+#include "support/MainWindowDriver.h"
 #include "support/ParluneApp.h"
 #include "support/ShownNames.h"
 #include "support/TestHome.h"
@@ -24,10 +25,7 @@ namespace {
 using ShownNames::find;
 using ShownNames::Shown;
 
-bool click(const QRect& frame) {
-    const QPoint at = frame.center();
-    return XDriver::xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-}
+using MainWindowDriver::click;
 
 class MeetingPagesDesktopTest : public HomeTest {
 protected:
@@ -59,11 +57,7 @@ TEST_F(MeetingPagesDesktopTest, TheMeetingsPageListsAStoredMeetingAndOpensItWith
                   Segment{Uuid::make(), "Them", 6, "yes monday works for us"}};
     ASSERT_TRUE(Files::writeAtomic(Paths::file("meetings.json"), MeetingFile::encode({m})));
 
-    QProcessEnvironment env;
-    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    ASSERT_TRUE(parlune.start(env, true)) << ParluneApp::logText().toStdString();
-    ASSERT_TRUE(waitServing([] { return ParluneApp::logText().contains(" bring forward Parlune: "); }, 60));
-    ASSERT_TRUE(waitServing([&] { return rig->activePid() == parlune.pid(); }, 30));
+    ASSERT_TRUE(MainWindowDriver::start(parlune, *rig));
 
     std::optional<Shown> entry;
     ASSERT_TRUE(waitServing([&] { return (entry = find(parlune.pid(), "Meetings")).has_value(); }, 30))

@@ -1,8 +1,8 @@
 // Dictations of the real parlune into programs people use, on the desktop rig: a GTK 3 entry (zenity),
-// a GTK 3 text editor (mousepad) and a terminal (xterm, pasted with the key it answers to as installed),
-// one after the other in one run of the program; a program flooding the accessibility bus with events
-// while the user talks; and a program that never answers (stopped while in front). Throughout,
-// parlune's own windows answer.
+// a GTK 3 text editor (mousepad), a terminal (xterm, pasted with the key it answers to as installed) and
+// a Qt window, one after the other in one run of the program; a program flooding the accessibility bus
+// with events while the user talks; and a program that never answers (stopped while in front).
+// Throughout, parlune's own windows answer.
 #include <gtest/gtest.h>
 
 #include <QDBusArgument>
@@ -19,6 +19,7 @@
 
 #include "e2e/DictationRig.h"
 #include "platform/Accessibility.h"
+#include "support/TargetApp.h"
 #include "support/TerminalApp.h"
 
 namespace {
@@ -190,6 +191,22 @@ protected:
         EXPECT_EQ(QString::fromUtf8(out).trimmed(), typed) << logText().toStdString();
     }
 
+    // A Qt window: the rig's own target program, its text box focused.
+    void dictateIntoQt(int count) {
+        TargetApp* target = rig->target();
+        ASSERT_TRUE(target) << rig->error().toStdString();
+        ASSERT_TRUE(target->set(QStringLiteral("box"), QString()));
+        ASSERT_TRUE(target->send(QStringLiteral("focus box")));
+        bringForward(target->pid(), [&] { return target->state().focus == QLatin1String("box"); });
+        if (HasFatalFailure()) return;
+        const QString typed = dictateInto(count);
+        if (HasFatalFailure()) return;
+        ASSERT_FALSE(typed.isEmpty());
+        EXPECT_TRUE(target->waitFor([&](const TargetState& s) { return s.box.trimmed() == typed; }, 30000))
+            << "box: " << target->state().box.toStdString() << "\n"
+            << logText().toStdString();
+    }
+
     // A terminal as installed, which shows nothing to accessibility and pastes with its own key.
     void dictateIntoTerminal(const QString& program, int count) {
         TerminalApp terminal(program);
@@ -230,7 +247,7 @@ protected:
     }
 };
 
-TEST_F(DesktopProgramsE2ETest, OneRunTakesDictationsIntoGtkProgramsAndATerminalInARowAndStillAnswers) {
+TEST_F(DesktopProgramsE2ETest, OneRunTakesDictationsIntoGtkProgramsATerminalAndQtInARowAndStillAnswers) {
     startParlune();
     UiProbe probe(parlune.processId());
     ASSERT_TRUE(probe.found());
@@ -238,6 +255,7 @@ TEST_F(DesktopProgramsE2ETest, OneRunTakesDictationsIntoGtkProgramsAndATerminalI
     dictateIntoZenity(1);
     dictateIntoEditor(QStringLiteral("mousepad"), {}, 2);
     dictateIntoTerminal(QStringLiteral("xterm"), 3);
+    dictateIntoQt(4);
     probe.stop();
     EXPECT_LT(probe.ask(), kAnswersWithin);
     EXPECT_GT(probe.asked(), 10);

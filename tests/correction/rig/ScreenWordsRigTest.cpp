@@ -1,8 +1,11 @@
 // The screen-word scan against the tests' own target application on the desktop rig: the names it
 // shows are picked, its password field is never read, and a window of 20,000 elements is walked within
-// the scan's bounds.
+// the scan's bounds. And against a GTK text editor's body text.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include "correction/Mirror.h"
@@ -78,4 +81,38 @@ TEST_F(ScreenWordsRig, AWindowOfTwentyThousandElementsIsWalkedWithinItsBounds) {
     ASSERT_TRUE(m.hasMatch()) << line.toStdString();
     EXPECT_LT(m.captured(1).toInt(), Mirror::kElements);
     ASSERT_TRUE(target_->send(QStringLiteral("crowd 0 0")));
+}
+
+// Body text of a GTK text view, as a text editor people use shows it (mousepad on a file).
+using ScreenWordsGtkRig = HomeTest;
+
+TEST_F(ScreenWordsGtkRig, TheBodyTextOfAGtkTextViewGivesItsNames) {
+    Desktop* desktop = Desktop::current();
+    ASSERT_NE(desktop, nullptr);
+    Accessibility::shared().setTimeout(5.0);
+    const QString file = QDir(TestHome::root()).filePath(QStringLiteral("letter.txt"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("Hi Sarah, the Acme Corp rollout starts next week\n");
+    out.close();
+    QProcess editor;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("GNOME_ACCESSIBILITY", "1");
+    env.remove("NO_AT_BRIDGE");
+    editor.setProcessEnvironment(env);
+    editor.start(QStringLiteral("mousepad"), {file});
+    ASSERT_TRUE(editor.waitForStarted(30000));
+    MirrorScan scan;
+    Desktop::waitFor(
+        [&] {
+            if (desktop->activePid() != editor.processId()) desktop->activate(editor.processId());
+            scan = Mirror::scan(editor.processId(), {});
+            return scan.words().contains(QStringLiteral("Sarah"));
+        },
+        60000);
+    const QStringList words = scan.words();
+    for (const char* name : {"Sarah", "Acme"})
+        EXPECT_TRUE(words.contains(name)) << name << ": " << words.join(", ").toStdString();
+    editor.kill();
+    editor.waitForFinished(10000);
 }

@@ -1,0 +1,265 @@
+// The folders of src/ stand in one declared order, bottom to top (src/layers.txt). A folder may include
+// only itself and the folders below it, and a library may link only libraries of its own folder or of the
+// folders below, with no cycle. This program reads every `#include "folder/..."` under src/ and the link
+// list the build writes at configure time, and names each include and link that goes up.
+//
+//   layer_check --src DIR --order FILE [--links FILE]   check; exit 1 on any fault
+//   layer_check --src DIR --graph                       print the folder -> folder include counts
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Include {
+    std::string file;  // relative to src/
+    int line = 0;
+    std::string path;  // as written
+    std::string fromFolder;
+    std::string toFolder;
+};
+
+std::string trim(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    const auto last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+std::string folderOf(const std::string& relPath) {
+    const auto slash = relPath.rfind('/');
+    return slash == std::string::npos ? std::string() : relPath.substr(0, slash);
+}
+
+bool isSource(const fs::path& p) {
+    const auto ext = p.extension().string();
+    return ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".cc" || ext == ".c";
+}
+
+// Every quoted include that names a folder and resolves to a file under src/. Includes of generated files
+// (moc output, resources) resolve nowhere and are left alone.
+std::vector<Include> readIncludes(const fs::path& src) {
+    static const std::regex includeLine(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    std::vector<Include> out;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(src)) {
+        if (entry.is_regular_file() && isSource(entry.path())) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        const std::string rel = fs::relative(file, src).generic_string();
+        std::ifstream in(file);
+        std::string text;
+        int number = 0;
+        while (std::getline(in, text)) {
+            ++number;
+            std::smatch m;
+            if (!std::regex_search(text, m, includeLine)) continue;
+            const std::string path = m[1];
+            if (path.find('/') == std::string::npos) continue;
+            // A path is taken as the compiler takes it: beside the including file first, then from src/.
+            std::string target;
+            if (fs::exists(file.parent_path() / path)) {
+                target = fs::relative(fs::weakly_canonical(file.parent_path() / path), src).generic_string();
+            } else if (fs::exists(src / path)) {
+                target = path;
+            } else {
+                continue;
+            }
+            out.push_back({rel, number, path, folderOf(rel), folderOf(target)});
+        }
+    }
+    return out;
+}
+
+std::optional<std::vector<std::string>> readOrder(const fs::path& file) {
+    std::ifstream in(file);
+    if (!in) return std::nullopt;
+    std::vector<std::string> order;
+    std::string text;
+    while (std::getline(in, text)) {
+        const auto hash = text.find('#');
+        if (hash != std::string::npos) text.erase(hash);
+        text = trim(text);
+        if (!text.empty()) order.push_back(text);
+    }
+    return order;
+}
+
+struct Target {
+    std::string name;
+    std::string folder;
+    std::vector<std::string> links;
+};
+
+// One line a library: name, folder (relative to src/), then the libraries it links, separated by tabs.
+std::vector<Target> readLinks(const fs::path& file) {
+    std::vector<Target> out;
+    std::ifstream in(file);
+    std::string text;
+    while (std::getline(in, text)) {
+        std::istringstream fields(text);
+        Target t;
+        std::string field;
+        if (!std::getline(fields, t.name, '\t') || !std::getline(fields, t.folder, '\t')) continue;
+        while (std::getline(fields, field, '\t')) {
+            if (!field.empty()) t.links.push_back(field);
+        }
+        out.push_back(t);
+    }
+    return out;
+}
+
+// The cycles among the libraries, each once, as a path that returns to its start.
+std::vector<std::vector<std::string>> cycles(const std::vector<Target>& targets) {
+    std::map<std::string, std::vector<std::string>> edges;
+    for (const auto& t : targets) {
+        for (const auto& l : t.links) edges[t.name].push_back(l);
+    }
+    std::map<std::string, int> state;  // 0 unseen, 1 on the path, 2 done
+    std::vector<std::string> path;
+    std::vector<std::vector<std::string>> found;
+    std::function<void(const std::string&)> visit = [&](const std::string& node) {
+        state[node] = 1;
+        path.push_back(node);
+        for (const auto& next : edges[node]) {
+            if (state[next] == 1) {
+                auto start = std::find(path.begin(), path.end(), next);
+                std::vector<std::string> loop(start, path.end());
+                loop.push_back(next);
+                found.push_back(loop);
+            } else if (state[next] == 0) {
+                visit(next);
+            }
+        }
+        path.pop_back();
+        state[node] = 2;
+    };
+    for (const auto& t : targets) {
+        if (state[t.name] == 0) visit(t.name);
+    }
+    return found;
+}
+
+int printGraph(const std::vector<Include>& includes) {
+    std::map<std::pair<std::string, std::string>, int> counts;
+    for (const auto& inc : includes) {
+        if (inc.fromFolder != inc.toFolder) ++counts[{inc.fromFolder, inc.toFolder}];
+    }
+    for (const auto& [edge, count] : counts) {
+        std::cout << edge.first << " -> " << edge.second << " " << count << "\n";
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path src, orderFile, linksFile;
+    bool graph = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--graph") {
+            graph = true;
+        } else if ((arg == "--src" || arg == "--order" || arg == "--links") && i + 1 < argc) {
+            (arg == "--src" ? src : arg == "--order" ? orderFile : linksFile) = argv[++i];
+        } else {
+            std::cerr << "usage: layer_check --src DIR (--graph | --order FILE [--links FILE])\n";
+            return 2;
+        }
+    }
+    if (src.empty() || !fs::is_directory(src)) {
+        std::cerr << "layer_check: no source folder given\n";
+        return 2;
+    }
+    const auto includes = readIncludes(src);
+    if (graph) return printGraph(includes);
+
+    const auto order = readOrder(orderFile);
+    if (!order) {
+        std::cerr << "layer_check: cannot read " << orderFile << "\n";
+        return 2;
+    }
+    std::map<std::string, int> rank;
+    int faults = 0;
+    for (size_t i = 0; i < order->size(); ++i) {
+        if (!rank.emplace((*order)[i], int(i)).second) {
+            std::cout << orderFile.string() << ": " << (*order)[i] << " is listed twice\n";
+            ++faults;
+        }
+    }
+    // Every folder that holds sources has its place, so a new folder cannot slip past the order.
+    std::set<std::string> folders;
+    for (const auto& entry : fs::recursive_directory_iterator(src)) {
+        if (entry.is_regular_file() && isSource(entry.path())) {
+            folders.insert(folderOf(fs::relative(entry.path(), src).generic_string()));
+        }
+    }
+    for (const auto& folder : folders) {
+        if (!rank.count(folder)) {
+            std::cout << orderFile.string() << ": folder " << folder << " has no place in the order\n";
+            ++faults;
+        }
+    }
+    for (const auto& inc : includes) {
+        const auto from = rank.find(inc.fromFolder), to = rank.find(inc.toFolder);
+        if (from == rank.end() || to == rank.end()) continue;
+        if (to->second > from->second) {
+            std::cout << "src/" << inc.file << ":" << inc.line << ": includes \"" << inc.path << "\", but "
+                      << inc.toFolder << " stands above " << inc.fromFolder << "\n";
+            ++faults;
+        }
+    }
+
+    if (!linksFile.empty()) {
+        const auto targets = readLinks(linksFile);
+        if (targets.empty()) {
+            std::cout << linksFile.string() << ": no libraries listed\n";
+            ++faults;
+        }
+        std::map<std::string, std::string> folderOfTarget;
+        for (const auto& t : targets) folderOfTarget[t.name] = t.folder;
+        for (const auto& t : targets) {
+            const auto from = rank.find(t.folder);
+            if (from == rank.end()) {
+                std::cout << t.name << ": its folder " << t.folder << " has no place in the order\n";
+                ++faults;
+                continue;
+            }
+            for (const auto& l : t.links) {
+                const auto folder = folderOfTarget.find(l);
+                if (folder == folderOfTarget.end()) continue;
+                const auto to = rank.find(folder->second);
+                if (to != rank.end() && to->second > from->second) {
+                    std::cout << t.name << " (" << t.folder << ") links " << l << ", but " << folder->second
+                              << " stands above " << t.folder << "\n";
+                    ++faults;
+                }
+            }
+        }
+        for (const auto& loop : cycles(targets)) {
+            std::cout << "libraries link in a cycle:";
+            for (const auto& name : loop) std::cout << " " << name;
+            std::cout << "\n";
+            ++faults;
+        }
+    }
+
+    if (faults) {
+        std::cout << faults << " fault(s) against the order in " << orderFile.string() << "\n";
+        return 1;
+    }
+    std::cout << includes.size() << " includes and the library links follow the order\n";
+    return 0;
+}

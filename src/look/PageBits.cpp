@@ -1,4 +1,4 @@
-#include "window/ui/PageBits.h"
+#include "look/PageBits.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
-#include "window/ui/StatTile.h"
+#include "look/StatTile.h"
 
 #include <QVBoxLayout>
 
 #include "look/Card.h"
-#include "window/ui/PageBits.h"
+#include "look/PageBits.h"
 
 StatTile::StatTile(const QString& value, const QString& label, QWidget* parent) : QWidget(parent) {
     auto* inner = new QWidget;

@@ -11,11 +11,11 @@
 #include "core/CaptureStore.h"
 #include "core/Settings.h"
 #include "core/WordStore.h"
+#include "look/PageBits.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
 #include "texttools/ui/PlainPaste.h"
 #include "window/ui/MetricsPane.h"
-#include "window/ui/PageBits.h"
 #include "window/ui/PlaceholderPage.h"
 #include "window/ui/YourWordsPane.h"
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "look/Card.h"
+#include "look/PageBits.h"
 #include "look/Symbol.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
@@ -27,7 +28,6 @@
 #include "meetings/ui/MeetingBits.h"
 #include "meetings/ui/MeetingExportCard.h"
 #include "meetings/ui/TrackPlayer.h"
-#include "window/ui/PageBits.h"
 
 using PageBits::label;
 using PageBits::Tone;

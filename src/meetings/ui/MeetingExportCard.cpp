@@ -17,6 +17,7 @@
 #include "core/RichCopy.h"
 #include "core/Settings.h"
 #include "core/ui/FileReveal.h"
+#include "look/PageBits.h"
 #include "look/Symbol.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
@@ -24,7 +25,6 @@
 #include "meetings/MeetingExport.h"
 #include "meetings/MeetingStore.h"
 #include "meetings/WordDocument.h"
-#include "window/ui/PageBits.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "core/nav/ShotsNav.h"
 #include "look/Card.h"
 #include "look/Dot.h"
+#include "look/PageBits.h"
 #include "look/SmallSwitch.h"
 #include "look/Symbol.h"
 #include "look/Theme.h"
@@ -28,7 +29,6 @@
 #include "meetings/ui/AskMeetingsBox.h"
 #include "meetings/ui/MeetingBits.h"
 #include "meetings/ui/MeetingDetail.h"
-#include "window/ui/PageBits.h"
 
 using PageBits::label;
 using PageBits::Tone;

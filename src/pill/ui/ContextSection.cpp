@@ -6,9 +6,9 @@
 #include "core/Settings.h"
 #include "correction/KeepStore.h"
 #include "correction/MirrorStats.h"
+#include "look/PageBits.h"
 #include "look/SmallSwitch.h"
 #include "pill/Pill.h"
-#include "window/ui/PageBits.h"
 
 QString ContextSection::mirrorDetail(int total, int streak) {
     QString out = QStringLiteral(

@@ -12,11 +12,11 @@
 #include "core/AppNotices.h"
 #include "core/Settings.h"
 #include "look/FocusRing.h"
+#include "look/PageBits.h"
 #include "look/SmallSwitch.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
 #include "pill/Pill.h"
-#include "window/ui/PageBits.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "input/TalkKey.h"
 #include "look/FocusRing.h"
 #include "look/KeyCap.h"
+#include "look/PageBits.h"
 #include "look/SetSection.h"
 #include "look/SmallSwitch.h"
 #include "look/Symbol.h"
@@ -24,7 +25,6 @@
 #include "pill/ui/PillTourControls.h"
 #include "pill/ui/ToolKeyRecorder.h"
 #include "platform/Keys.h"
-#include "window/ui/PageBits.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "look/PageBits.h"
 #include "look/Symbol.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
-#include "window/ui/PageBits.h"
 
 using PageBits::label;
 using PageBits::Tone;

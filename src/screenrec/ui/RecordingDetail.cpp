@@ -32,7 +32,7 @@
 #include "screenrec/RecordingStore.h"
 #include "screenrec/TrainingGuide.h"
 #include "screenshots/ui/ShotToast.h"
-#include "window/ui/PageBits.h"
+#include "look/PageBits.h"
 
 using PageBits::label;
 using PageBits::Tone;

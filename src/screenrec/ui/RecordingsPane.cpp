@@ -12,6 +12,7 @@
 
 #include "core/nav/ShotsNav.h"
 #include "look/Card.h"
+#include "look/PageBits.h"
 #include "look/Symbol.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
@@ -20,7 +21,6 @@
 #include "screenrec/ScreenRecorder.h"
 #include "screenrec/ui/RecChooser.h"
 #include "screenrec/ui/RecordingDetail.h"
-#include "window/ui/PageBits.h"
 
 using PageBits::label;
 using PageBits::Tone;

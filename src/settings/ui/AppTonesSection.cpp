@@ -9,7 +9,7 @@
 
 #include "cleanup/AppToneStore.h"
 #include "cleanup/Tone.h"
-#include "window/ui/PageBits.h"
+#include "look/PageBits.h"
 
 namespace {
 const QString sweepOnly = QStringLiteral("Sweep only (no Massage)");

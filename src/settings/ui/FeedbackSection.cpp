@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "look/PageBits.h"
 #include "settings/FeedbackOutbox.h"
-#include "window/ui/PageBits.h"
 
 FeedbackSection::FeedbackSection(QWidget* parent) : FeedbackSection(FeedbackOutbox::shared(), parent) {}
 

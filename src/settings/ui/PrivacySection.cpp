@@ -11,7 +11,7 @@
 #include "look/SmallSwitch.h"
 #include "look/TextLook.h"
 #include "model/PrivacyLedger.h"
-#include "window/ui/PageBits.h"
+#include "look/PageBits.h"
 
 namespace {
 const QString retentionKey = QStringLiteral("audioRetention");

@@ -12,6 +12,7 @@
 #include "core/Settings.h"
 #include "look/CopySection.h"
 #include "look/Flow.h"
+#include "look/PageBits.h"
 #include "look/ParChip.h"
 #include "look/SetSection.h"
 #include "look/SmallSwitch.h"
@@ -25,7 +26,6 @@
 #include "settings/ui/ShortcutRecorder.h"
 #include "settings/ui/VoiceShortcutsSection.h"
 #include "texttools/TranslateModel.h"
-#include "window/ui/PageBits.h"
 
 namespace {
 

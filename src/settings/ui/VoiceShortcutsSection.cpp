@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "cleanup/SnippetStore.h"
-#include "window/ui/PageBits.h"
+#include "look/PageBits.h"
 
 VoiceShortcutsSection::VoiceShortcutsSection(QWidget* parent) : VoiceShortcutsSection(SnippetStore::shared(), parent) {}
 

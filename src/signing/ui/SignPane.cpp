@@ -16,13 +16,13 @@
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "core/nav/ShotsNav.h"
+#include "look/PageBits.h"
 #include "signing/PdfStamp.h"
 #include "signing/SignStore.h"
 #include "signing/SignatureArt.h"
 #include "signing/Signer.h"
 #include "signing/ui/PageView.h"
 #include "signing/ui/SignaturePad.h"
-#include "window/ui/PageBits.h"
 
 namespace {
 const QString kPdfFilter = QStringLiteral("PDF documents (*.pdf)");

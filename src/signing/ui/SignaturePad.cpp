@@ -11,10 +11,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "look/PageBits.h"
 #include "signing/SignStore.h"
 #include "signing/SignatureArt.h"
 #include "signing/ui/InkPad.h"
-#include "window/ui/PageBits.h"
 
 namespace {
 

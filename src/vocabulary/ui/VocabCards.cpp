@@ -9,6 +9,7 @@
 
 #include "core/Settings.h"
 #include "look/Flow.h"
+#include "look/PageBits.h"
 #include "look/SweepingBroom.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
@@ -16,7 +17,6 @@
 #include "vocabulary/WordSuggestions.h"
 #include "vocabulary/ui/ProgressDots.h"
 #include "vocabulary/ui/VocabularyPane.h"
-#include "window/ui/PageBits.h"
 
 using PageBits::Tone;
 

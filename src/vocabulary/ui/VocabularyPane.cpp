@@ -14,6 +14,8 @@
 #include "core/CaptureStore.h"
 #include "core/Clock.h"
 #include "core/WordStore.h"
+#include "look/PageBits.h"
+#include "look/StatTile.h"
 #include "look/SweepingBroom.h"
 #include "look/Symbol.h"
 #include "look/TextLook.h"
@@ -21,8 +23,6 @@
 #include "vocabulary/VocabPageText.h"
 #include "vocabulary/WordSuggestions.h"
 #include "vocabulary/ui/VocabCharts.h"
-#include "window/ui/PageBits.h"
-#include "window/ui/StatTile.h"
 
 using PageBits::Tone;
 

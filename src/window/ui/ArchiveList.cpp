@@ -16,6 +16,7 @@
 #include "core/RichCopy.h"
 #include "core/nav/ShotsNav.h"
 #include "look/Card.h"
+#include "look/PageBits.h"
 #include "look/Symbol.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
@@ -23,7 +24,6 @@
 #include "window/CaptureFacts.h"
 #include "window/HomeArchive.h"
 #include "window/ui/CaptureRow.h"
-#include "window/ui/PageBits.h"
 
 namespace {
 

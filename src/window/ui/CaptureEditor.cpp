@@ -22,12 +22,12 @@
 #include "look/BroomIcon.h"
 #include "look/Flow.h"
 #include "look/MassageHands.h"
+#include "look/PageBits.h"
 #include "look/SweepingBroom.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
 #include "texttools/ui/PlainPaste.h"
 #include "window/CaptureEditing.h"
-#include "window/ui/PageBits.h"
 
 namespace {
 

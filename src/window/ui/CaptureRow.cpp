@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "core/Capture.h"
+#include "look/PageBits.h"
 #include "look/TextLook.h"
 #include "window/CaptureFacts.h"
 #include "window/ui/CaptureEditor.h"
-#include "window/ui/PageBits.h"
 
 namespace CaptureRowLook {
 

@@ -23,9 +23,9 @@
 #include "look/KeyCap.h"
 #include "look/MassageHands.h"
 #include "look/OnOffSwitch.h"
+#include "look/PageBits.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
-#include "window/ui/PageBits.h"
 
 namespace {
 

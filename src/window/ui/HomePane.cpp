@@ -14,13 +14,13 @@
 #include "core/LiveState.h"
 #include "core/WordStore.h"
 #include "look/Card.h"
+#include "look/PageBits.h"
+#include "look/StatTile.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
 #include "window/HomeArchive.h"
 #include "window/ui/ArchiveList.h"
 #include "window/ui/HomeCards.h"
-#include "window/ui/PageBits.h"
-#include "window/ui/StatTile.h"
 
 HomePane::HomePane(QWidget* parent)
     : HomePane(CaptureStore::shared(), WordStore::shared(), LiveState::shared(), parent) {}

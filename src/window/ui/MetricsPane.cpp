@@ -19,11 +19,11 @@
 #include "core/Clock.h"
 #include "core/text/LocalDates.h"
 #include "look/Card.h"
+#include "look/PageBits.h"
 #include "look/Segmented.h"
+#include "look/StatTile.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
-#include "window/ui/PageBits.h"
-#include "window/ui/StatTile.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "core/Settings.h"
 #include "look/Card.h"
+#include "look/PageBits.h"
 #include "look/Segmented.h"
 #include "window/WordRows.h"
-#include "window/ui/PageBits.h"
 #include "window/ui/PlaceholderPage.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include "app/RunStart.h"
 #include "app/ScreenWords.h"
 #include "cleanup/AppToneStore.h"
-#include "cleanup/AudioRetention.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "input/LiveTranscriber.h"
 #include "input/Recorder.h"
 #include "input/ui/HUD.h"
 #include "look/Theme.h"
+#include "meetings/AudioRetention.h"
 
 RunFinish::RunFinish(AppDelegate& app) : app_(app) {}
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "app/writeup/RecordingLength.h"
-#include "cleanup/AudioRetention.h"
 #include "core/CaptureStore.h"
 #include "core/Log.h"
 #include "core/Paths.h"
 #include "core/Uuid.h"
 #include "input/Recorder.h"
+#include "meetings/AudioRetention.h"
 #include "platform/SpeechRecognizer.h"
 
 namespace {

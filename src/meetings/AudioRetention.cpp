@@ -1,4 +1,4 @@
-#include "cleanup/AudioRetention.h"
+#include "meetings/AudioRetention.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,12 +4,12 @@
 #include <QFile>
 #include <QSet>
 
-#include "cleanup/AudioRetention.h"
 #include "core/CaptureStore.h"
 #include "core/Files.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/Uuid.h"
+#include "meetings/AudioRetention.h"
 #include "meetings/MeetingStore.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"

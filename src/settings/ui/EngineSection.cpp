@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "cleanup/AudioRetention.h"
 #include "core/Settings.h"
 #include "look/TextLook.h"
+#include "meetings/AudioRetention.h"
 #include "model/BuiltInEngine.h"
 #include "model/LocalModel.h"
 #include "model/ModelDownloader.h"

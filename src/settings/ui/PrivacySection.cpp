@@ -6,12 +6,12 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "cleanup/AudioRetention.h"
 #include "core/Settings.h"
+#include "look/PageBits.h"
 #include "look/SmallSwitch.h"
 #include "look/TextLook.h"
+#include "meetings/AudioRetention.h"
 #include "model/PrivacyLedger.h"
-#include "look/PageBits.h"
 
 namespace {
 const QString retentionKey = QStringLiteral("audioRetention");

@@ -8,8 +8,8 @@
 #include <QUuid>
 #include <optional>
 
+#include "core/nav/TranslateRequest.h"
 #include "platform/Apps.h"
-#include "texttools/TranslateRequest.h"
 
 class AppDelegate;
 class TrayArsenal;

@@ -1,4 +1,4 @@
-#include "texttools/CruxNotes.h"
+#include "cleanup/CruxNotes.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QString>
 #include <optional>
 
+#include "cleanup/CruxNotes.h"
 #include "model/Cleaner.h"
-#include "texttools/CruxNotes.h"
 
 namespace Cleaner {
 

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <optional>
 
-#include "texttools/CruxNotes.h"
+#include "cleanup/CruxNotes.h"
 
 class CruxModel : public QObject {
     Q_OBJECT

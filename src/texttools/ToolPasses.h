@@ -8,8 +8,8 @@
 #include <functional>
 #include <optional>
 
+#include "cleanup/CruxNotes.h"
 #include "cleanup/Tone.h"
-#include "texttools/CruxNotes.h"
 
 struct ToolPasses {
     using TextAnswer = std::function<void(std::optional<QString>)>;

@@ -9,10 +9,10 @@
 #include <QUuid>
 #include <optional>
 
+#include "cleanup/CruxNotes.h"
 #include "cleanup/Tone.h"
 #include "core/Clock.h"
 #include "texttools/ArchiveText.h"
-#include "texttools/CruxNotes.h"
 #include "texttools/FlashNote.h"
 #include "texttools/ToolMode.h"
 #include "texttools/ToolPasses.h"

@@ -7,10 +7,10 @@
 #include "core/RichCopy.h"
 #include "core/Settings.h"
 #include "core/nav/ShotsNav.h"
+#include "core/nav/TranslateRequest.h"
 #include "core/text/Characters.h"
 #include "core/text/UnicodeText.h"
 #include "input/Paster.h"
-#include "texttools/TranslateRequest.h"
 
 namespace TranslateLangs {
 

@@ -1,7 +1,7 @@
 // The crux record: its schema as the model is told it, and reading generated content into it.
 #include <gtest/gtest.h>
 
-#include "texttools/CruxNotes.h"
+#include "cleanup/CruxNotes.h"
 
 TEST(CruxNotesTest, SchemaGivesTheGuidesAndLimitsInOrder) {
     const nlohmann::ordered_json schema = CruxNotes::schema().jsonSchema();

@@ -9,10 +9,10 @@
 #include "core/CaptureStore.h"
 #include "core/Settings.h"
 #include "core/nav/ShotsNav.h"
+#include "core/nav/TranslateRequest.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
 #include "texttools/TranslateModel.h"
-#include "texttools/TranslateRequest.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <QUuid>
 #include <optional>
 
+#include "cleanup/CruxNotes.h"
+#include "core/nav/TranslateRequest.h"
 #include "screenshots/Shot.h"
-#include "texttools/CruxNotes.h"
-#include "texttools/TranslateRequest.h"
 #include "window/Pane.h"
 
 class QWidget;

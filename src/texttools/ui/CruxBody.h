@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "texttools/CruxNotes.h"
+#include "cleanup/CruxNotes.h"
 
 class QLabel;
 

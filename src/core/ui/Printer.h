@@ -1,8 +1,8 @@
 #pragma once
-// The one road to the print panel: a picture on one page, a text over as many pages as it needs, and
-// the step-by-step guide of a screen recording. Every job uses the same page settings (36 pt margins,
-// centred across, fitted to the page width) and writes one "print: " log line, printed or cancelled.
-// Main thread; the panel is modal.
+// The one road to the print panel: a picture on one page and a text over as many pages as it needs (a
+// screen recording's guide is printed as a text, in screenrec/ui). Every job uses the same page settings (36 pt
+// margins, centred across, fitted to the page width) and writes one "print: " log line, printed or cancelled. Main
+// thread; the panel is modal.
 #include <QImage>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -11,7 +11,6 @@
 
 class QPrinter;
 class QTextDocument;
-struct ScreenRecording;
 
 namespace Printer {
 
@@ -27,12 +26,6 @@ PageSettings info(bool landscape);
 
 void image(const QImage& picture, const QString& title);
 void text(const QTextDocument& document, const QString& title);
-void guide(const ScreenRecording& recording);
-
-// The guide as a document (title, summary, steps with their pictures at most 460 wide).
-void buildGuide(QTextDocument& document, const ScreenRecording& recording);
-// The job title of a recording's guide.
-QString guideTitle(const ScreenRecording& recording);
 
 // The scale a picture of `size` is printed at within `printable` (points): shrunk to fit, never enlarged.
 double fitScale(const QSizeF& size, const QSizeF& printable);

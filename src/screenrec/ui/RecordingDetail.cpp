@@ -26,13 +26,13 @@
 #include <QVBoxLayout>
 #include <QVideoWidget>
 
-#include "core/ui/Printer.h"
+#include "look/PageBits.h"
 #include "look/Symbol.h"
 #include "look/Theme.h"
 #include "screenrec/RecordingStore.h"
 #include "screenrec/TrainingGuide.h"
+#include "screenrec/ui/GuidePrinter.h"
 #include "screenshots/ui/ShotToast.h"
-#include "look/PageBits.h"
 
 using PageBits::label;
 using PageBits::Tone;

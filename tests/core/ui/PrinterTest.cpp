@@ -14,6 +14,7 @@
 #include "core/ui/Printer.h"
 #include "screenrec/RecordingStore.h"
 #include "screenrec/ScreenRecording.h"
+#include "screenrec/ui/GuidePrinter.h"
 #include "support/TestHome.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "cleanup/TextPieces.h"
 #include "core/text/Characters.h"
 #include "core/text/Graphemes.h"
+#include "core/text/StopWords.h"
 #include "core/text/UnicodeText.h"
 #include "input/Transcriber.h"
 #include "platform/SpellChecker.h"
-#include "vocabulary/VocabAnalysis.h"
 
 namespace Cleaner {
 
@@ -162,7 +162,7 @@ bool isUnusual(const QString& word) {
     const QString w = UnicodeText::trimmed(word);
     if (w.isEmpty()) return false;
     const QString lower = UnicodeText::lower(w);
-    if (VocabAnalysis::stop().contains(lower)) return false;
+    if (StopWords::stop().contains(lower)) return false;
     const Graphemes::Chars chars = Graphemes::split(w);
     if (Graphemes::isUpper(chars.front())) {
         // A short everyday word capitalised at a sentence start is not a name.

@@ -12,8 +12,8 @@
 #include "core/Log.h"
 #include "core/Paths.h"
 #include "core/text/Characters.h"
+#include "core/text/StopWords.h"
 #include "platform/SpellChecker.h"
-#include "vocabulary/VocabAnalysis.h"
 #include "vocabulary/VocabStore.h"
 
 using nlohmann::json;
@@ -225,7 +225,7 @@ void WordStore::load() {
         return;
     }
     const qsizetype before = decoded->size();
-    decoded->removeIf([](const Word& w) { return VocabAnalysis::stop().contains(w.word.toLower()); });
+    decoded->removeIf([](const Word& w) { return StopWords::stop().contains(w.word.toLower()); });
     const qsizetype removed = before - decoded->size();
     replace(std::move(*decoded));
     if (removed > 0) {
@@ -292,7 +292,7 @@ QString WordStore::applyFixes(const QString& text) const {
 bool WordStore::unsafeSwap(const QString& heard, const QString& word) {
     const QString form = heard.toLower().trimmed();
     if (form.contains(QLatin1Char(' '))) return false;
-    if (VocabAnalysis::stop().contains(form)) return true;
+    if (StopWords::stop().contains(form)) return true;
     const QString language = spellLanguage();
     if (realWord(form, language) && realWord(word, language)) {
         if (Characters::count(form) > 4) return commonWords().contains(form);
@@ -304,7 +304,7 @@ bool WordStore::unsafeSwap(const QString& heard, const QString& word) {
 bool WordStore::teach(const QString& word, const std::optional<QString>& heardAs) {
     const QString spelling = word.trimmed();
     if (spelling.isEmpty()) return false;
-    if (VocabAnalysis::stop().contains(spelling.toLower())) return false;
+    if (StopWords::stop().contains(spelling.toLower())) return false;
     const QString heard = heardAs ? heardAs->trimmed().toLower() : QString();
     if (!heard.isEmpty() && unsafeSwap(heard, spelling)) {
         slog(

@@ -9,11 +9,11 @@
 #include "core/Settings.h"
 #include "core/text/Characters.h"
 #include "core/text/Graphemes.h"
+#include "core/text/StopWords.h"
 #include "core/text/UnicodeText.h"
 #include "correction/InPlaceFix.h"
 #include "correction/SoundsLike.h"
 #include "platform/SpellChecker.h"
-#include "vocabulary/VocabAnalysis.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ bool misspelled(const QString& lower) {
 }
 
 bool commonWord(const QString& lower) {
-    return VocabAnalysis::stop().contains(lower) || VocabAnalysis::calendar().contains(lower) ||
+    return StopWords::stop().contains(lower) || StopWords::calendar().contains(lower) ||
            Mirror::uiWords().contains(lower);
 }
 

@@ -8,10 +8,10 @@
 
 #include "core/text/Characters.h"
 #include "core/text/Graphemes.h"
+#include "core/text/StopWords.h"
 #include "correction/Mirror.h"
 #include "input/Transcriber.h"
 #include "platform/SpellChecker.h"
-#include "vocabulary/VocabAnalysis.h"
 
 using Graphemes::Char;
 using Graphemes::Chars;
@@ -31,7 +31,7 @@ namespace {
 
 bool dictionaryWord(const QString& lower, const QString& language) {
     if (Characters::count(lower) <= 2) return true;
-    if (VocabAnalysis::stop().contains(lower)) return true;
+    if (StopWords::stop().contains(lower)) return true;
     return SpellChecker::shared().noMisspelling(lower, language);
 }
 
@@ -223,7 +223,7 @@ QList<Term> prepare(const QStringList& terms, const QString& language) {
         if (term.parts > 3) continue;
         if (term.parts == 1) {
             if (!Graphemes::startsUpper(t) && dictionaryWord(lower, language)) continue;
-            if (VocabAnalysis::stop().contains(lower) || Mirror::uiWords().contains(lower)) continue;
+            if (StopWords::stop().contains(lower) || Mirror::uiWords().contains(lower)) continue;
         }
         term.term = t;
         term.lower = lower;
@@ -320,7 +320,7 @@ QList<Hit> hits(const QString& text, const QStringList& termList) {
         return result;
     };
     const bool debug = qEnvironmentVariableIsSet("SOUNDS_DEBUG");
-    const auto& stop = VocabAnalysis::stop();
+    const auto& stop = StopWords::stop();
 
     QList<Hit> candidates;
     const int count = int(words.size());

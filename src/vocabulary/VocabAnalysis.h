@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/text/StopWords.h"
+
 struct LearnWord;
 struct Capture;
 struct Meeting;
@@ -66,9 +68,9 @@ public:
 
     // Lower-case everyday English words (articles, pronouns, auxiliaries, common verbs and the like).
     // Membership is tested with the exact lower-cased text.
-    static const QSet<QString>& stop();
+    static const QSet<QString>& stop() { return StopWords::stop(); }
     static const QStringList& weakWords();
-    static const QSet<QString>& calendar();
+    static const QSet<QString>& calendar() { return StopWords::calendar(); }
     static const QList<FluffRow>& fluffList();
 
     // Lower-cased runs of letters and apostrophes, apostrophes trimmed at the ends.

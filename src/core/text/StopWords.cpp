@@ -1,8 +1,8 @@
+#include "core/text/StopWords.h"
+
 #include <QStringList>
 
-#include "vocabulary/VocabAnalysis.h"
-
-const QSet<QString>& VocabAnalysis::stop() {
+const QSet<QString>& StopWords::stop() {
     // One literal split at white space; a few words occur twice, which the set absorbs.
     static const QSet<QString> words = [] {
         const QString list = QStringLiteral(
@@ -26,7 +26,7 @@ const QSet<QString>& VocabAnalysis::stop() {
     return words;
 }
 
-const QSet<QString>& VocabAnalysis::calendar() {
+const QSet<QString>& StopWords::calendar() {
     static const QSet<QString> words = [] {
         const QStringList parts = QStringLiteral(
                                       "monday tuesday wednesday thursday friday saturday sunday january february "

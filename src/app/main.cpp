@@ -15,10 +15,12 @@
 #include "core/Log.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
+#include "core/WordStore.h"
 #include "core/nav/ShotsNav.h"
 #include "pill/Pill.h"
 #include "platform/permissions/AtspiTypingAccess.h"
 #include "platform/permissions/PulseMicrophoneAccess.h"
+#include "vocabulary/VocabStore.h"
 
 namespace {
 constexpr double handOverLimit = 10;  // seconds a later launch waits for the running one to answer
@@ -78,6 +80,9 @@ int main(int argc, char** argv) {
     });
     // Recordings a run that was ended mid-dictation left behind become archive entries (or go).
     VoiceFragments::sweep();
+
+    // The learned words count the words being practised, which the vocabulary's store keeps.
+    WordStore::setPractising([] { return VocabStore::shared().practising(); });
 
     // The pill decides Massage per application from the clean-up subsystem's per-app tones.
     Pill::setToneLookup([](const QString& appId) -> std::optional<QString> {

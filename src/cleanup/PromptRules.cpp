@@ -4,9 +4,9 @@
 #include <QThreadPool>
 
 #include "core/Settings.h"
+#include "core/WordStore.h"
 #include "model/LocalModel.h"
 #include "platform/OnDeviceModel.h"
-#include "vocabulary/VocabStore.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ QString wordsLine(const QStringList& words) {
 QString learningLine() {
     // Only a stored false turns learning off; a missing or unreadable value counts as on.
     if (!Settings::shared().boolean(QStringLiteral("weaveLearning"), true)) return QString();
-    return learningLine(VocabStore::shared().practising());
+    return learningLine(WordStore::practising());
 }
 
 QString learningLine(const QStringList& practising) {

@@ -4,6 +4,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -14,7 +15,6 @@
 #include "core/text/Characters.h"
 #include "core/text/StopWords.h"
 #include "platform/SpellChecker.h"
-#include "vocabulary/VocabStore.h"
 
 using nlohmann::json;
 
@@ -207,8 +207,19 @@ QList<Word> WordStore::words() const { return plan()->words; }
 QStringList WordStore::vocabulary() const {
     QStringList out;
     for (const Word& w : plan()->words) out << w.word;
-    out += VocabStore::shared().practising();
+    out += practising();
     return out;
+}
+
+namespace {
+std::atomic<WordStore::PractisingWords> practisingSource{nullptr};
+}
+
+void WordStore::setPractising(PractisingWords source) { practisingSource.store(source); }
+
+QStringList WordStore::practising() {
+    const PractisingWords source = practisingSource.load();
+    return source ? source() : QStringList();
 }
 
 void WordStore::load() {

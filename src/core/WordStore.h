@@ -38,6 +38,12 @@ public:
     QList<Word> words() const;
     // Every learned word's spelling, then the words the user is practising.
     QStringList vocabulary() const;
+
+    // The words the user is practising, as the vocabulary's store gives them: it sets the source when it
+    // is made, and the app at start-up; none before. Safe from any thread.
+    using PractisingWords = QStringList (*)();
+    static void setPractising(PractisingWords source);
+    static QStringList practising();
     // `text` with every learned fix applied, word by word in stored order. Safe from any thread.
     QString applyFixes(const QString& text) const;
 

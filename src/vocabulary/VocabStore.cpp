@@ -14,6 +14,7 @@
 #include "core/Log.h"
 #include "core/Paths.h"
 #include "core/StoreQueue.h"
+#include "core/WordStore.h"
 #include "core/text/Characters.h"
 #include "vocabulary/VocabAnalysis.h"
 #include "vocabulary/WordUses.h"
@@ -48,6 +49,8 @@ VocabStore& VocabStore::shared() {
     static VocabStore* store = [] {
         auto* s = new VocabStore(Paths::file(QStringLiteral("vocabulary.json")));  // lives until exit
         if (QCoreApplication* app = QCoreApplication::instance()) s->moveToThread(app->thread());
+        // The learned words and the prompts, below this store, read the practised words through it.
+        WordStore::setPractising([] { return VocabStore::shared().practising(); });
         return s;
     }();
     return *store;

@@ -5,7 +5,7 @@
 #include <QtGlobal>
 #include <optional>
 
-#include "core/AppId.h"
+#include "platform/TerminalPaste.h"
 
 struct RunningApp {
     qint64 pid = 0;      // 0 when the window does not say

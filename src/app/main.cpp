@@ -20,6 +20,7 @@
 #include "pill/Pill.h"
 #include "platform/permissions/AtspiTypingAccess.h"
 #include "platform/permissions/PulseMicrophoneAccess.h"
+#include "platform/spell/HunspellChecker.h"
 #include "vocabulary/VocabStore.h"
 
 namespace {
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Parlune"));
     QApplication::setDesktopFileName(QStringLiteral("parlune"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Words are checked on the desktop's dictionaries, by every store that judges them.
+    SpellChecker::provideSystem(&HunspellChecker::system());
 
     // Later launches are heard from now on; they are answered once the event loop runs.
     SingleInstance instance;

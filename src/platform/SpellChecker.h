@@ -18,4 +18,8 @@ public:
     static SpellChecker& shared();
     // Puts a checker in place of the system's (tests); nullptr restores the system's. Not owned.
     static void install(SpellChecker* checker);
+    // Gives the system's checker, once at start-up, before the first check (the program's main; the
+    // stores that check words sit below the dictionaries' service). Until then no language has a
+    // dictionary and every word counts as known. Not owned.
+    static void provideSystem(SpellChecker* checker);
 };

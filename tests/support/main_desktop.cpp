@@ -4,12 +4,14 @@
 
 #include <QApplication>
 
+#include "platform/spell/HunspellChecker.h"
 #include "support/Desktop.h"
 #include "support/Sanitizers.h"
 #include "support/TestHome.h"
 
 int main(int argc, char** argv) {
     TestHome::install();
+    SpellChecker::provideSystem(&HunspellChecker::system());  // as the program's main does
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests (ctest's discovery) needs no desktop.
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();

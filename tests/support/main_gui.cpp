@@ -1,12 +1,15 @@
 // Test main for drawing tests: an offscreen QApplication and a fresh home per test.
-#include <QApplication>
 #include <gtest/gtest.h>
 
-#include "support/TestHome.h"
+#include <QApplication>
+
+#include "platform/spell/HunspellChecker.h"
 #include "support/Sanitizers.h"
+#include "support/TestHome.h"
 
 int main(int argc, char** argv) {
     TestHome::install();
+    SpellChecker::provideSystem(&HunspellChecker::system());  // as the program's main does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

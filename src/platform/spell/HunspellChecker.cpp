@@ -1,25 +1,16 @@
 #include "platform/spell/HunspellChecker.h"
 
-#include <hunspell.hxx>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <atomic>
+#include <hunspell.hxx>
 
 #include "core/Log.h"
 
-namespace {
-std::atomic<SpellChecker*> installed{nullptr};
-}
-
-SpellChecker& SpellChecker::shared() {
-    if (SpellChecker* checker = installed.load()) return *checker;
+HunspellChecker& HunspellChecker::system() {
     static HunspellChecker* system = new HunspellChecker();  // lives until exit, like the dictionaries
     return *system;
 }
-
-void SpellChecker::install(SpellChecker* checker) { installed.store(checker); }
 
 HunspellChecker::HunspellChecker(QStringList folders) : folders_(std::move(folders)) {}
 
@@ -68,7 +59,8 @@ Hunspell* HunspellChecker::dictionary(const QString& language) {
     auto it = loaded_.find(chosen);
     if (it == loaded_.end()) {
         const QByteArray base = QFile::encodeName(found_.value(chosen));
-        it = loaded_.insert(chosen, std::make_shared<Hunspell>((base + ".aff").constData(), (base + ".dic").constData()));
+        it = loaded_.insert(chosen,
+                            std::make_shared<Hunspell>((base + ".aff").constData(), (base + ".dic").constData()));
     }
     return it->get();
 }

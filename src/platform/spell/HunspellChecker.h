@@ -20,6 +20,8 @@ public:
     bool noMisspelling(const QString& text, const QString& language) override;
 
     static QStringList defaultFolders();
+    // The checker on the installed dictionaries that the program gives as the system's.
+    static HunspellChecker& system();
 
 private:
     // Finds the installed dictionaries once. Called under the lock.

@@ -9,6 +9,7 @@
 #include "core/Paths.h"
 #include "core/Uuid.h"
 #include "core/WordStore.h"
+#include "platform/spell/HunspellChecker.h"
 
 namespace {
 Capture make(int n) {
@@ -25,6 +26,7 @@ Capture make(int n) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    SpellChecker::provideSystem(&HunspellChecker::system());  // as the program's main does
     const QString kind = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (kind == QLatin1String("captures")) {
         CaptureStore& store = CaptureStore::shared();

@@ -68,3 +68,18 @@ function(parlune_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}" ${extra})
 endfunction()
+
+# parlune_targets_below(<result> <dir>): the targets made in `dir` (absolute, added already) and in every
+# folder added below it.
+function(parlune_targets_below result dir)
+  set(dirs ${dir})
+  set(found)
+  while(dirs)
+    list(POP_FRONT dirs next)
+    get_property(subdirs DIRECTORY ${next} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${next} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND found ${targets})
+  endwhile()
+  set(${result} ${found} PARENT_SCOPE)
+endfunction()

@@ -1,8 +1,8 @@
 // Dictations of the real parlune into programs people use, on the desktop rig: a GTK 3 entry (zenity),
-// a GTK 3 text editor (mousepad), a terminal (xterm, pasted with the key it answers to as installed) and
-// a Qt window, one after the other in one run of the program; a program flooding the accessibility bus
-// with events while the user talks; and a program that never answers (stopped while in front).
-// Throughout, parlune's own windows answer.
+// a GTK 3 text editor (mousepad), a GTK 4 text editor (gnome-text-editor), a terminal (xterm, pasted with
+// the key it answers to as installed) and a Qt window, one after the other in one run of the program; a program
+// flooding the accessibility bus with events while the user talks; and a program that never answers (stopped while in
+// front). Throughout, parlune's own windows answer.
 #include <gtest/gtest.h>
 
 #include <QDBusArgument>
@@ -38,6 +38,7 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("GNOME_ACCESSIBILITY", "1");
         env.remove("NO_AT_BRIDGE");
+        env.insert("GSK_RENDERER", "cairo");  // GTK 4 draws without GL: the rig's X server has none
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(program, args);
@@ -254,8 +255,9 @@ TEST_F(DesktopProgramsE2ETest, OneRunTakesDictationsIntoGtkProgramsATerminalAndQ
     probe.start();
     dictateIntoZenity(1);
     dictateIntoEditor(QStringLiteral("mousepad"), {}, 2);
-    dictateIntoTerminal(QStringLiteral("xterm"), 3);
-    dictateIntoQt(4);
+    dictateIntoEditor(QStringLiteral("gnome-text-editor"), {}, 3);
+    dictateIntoTerminal(QStringLiteral("xterm"), 4);
+    dictateIntoQt(5);
     probe.stop();
     EXPECT_LT(probe.ask(), kAnswersWithin);
     EXPECT_GT(probe.asked(), 10);

@@ -63,7 +63,8 @@ bool anyActive(const std::vector<Window>& tops) {
 }
 
 // The focused object under `root` (not `root` itself), level by level, each level's children and
-// states asked all at once. Hidden parts of the window cannot hold the focus and are not entered.
+// states asked all at once. Hidden parts of the window cannot hold the focus and are not entered. GTK 4
+// marks only its windows as showing: in a level where nothing is showing, the visible objects are entered.
 std::optional<Address> findFocused(const Address& root, int& budget) {
     std::vector<Address> level{root};
     while (!level.empty() && budget > 0) {
@@ -76,10 +77,15 @@ std::optional<Address> findFocused(const Address& root, int& budget) {
         }
         const auto states = AtspiElement::statesOf(next);
         level.clear();
+        std::vector<Address> visible;
         for (size_t i = 0; i < next.size(); ++i) {
             if (AtspiElement::holds(states[i], ATSPI_STATE_FOCUSED)) return next[i];
-            if (AtspiElement::holds(states[i], ATSPI_STATE_SHOWING)) level.push_back(next[i]);
+            if (AtspiElement::holds(states[i], ATSPI_STATE_SHOWING))
+                level.push_back(next[i]);
+            else if (AtspiElement::holds(states[i], ATSPI_STATE_VISIBLE))
+                visible.push_back(next[i]);
         }
+        if (level.empty()) level = std::move(visible);
     }
     return std::nullopt;
 }

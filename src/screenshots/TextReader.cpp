@@ -1,10 +1,13 @@
 #include "screenshots/TextReader.h"
 
+#include <malloc.h>
 #include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
+#include <unistd.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QMetaObject>
 #include <QObject>
@@ -19,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/Clock.h"
+#include "core/Log.h"
 #include "core/text/IcuRegex.h"
 
 namespace TextReader {
@@ -84,11 +89,22 @@ using Engine = std::unique_ptr<tesseract::TessBaseAPI>;
 // Pieces of one picture are read side by side, each by an engine of its own, on this many threads at most.
 int readers() { return std::clamp(QThread::idealThreadCount(), 1, 4); }
 
+// Resident memory of this process in megabytes, for the log.
+long residentMegabytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * sysconf(_SC_PAGESIZE) / (1024 * 1024) : 0;
+}
+
 // Loading the English model costs more than reading a small picture, so loaded engines are kept for the
 // next read. An engine serves one thread at a time: reads and pieces at the same moment each take one of
-// their own, and as many are kept as one picture's pieces use.
+// their own, and as many are kept as one picture's pieces use. Each holds tens of megabytes, so once no
+// read has used them for a minute they are let go, and the next read loads the model again.
 class Engines {
 public:
+    static constexpr double unusedFor = 60;  // seconds
+
     static Engines& shared() {
         static Engines engines;  // ends before the recogniser's own statics, which came first
         return engines;
@@ -98,6 +114,8 @@ public:
     Engine take() {
         {
             std::lock_guard guard(lock_);
+            ++busy_;
+            release_.cancel();
             if (!idle_.empty()) {
                 Engine engine = std::move(idle_.back());
                 idle_.pop_back();
@@ -105,7 +123,11 @@ public:
             }
         }
         auto engine = std::make_unique<tesseract::TessBaseAPI>();
-        if (engine->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) return nullptr;
+        if (engine->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) {
+            std::lock_guard guard(lock_);
+            settle();
+            return nullptr;
+        }
         engine->SetVariable("debug_file", "/dev/null");
         engine->SetPageSegMode(tesseract::PSM_AUTO);
         return engine;
@@ -115,11 +137,44 @@ public:
         engine->Clear();  // the picture and its results go; the model stays
         std::lock_guard guard(lock_);
         if (int(idle_.size()) < readers()) idle_.push_back(std::move(engine));
+        settle();
+    }
+
+    int loaded() {
+        std::lock_guard guard(lock_);
+        return int(idle_.size());
     }
 
 private:
+    // One engine came back (or never loaded): when none is out, the kept ones wait their minute.
+    void settle() {
+        if (--busy_ > 0 || idle_.empty()) return;
+        release_.cancel();
+        release_ = Clock::shared().after(unusedFor, [this] { release(); });
+    }
+
+    void release() {
+        std::vector<Engine> gone;
+        {
+            std::lock_guard guard(lock_);
+            if (busy_ > 0) return;  // a read began: its last engine back starts the wait again
+            gone.swap(idle_);
+        }
+        if (gone.empty()) return;
+        const long before = residentMegabytes();
+        const size_t count = gone.size();
+        gone.clear();
+        malloc_trim(0);  // the models' many small blocks, freed, go back to the system
+        slog(QStringLiteral("text recognition: released %1 engines unused for a minute (resident %2 MB, now %3 MB)")
+                 .arg(count)
+                 .arg(before)
+                 .arg(residentMegabytes()));
+    }
+
     std::mutex lock_;
     std::vector<Engine> idle_;
+    int busy_ = 0;
+    Timer release_;
 };
 
 // Appends the lines the engine recognised, in its order, with boxes in normalised coordinates of `image`.
@@ -280,6 +335,8 @@ QList<Finding> recognise(const QImage& source, int threads) {
     omp_set_max_active_levels(0);
     return readLines(image, small ? 192 : 96, std::max(1, threads));
 }
+
+int loadedEngines() { return Engines::shared().loaded(); }
 
 std::optional<QString> layout(QList<Finding> findings) {
     if (findings.isEmpty()) return std::nullopt;

@@ -37,6 +37,9 @@ std::optional<QString> readNow(const QImage& image);
 QList<Finding> recognise(const QImage& image);
 QList<Finding> recognise(const QImage& image, int threads);
 
+// How many loaded engines wait for the next read. They are released a minute after the last read ends.
+int loadedEngines();
+
 // Orders and joins findings; none for an empty list.
 std::optional<QString> layout(QList<Finding> findings);
 

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "screenshots/TextReader.h"
+#include "support/ManualClock.h"
+#include "support/TestHome.h"
 
 namespace {
 
@@ -213,6 +215,42 @@ TEST(TextReaderRecognition, APictureReadOnSeveralThreadsReadsAsOneReadWhole) {
                 << pieces[i].string.toStdString() << " / " << whole[i].string.toStdString();
         }
     }
+}
+
+// Loaded engines are kept between reads, but not for ever: a minute after the last read they are let go
+// (and the log says so), while a read in that minute or after it still reads as before.
+TEST(TextReaderEngines, EnginesUnusedForAMinuteAreReleasedAndALaterReadLoadsOneAgain) {
+    TestHome::renew();
+    ManualClock clock;
+    const QImage picture =
+        screen({{Qt::white, Qt::black, numbered("Line %1: the meeting on Thursday moved to noon.", 30)},
+                {Qt::white, Qt::black, numbered("Item %1 ships from the north depot", 30, 40)}});
+    const QList<Finding> first = TextReader::recognise(picture, 4);
+    ASSERT_FALSE(first.isEmpty());
+    const int kept = TextReader::loadedEngines();
+    EXPECT_GE(kept, 2) << "the pieces were read by several engines";
+
+    clock.advance(50);
+    const auto fox = TextReader::readNow(page({"The quick brown fox"}));
+    EXPECT_TRUE(fox && fox->contains("quick"));
+    clock.advance(50);  // a minute since the first read, fifty seconds since the last
+    EXPECT_EQ(TextReader::loadedEngines(), kept);
+    EXPECT_TRUE(TestHome::logLinesStarting("text recognition: released").isEmpty());
+
+    clock.advance(11);
+    EXPECT_EQ(TextReader::loadedEngines(), 0);
+    const QStringList released = TestHome::logLinesStarting("text recognition: released");
+    ASSERT_EQ(released.size(), 1);
+    EXPECT_TRUE(
+        released[0].startsWith(QStringLiteral("text recognition: released %1 engines unused for a minute").arg(kept)))
+        << released[0].toStdString();
+
+    const QList<Finding> again = TextReader::recognise(picture, 4);
+    ASSERT_EQ(again.size(), first.size());
+    for (qsizetype i = 0; i < first.size(); ++i) EXPECT_EQ(again[i].string, first[i].string);
+    EXPECT_GE(TextReader::loadedEngines(), 2);
+    clock.advance(61);
+    EXPECT_EQ(TextReader::loadedEngines(), 0);
 }
 
 }  // namespace

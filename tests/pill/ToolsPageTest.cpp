@@ -199,13 +199,13 @@ TEST_F(ToolsPageTest, OverlayWalksTheGuidesWithTheKeysAsSet) {
     overlay.forwardButton()->click();
     EXPECT_EQ(overlay.stepTitle(), QStringLiteral("Hold Right Alt and talk"));
     QTest::keyClick(&overlay, Qt::Key_Escape);
-    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.isHidden(); }, 2000));
 
     // One guide: a title, no tabs; a click on the backdrop closes it.
     HowToCenter::shared().show({"crux"});
     EXPECT_TRUE(overlay.tabs().isEmpty());
     EXPECT_EQ(overlay.header(), QStringLiteral("How to use Crux"));
     QTest::mouseClick(&overlay, Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.isHidden(); }, 2000));
 }
 }  // namespace

@@ -1,6 +1,5 @@
 #include "pill/ui/HowToOverlay.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,6 +7,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "look/Symbol.h"
 #include "look/TextLook.h"
@@ -122,18 +123,19 @@ protected:
     }
 };
 
-// The step's symbol on a green disc that breathes with the overlay's pulse.
+// The step's symbol on a green disc that breathes with the overlay's pulse (0 at rest, 1 at its fullest).
 class Disc : public QWidget {
 public:
-    Disc(QString icon, const bool& pulse, QWidget* parent) : QWidget(parent), icon_(std::move(icon)), pulse_(pulse) {
+    Disc(QString icon, const Tween& pulse, QWidget* parent) : QWidget(parent), icon_(std::move(icon)), pulse_(pulse) {
         setFixedSize(60, 60);
+        connect(&pulse, &Tween::moved, this, qOverload<>(&QWidget::update));
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const double d = 56 * (pulse_ ? 1.06 : 1.0);
+        const double d = 56 * (1 + 0.06 * pulse_.at());
         const QRectF r((width() - d) / 2, (height() - d) / 2, d, d);
         p.setPen(Qt::NoPen);
         p.setBrush(green());
@@ -143,7 +145,55 @@ protected:
 
 private:
     QString icon_;
-    const bool& pulse_;
+    const Tween& pulse_;
+};
+
+// The step that was shown, fading out over the one that takes its place.
+class Leaving : public QWidget {
+public:
+    Leaving(QPixmap picture, QWidget* parent) : QWidget(parent), picture_(std::move(picture)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        resize(picture_.deviceIndependentSize().toSize());
+    }
+    void setOpacity(double o) {
+        opacity_ = o;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setOpacity(opacity_);
+        p.drawPixmap(0, 0, picture_);
+    }
+
+private:
+    QPixmap picture_;
+    double opacity_ = 1;
+};
+
+// Room round the card for its shadow (24 soft, 10 down).
+constexpr QMargins shadowRoom(24, 14, 24, 34);
+
+// The card's room: it casts the card's soft shadow (black at 25 %, 24 soft, 10 down) in layers, so that it
+// fades and scales with the card without an effect of its own.
+class CardRoom : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const QRectF card = QRectF(rect().marginsRemoved(shadowRoom)).translated(0, 10);
+        constexpr int layers = 12;
+        for (int k = layers; k >= 1; --k) {
+            const double spread = 12.0 * k / layers;
+            p.setBrush(QColor(0, 0, 0, 64 / layers));
+            p.drawRoundedRect(card.adjusted(-spread, -spread, spread, spread), 18 + spread, 18 + spread);
+        }
+    }
 };
 
 QPushButton* forwardStyle(QPushButton* b) {
@@ -158,6 +208,12 @@ QPushButton* forwardStyle(QPushButton* b) {
 
 HowToOverlay::HowToOverlay(HowToCenter& c, QWidget* parent) : QWidget(parent), c_(c) {
     setObjectName(QStringLiteral("howToOverlay"));
+    connect(&presence_, &Tween::moved, this, &HowToOverlay::onPresence);
+    connect(&presence_, &QAbstractAnimation::finished, this, [this] {
+        if (closing_ && presence_.at() <= 0) closed();
+    });
+    stepFade_.setCurve(200, Motion::easeInOut());
+    connect(&stepFade_, &Tween::moved, this, &HowToOverlay::onStepFade);
     setFocusPolicy(Qt::StrongFocus);
     connect(&c_, &HowToCenter::changed, this, &HowToOverlay::rebuild);
     if (parent) setGeometry(parent->rect());
@@ -176,39 +232,92 @@ QString HowToOverlay::stepTitle() const { return title_ ? title_->text() : QStri
 QString HowToOverlay::stepDetail() const { return detail_ ? detail_->text() : QString(); }
 QString HowToOverlay::tip() const { return tip_ ? tip_->text() : QString(); }
 
-void HowToOverlay::rebuild() {
+double HowToOverlay::cardOpacity() const { return cardMotion_ ? cardMotion_->opacity() : 0; }
+double HowToOverlay::cardScale() const { return cardMotion_ ? cardMotion_->scale() : 0; }
+
+void HowToOverlay::dropCard() {
     // The old card goes once control is back in the event loop: the change may come from one of its buttons.
     if (card_) {
         card_->hide();
         card_->deleteLater();
     }
-    card_ = nullptr;
-    disc_ = nullptr;
+    card_ = surface_ = disc_ = panel_ = leaving_ = nullptr;
+    cardMotion_ = panelMotion_ = nullptr;
     tabs_.clear();
     markers_.clear();
     header_ = caption_ = title_ = detail_ = tip_ = nullptr;
     back_ = forward_ = nullptr;
+}
 
+void HowToOverlay::closed() {
+    closing_ = false;
+    identity_.clear();
+    dropCard();
+    pulse_.jump(0);
+    stepFade_.jump(1);
+    presence_.jump(0);
+    hide();
+}
+
+void HowToOverlay::onPresence(double at) {
+    if (cardMotion_) cardMotion_->set(at, 0.95 + 0.05 * at);
+    update();
+}
+
+void HowToOverlay::onStepFade(double at) {
+    if (panelMotion_) panelMotion_->set(at);
+    if (auto* l = static_cast<Leaving*>(leaving_)) {
+        l->setOpacity(1 - at);
+        if (at >= 1) {
+            l->deleteLater();
+            leaving_ = nullptr;
+        }
+    }
+}
+
+void HowToOverlay::rebuild() {
     const auto guide = c_.guide();
     if (!guide) {
-        if (pulseTimer_) killTimer(pulseTimer_);
-        pulseTimer_ = 0;
-        hide();
+        // Closing: the card eases out with the backdrop and takes no more clicks; hidden, it just goes.
+        if (!card_ || !isVisible() || presence_.at() <= 0) return closed();
+        closing_ = true;
+        card_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        stepFade_.settle();
+        presence_.setCurve(180, Motion::easeOut());
+        presence_.to(0);
         return;
     }
+
+    // Moving within open guides cross-fades the step panel; opening anew springs the whole card in.
+    const bool opening = !card_ || closing_ || !isVisible();
+    const QString identity = guide->id + QLatin1Char('-') + QString::number(c_.shownStep());
+    QPixmap before;
+    QPoint beforeAt;
+    stepFade_.settle();
+    // (Not while the card itself is still coming in: one motion at a time.)
+    if (!opening && identity != identity_ && panel_ && !presence_.moving()) {
+        before = panel_->grab();
+        beforeAt = panel_->pos();
+    }
+    identity_ = identity;
+    const bool wasClosing = closing_;
+    closing_ = false;
+    dropCard();
+
     const QList<HowTo> guides = c_.guides();
     const int shownTool = c_.shownTool();
     const int shown = c_.shownStep();
     const HowStep& step = guide->steps[shown];
 
-    auto* card = new CardSurface(this);
-    card_ = card;
+    card_ = new CardRoom(this);
+    cardMotion_ = new MotionEffect({0.5, 0.5}, card_);
+    card_->setGraphicsEffect(cardMotion_);
+    auto* room = new QVBoxLayout(card_);
+    room->setContentsMargins(shadowRoom);
+    auto* card = new CardSurface(card_);
+    surface_ = card;
+    room->addWidget(card);
     card->setFixedWidth(560);
-    auto* shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setColor(QColor(0, 0, 0, 64));
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 10);
-    card->setGraphicsEffect(shadow);
     auto* col = new QVBoxLayout(card);
     col->setContentsMargins(22, 22, 22, 22);
     col->setSpacing(16);
@@ -269,6 +378,9 @@ void HowToOverlay::rebuild() {
 
     // The step itself.
     auto* panel = new StepPanel(card);
+    panel_ = panel;
+    panelMotion_ = new MotionEffect({0.5, 0.5}, panel);
+    panel->setGraphicsEffect(panelMotion_);
     auto* prow = new QHBoxLayout(panel);
     prow->setContentsMargins(20, 18, 20, 18);
     prow->setSpacing(18);
@@ -332,41 +444,79 @@ void HowToOverlay::rebuild() {
     nav->addWidget(forward_);
     col->addLayout(nav);
 
-    if (!pulseTimer_) pulseTimer_ = startTimer(900);
     if (parentWidget()) setGeometry(parentWidget()->rect());
     place();
-    card->show();
+    card_->show();
     show();
     raise();
     setFocus(Qt::OtherFocusReason);
+
+    if (!before.isNull()) {
+        auto* leaving = new Leaving(before, surface_);
+        leaving->move(beforeAt);
+        leaving->show();
+        leaving_ = leaving;
+        stepFade_.jump(0);
+        stepFade_.to(1);
+    } else {
+        stepFade_.jump(1);
+    }
+    if (opening) {
+        presence_.setSpring(0.3, 0.85);
+        if (!isVisible()) {
+            presence_.jump(1);  // nothing to see it come: it is simply there
+        } else {
+            if (!wasClosing) presence_.jump(0);  // a card on its way out turns back from where it is
+            presence_.to(1);
+        }
+    }
+    onPresence(presence_.at());
+    if (isVisible() && !pulse_.moving()) pulse_.breathe(900, Motion::easeInOut());
 }
 
 void HowToOverlay::place() {
     if (!card_) return;
     card_->adjustSize();
-    card_->move((width() - card_->width()) / 2, std::max(0, (height() - card_->height()) / 2));
+    // The card itself, not the room for its shadow, sits in the middle.
+    const QRect inner = card_->rect().marginsRemoved(shadowRoom);
+    card_->move((width() - inner.width()) / 2 - inner.left(),
+                std::max(0, (height() - inner.height()) / 2) - inner.top());
 }
 
 void HowToOverlay::resizeEvent(QResizeEvent*) { place(); }
 
-void HowToOverlay::timerEvent(QTimerEvent* event) {
-    if (event->timerId() != pulseTimer_) return QWidget::timerEvent(event);
-    pulse_ = !pulse_;
-    if (disc_) disc_->update();
+void HowToOverlay::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (card_ && !closing_ && !pulse_.moving()) pulse_.breathe(900, Motion::easeInOut());
+}
+
+void HowToOverlay::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Nothing moves unseen: a close under way is done, the rest stands at its end.
+    pulse_.jump(0);
+    stepFade_.settle();
+    if (closing_) {
+        closed();
+        return;
+    }
+    presence_.jump(card_ ? 1 : 0);
+    onPresence(presence_.at());
 }
 
 void HowToOverlay::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 71));
+    p.fillRect(rect(), QColor(0, 0, 0, int(std::lround(71 * std::clamp(presence_.at(), 0.0, 1.0)))));
 }
 
 void HowToOverlay::mousePressEvent(QMouseEvent* event) {
     // The card's own children take their clicks; anything reaching the overlay is the backdrop's.
-    if (card_ && card_->geometry().contains(event->position().toPoint())) return;
+    if (closing_) return;
+    if (surface_ && surface_->geometry().translated(card_->pos()).contains(event->position().toPoint())) return;
     c_.close();
 }
 
 void HowToOverlay::keyPressEvent(QKeyEvent* event) {
+    if (closing_) return QWidget::keyPressEvent(event);
     if (event->key() == Qt::Key_Escape) return c_.close();
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return c_.forward();
     QWidget::keyPressEvent(event);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -18,7 +19,10 @@
 #include "core/Settings.h"
 #include "core/WordStore.h"
 #include "correction/ui/MisheardBox.h"
+#include "look/MassageHands.h"
 #include "look/OnOffSwitch.h"
+#include "look/SweepingBroom.h"
+#include "look/Theme.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
 #include "vocabulary/VocabStore.h"
@@ -188,6 +192,67 @@ TEST_F(HomePaneTest, TheCopyButtonOfAHoveredRowCopiesTheFinishedTextWithoutOpeni
     QTest::mouseClick(&list(), Qt::LeftButton, {}, copy.center());
     EXPECT_FALSE(list().expanded());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+}
+
+// A button's label picture now.
+QImage labelNow(const QAbstractButton* button) { return button->icon().pixmap(button->iconSize(), 2.0).toImage(); }
+
+// Sweep is the filled accent button; while Sweep or Massage runs, its label's broom or hands move and the
+// status line shows them moving in the accent, only while the editor is on screen, and all of it stops when
+// the action is done.
+TEST_F(HomePaneTest, SweepAndMassageMoveTheirBroomAndHandsWhileTheyRun) {
+    const Capture c = add("some words to tidy", clock.now());
+    open();
+    list().toggle(c.id);
+    CaptureEditor* editor = list().openRow()->editor();
+    const QColor accent = Theme::accent().resolve();
+    const QImage sweep = editor->sweepButton()->grab().toImage();
+    int filled = 0;
+    for (int y = 0; y < sweep.height(); ++y)
+        for (int x = 0; x < sweep.width(); ++x) filled += sweep.pixelColor(x, y).rgb() == accent.rgb();
+    EXPECT_GT(filled, sweep.width() * sweep.height() / 2);
+    EXPECT_FALSE(editor->labelsMoving());
+
+    for (const QString& word : {QStringLiteral("Sweeping"), QStringLiteral("Massaging")}) {
+        SCOPED_TRACE(word.toStdString());
+        auto gate = std::make_shared<QSemaphore>();
+        editor->model().act(word, [gate](const QString& text) {
+            gate->acquire();
+            return std::optional<QString>(text + QStringLiteral(" (tidied)"));
+        });
+        QCoreApplication::processEvents();  // a widget put in a shown layout shows on the next turn
+        auto* icon = qobject_cast<AnimatedIcon*>(editor->busyIcon());
+        ASSERT_NE(icon, nullptr);
+        if (word == u"Sweeping")
+            EXPECT_NE(qobject_cast<SweepingBroom*>(icon), nullptr);
+        else
+            EXPECT_TRUE(qobject_cast<MassageHands*>(icon) && qobject_cast<MassageHands*>(icon)->moving());
+        EXPECT_EQ(icon->color(), accent);
+        EXPECT_TRUE(icon->ticking());
+        EXPECT_TRUE(editor->labelsMoving());
+        const QAbstractButton* label = word == u"Sweeping" ? static_cast<QAbstractButton*>(editor->sweepButton())
+                                                           : static_cast<QAbstractButton*>(editor->massageButton());
+        QList<QImage> frames;
+        for (int i = 0; i < 3; ++i) {
+            frames << labelNow(label);
+            QTest::qWait(70);
+        }
+        EXPECT_TRUE(frames[0] != frames[1] || frames[1] != frames[2]);
+
+        home->hide();
+        EXPECT_FALSE(editor->labelsMoving());
+        EXPECT_FALSE(icon->ticking());
+        home->show();
+        EXPECT_TRUE(editor->labelsMoving());
+
+        gate->release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->model().busy(); }, 5000));
+        EXPECT_FALSE(editor->labelsMoving());
+        EXPECT_EQ(editor->busyIcon(), nullptr);
+        const QImage still = labelNow(label);
+        QTest::qWait(70);
+        EXPECT_EQ(labelNow(label), still);
+    }
 }
 
 int pixelsOf(const QImage& image, const QColor& colour) {

@@ -291,9 +291,7 @@ void CaptureEditor::refreshStatus() {
         busyIcon_->deleteLater();
         busyIcon_ = nullptr;
     }
-    const bool moving = busy && (*busy == u"Sweeping" || *busy == u"Massaging");
-    if (moving && !frames_.isActive()) frames_.start();
-    if (!moving) frames_.stop();
+    updateFrames();
     nextFrame();
     if (busy) {
         const QColor accent = Theme::accent().resolve();
@@ -322,6 +320,23 @@ void CaptureEditor::refreshStatus() {
         status_->clear();
     }
     refreshMassageLabel();
+}
+
+void CaptureEditor::updateFrames() {
+    const auto& busy = model_->busy();
+    const bool moving = isVisible() && busy && (*busy == u"Sweeping" || *busy == u"Massaging");
+    if (moving && !frames_.isActive()) frames_.start();
+    if (!moving) frames_.stop();
+}
+
+void CaptureEditor::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateFrames();
+}
+
+void CaptureEditor::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    updateFrames();
 }
 
 void CaptureEditor::nextFrame() {

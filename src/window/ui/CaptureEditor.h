@@ -41,11 +41,23 @@ public:
     QLabel* statusLabel() const { return status_; }
     QWidget* misheardBox() const { return misheard_; }
     QWidget* translationCard() const { return translationCard_; }
+    QPushButton* sweepButton() const { return sweep_; }
+    QToolButton* massageButton() const { return massage_; }
+    // The status line's busy symbol (the broom, the hands or a progress bar), and whether the Sweep and
+    // Massage labels are moving now.
+    QWidget* busyIcon() const { return busyIcon_; }
+    bool labelsMoving() const { return frames_.isActive(); }
 
 signals:
     void playingChanged(bool playing);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    // The labels move only while their action runs and the editor is on screen.
+    void updateFrames();
     void refresh();
     void refreshStatus();
     void refreshMassageLabel();

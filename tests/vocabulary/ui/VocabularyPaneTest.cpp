@@ -13,6 +13,8 @@
 #include "core/Settings.h"
 #include "core/Uuid.h"
 #include "core/WordStore.h"
+#include "look/AnimatedIcon.h"
+#include "look/Theme.h"
 #include "meetings/MeetingStore.h"
 #include "support/ModelPassTest.h"
 #include "support/WaitFor.h"
@@ -30,6 +32,13 @@ bool shows(const QWidget* root, const QString& text) { return texts(root).contai
 template <class T = QWidget>
 QList<T*> named(const QWidget* root, const QString& name) {
     return root->findChildren<T*>(name);
+}
+
+// A busy broom: drawn in the accent and moving while it is on screen.
+void turnsInTheAccent(AnimatedIcon* broom) {
+    ASSERT_NE(broom, nullptr);
+    EXPECT_EQ(broom->color(), Theme::accent().resolve());
+    EXPECT_TRUE(broom->ticking());
 }
 
 // Sentences that give keywords, a weak word ("really" is fluff, "very" is weak), and a spotted name.
@@ -130,7 +139,8 @@ TEST_F(VocabularyPaneTest, TheWeeksPicksArriveOnShowingAndLearningOneMarksIt) {
     QSignalSpy done(page.get(), &VocabularyPane::requestDone);
     page->newPicks();
     EXPECT_EQ(page->busy(), QStringLiteral("week"));
-    EXPECT_EQ(named(page->body(), "weekBroom").size(), 1);
+    ASSERT_EQ(named(page->body(), "weekBroom").size(), 1);
+    turnsInTheAccent(named<AnimatedIcon>(page->body(), "weekBroom").first());
     EXPECT_FALSE(named<QPushButton>(page->body(), "newPicks").first()->isEnabled());
     ASSERT_TRUE(waitServing([&] { return done.count() == 1; }, 30));
     EXPECT_FALSE(page->busy());
@@ -152,7 +162,8 @@ TEST_F(VocabularyPaneTest, StrongerWordsAreAskedForAWeakWordAndTakenUp) {
     QSignalSpy done(page.get(), &VocabularyPane::requestDone);
     ideas.first()->click();
     EXPECT_EQ(page->busy(), QStringLiteral("very"));
-    EXPECT_EQ(named(page->body(), "ideasBroom").size(), 1);
+    ASSERT_EQ(named(page->body(), "ideasBroom").size(), 1);
+    turnsInTheAccent(named<AnimatedIcon>(page->body(), "ideasBroom").first());
     ASSERT_TRUE(waitServing([&] { return done.count() == 1; }, 30));
     EXPECT_TRUE(named<QPushButton>(page->body(), "ideas").isEmpty());
     const QList<QPushButton*> stronger = named<QPushButton>(page->body(), "stronger");

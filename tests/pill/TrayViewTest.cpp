@@ -6,6 +6,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "look/Motion.h"
 #include "pill/Arsenal.h"
 #include "pill/ArsenalLayout.h"
 #include "pill/DockPill.h"
@@ -122,6 +123,40 @@ TEST_F(TrayViewTest, BandsComeInAndGoOutEasedAndAHighlightedTileGrows) {
     clock_.advance(0.5);
     view->hide();
     EXPECT_FALSE(view->motion().running());
+    EXPECT_TRUE(view->motion().ghosts().isEmpty());
+}
+
+// The to-do card the to-do list installs is a widget of its own: it comes in and goes out with its slot.
+TEST_F(TrayViewTest, TheToDoCardWidgetFadesAndScalesInAndOutWithItsSlot) {
+    ArsenalView::makeTodayCard = [](Arsenal&, QWidget* parent) { return new QWidget(parent); };
+    ArsenalView* view = open();
+    ArsenalView::makeTodayCard = nullptr;
+    ASSERT_TRUE(view && view->todayCard());
+    QWidget* card = view->todayCard();
+    auto* effect = qobject_cast<MotionEffect*>(card->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    const QString key = QStringLiteral("today");
+    ASSERT_FALSE(view->layout().today.isEmpty());
+    EXPECT_EQ(card->geometry(), view->layout().today);
+    EXPECT_LT(effect->opacity(), 1);
+    EXPECT_GE(effect->scale(), TrayMotion::kFrom);
+    EXPECT_LT(effect->scale(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->motion().running(); }, 2000));
+    EXPECT_EQ(effect->opacity(), 1);
+    EXPECT_EQ(effect->scale(), 1);
+
+    // Folding: the card stays where it was while it fades, then goes.
+    const QRect was = card->geometry();
+    view->repaint();
+    tray_.hide();
+    for (int i = 0; i < 8 && !view->layout().today.isEmpty(); ++i) clock_.advance(Arsenal::foldEvery);
+    ASSERT_TRUE(view->layout().today.isEmpty());
+    ASSERT_TRUE(view->isVisible());  // the bands are still folding
+    QTest::qWait(60);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->geometry(), was);
+    EXPECT_LT(effect->opacity(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card->isVisible(); }, 2000));
     EXPECT_TRUE(view->motion().ghosts().isEmpty());
 }
 

@@ -77,4 +77,25 @@ TEST_F(TodayCardTest, AClickAnywhereOpensOnceAndTheCardFollowsTheStore) {
     EXPECT_FALSE(card.grab().isNull());
 }
 
+// Hovering eases the card lit over its short ease; a card that goes away stops easing and comes back at rest.
+TEST_F(TodayCardTest, TheHoverEasesInAndAHiddenCardComesBackAtRest) {
+    TodoStore store(QList<Todo>{});
+    TodayCard card(store, [] {});
+    card.show();
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+    QCoreApplication::sendEvent(&card, &enter);
+    EXPECT_TRUE(card.hovered());
+    EXPECT_TRUE(card.easing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.easing(); }, 1000));
+    EXPECT_EQ(card.lit(), 1);
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&card, &leave);
+    ASSERT_TRUE(card.easing());
+    card.hide();
+    EXPECT_FALSE(card.easing());
+    EXPECT_FALSE(card.hovered());
+    EXPECT_EQ(card.lit(), 0);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QToolTip>
 
 #include "input/ui/PanelWindow.h"
+#include "look/Motion.h"
 #include "look/Symbol.h"
 #include "pill/Arsenal.h"
 #include "pill/ArsenalLayout.h"
@@ -41,6 +42,10 @@ std::function<QWidget*(Arsenal&, QWidget*)> ArsenalView::makeTodayCard;
 ArsenalView::ArsenalView(Arsenal& m) : m_(m) {
     resize(ArsenalLayout::panelWidth, 300);
     if (makeTodayCard) today_ = makeTodayCard(m_, this);
+    if (today_) {
+        todayMotion_ = new MotionEffect({1, 1}, today_);  // about its bottom-right corner, as the bands
+        today_->setGraphicsEffect(todayMotion_);
+    }
     connect(&m_, &Arsenal::changed, this, [this] {
         if (isVisible()) {
             motion_.follow(parts(layout()), frame_, frame_.devicePixelRatio());
@@ -52,6 +57,7 @@ ArsenalView::ArsenalView(Arsenal& m) : m_(m) {
     connect(&motion_, &TrayMotion::frame, this, [this] {
         // A part that has finished going leaves the window's shape.
         if (motion_.ghosts().size() != ghostsShaped_) reshape();
+        placeToday(layout());
         update();
     });
 }
@@ -68,11 +74,13 @@ QHash<QString, QRect> ArsenalView::parts(const Layout& l) const {
 void ArsenalView::hideEvent(QHideEvent*) {
     motion_.stop();
     motion_.follow({}, {}, 1);
+    placeToday(layout());
 }
 
 void ArsenalView::showEvent(QShowEvent*) {
     // What is there when the tray appears comes in with it.
     motion_.follow(parts(layout()), {}, 1);
+    placeToday(layout());
 }
 
 std::optional<QString> ArsenalView::captionText(const Arsenal& m) {
@@ -129,12 +137,25 @@ ArsenalView::Layout ArsenalView::layout() const {
     return out;
 }
 
+void ArsenalView::placeToday(const Layout& l) {
+    if (!today_) return;
+    const QString key = QStringLiteral("today");
+    QRect at = l.today;
+    double amount = motion_.in(key);
+    if (at.isEmpty())
+        for (const TrayMotion::Ghost& g : motion_.ghosts())
+            if (g.key == key) {
+                at = g.rect;
+                amount = g.amount;
+            }
+    if (!at.isEmpty()) today_->setGeometry(at);
+    today_->setVisible(!at.isEmpty());
+    todayMotion_->set(amount, TrayMotion::kFrom + (1 - TrayMotion::kFrom) * amount);
+}
+
 void ArsenalView::reshape() {
     const Layout l = layout();
-    if (today_) {
-        today_->setGeometry(l.today);
-        today_->setVisible(!l.today.isEmpty());
-    }
+    placeToday(l);
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     for (const QRect& r : {l.base, l.top, l.today, l.caption})

@@ -14,6 +14,7 @@
 #include "pill/ui/TrayMotion.h"
 
 class Arsenal;
+class MotionEffect;
 
 class ArsenalView final : public QWidget {
     Q_OBJECT
@@ -43,6 +44,7 @@ public:
     };
     Layout layout() const;
     const TrayMotion& motion() const { return motion_; }
+    QWidget* todayCard() const { return today_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -57,6 +59,9 @@ protected:
 private:
     std::optional<QString> tileAt(QPoint at) const;
     void reshape();
+    // The to-do card widget stands where its slot is (or was, while it fades out), faded and scaled as
+    // the slot is.
+    void placeToday(const Layout& l);
     void paintTray(QPainter& p);
     // The parts that come and go, by key.
     QHash<QString, QRect> parts(const Layout& l) const;
@@ -64,6 +69,7 @@ private:
     Arsenal& m_;
     std::optional<QString> under_;  // the tile under the pointer
     QWidget* today_ = nullptr;      // the to-do card, when one is installed
+    MotionEffect* todayMotion_ = nullptr;
     TrayMotion motion_;
     QImage frame_;  // the tray as last drawn
     int ghostsShaped_ = 0;

@@ -62,6 +62,12 @@ void TickBox::paintEvent(QPaintEvent*) {
     Symbol::draw(p, Paper::icon(QStringLiteral("checkmark")), mark.toRect(), Qt::white);
 }
 
+void TickBox::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    spring_.stop();
+    fill_ = on_ ? 1 : 0;
+}
+
 void TickBox::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
 }

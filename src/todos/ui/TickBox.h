@@ -13,6 +13,7 @@ public:
     bool on() const { return on_; }
     void setOn(bool on);
     double size() const { return size_; }
+    bool springing() const { return spring_.state() == QAbstractAnimation::Running; }
 
     static double cornerRadius(double size) { return 0.28 * size; }
     static double checkSize(double size) { return 0.62 * size; }
@@ -23,6 +24,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     double size_;

@@ -62,6 +62,14 @@ void TodayCard::setHover(bool on) {
     ease_.start();
 }
 
+void TodayCard::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // No pointer is over a hidden card: it comes back at rest, with nothing easing meanwhile.
+    ease_.stop();
+    hover_ = false;
+    lit_ = 0;
+}
+
 void TodayCard::enterEvent(QEnterEvent*) { setHover(true); }
 void TodayCard::leaveEvent(QEvent*) { setHover(false); }
 

@@ -19,12 +19,16 @@ public:
     QString backlogText() const;
     QString dateText() const;
     bool hovered() const { return hover_; }
+    // How lit the card is (0 at rest, 1 hovered) and whether it is still easing there.
+    double lit() const { return lit_; }
+    bool easing() const { return ease_.state() == QAbstractAnimation::Running; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void setHover(bool on);

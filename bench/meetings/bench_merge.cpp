@@ -1,9 +1,20 @@
 // Merging the two transcripts of a one-hour meeting, and ranking a question over a year of meetings.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
 
 #include "bench_meetings.h"
+#include "core/Files.h"
 #include "meetings/MeetingAsk.h"
+#include "meetings/MeetingIndex.h"
 #include "meetings/MeetingNotes.h"
+#include "meetings/MeetingStore.h"
 
 namespace {
 
@@ -80,5 +91,73 @@ void FirstRankAfterTheAskBoxShowedOver300HourLongMeetings(benchmark::State& stat
 }
 // Each run makes every passage first, untimed: a few runs are enough.
 BENCHMARK(FirstRankAfterTheAskBoxShowedOver300HourLongMeetings)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The first question after a launch: a new store opens meetings.json (untimed, as the program does it
+// at start), the index beside it is read in the background, and the question is asked at once.
+void FirstRankAfterLaunchOver300HourLongMeetings(benchmark::State& state) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("meetings.json"));
+    const QString indexPath = dir.filePath(QStringLiteral("meetings-index.bin"));
+    const QList<Meeting> meetings = yearOfMeetings();
+    Files::writeAtomic(path, MeetingFile::encode(meetings));
+    {
+        // The run before: the index is made and written.
+        MeetingAsk::forget();
+        MeetingStore store(path, dir.path());
+        MeetingIndex index(store, indexPath);
+        index.start();
+        index.waitForWork();
+    }
+    const QDateTime now = meetings.last().start.addDays(1);
+    qsizetype picked = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MeetingAsk::forget();
+        auto store = std::make_unique<MeetingStore>(path, dir.path());
+        state.ResumeTiming();
+        MeetingIndex index(*store, indexPath);
+        index.start();
+        const auto ranked =
+            MeetingAsk::rank(QStringLiteral("What did we decide about the deck?"), store->meetings(), now);
+        picked = ranked.picked.size();
+        state.PauseTiming();
+        index.waitForWork();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.counters["picked"] = double(picked);
+    state.counters["index MB"] = double(QFileInfo(indexPath).size()) / 1e6;
+}
+BENCHMARK(FirstRankAfterLaunchOver300HourLongMeetings)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double residentMegabytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+// What keeping every meeting's passages costs resident: the process's growth from reading the index of
+// 300 meetings (the meetings themselves already loaded).
+void ResidentIndexOf300HourLongMeetings(benchmark::State& state) {
+    const QList<Meeting> meetings = yearOfMeetings();
+    MeetingAsk::forget();
+    const QByteArray bytes = MeetingAsk::indexBytes(meetings);
+    double grown = 0;
+    for (auto _ : state) {
+        MeetingAsk::forget();
+        ::malloc_trim(0);
+        const double before = residentMegabytes();
+        benchmark::DoNotOptimize(MeetingAsk::readIndex(bytes, meetings));
+        grown = residentMegabytes() - before;
+    }
+    MeetingAsk::forget();
+    state.counters["resident MB"] = grown;
+}
+BENCHMARK(ResidentIndexOf300HourLongMeetings)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -183,6 +183,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     observe();
     refreshPermissions();
     seams_.meetings->watchForCalls();
+    seams_.meetings->keepQuestionIndex();
     BuiltInEngine::cleanUpStale();
     background([] { LocalModel::check(); });
     AudioRetention::sweep();

@@ -3,6 +3,7 @@
 #include "core/LiveState.h"
 #include "meetings/CallWatch.h"
 #include "meetings/MeetingController.h"
+#include "meetings/MeetingIndex.h"
 #include "meetings/MeetingStore.h"
 #include "meetings/ui/CallPrompt.h"
 
@@ -20,6 +21,8 @@ void CallMeetings::watchForCalls() {
     calls_ = std::make_unique<CallWatch>(MeetingController::shared(), LiveState::shared(), std::move(parts));
     calls_->watchForCalls();
 }
+
+void CallMeetings::keepQuestionIndex() { MeetingIndex::shared().start(); }
 
 bool CallMeetings::isRecording() const { return MeetingController::shared().isRecording(); }
 std::optional<QUuid> CallMeetings::active() const { return MeetingController::shared().active(); }

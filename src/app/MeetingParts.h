@@ -15,6 +15,7 @@ public:
     CallMeetings(std::function<void(const QString&)> sound, std::function<bool()> screenRecording);
     ~CallMeetings() override;
     void watchForCalls() override;
+    void keepQuestionIndex() override;
     bool isRecording() const override;
     std::optional<QUuid> active() const override;
     void start(const QString& app) override;

@@ -35,7 +35,7 @@ AskSource sourceOf(const MeetingAsk::Passage& p) {
     if (!p.segmentID) {
         quote = QStringLiteral("Summary, decisions and actions");
     } else {
-        for (const QString& line : p.text.split(QLatin1Char('\n')))
+        for (const QString& line : p.text().split(QLatin1Char('\n')))
             if (!line.isEmpty()) {
                 quote = line;
                 break;
@@ -92,7 +92,7 @@ int budget() { return Cleaner::localEngineOpen() ? localBudget : onDeviceBudget;
 Chosen choose(const QList<Passage>& picked, int budget) {
     Chosen chosen;
     for (const Passage& p : picked) {
-        const int cost = Characters::count(p.text) + perPassage;
+        const int cost = Characters::count(p.text()) + perPassage;
         if (chosen.total + cost <= budget) {
             chosen.passages << p;
             chosen.total += cost;
@@ -130,7 +130,7 @@ AskResult ask(const QString& question, const QList<Meeting>& meetings, const std
         if (p.meeting->them && !p.meeting->them->isEmpty()) block += QStringLiteral(" · with ") + *p.meeting->them;
         block += p.segmentID ? QStringLiteral(" · transcript at ") + MeetingNotes::clock(p.at)
                              : QStringLiteral(" · meeting notes");
-        blocks << block + QLatin1Char('\n') + p.text;
+        blocks << block + QLatin1Char('\n') + p.text();
     }
     const QString prompt = QStringLiteral("Today is ") + dated(now) + QStringLiteral(".\n\nSources:\n") +
                            blocks.join(QStringLiteral("\n\n")) + QStringLiteral("\n\nQuestion: ") + q +

@@ -3,7 +3,9 @@
 #include <QHash>
 #include <QTimeZone>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -157,11 +159,15 @@ quint32 runOf(const QString& run) { return numberIn(runDictionary(), run); }
 
 bool isLetter(char32_t c) { return QChar::isLetter(c); }
 
+// No text is kept: a question picking thousands of passages needs only their numbers, and a year of
+// transcripts joined into windows would take about twice the meetings' own memory.
 struct KeptPassage {
     std::optional<QUuid> segmentID;
     double at = 0;
-    QString text;
     int length = 0;  // search words in it, repeats counted
+    // The transcript lines it joins, first and last; -1 for the notes passage.
+    qint32 first = -1;
+    qint32 last = -1;
 };
 
 // One word's count in one passage.
@@ -182,6 +188,18 @@ struct Kept {
     std::vector<Posting> index;  // by word, then passage
     std::vector<Posting> runs;   // by run of letters, then passage; each pair once
 
+    // No passages yet, made from what `m` holds now.
+    static Kept blank(const Meeting& m) {
+        Kept k;
+        k.title = m.title;
+        k.summary = m.summary;
+        k.keyPoints = m.keyPoints;
+        k.decisions = m.decisions;
+        k.actions = m.actions;
+        k.segments = m.segments;
+        k.them = m.them;
+        return k;
+    }
     bool madeFrom(const Meeting& m) const {
         // Unchanged lists share their data with the meeting, so these compare at once.
         return segments == m.segments && title == m.title && summary == m.summary && them == m.them &&
@@ -195,6 +213,16 @@ struct Kept {
     std::span<const Posting> postings(quint32 word) const { return of(index, word); }
     std::span<const Posting> withRun(quint32 run) const { return of(runs, run); }
 };
+
+// The notes passage's text; without notes it holds no line break and makes no passage.
+QString notesText(const Meeting& m) {
+    QString notes = QStringLiteral("Notes for \"") + m.title + QLatin1Char('"');
+    if (!m.summary.isEmpty()) notes += QStringLiteral("\nSummary: ") + m.summary;
+    if (!m.keyPoints.isEmpty()) notes += QStringLiteral("\nKey points: ") + m.keyPoints.join(QStringLiteral("; "));
+    if (!m.decisions.isEmpty()) notes += QStringLiteral("\nDecisions: ") + m.decisions.join(QStringLiteral("; "));
+    if (!m.actions.isEmpty()) notes += QStringLiteral("\nActions: ") + m.actions.join(QStringLiteral("; "));
+    return notes;
+}
 
 // One line or the notes, read once: its search words and its runs of letters, numbered.
 struct ReadText {
@@ -217,24 +245,17 @@ ReadText read(const QString& text, Intern intern, InternRun internRun) {
 // when `intern` and `internRun` add to the dictionaries. Each line is read once, though windows share lines.
 template <class Intern, class InternRun>
 std::shared_ptr<Kept> make(const Meeting& m, Intern intern, InternRun internRun) {
-    auto kept = std::make_shared<Kept>();
-    kept->title = m.title;
-    kept->summary = m.summary;
-    kept->keyPoints = m.keyPoints;
-    kept->decisions = m.decisions;
-    kept->actions = m.actions;
-    kept->segments = m.segments;
-    kept->them = m.them;
+    auto kept = std::make_shared<Kept>(Kept::blank(m));
     QHash<quint32, quint32> counts;
     std::vector<quint32> runs;
-    const auto add = [&](std::optional<QUuid> segment, double at, const QString& text, int length) {
+    const auto add = [&](std::optional<QUuid> segment, double at, int length, qint32 from, qint32 to) {
         const auto number = quint32(kept->passages.size());
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
             kept->index.push_back(Posting{it.key(), number, it.value()});
         std::sort(runs.begin(), runs.end());
         runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
         for (const quint32 r : runs) kept->runs.push_back(Posting{r, number, 1});
-        kept->passages << KeptPassage{segment, at, text, length};
+        kept->passages << KeptPassage{segment, at, length, from, to};
         counts.clear();
         runs.clear();
     };
@@ -244,14 +265,10 @@ std::shared_ptr<Kept> make(const Meeting& m, Intern intern, InternRun internRun)
         return int(r.words.size());
     };
 
-    QString notes = QStringLiteral("Notes for \"") + m.title + QLatin1Char('"');
-    if (!m.summary.isEmpty()) notes += QStringLiteral("\nSummary: ") + m.summary;
-    if (!m.keyPoints.isEmpty()) notes += QStringLiteral("\nKey points: ") + m.keyPoints.join(QStringLiteral("; "));
-    if (!m.decisions.isEmpty()) notes += QStringLiteral("\nDecisions: ") + m.decisions.join(QStringLiteral("; "));
-    if (!m.actions.isEmpty()) notes += QStringLiteral("\nActions: ") + m.actions.join(QStringLiteral("; "));
+    const QString notes = notesText(m);
     if (notes.contains(QLatin1Char('\n'))) {
         const int length = take(read(notes, intern, internRun));
-        add(std::nullopt, 0, notes, length);
+        add(std::nullopt, 0, length, -1, -1);
     }
 
     // A line's words never run into the next: the window's line breaks split words as any mark does.
@@ -270,18 +287,15 @@ std::shared_ptr<Kept> make(const Meeting& m, Intern intern, InternRun internRun)
     };
     qsizetype s = 0;
     while (s < count) {
-        QStringList texts;
         int total = 0;
         int length = 0;
         qsizetype last = s;
-        for (qsizetype i = s; i < count && (total < windowCharacters || texts.isEmpty()); ++i) {
-            const QString& text = line(i);
-            texts << text;
-            total += Characters::count(text);
+        for (qsizetype i = s; i < count && (total < windowCharacters || i == s); ++i) {
+            total += Characters::count(line(i));
             length += take(read_[size_t(i)]);
             last = i;
         }
-        add(m.segments[s].id, m.segments[s].start, texts.join(QLatin1Char('\n')), length);
+        add(m.segments[s].id, m.segments[s].start, length, qint32(s), qint32(last));
         // A line read for this window and the next is not needed after them.
         for (qsizetype i = s; i < last; ++i) read_[size_t(i)] = {};
         if (last == count - 1) break;
@@ -299,6 +313,16 @@ std::shared_ptr<Kept> make(const Meeting& m, Intern intern, InternRun internRun)
 std::shared_ptr<const Kept> build(const Meeting& m) {
     const auto none = [](const QString&) { return quint32(0); };
     return make(m, none, none);
+}
+
+// Index files about to be read: questions wait for them rather than making what they hold.
+std::mutex comingMutex;
+std::condition_variable comingDone;
+int coming = 0;
+
+void waitForComingIndex() {
+    std::unique_lock lock(comingMutex);
+    comingDone.wait(lock, [] { return coming == 0; });
 }
 
 // Past this many meetings kept, a question starts the keeping afresh (a store that was never pruned).
@@ -319,9 +343,218 @@ std::shared_ptr<const Kept> cached(const Meeting& m) {
     return kept;
 }
 
+// The index file: a header, then its body. All numbers are in this machine's byte order; a file from a
+// machine of the other order fails its magic and is made again.
+constexpr char indexMagic[8] = {'P', 'L', 'Q', 'I', 'N', 'D', 'X', '\n'};
+// Raised whenever what a meeting's passages are made of changes (the windows, the words, the stems).
+constexpr quint32 indexVersion = 1;
+
+struct IndexHeader {
+    char magic[8];
+    quint32 version;
+    quint32 qtVersion;  // the letter and case tables the words were cut with
+    quint64 size;       // of the body
+    quint64 checksum;   // of the body
+};
+
+// One passage as the file holds it: the lines it joins (-1 for the notes) and its count of words.
+struct StoredPassage {
+    qint32 first;
+    qint32 last;
+    quint32 length;
+};
+
+struct RunPosting {
+    quint32 run;
+    quint32 passage;
+};
+
+// A hash of bytes, chained through `seed`; Qt's fast hash, which is the same from run to run for the
+// same seed (it changes only with the machine or Qt, and then the file is made again).
+quint64 hashBytes(const void* data, size_t size, quint64 seed) {
+    return quint64(qHashBits(data, size, size_t(seed ? seed : 0x9e3779b97f4a7c15ULL)));
+}
+
+// Everything the passages of a meeting are made from, hashed: a file's passages are taken only for a
+// meeting whose fingerprint is the one they were made with.
+quint64 fingerprint(const Meeting& m) {
+    quint64 h = 0x243f6a8885a308d3ULL;
+    const auto bytes = [&](const void* data, size_t size) { h = hashBytes(data, size, h); };
+    const auto number = [&](qint64 n) { bytes(&n, sizeof n); };
+    const auto text = [&](const QString& t) {
+        number(t.size());
+        bytes(t.constData(), size_t(t.size()) * sizeof(QChar));
+    };
+    const auto list = [&](const QStringList& l) {
+        number(l.size());
+        for (const QString& t : l) text(t);
+    };
+    text(m.title);
+    text(m.summary);
+    list(m.keyPoints);
+    list(m.decisions);
+    list(m.actions);
+    number(m.them.has_value());
+    if (m.them) text(*m.them);
+    number(m.segments.size());
+    for (const Segment& s : m.segments) {
+        const QByteArray id = s.id.toRfc4122();
+        bytes(id.constData(), size_t(id.size()));
+        bytes(&s.start, sizeof s.start);
+        text(s.speaker);
+        text(s.text);
+    }
+    return h;
+}
+
+bool usable(const Meeting& m) { return !m.segments.isEmpty() || !m.summary.isEmpty(); }
+
+class IndexWriter {
+public:
+    template <class T>
+    void put(const T& value) {
+        bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    template <class T>
+    void list(const std::vector<T>& values) {
+        put(quint32(values.size()));
+        bytes_.append(reinterpret_cast<const char*>(values.data()), qsizetype(values.size() * sizeof(T)));
+    }
+    void text(const QString& t) {
+        put(quint32(t.size()));
+        bytes_.append(reinterpret_cast<const char*>(t.constData()), t.size() * qsizetype(sizeof(QChar)));
+    }
+    QByteArray finish() const {
+        IndexHeader header{};
+        std::memcpy(header.magic, indexMagic, sizeof indexMagic);
+        header.version = indexVersion;
+        header.qtVersion = QT_VERSION;
+        header.size = quint64(bytes_.size());
+        header.checksum = hashBytes(bytes_.constData(), size_t(bytes_.size()), 0);
+        QByteArray out(reinterpret_cast<const char*>(&header), sizeof header);
+        return out + bytes_;
+    }
+
+private:
+    QByteArray bytes_;
+};
+
+// Reads what IndexWriter wrote; any read past the end, or a count larger than what is left, fails it
+// for good, so a damaged file can neither crash the reader nor make it allocate without bound.
+class IndexReader {
+public:
+    IndexReader(const char* from, const char* to) : at_(from), end_(to) {}
+    bool ok() const { return ok_; }
+    bool atEnd() const { return at_ == end_; }
+    template <class T>
+    T get() {
+        T value{};
+        if (!ok_ || size_t(end_ - at_) < sizeof value) {
+            ok_ = false;
+            return value;
+        }
+        std::memcpy(&value, at_, sizeof value);
+        at_ += sizeof value;
+        return value;
+    }
+    template <class T>
+    std::vector<T> list() {
+        const auto n = size_t(get<quint32>());
+        if (!ok_ || size_t(end_ - at_) / sizeof(T) < n) {
+            ok_ = false;
+            return {};
+        }
+        std::vector<T> values(n);
+        std::memcpy(values.data(), at_, n * sizeof(T));
+        at_ += n * sizeof(T);
+        return values;
+    }
+    QString text() {
+        const auto n = size_t(get<quint32>());
+        if (!ok_ || size_t(end_ - at_) / sizeof(QChar) < n) {
+            ok_ = false;
+            return {};
+        }
+        QString t(reinterpret_cast<const QChar*>(at_), qsizetype(n));
+        at_ += n * sizeof(QChar);
+        return t;
+    }
+
+private:
+    const char* at_;
+    const char* end_;
+    bool ok_ = true;
+};
+
+// A meeting's entry in the file.
+struct StoredMeeting {
+    QUuid id;
+    quint64 print = 0;
+    std::vector<StoredPassage> passages;
+    std::vector<Posting> index;
+    std::vector<RunPosting> runs;
+};
+
+// Postings sorted by their first number, then by passage, each pair once, all inside their counts.
+template <class P, class Key>
+bool sound(const std::vector<P>& list, Key key, quint32 keys, quint32 passages) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (key(list[i]) >= keys || list[i].passage >= passages) return false;
+        if (i > 0 && !(key(list[i - 1]) < key(list[i]) ||
+                       (key(list[i - 1]) == key(list[i]) && list[i - 1].passage < list[i].passage)))
+            return false;
+    }
+    return true;
+}
+
+// The passages of `m` from a sound entry of the file; none when the entry does not fit the meeting (a
+// file that lies about what it was made from).
+std::shared_ptr<Kept> restore(const Meeting& m, const StoredMeeting& stored) {
+    auto kept = std::make_shared<Kept>(Kept::blank(m));
+    const qsizetype count = m.segments.size();
+    const bool hasNotes = notesText(m).contains(QLatin1Char('\n'));
+    kept->passages.reserve(qsizetype(stored.passages.size()));
+    for (const StoredPassage& p : stored.passages) {
+        if (p.first == -1 && p.last == -1) {
+            if (!kept->passages.isEmpty() || !hasNotes) return nullptr;  // the notes come first
+            kept->passages << KeptPassage{std::nullopt, 0, int(p.length), -1, -1};
+            continue;
+        }
+        if (p.first < 0 || p.first > p.last || p.last >= count) return nullptr;
+        const Segment& s = m.segments[p.first];
+        kept->passages << KeptPassage{s.id, s.start, int(p.length), p.first, p.last};
+    }
+    return kept;
+}
+
+// Numbers of the file turned into this run's: `map[i]` is the number of the file's word `i`. When the
+// map keeps their order (as in a fresh run, where the file's words are numbered first), the postings
+// stay sorted.
+bool keepsOrder(const std::vector<quint32>& map) {
+    for (size_t i = 1; i < map.size(); ++i)
+        if (map[i - 1] >= map[i]) return false;
+    return true;
+}
+
 }  // namespace
 
 namespace MeetingAsk {
+
+QString Passage::text() const {
+    if (!given.isNull() || !meeting) return given;
+    const Meeting& m = *meeting;
+    if (first < 0) return notesText(m);
+    if (last >= m.segments.size()) return {};
+    QString text = passageLine(m, m.segments[first]);
+    for (qsizetype i = first + 1; i <= last; ++i) text += QLatin1Char('\n') + passageLine(m, m.segments[i]);
+    return text;
+}
+
+Passage Passage::ofText(QString text) {
+    Passage p;
+    p.given = std::move(text);
+    return p;
+}
 
 QStringList words(const QString& text) { return wordsOfLowered(text.toLower()); }
 
@@ -371,11 +604,12 @@ QList<Passage> passages(const Meeting& m) {
     QList<Passage> out;
     const std::shared_ptr<const Kept> kept = build(m);
     const auto meeting = std::make_shared<const Meeting>(m);
-    for (const KeptPassage& p : kept->passages) out << Passage{meeting, p.segmentID, p.at, p.text, 0};
+    for (const KeptPassage& p : kept->passages) out << Passage{meeting, p.segmentID, p.at, 0, p.first, p.last, {}};
     return out;
 }
 
 Ranked rank(const QString& question, const QList<Meeting>& meetings, const QDateTime& now) {
+    waitForComingIndex();
     QList<Meeting> usable;
     for (const Meeting& m : meetings)
         if (!m.segments.isEmpty() || !m.summary.isEmpty()) usable << m;
@@ -476,20 +710,11 @@ Ranked rank(const QString& question, const QList<Meeting>& meetings, const QDate
         const KeptPassage& p = keptAt(at);
         std::shared_ptr<const Meeting>& meeting = meetingOf[size_t(i)];
         if (!meeting) meeting = std::make_shared<const Meeting>(pool[i]);
-        return Passage{meeting, p.segmentID, p.at, p.text, scores[size_t(at)]};
+        return Passage{meeting, p.segmentID, p.at, scores[size_t(at)], p.first, p.last, {}};
     };
     const auto isNotes = [&](qsizetype at) { return !keptAt(at).segmentID; };
-    // Each copied text counts one more user of a block of its own, far from the last one: the blocks
-    // are asked for a few passages ahead, so that their reads overlap instead of waiting in turn.
     const auto pick = [&](const std::vector<qsizetype>& list, Ranked& into) {
-        constexpr size_t ahead = 8;
-        for (size_t k = 0; k < list.size(); ++k) {
-            // The count sits just before the characters.
-            if (k + ahead < list.size())
-                __builtin_prefetch(
-                    reinterpret_cast<const void*>(quintptr(keptAt(list[k + ahead]).text.constData()) - 16), 1);
-            into.picked << passage(list[k]);
-        }
+        for (const qsizetype at : list) into.picked << passage(at);
     };
 
     std::vector<qsizetype> passed;
@@ -523,6 +748,7 @@ Ranked rank(const QString& question, const QList<Meeting>& meetings, const QDate
 }
 
 void prepare(const QList<Meeting>& meetings) {
+    waitForComingIndex();
     for (const Meeting& m : meetings) {
         if (m.segments.isEmpty() && m.summary.isEmpty()) continue;  // never searched
         const std::lock_guard lock(cacheMutex);
@@ -536,6 +762,186 @@ void keepOnly(const QList<Meeting>& meetings) {
     const std::lock_guard lock(cacheMutex);
     for (auto it = cache().begin(); it != cache().end();)
         it = ids.contains(it.key()) ? std::next(it) : cache().erase(it);
+}
+
+QByteArray indexBytes(const QList<Meeting>& meetings) {
+    std::vector<const Meeting*> saved;
+    QSet<QUuid> seen;
+    for (const Meeting& m : meetings)
+        if (usable(m) && !seen.contains(m.id)) {
+            seen.insert(m.id);
+            saved.push_back(&m);
+        }
+    std::vector<std::shared_ptr<const Kept>> kept;
+    kept.reserve(saved.size());
+    std::vector<QString> wordAt, runAt;  // by this run's number
+    {
+        const std::lock_guard lock(cacheMutex);
+        for (const Meeting* m : saved) kept.push_back(cached(*m));
+        wordAt.resize(size_t(dictionary().size()));
+        for (auto it = dictionary().cbegin(); it != dictionary().cend(); ++it) wordAt[it.value()] = it.key();
+        runAt.resize(size_t(runDictionary().size()));
+        for (auto it = runDictionary().cbegin(); it != runDictionary().cend(); ++it) runAt[it.value()] = it.key();
+    }
+    // Only the words in use go to the file, renumbered in the order of this run's numbers, so the
+    // postings stay sorted.
+    const auto renumber = [&](std::vector<QString>& names, auto each) {
+        std::vector<quint32> map(names.size(), absentWord);
+        for (const auto& k : kept) each(*k, [&](quint32 n) { map[n] = 0; });
+        QStringList used;
+        for (size_t n = 0; n < map.size(); ++n)
+            if (map[n] == 0) {
+                map[n] = quint32(used.size());
+                used << names[n];
+            }
+        return std::pair{map, used};
+    };
+    const auto [wordMap, words] = renumber(wordAt, [](const Kept& k, auto mark) {
+        for (const Posting& p : k.index) mark(p.word);
+    });
+    const auto [runMap, runs] = renumber(runAt, [](const Kept& k, auto mark) {
+        for (const Posting& p : k.runs) mark(p.word);
+    });
+
+    IndexWriter out;
+    out.put(quint32(words.size()));
+    for (const QString& w : words) out.text(w);
+    out.put(quint32(runs.size()));
+    for (const QString& r : runs) out.text(r);
+    out.put(quint32(saved.size()));
+    for (size_t i = 0; i < saved.size(); ++i) {
+        const Kept& k = *kept[i];
+        const QByteArray id = saved[i]->id.toRfc4122();
+        out.put(*reinterpret_cast<const char(*)[16]>(id.constData()));
+        out.put(fingerprint(*saved[i]));
+        std::vector<StoredPassage> passages;
+        passages.reserve(size_t(k.passages.size()));
+        for (const KeptPassage& p : k.passages) passages.push_back({p.first, p.last, quint32(p.length)});
+        out.list(passages);
+        std::vector<Posting> index(k.index);
+        for (Posting& p : index) p.word = wordMap[p.word];
+        out.list(index);
+        std::vector<RunPosting> stored;
+        stored.reserve(k.runs.size());
+        for (const Posting& p : k.runs) stored.push_back({runMap[p.word], p.passage});
+        out.list(stored);
+    }
+    return out.finish();
+}
+
+std::optional<IndexRead> readIndex(const QByteArray& bytes, const QList<Meeting>& meetings) {
+    IndexHeader header{};
+    if (size_t(bytes.size()) < sizeof header) return std::nullopt;
+    std::memcpy(&header, bytes.constData(), sizeof header);
+    const char* body = bytes.constData() + sizeof header;
+    if (std::memcmp(header.magic, indexMagic, sizeof indexMagic) != 0 || header.version != indexVersion ||
+        header.qtVersion != QT_VERSION || header.size != quint64(bytes.size()) - sizeof header ||
+        header.checksum != hashBytes(body, size_t(header.size), 0))
+        return std::nullopt;
+
+    IndexReader in(body, body + header.size);
+    QStringList words, runs;
+    for (quint32 n = in.get<quint32>(); in.ok() && n > 0; --n) words << in.text();
+    for (quint32 n = in.get<quint32>(); in.ok() && n > 0; --n) runs << in.text();
+    std::vector<StoredMeeting> stored;
+    for (quint32 n = in.get<quint32>(); in.ok() && n > 0; --n) {
+        StoredMeeting s;
+        const auto id = in.get<std::array<char, 16>>();
+        s.id = QUuid::fromRfc4122(QByteArrayView(id.data(), qsizetype(id.size())));
+        s.print = in.get<quint64>();
+        s.passages = in.list<StoredPassage>();
+        s.index = in.list<Posting>();
+        s.runs = in.list<RunPosting>();
+        const auto passages = quint32(s.passages.size());
+        if (!sound(
+                s.index, [](const Posting& p) { return p.word; }, quint32(words.size()), passages) ||
+            !sound(
+                s.runs, [](const RunPosting& p) { return p.run; }, quint32(runs.size()), passages) ||
+            std::any_of(s.index.begin(), s.index.end(), [](const Posting& p) { return p.count == 0; }))
+            return std::nullopt;
+        stored.push_back(std::move(s));
+    }
+    if (!in.ok() || !in.atEnd()) return std::nullopt;
+
+    // The meetings as they are now, and which entries of the file still fit them.
+    QHash<QUuid, const Meeting*> byId;
+    for (const Meeting& m : meetings)
+        if (usable(m) && !byId.contains(m.id)) byId.insert(m.id, &m);
+    struct Taken {
+        const Meeting* meeting;
+        const StoredMeeting* from;
+        std::shared_ptr<Kept> kept;
+    };
+    std::vector<Taken> taken;
+    QSet<QUuid> ids;
+    for (const StoredMeeting& s : stored) {
+        if (ids.contains(s.id)) return std::nullopt;  // never written twice
+        ids.insert(s.id);
+        const Meeting* m = byId.value(s.id);
+        if (!m || fingerprint(*m) != s.print) continue;
+        std::shared_ptr<Kept> kept = restore(*m, s);
+        if (!kept) return std::nullopt;
+        taken.push_back({m, &s, std::move(kept)});
+    }
+
+    std::vector<quint32> wordMap, runMap;
+    {
+        const std::lock_guard lock(cacheMutex);
+        for (const QString& w : std::as_const(words)) wordMap.push_back(idOf(w));
+        for (const QString& r : std::as_const(runs)) runMap.push_back(runOf(r));
+    }
+    const bool sorted = keepsOrder(wordMap) && keepsOrder(runMap);
+    const auto byWord = [](const Posting& x, const Posting& y) {
+        return x.word != y.word ? x.word < y.word : x.passage < y.passage;
+    };
+    for (const Taken& t : taken) {
+        const StoredMeeting& s = *t.from;
+        Kept& k = *t.kept;
+        k.index = s.index;
+        for (Posting& p : k.index) p.word = wordMap[p.word];
+        k.runs.reserve(s.runs.size());
+        for (const RunPosting& p : s.runs) k.runs.push_back(Posting{runMap[p.run], p.passage, 1});
+        if (!sorted) {
+            std::sort(k.index.begin(), k.index.end(), byWord);
+            std::sort(k.runs.begin(), k.runs.end(), byWord);
+        }
+    }
+
+    IndexRead read;
+    read.extra = int(stored.size() - taken.size());
+    {
+        const std::lock_guard lock(cacheMutex);
+        for (Taken& t : taken) {
+            const auto it = cache().constFind(t.meeting->id);
+            if (it != cache().cend() && it.value()->madeFrom(*t.meeting)) continue;  // a question made it meanwhile
+            if (cache().size() >= mostKept) cache().clear();
+            cache().insert(t.meeting->id, std::move(t.kept));
+        }
+    }
+    read.taken = int(taken.size());
+    read.missing = int(byId.size()) - read.taken;
+    return read;
+}
+
+std::shared_ptr<void> indexComing() {
+    {
+        const std::lock_guard lock(comingMutex);
+        ++coming;
+    }
+    return std::shared_ptr<void>(nullptr, [](void*) {
+        {
+            const std::lock_guard lock(comingMutex);
+            --coming;
+        }
+        comingDone.notify_all();
+    });
+}
+
+void forget() {
+    const std::lock_guard lock(cacheMutex);
+    cache().clear();
+    dictionary().clear();
+    runDictionary().clear();
 }
 
 }  // namespace MeetingAsk

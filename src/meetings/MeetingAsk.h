@@ -4,6 +4,7 @@
 // and the people it names, and every passage scored (BM25 with a few boosts). The passages of a meeting and
 // their search words are kept between questions, rebuilt only when the meeting's words change, so the
 // results are those of pure functions of their arguments and the user's time zone. Callable from any thread.
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QSet>
@@ -23,8 +24,18 @@ struct Passage {
     std::shared_ptr<const Meeting> meeting;
     std::optional<QUuid> segmentID;  // the window's first line; none for the notes passage
     double at = 0;                   // seconds into the meeting where the window begins
-    QString text;
     double score = 0;
+    // The lines of the meeting's transcript the window joins, first and last; -1 for the notes passage.
+    qint32 first = -1;
+    qint32 last = -1;
+
+    // The passage's text, made from its meeting when asked for: the notes, or the window's lines each as
+    // "<who>: <text>", joined by line breaks.
+    QString text() const;
+    // A passage of this text and no meeting (tests of what is sent).
+    static Passage ofText(QString text);
+
+    QString given;  // the text of a passage made by ofText()
 };
 
 struct Ranked {
@@ -49,5 +60,26 @@ void keepOnly(const QList<Meeting>& meetings);
 // question finds them ready. Meant for a background thread; a question meanwhile waits for one meeting
 // at most.
 void prepare(const QList<Meeting>& meetings);
+
+// The kept passages of `meetings` (each made first when it is not kept yet) as the bytes of an index
+// file, for a later run to read instead of making them.
+QByteArray indexBytes(const QList<Meeting>& meetings);
+// What reading an index file took: the meetings whose passages it held as they are now, the meetings it
+// did not hold so (added or changed since), and its entries of meetings deleted or changed since.
+struct IndexRead {
+    int taken = 0;
+    int missing = 0;
+    int extra = 0;
+};
+// Keeps the passages an index file holds for each of `meetings` whose words are still those they were
+// made from; the rest are made when asked for. None, and nothing kept, when the bytes are not a sound
+// index of this program (damaged, cut short, of another version, or not an index at all).
+std::optional<IndexRead> readIndex(const QByteArray& bytes, const QList<Meeting>& meetings);
+// Announces an index file about to be read: until the token is dropped, questions and prepare() wait for
+// it rather than make the passages it holds.
+std::shared_ptr<void> indexComing();
+// Drops every kept passage and the numbers given to words, as at a new launch; only while no question
+// runs (tests and benchmarks).
+void forget();
 
 }  // namespace MeetingAsk

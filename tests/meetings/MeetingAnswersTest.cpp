@@ -80,11 +80,8 @@ TEST_F(MeetingAnswersTest, ThePromptNumbersTheSourcesInMeetingOrderAndCitationsC
 // Passages of the given lengths in characters, in picked order.
 QList<MeetingAsk::Passage> ofLengths(const QList<int>& lengths) {
     QList<MeetingAsk::Passage> out;
-    for (int i = 0; i < lengths.size(); ++i) {
-        MeetingAsk::Passage p;
-        p.text = QString(lengths[i], QChar(u'a' + i % 26));
-        out << p;
-    }
+    for (int i = 0; i < lengths.size(); ++i)
+        out << MeetingAsk::Passage::ofText(QString(lengths[i], QChar(u'a' + i % 26)));
     return out;
 }
 
@@ -117,7 +114,7 @@ TEST(MeetingAnswerBudget, PassagesGoInPickedOrderWhileTheyFit) {
         QList<int> sent;
         for (const MeetingAsk::Passage& p : chosen.passages)
             for (int i = 0; i < picked.size(); ++i)
-                if (picked[i].text == p.text) sent << i;
+                if (picked[i].text() == p.text()) sent << i;
         EXPECT_EQ(sent, c.sent) << c.name;
         EXPECT_EQ(chosen.total, c.total) << c.name;
     }

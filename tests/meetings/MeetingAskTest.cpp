@@ -79,18 +79,18 @@ TEST_F(MeetingAskTest, TranscriptWindowsOfAbout700Characters) {
     QList<MeetingAsk::Passage> ps = MeetingAsk::passages(meeting("t", monday, ten));
     // Seven lines reach 700; the next window starts with the seventh line.
     ASSERT_EQ(ps.size(), 2);
-    EXPECT_EQ(ps[0].text.count('\n'), 6);
+    EXPECT_EQ(ps[0].text().count('\n'), 6);
     EXPECT_EQ(ps[1].at, 70);
-    EXPECT_EQ(ps[1].text.count('\n'), 3);
+    EXPECT_EQ(ps[1].text().count('\n'), 3);
 
     ps = MeetingAsk::passages(meeting("t", monday, {QString(800, 'y'), "short one", "short two"}));
     ASSERT_EQ(ps.size(), 2);
-    EXPECT_FALSE(ps[0].text.contains('\n'));  // a long line is a window of its own
-    EXPECT_EQ(ps[1].at, 20);                  // and the next starts after it
+    EXPECT_FALSE(ps[0].text().contains('\n'));  // a long line is a window of its own
+    EXPECT_EQ(ps[1].at, 20);                    // and the next starts after it
 
     ps = MeetingAsk::passages(meeting("t", monday, {"only line"}));
     ASSERT_EQ(ps.size(), 1);
-    EXPECT_EQ(ps[0].text, "You: only line");
+    EXPECT_EQ(ps[0].text(), "You: only line");
     EXPECT_TRUE(ps[0].segmentID);
 }
 
@@ -101,7 +101,7 @@ TEST_F(MeetingAskTest, NotesPassageOnlyWithNotes) {
     m.actions = {"Sam: deck"};
     const auto ps = MeetingAsk::passages(m);
     EXPECT_FALSE(ps.first().segmentID);
-    EXPECT_EQ(ps.first().text, "Notes for \"Launch\"\nDecisions: Ship Friday\nActions: Sam: deck");
+    EXPECT_EQ(ps.first().text(), "Notes for \"Launch\"\nDecisions: Ship Friday\nActions: Sam: deck");
 }
 
 TEST_F(MeetingAskTest, RankingCases) {
@@ -151,7 +151,7 @@ TEST_F(MeetingAskTest, KeptPassagesFollowEveryChangeOfTheMeeting) {
     const auto found = [&](const Meeting& x) {
         const auto ranked = MeetingAsk::rank("invoice", {x}, monday);
         return std::any_of(ranked.picked.begin(), ranked.picked.end(),
-                           [](const auto& p) { return p.text.contains("nvoice"); });
+                           [](const auto& p) { return p.text().contains("nvoice"); });
     };
     ASSERT_FALSE(MeetingAsk::rank("budget", {m}, monday).picked.isEmpty());
     EXPECT_FALSE(found(m));
@@ -172,7 +172,7 @@ TEST_F(MeetingAskTest, KeptPassagesFollowEveryChangeOfTheMeeting) {
         change(changed);
         const auto ranked = MeetingAsk::rank("invoice", {changed}, monday);
         ASSERT_FALSE(ranked.picked.isEmpty()) << name;
-        EXPECT_TRUE(ranked.picked[0].text.contains("nvoice")) << name;
+        EXPECT_TRUE(ranked.picked[0].text().contains("nvoice")) << name;
         EXPECT_EQ(*ranked.picked[0].meeting, changed) << name;
         // And back: nothing of the change is left behind.
         EXPECT_FALSE(found(m)) << name;
@@ -182,9 +182,9 @@ TEST_F(MeetingAskTest, KeptPassagesFollowEveryChangeOfTheMeeting) {
     Meeting named = m;
     named.segments[0].speaker = "Them";
     named.them = "Priya";
-    EXPECT_TRUE(MeetingAsk::rank("budget", {named}, monday).picked[0].text.startsWith("Priya: "));
+    EXPECT_TRUE(MeetingAsk::rank("budget", {named}, monday).picked[0].text().startsWith("Priya: "));
     named.them = "Sam";
-    EXPECT_TRUE(MeetingAsk::rank("budget", {named}, monday).picked[0].text.startsWith("Sam: "));
+    EXPECT_TRUE(MeetingAsk::rank("budget", {named}, monday).picked[0].text().startsWith("Sam: "));
 }
 
 TEST_F(MeetingAskTest, ScoresAreTheSameWhetherPassagesWereKeptOrNot) {
@@ -201,7 +201,7 @@ TEST_F(MeetingAskTest, ScoresAreTheSameWhetherPassagesWereKeptOrNot) {
     ASSERT_EQ(first.picked.size(), again.picked.size());
     EXPECT_EQ(first.searched, 2);
     for (qsizetype i = 0; i < first.picked.size(); ++i) {
-        EXPECT_EQ(first.picked[i].text, again.picked[i].text);
+        EXPECT_EQ(first.picked[i].text(), again.picked[i].text());
         EXPECT_EQ(first.picked[i].score, again.picked[i].score);
     }
 }

@@ -9,6 +9,8 @@ public:
     virtual ~MeetingsSeam() = default;
     // The repeating call detection, started once at launch.
     virtual void watchForCalls() {}
+    // The passages questions are answered from, read or made in the background, started once at launch.
+    virtual void keepQuestionIndex() {}
     virtual bool isRecording() const { return false; }
     // The meeting being recorded.
     virtual std::optional<QUuid> active() const { return std::nullopt; }

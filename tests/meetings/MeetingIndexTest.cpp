@@ -218,6 +218,8 @@ TEST_F(MeetingIndexTest, ADamagedOrForeignIndexIsMadeAgainNotTrustedAndLoggedOnc
         {"cut short", good.left(good.size() - 7)},
         {"cut inside the header", good.left(20)},
         {"a byte changed in the body", flipped(good.size() / 2)},
+        // Well formed, but every "budget" of the meetings would read as another word.
+        {"a word changed", flipped(good.indexOf(QByteArray(reinterpret_cast<const char*>(u"budget"), 12)))},
         {"a byte changed in the last posting", flipped(good.size() - 3)},
         {"another version", flipped(8)},
         {"a byte added", good + 'x'},
@@ -277,7 +279,8 @@ TEST_F(MeetingIndexTest, StartReturnsAtOnceAndTheFileIsReadInTheBackground) {
     });
     QFile pipe(indexPath());
     ASSERT_TRUE(pipe.open(QIODevice::WriteOnly));
-    EXPECT_FALSE(answered);  // the file is not read yet
+    // The question, which would take a moment to make these few meetings' passages, waits for the file.
+    EXPECT_FALSE(waitFor([&] { return answered.load(); }, 0.5));
     pipe.write(bytes);
     pipe.close();
     question.join();

@@ -71,12 +71,41 @@ TEST_F(TypingAccessTest, FollowsTheAccessibilityBusSwitch) {
     EXPECT_FALSE(typing.allowed()) << "nobody answers for the accessibility bus yet";
     ASSERT_TRUE(startLauncher(*connection));
 
+    // The switch is followed through the launcher's reports, which arrive through the event loop.
     ASSERT_TRUE(setEnabled(*connection, false));
-    EXPECT_FALSE(typing.allowed());
+    EXPECT_TRUE(waitServing([&] { return !typing.allowed(); }, 10));
     ASSERT_TRUE(setEnabled(*connection, true));
-    EXPECT_TRUE(typing.allowed());
+    EXPECT_TRUE(waitServing([&] { return typing.allowed(); }, 10));
     ASSERT_TRUE(setEnabled(*connection, false));
-    EXPECT_FALSE(typing.allowed());
+    EXPECT_TRUE(waitServing([&] { return !typing.allowed(); }, 10));
+}
+
+TEST_F(TypingAccessTest, AnUnchangedBusIsNotAskedAgain) {
+    if (!QFile::exists("/usr/libexec/at-spi-bus-launcher")) GTEST_SKIP() << "no accessibility bus launcher";
+    auto connection = startBus();
+    ASSERT_TRUE(connection);
+    ASSERT_TRUE(startLauncher(*connection));
+    ASSERT_TRUE(setEnabled(*connection, true));
+    AtspiTypingAccess typing(*connection);
+    ASSERT_TRUE(typing.allowed());
+    const int first = typing.asked();
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(typing.allowed());
+    }
+    EXPECT_EQ(typing.asked(), first) << "the refresh asked the bus again though nothing changed";
+
+    // A launcher that goes takes its answer with it: the bus is asked again (and starts another launcher
+    // for the question), whose switch is then followed.
+    launcher.stop();
+    EXPECT_TRUE(waitServing(
+        [&] {
+            typing.allowed();
+            return typing.asked() > first;
+        },
+        10));
+    ASSERT_TRUE(setEnabled(*connection, false));
+    EXPECT_TRUE(waitServing([&] { return !typing.allowed(); }, 10));
 }
 
 TEST_F(TypingAccessTest, NoBusMeansNoTyping) {

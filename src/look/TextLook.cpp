@@ -1,5 +1,6 @@
 #include "look/TextLook.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
@@ -39,6 +40,13 @@ QColor tertiary(const QWidget* widget) {
     QColor c = primary(widget);
     c.setAlphaF(0.3f);
     return c;
+}
+
+int roomFor(const QFont& font, const QStringList& texts, int least) {
+    const QFontMetrics metrics(font);
+    int widest = least;
+    for (const QString& text : texts) widest = std::max(widest, metrics.horizontalAdvance(text));
+    return widest;
 }
 
 void setColor(QLabel* label, const QColor& colour) {

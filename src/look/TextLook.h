@@ -3,6 +3,7 @@
 // of the design), and the secondary and tertiary text colours taken from the palette's text colour.
 #include <QColor>
 #include <QFont>
+#include <QStringList>
 
 class QWidget;
 class QLabel;
@@ -19,6 +20,9 @@ QFont caps(int size, QFont::Weight weight);
 QColor primary(const QWidget* widget);
 QColor secondary(const QWidget* widget);  // primary at 50 %
 QColor tertiary(const QWidget* widget);   // primary at 30 %
+// The width the widest of `texts` takes in `font`, and never less than `least` (the design's width at
+// its own font): a column of such texts keeps its size at the design's font and grows with a larger one.
+int roomFor(const QFont& font, const QStringList& texts, int least = 0);
 // Sets a label's text colour through its palette.
 void setColor(QLabel* label, const QColor& colour);
 }  // namespace TextLook

@@ -241,7 +241,10 @@ TEST_F(MainWindowTest, WindowOpensAt980By640AndNeverShrinksBelow940By620) {
     window.resize(500, 300);
     EXPECT_GE(window.centralWidget()->width(), 940);
     EXPECT_GE(window.centralWidget()->height(), 620);
-    EXPECT_EQ(window.view()->sidebar()->width(), 220);
+    // 220 wide as designed, or as wide as the longest page name needs at this desktop's font.
+    EXPECT_GE(window.view()->sidebar()->width(), 220);
+    for (const SidebarRow* row : window.view()->sidebar()->rows())
+        EXPECT_GE(row->width(), row->sizeHint().width()) << row->text().toStdString();
 }
 
 TEST_F(MainWindowTest, ClosedWindowComesBackOnTheLastPage) {

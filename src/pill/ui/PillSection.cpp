@@ -148,7 +148,10 @@ PillSection::PillSection(QWidget* parent) : SetSection(QStringLiteral("The pill"
                                     .arg(Theme::accent().resolve().name()));
         line->addWidget(s.slider);
         s.value = PageBits::label(QString(), 12, QFont::DemiBold);
-        s.value->setFixedWidth(70);
+        // As wide as the longest value the slider can show, so the values line up whatever the font.
+        QStringList values;
+        for (double v = s.min; v <= s.max + s.step / 2; v += s.step) values << valueText(v, s.step, s.unit);
+        s.value->setFixedWidth(TextLook::roomFor(s.value->font(), values, 70));
         s.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(s.value);
         const QString key = s.key;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/Settings.h"
 #include "input/TalkKey.h"
@@ -97,7 +98,8 @@ QWidget* keyBox(const QString& keys, const QString& under, bool filled, QWidget*
     inBox->setContentsMargins(12, 0, 12, 0);
     inBox->addWidget(text);
     box->setFixedHeight(46);
-    box->setMinimumWidth(58);
+    // Never narrower than its keys at the desktop's font.
+    box->setMinimumWidth(std::max(58, inBox->minimumSize().width()));
     layout->addWidget(box, 0, Qt::AlignHCenter);
     layout->addWidget(PageBits::label(under, 10, QFont::DemiBold, PageBits::Tone::secondary), 0, Qt::AlignHCenter);
     return col;
@@ -123,7 +125,9 @@ QWidget* commandKeyCard(QWidget* parent) {
     row->addLayout(examples);
     auto* words = new QVBoxLayout;
     words->setSpacing(4);
-    words->addWidget(PageBits::title(QStringLiteral("Make your own shortcuts"), 17));
+    QLabel* heading = PageBits::title(QStringLiteral("Make your own shortcuts"), 17);
+    heading->setWordWrap(true);  // beside the examples there is little room at a large font
+    words->addWidget(heading);
     const QString talk = TalkKey::stored().name();
     words->addWidget(
         PageBits::label(QStringLiteral("Click Set beside a tool, then do the shortcut: press keys together "

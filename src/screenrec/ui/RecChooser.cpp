@@ -73,7 +73,6 @@ RecChooser::RecChooser(ScreenRecorder& recorder)
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), recorder_(recorder) {
     setObjectName(QStringLiteral("RecChooser"));
     setWindowTitle(QStringLiteral("Record the screen"));
-    setFixedSize(460, 520);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 30, 22, 22);
     column->setSpacing(14);
@@ -139,6 +138,8 @@ RecChooser::RecChooser(ScreenRecorder& recorder)
     connect(cancel, &QPushButton::clicked, this, &QWidget::hide);
     footer->addWidget(cancel);
     column->addLayout(footer);
+    // 460 × 520 as designed, wider when a larger font makes a switch's words longer.
+    setFixedSize(QSize(460, 520).expandedTo(column->minimumSize()));
 }
 
 void RecChooser::showChooser() {
@@ -149,7 +150,7 @@ void RecChooser::showChooser() {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect free = screen ? screen->availableGeometry() : QRect();
-    move(free.center().x() - 230, free.center().y() - 260);
+    move(free.center().x() - width() / 2, free.center().y() - height() / 2);
     show();
     raise();
     activateWindow();

@@ -24,6 +24,7 @@
 #include "look/FocusRing.h"
 #include "look/ParChip.h"
 #include "look/SectionHead.h"
+#include "look/SplitRow.h"
 #include "look/Symbol.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
@@ -104,25 +105,23 @@ ShotsPane::ShotsPane(QWidget* parent) : QWidget(parent) {
         [shot] { shot(ShotTaker::Area::region, 0.15); }, columnWidget));
     column->addLayout(paddles);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    auto* buttons = new SplitRow(8);
+    column->addLayout(buttons);
     auto* window = plainButton(QStringLiteral("A window"), QStringLiteral("window-new-symbolic"), columnWidget);
     connect(window, &QPushButton::clicked, this, [shot] { shot(ShotTaker::Area::window, 0.15); });
     auto* full = plainButton(QStringLiteral("Full screen"), QStringLiteral("video-display-symbolic"), columnWidget);
     connect(full, &QPushButton::clicked, this, [shot] { shot(ShotTaker::Area::screen, 0.4); });
     auto* import = plainButton(QStringLiteral("Import…"), QStringLiteral("document-open-symbolic"), columnWidget);
     connect(import, &QPushButton::clicked, this, &ShotsPane::importFiles);
-    buttons->addWidget(window);
-    buttons->addWidget(full);
-    buttons->addWidget(import);
-    buttons->addStretch(1);
+    buttons->addLeading(window);
+    buttons->addLeading(full);
+    buttons->addLeading(import);
     auto* openAfter = new QCheckBox(QStringLiteral("Open each screenshot to draw on"), columnWidget);
     openAfter->setFont(TextLook::font(12));
     openAfter->setChecked(Settings::shared().boolean(QStringLiteral("shotOpenEditor"), false));
     connect(openAfter, &QCheckBox::toggled, this,
             [](bool on) { Settings::shared().set(QStringLiteral("shotOpenEditor"), on); });
-    buttons->addWidget(openAfter);
-    column->addLayout(buttons);
+    buttons->addTrailing(openAfter);
 
     if (!ScreenCaptureAccess::shared().allowed()) {
         banner_ = new QWidget(columnWidget);

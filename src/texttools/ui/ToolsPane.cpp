@@ -211,11 +211,15 @@ void ToolsPane::rebuildDials() {
     }
     header->addStretch(1);
     v->addLayout(header);
+    // The dial names make one column, as wide as the longest of them.
+    QStringList names;
+    for (const FixChooser::DialRow& row : FixChooser::dials()) names << row.label;
+    const int nameWidth = TextLook::roomFor(TextLook::font(11, QFont::DemiBold), names, 54);
     for (const FixChooser::DialRow& row : FixChooser::dials()) {
         auto* line = new QHBoxLayout;
         line->setSpacing(6);
         QLabel* label = ToolLabels::label(row.label, 11, QFont::DemiBold, ToolLabels::Tone::secondary, false, dials_);
-        label->setFixedWidth(54);
+        label->setFixedWidth(nameWidth);
         line->addWidget(label);
         for (const Tone tone : row.tones) {
             const QString text = tone == Tone::concise    ? QStringLiteral("Shorter")

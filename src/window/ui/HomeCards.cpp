@@ -24,6 +24,7 @@
 #include "look/MassageHands.h"
 #include "look/OnOffSwitch.h"
 #include "look/PageBits.h"
+#include "look/SplitRow.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
 
@@ -109,14 +110,14 @@ PermissionBanner::PermissionBanner(LiveState& live, QWidget* parent) : QWidget(p
     col->setSpacing(10);
     if (Session::wayland()) {
         // No permission can turn the talk key on here: say why and what still works instead.
-        col->addWidget(PageBits::label(QStringLiteral("⚠ ") + Session::waylandNote(), 14, QFont::DemiBold));
+        col->addWidget(PageBits::label(QStringLiteral("⚠ ") + Session::waylandNote(), 14, QFont::DemiBold,
+                                       PageBits::Tone::primary, true));
         col->addWidget(PageBits::label(Session::waylandWorks(), 12, QFont::Normal, PageBits::Tone::secondary, true));
         return;
     }
     col->addWidget(PageBits::label(QStringLiteral("⚠ Parlune needs two permissions before the talk key works"), 14,
-                                   QFont::DemiBold));
-    items_ = new QHBoxLayout;
-    items_->setSpacing(10);
+                                   QFont::DemiBold, PageBits::Tone::primary, true));
+    items_ = new SplitRow(10);
     col->addLayout(items_);
     col->addWidget(PageBits::label(
         QStringLiteral("No microphone? Pick an input in your desktop's sound settings. Typing into apps needs the "
@@ -138,12 +139,12 @@ void PermissionBanner::refresh() {
     auto granted = [this](const QString& text) {
         QLabel* l = PageBits::label(QStringLiteral("✓ ") + text, 13, QFont::DemiBold);
         TextLook::setColor(l, systemGreen);
-        items_->addWidget(l);
+        items_->addLeading(l);
     };
     auto ask = [this](const QString& text, void (AppNotices::*notice)()) {
         auto* b = new QPushButton(text);
         connect(b, &QPushButton::clicked, this, [notice] { emit(AppNotices::shared().*notice)(); });
-        items_->addWidget(b);
+        items_->addLeading(b);
     };
     if (live_.micAllowed())
         granted(QStringLiteral("Microphone"));
@@ -153,11 +154,10 @@ void PermissionBanner::refresh() {
         granted(QStringLiteral("Typing into apps"));
     else
         ask(QStringLiteral("Allow typing into apps (Accessibility)"), &AppNotices::parluneAskAX);
-    items_->addStretch(1);
     auto* restart = new QPushButton(QStringLiteral("Restart Parlune"));
     restart->setToolTip(QStringLiteral("Starts Parlune again, for a change it has not picked up"));
     connect(restart, &QPushButton::clicked, this, [] { emit AppNotices::shared().parluneRestart(); });
-    items_->addWidget(restart);
+    items_->addTrailing(restart);
 }
 
 void PermissionBanner::paintEvent(QPaintEvent*) {

@@ -7,6 +7,7 @@
 
 class KeyCap;
 class LiveState;
+class SplitRow;
 class OnOffSwitch;
 #include <QAbstractButton>
 class QHBoxLayout;
@@ -27,7 +28,7 @@ protected:
 private:
     void refresh();
     LiveState& live_;
-    QHBoxLayout* items_;
+    SplitRow* items_;
 };
 
 class TalkButton : public QAbstractButton {

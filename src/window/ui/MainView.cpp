@@ -35,7 +35,6 @@ constexpr int kHowToTop = 40, kHowToRight = 24;
 
 MainView::MainView(Pane pane, ShotsNav* nav, QWidget* parent)
     : QWidget(parent), pane_(pane), nav_(nav ? *nav : ShotsNav::shared()) {
-    setMinimumSize(minWidth, minHeight);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -64,6 +63,8 @@ MainView::MainView(Pane pane, ShotsNav* nav, QWidget* parent)
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this), &QShortcut::activated, this,
             [this] { setPane(Pane::settings); });
     build();
+    // No smaller than designed, nor than the sidebar needs to show every row and its whole note.
+    setMinimumSize(QSize(minWidth, minHeight).expandedTo(sidebar_->minimumSizeHint()));
 }
 
 void MainView::setPane(Pane pane) {

@@ -14,6 +14,8 @@ class Sidebar;
 class MainView : public QWidget {
     Q_OBJECT
 public:
+    // The smallest the view can be at the design's font; a larger font can ask for more (the sidebar's rows and whole
+    // note).
     static constexpr int minWidth = 940, minHeight = 620;
 
     explicit MainView(Pane pane = Pane::home, ShotsNav* nav = nullptr, QWidget* parent = nullptr);

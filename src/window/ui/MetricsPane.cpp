@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
 
 #include "core/CaptureStore.h"
 #include "core/Clock.h"
@@ -144,7 +145,6 @@ MetricsPane::MetricsPane(CaptureStore& store, int range, double, QWidget* parent
     daysHead->addStretch(1);
     auto* ranges = new QButtonGroup(this);
     auto* segments = new QWidget;
-    segments->setFixedWidth(230);
     auto* segmentRow = new QHBoxLayout(segments);
     segmentRow->setContentsMargins(0, 0, 0, 0);
     segmentRow->setSpacing(0);
@@ -156,6 +156,10 @@ MetricsPane::MetricsPane(CaptureStore& store, int range, double, QWidget* parent
         segmentRow->addWidget(b);
     }
     Segmented::style(ranges->buttons());
+    // Three equal segments, 230 wide at the design's font and wider when a segment's text needs it.
+    int widest = 0;
+    for (const QAbstractButton* b : ranges->buttons()) widest = std::max(widest, b->sizeHint().width());
+    segments->setFixedWidth(std::max(230, widest * int(ranges->buttons().size())));
     connect(ranges, &QButtonGroup::idClicked, this, &MetricsPane::setRange);
     daysHead->addWidget(segments);
     daysCol->addLayout(daysHead);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "look/FocusRing.h"
 #include "look/Symbol.h"
@@ -184,7 +185,6 @@ void SidebarRow::paintEvent(QPaintEvent*) {
 }
 
 Sidebar::Sidebar(Pane current, QWidget* parent) : QWidget(parent) {
-    setFixedWidth(fixedWidth);
     auto* column = new QVBoxLayout(this);
     // The window's title bar is the desktop's, above the sidebar: no room kept for buttons drawn in it,
     // so every row and the whole privacy note fit the smallest window.
@@ -216,6 +216,16 @@ Sidebar::Sidebar(Pane current, QWidget* parent) : QWidget(parent) {
     }
     column->addStretch(1);
     column->addWidget(new PrivacyNote(this));
+
+    int widest = 0;
+    for (const SidebarRow* r : rows_) widest = std::max(widest, r->sizeHint().width());
+    const QMargins margins = column->contentsMargins();
+    setFixedWidth(std::max(designWidth, widest + margins.left() + margins.right()));
+}
+
+QSize Sidebar::minimumSizeHint() const {
+    const QSize least = QWidget::minimumSizeHint();
+    return QSize(least.width(), std::max(least.height(), layout()->totalHeightForWidth(minimumWidth())));
 }
 
 SidebarRow* Sidebar::row(Pane pane) const {

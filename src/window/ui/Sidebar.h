@@ -15,6 +15,8 @@ public:
     bool current() const { return current_; }
     void setCurrent(bool current);
     QSize sizeHint() const override;
+    // The whole name always shows: the row is never narrower than its text.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 signals:
     // Up (-1) or Down (+1) pressed on the row.
@@ -32,12 +34,15 @@ private:
 class Sidebar : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int fixedWidth = 220;
+    // The sidebar's width at the design's font; a larger desktop font widens it to the longest page name.
+    static constexpr int designWidth = 220;
 
     explicit Sidebar(Pane current, QWidget* parent = nullptr);
     const QList<SidebarRow*>& rows() const { return rows_; }
     SidebarRow* row(Pane pane) const;
     void setCurrent(Pane pane);
+    // As tall as the rows and the whole wrapped privacy note need at the sidebar's width.
+    QSize minimumSizeHint() const override;
 
 signals:
     void picked(Pane pane);

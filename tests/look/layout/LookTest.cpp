@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 
@@ -17,6 +18,8 @@
 #include "screenrec/ui/RecChooser.h"
 #include "screenrec/ui/RecordingsPane.h"
 #include "support/TestHome.h"
+#include "window/ui/MainView.h"
+#include "window/ui/Sidebar.h"
 #include "window/ui/YourWordsPane.h"
 
 namespace {
@@ -86,6 +89,31 @@ TEST_F(LookTest, TheYourWordsTabsAreOneSegmentedSwitch) {
     tabs[1]->click();
     EXPECT_TRUE(near(fill(tabs[1]), Theme::accent().resolve()));
     EXPECT_FALSE(near(fill(tabs[0]), Theme::accent().resolve()));
+}
+
+// What grows with a larger font keeps the designed sizes at the desktop's own font.
+TEST_F(LookTest, TheWindowAndTheChooserKeepTheirDesignedSizesAtTheDesktopFontAndGrowWithALargerOne) {
+    const QFont desktop = QApplication::font();
+    int sidebar = 0;
+    {
+        MainView view;
+        sidebar = view.sidebar()->width();
+        EXPECT_GE(sidebar, Sidebar::designWidth);
+        EXPECT_EQ(view.minimumSize(), QSize(MainView::minWidth, MainView::minHeight));
+        RecChooser chooser(ScreenRecorder::shared());
+        EXPECT_EQ(chooser.size(), QSize(460, 520));
+    }
+    QFont larger = desktop;
+    larger.setPointSizeF(TextLook::standardPoints * 1.5);
+    QApplication::setFont(larger);
+    {
+        MainView view;
+        EXPECT_GT(view.sidebar()->width(), sidebar);
+        EXPECT_GT(view.minimumHeight(), MainView::minHeight);
+        RecChooser chooser(ScreenRecorder::shared());
+        EXPECT_GT(chooser.width(), 460);
+    }
+    QApplication::setFont(desktop);
 }
 
 }  // namespace

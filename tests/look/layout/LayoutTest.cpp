@@ -223,6 +223,13 @@ TEST_F(LayoutTest, EveryTextUsesTheWordsOfThisDesktop) {
 
 TEST_F(LayoutTest, EveryTextFitsAtTheDesktopFont) { walk(QStringLiteral("desktop font")); }
 
+TEST_F(LayoutTest, EveryTextFitsWithTheDesktopFontALargerQuarter) {
+    QFont larger = font;
+    larger.setPointSizeF(TextLook::standardPoints * 1.25);
+    QApplication::setFont(larger);
+    walk(QStringLiteral("font × 1.25"));
+}
+
 // Drawing at twice the pixels is set before the application starts, so it runs in a child.
 TEST_F(LayoutTest, EveryTextFitsAtAScaleFactorOfTwo) {
     if (qEnvironmentVariableIsSet("PARLUNE_LAYOUT_CHILD")) GTEST_SKIP() << "the child itself";

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -86,8 +87,9 @@ std::optional<QImage> decode(const QByteArray& bytes) {
 
 using Engine = std::unique_ptr<tesseract::TessBaseAPI>;
 
-// Pieces of one picture are read side by side, each by an engine of its own, on this many threads at most.
-int readers() { return std::clamp(QThread::idealThreadCount(), 1, 4); }
+// Pieces of one picture are read side by side, each by an engine of its own, on a thread a core and eight
+// at most (an engine holds about 20 MB).
+int readers() { return std::clamp(QThread::idealThreadCount(), 1, 8); }
 
 // Resident memory of this process in megabytes, for the log.
 long residentMegabytes() {
@@ -262,44 +264,58 @@ std::optional<QList<QRect>> pieces(tesseract::TessBaseAPI& api, const QRect& ima
 
 // The lines of `image` (RGB888). A large picture's layout is analysed once, and its pieces are then
 // recognised side by side, each by an engine of its own, in the order the whole picture would be read.
+// The helpers get their engines ready (loading the model when none is kept) while the layout is analysed.
 QList<Finding> readLines(const QImage& image, int resolution, int threads) {
     QList<Finding> out;
-    Engine first = Engines::shared().take();
-    if (!first) return out;
-    setImage(*first, image, resolution);
     constexpr qsizetype large = 1000 * 1000;  // pixels: below this one engine reads faster than several
-    std::optional<QList<QRect>> parts;
-    if (threads > 1 && qsizetype(image.width()) * image.height() >= large) {
-        first->SetPageSegMode(tesseract::PSM_AUTO);
-        parts = pieces(*first, image.rect(), threads * 2);
-    }
-    if (!parts || parts->size() < 2) {
-        first->SetPageSegMode(tesseract::PSM_AUTO);
-        setImage(*first, image, resolution);
-        if (first->Recognize(nullptr) == 0) collectLines(*first, image, out);
-        Engines::shared().give(std::move(first));
+    if (threads < 2 || qsizetype(image.width()) * image.height() < large) {
+        Engine api = Engines::shared().take();
+        if (!api) return out;
+        setImage(*api, image, resolution);
+        if (api->Recognize(nullptr) == 0) collectLines(*api, image, out);
+        Engines::shared().give(std::move(api));
         return out;
     }
-    const QList<QRect>& areas = *parts;  // read by every thread: never detached
-    std::vector<QList<Finding>> found(static_cast<size_t>(areas.size()));
+    // The pieces, once the layout is known; none when the picture is read whole after all.
+    std::promise<const QList<QRect>*> laidOut;
+    const std::shared_future<const QList<QRect>*> ready = laidOut.get_future().share();
+    std::vector<QList<Finding>> found;
     std::atomic<qsizetype> next{0};
     auto work = [&](Engine api) {
         omp_set_max_active_levels(0);  // each thread's own: a new thread starts with the library's default
         if (!api) api = Engines::shared().take();
         if (!api) return;
         setImage(*api, image, resolution);
-        api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
-        for (qsizetype i = next++; i < areas.size(); i = next++) {
-            const QRect& r = areas.at(i);
-            api->SetRectangle(r.x(), r.y(), r.width(), r.height());
-            if (api->Recognize(nullptr) == 0) collectLines(*api, image, found[size_t(i)]);
+        const QList<QRect>* areas = ready.get();  // read by every thread: never detached
+        if (areas) {
+            api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+            for (qsizetype i = next++; i < areas->size(); i = next++) {
+                const QRect& r = areas->at(i);
+                api->SetRectangle(r.x(), r.y(), r.width(), r.height());
+                if (api->Recognize(nullptr) == 0) collectLines(*api, image, found[size_t(i)]);
+            }
+            api->SetPageSegMode(tesseract::PSM_AUTO);
         }
-        api->SetPageSegMode(tesseract::PSM_AUTO);
         Engines::shared().give(std::move(api));
     };
     std::vector<std::thread> helpers;
-    for (int t = 1; t < std::min<qsizetype>(threads, areas.size()); ++t) helpers.emplace_back(work, nullptr);
-    work(std::move(first));
+    for (int t = 1; t < threads; ++t) helpers.emplace_back(work, nullptr);
+    Engine first = Engines::shared().take();
+    std::optional<QList<QRect>> parts;
+    if (first) {
+        setImage(*first, image, resolution);
+        parts = pieces(*first, image.rect(), threads * 2);
+    }
+    const bool split = parts && parts->size() >= 2;
+    if (split) found.resize(size_t(parts->size()));
+    laidOut.set_value(split ? &*parts : nullptr);
+    if (first && split) {
+        work(std::move(first));
+    } else if (first) {
+        setImage(*first, image, resolution);
+        if (first->Recognize(nullptr) == 0) collectLines(*first, image, out);
+        Engines::shared().give(std::move(first));
+    }
     for (std::thread& t : helpers) t.join();
     for (const QList<Finding>& f : found) out += f;
     return out;

@@ -92,9 +92,18 @@ void ReadAFullHdScreenOfText(benchmark::State& state) {
                           QStringLiteral("Line %1: the meeting on Thursday moved to three o'clock, bring numbers.")
                               .arg(line * 2 + col)});
     const QImage screen = textPicture(QSize(1920, 1080), lines);
-    for (auto _ : state) benchmark::DoNotOptimize(TextReader::readNow(screen));
+    std::optional<QString> text;
+    for (auto _ : state) benchmark::DoNotOptimize(text = TextReader::readNow(screen));
+    // A faster read that loses words is no gain: the lines that came out as drawn.
+    int whole = 0;
+    for (const auto& line : lines) whole += text && text->contains(line.second);
+    state.counters["lines"] = whole;
 }
-BENCHMARK(ReadAFullHdScreenOfText)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(ReadAFullHdScreenOfText)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // A small area dragged for its words: here loading the model would cost as much as the reading.
 void ReadASmallGrab(benchmark::State& state) {

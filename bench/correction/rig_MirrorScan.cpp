@@ -1,6 +1,7 @@
 // The screen-word scan over the real accessibility bus: the tests' target application (Qt) on the
 // private desktop rig shows 100 groups of 200 labels, 20,000 elements, and the scan walks its window as
-// it does at a key-down. The aim is the scan's own time limit, 0.4 s, for the whole scan.
+// it does at a key-down. The aim is the scan's own time limit, 0.4 s, for the whole scan, having read as many
+// texts as its element bound lets it (the labels beyond the bound are never read).
 #include <benchmark/benchmark.h>
 
 #include "RigMain.h"
@@ -30,6 +31,9 @@ void BM_RigScanOfTwentyThousandLabels(benchmark::State& state) {
         benchmark::DoNotOptimize(scan);
     }
     state.counters["terms"] = double(terms);
+    // The texts the last scan read, as its log line says: the walk's element bound, not its clock, should end it.
+    const QStringList lines = TestHome::logLinesStarting(QStringLiteral("mirror: "));
+    if (!lines.isEmpty()) state.counters["texts"] = lines.last().section(QLatin1Char(' '), 1, 1).toDouble();
 }
 BENCHMARK(BM_RigScanOfTwentyThousandLabels)->Unit(benchmark::kMillisecond)->Iterations(10);
 

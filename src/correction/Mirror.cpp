@@ -233,8 +233,10 @@ MirrorScan scan(const AxRef& window, const QStringList& vocab, const std::functi
                 characters += count;
             }
         }
-        if (depth <= kDepth)
-            for (AxRef& child : element->children(kChildren))
+        // Children that could never be taken within the bound are not asked for.
+        const int room = std::min(kChildren, kElements - taken - int(queue.size()));
+        if (depth <= kDepth && room > 0)
+            for (AxRef& child : element->children(room))
                 if (child) queue.emplace_back(std::move(child), depth + 1);
     }
 

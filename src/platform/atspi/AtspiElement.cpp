@@ -4,6 +4,8 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
+#include <algorithm>
 #include <utility>
 
 using AtspiBus::Address;
@@ -69,26 +71,15 @@ AxRole mapRole(unsigned role, bool multiLine) {
 }
 
 // The roles that show words people read, whose text is read in bulk along with their children's roles.
+constexpr unsigned kTextRoles[] = {
+    ATSPI_ROLE_PARAGRAPH,      ATSPI_ROLE_SECTION,    ATSPI_ROLE_DOCUMENT_WEB, ATSPI_ROLE_DOCUMENT_TEXT,
+    ATSPI_ROLE_DOCUMENT_FRAME, ATSPI_ROLE_TEXT,       ATSPI_ROLE_LABEL,        ATSPI_ROLE_STATIC,
+    ATSPI_ROLE_HEADING,        ATSPI_ROLE_TABLE_CELL, ATSPI_ROLE_LIST_ITEM,    ATSPI_ROLE_LINK,
+    ATSPI_ROLE_ENTRY,          ATSPI_ROLE_TERMINAL,
+};
+
 bool showsText(unsigned role) {
-    switch (role) {
-        case ATSPI_ROLE_PARAGRAPH:
-        case ATSPI_ROLE_SECTION:
-        case ATSPI_ROLE_DOCUMENT_WEB:
-        case ATSPI_ROLE_DOCUMENT_TEXT:
-        case ATSPI_ROLE_DOCUMENT_FRAME:
-        case ATSPI_ROLE_TEXT:
-        case ATSPI_ROLE_LABEL:
-        case ATSPI_ROLE_STATIC:
-        case ATSPI_ROLE_HEADING:
-        case ATSPI_ROLE_TABLE_CELL:
-        case ATSPI_ROLE_LIST_ITEM:
-        case ATSPI_ROLE_LINK:
-        case ATSPI_ROLE_ENTRY:
-        case ATSPI_ROLE_TERMINAL:
-            return true;
-        default:
-            return false;
-    }
+    return std::find(std::begin(kTextRoles), std::end(kTextRoles), role) != std::end(kTextRoles);
 }
 
 bool answeredTrue(const AtspiBus::Reply& reply) { return AtspiBus::boolean(reply).value_or(false); }
@@ -101,53 +92,161 @@ std::optional<QRect> rectOf(const AtspiBus::Reply& reply) {
 
 }  // namespace
 
-// The children of one parent from its one-call read, and what a walk asks of each of them next (role,
-// text of those that show words, their own children), each read for all of them at once on first use.
-// Accessibility thread only.
+// The objects of one level of a walk (the children of the objects of the level above, in order) and what
+// a walk asks of each of them next: role, text (of those that show words) or name, children. Each is read
+// for a run of objects at once, from the one asked about on, so one call's wait serves many objects and a
+// walk that stops early has asked little more than it used. Accessibility thread only.
 struct AtspiSiblings {
-    std::vector<Address> addresses;
+    struct Entry {
+        explicit Entry(Address a) : address(std::move(a)) {}
+        Address address;
+        bool roleRead = false, textRead = false, nameRead = false, kidsRead = false;
+        std::optional<unsigned> role;
+        std::optional<QString> text;
+        std::optional<QString> name;
+        std::optional<std::pair<int, int>> kids;  // first and count in `next`
+    };
+    std::vector<Entry> entries;
+    std::shared_ptr<AtspiSiblings> next;  // the level below, filled as children are read
+
+    explicit AtspiSiblings(const std::vector<Address>& addresses) {
+        entries.reserve(addresses.size());
+        for (const Address& a : addresses) entries.push_back(Entry{a});
+    }
+
+    // The objects from `i` on that `wanted` picks, as many as the next run of `kind` reads: runs start
+    // small and grow, since a walk may stop after a few objects of a level and some programs answer a
+    // call slowly (a parent's children), but the next run of a level the walk goes on into is larger.
+    enum Kind { Roles, Texts, Names, Kids, Kinds };
+    template <typename Wanted>
+    std::vector<size_t> run(Kind kind, size_t i, Wanted wanted, size_t most = kLongestRun) {
+        const size_t size = std::min(runs[kind], most);
+        runs[kind] = std::min(size * 2, kLongestRun);
+        std::vector<size_t> out;
+        for (size_t k = i; k < entries.size() && out.size() < size; ++k)
+            if (wanted(entries[k])) out.push_back(k);
+        return out;
+    }
+    std::vector<Address> addressesOf(const std::vector<size_t>& picked) const {
+        std::vector<Address> out;
+        out.reserve(picked.size());
+        for (const size_t k : picked) out.push_back(entries[k].address);
+        return out;
+    }
 
     std::optional<unsigned> role(int i) {
-        if (!roles) {
-            roles.emplace();
-            for (const AtspiBus::Reply& reply : AtspiBus::callAll(addresses, Call{kAccessible, "GetRole", {}}))
-                roles->push_back(AtspiBus::uint32(reply));
+        if (!entries[size_t(i)].roleRead) {
+            const std::vector<size_t> picked = run(Roles, size_t(i), [](const Entry& e) { return !e.roleRead; });
+            const auto replies = AtspiBus::callAll(addressesOf(picked), Call{kAccessible, "GetRole", {}});
+            for (size_t k = 0; k < picked.size(); ++k) {
+                entries[picked[k]].roleRead = true;
+                entries[picked[k]].role = AtspiBus::uint32(replies[k]);
+            }
         }
-        return (*roles)[size_t(i)];
+        return entries[size_t(i)].role;
     }
     // None when it is not read in bulk (not a role that shows words); else the text, none when it has none.
     std::optional<std::optional<QString>> text(int i) {
         const std::optional<unsigned> r = role(i);
         if (!r || !showsText(*r)) return std::nullopt;
-        if (!texts) {
-            std::vector<bool> wanted(addresses.size());
-            for (size_t k = 0; k < addresses.size(); ++k) wanted[k] = (*roles)[k] && showsText(*(*roles)[k]);
-            texts.emplace();
-            for (const AtspiBus::Reply& reply : AtspiBus::callAll(addresses, Call{kText, "GetText", {0, -1}}, wanted))
-                texts->push_back(AtspiBus::string(reply));
+        QSet<unsigned>& textless = withoutText()[entries[size_t(i)].address.bus];
+        if (textless.contains(*r)) return std::optional<QString>();
+        if (!entries[size_t(i)].textRead) {
+            const std::vector<size_t> picked = run(Texts, size_t(i), [&textless](const Entry& e) {
+                return !e.textRead && e.roleRead && e.role && showsText(*e.role) && !textless.contains(*e.role);
+            });
+            const auto replies = AtspiBus::callAll(addressesOf(picked), Call{kText, "GetText", {0, -1}});
+            // By role: how many were asked, and whether every one of them refused.
+            QHash<unsigned, std::pair<size_t, bool>> refusals;
+            for (size_t k = 0; k < picked.size(); ++k) {
+                Entry& e = entries[picked[k]];
+                e.textRead = true;
+                e.text = AtspiBus::string(replies[k]);
+                const bool refused = replies[k].message() && !replies[k].ok() &&
+                                     qstrcmp(dbus_message_get_error_name(replies[k].message()), DBUS_ERROR_NO_REPLY);
+                auto it = refusals.find(*e.role);
+                if (it == refusals.end()) it = refusals.insert(*e.role, {0, true});
+                it->first += 1;
+                it->second = it->second && refused;
+            }
+            // A program whose objects of a role all refuse the text (Qt's labels) gives their words as their
+            // names, and is not asked for those texts again.
+            for (auto it = refusals.cbegin(); it != refusals.cend(); ++it)
+                if (it->first >= kLearn && it->second) textless.insert(it.key());
         }
-        return (*texts)[size_t(i)];
+        return entries[size_t(i)].text;
     }
-    std::optional<std::vector<Address>> children(int i) {
-        if (!kids) {
-            // A password field's children are never asked for.
-            std::vector<Address> asked = addresses;
-            for (size_t k = 0; k < asked.size(); ++k)
-                if (!(*roles)[k] || *(*roles)[k] == ATSPI_ROLE_PASSWORD_TEXT) asked[k] = Address{};
-            kids = AtspiElement::childrenOf(asked);
+    std::optional<QString> name(int i) {
+        if (!entries[size_t(i)].nameRead) {
+            // A walk asks the name of those that show words but gave no text.
+            const QSet<unsigned>& textless = withoutText()[entries[size_t(i)].address.bus];
+            const std::vector<size_t> picked = run(Names, size_t(i), [&textless](const Entry& e) {
+                return !e.nameRead && e.role && showsText(*e.role) &&
+                       (textless.contains(*e.role) || (e.textRead && !e.text));
+            });
+            if (picked.empty() || picked.front() != size_t(i)) {
+                entries[size_t(i)].nameRead = true;
+                entries[size_t(i)].name = AtspiBus::string(
+                    AtspiBus::call(entries[size_t(i)].address, AtspiBus::property(kAccessible, "Name")));
+                return entries[size_t(i)].name;
+            }
+            const auto replies = AtspiBus::callAll(addressesOf(picked), AtspiBus::property(kAccessible, "Name"));
+            for (size_t k = 0; k < picked.size(); ++k) {
+                entries[picked[k]].nameRead = true;
+                entries[picked[k]].name = AtspiBus::string(replies[k]);
+            }
         }
-        return (*kids)[size_t(i)];
+        return entries[size_t(i)].name;
+    }
+    // The first `limit` children of object `i`, as indices into `next`.
+    std::optional<std::pair<int, int>> children(int i, int limit) {
+        if (!entries[size_t(i)].kidsRead) {
+            role(i);
+            // A password field's children are never asked for, nor those of an object of unknown role.
+            // No more parents than the children seen so far say it takes to give `limit` of them: some
+            // programs take a long while to list a large parent's children.
+            const size_t most =
+                parentsRead ? size_t(limit) * parentsRead / std::max<size_t>(kidsSeen, 1) + 1 : kLongestRun;
+            std::vector<size_t> picked = run(
+                Kids, size_t(i), [](const Entry& e) { return !e.kidsRead && e.roleRead; }, most);
+            std::vector<Address> asked = addressesOf(picked);
+            for (size_t k = 0; k < picked.size(); ++k) {
+                const std::optional<unsigned> r = entries[picked[k]].role;
+                if (!r || *r == ATSPI_ROLE_PASSWORD_TEXT) asked[k] = Address{};
+            }
+            const auto lists = AtspiElement::childrenOf(asked);
+            if (!next) next = std::make_shared<AtspiSiblings>(std::vector<Address>{});
+            for (size_t k = 0; k < picked.size(); ++k) {
+                Entry& e = entries[picked[k]];
+                e.kidsRead = true;
+                if (!lists[k]) continue;
+                ++parentsRead;
+                kidsSeen += lists[k]->size();
+                const int first = int(next->entries.size());
+                const int count = std::min(int(lists[k]->size()), limit);
+                for (int c = 0; c < count; ++c) next->entries.push_back(Entry{(*lists[k])[size_t(c)]});
+                e.kids = std::pair<int, int>{first, count};
+            }
+        }
+        return entries[size_t(i)].kids;
     }
 
-    std::optional<std::vector<std::optional<unsigned>>> roles;
-    std::optional<std::vector<std::optional<QString>>> texts;
-    std::optional<std::vector<std::optional<std::vector<Address>>>> kids;
+    // The roles whose objects answer no text, by program. Each program's bus name is its own for good.
+    static QHash<QByteArray, QSet<unsigned>>& withoutText() {
+        static QHash<QByteArray, QSet<unsigned>> known;
+        return known;
+    }
+
+    static constexpr size_t kLongestRun = 256;
+    static constexpr size_t kLearn = 16;  // objects of one run that all refused, before a role counts as textless
+    size_t runs[Kinds] = {16, 16, 16, 16};
+    size_t parentsRead = 0, kidsSeen = 0;
 };
 
 AtspiElement::AtspiElement(Address address) : address_(std::move(address)) {}
 
 AtspiElement::AtspiElement(std::shared_ptr<AtspiSiblings> siblings, int index)
-    : address_(siblings->addresses[size_t(index)]), siblings_(std::move(siblings)), index_(index) {}
+    : address_(siblings->entries[size_t(index)].address), siblings_(std::move(siblings)), index_(index) {}
 
 template <typename R, typename F>
 R AtspiElement::ask(R fallback, F work) const {
@@ -380,6 +479,7 @@ AxRef AtspiElement::window() const {
 
 QString AtspiElement::title() const {
     return ask(QString(), [this] {
+        if (siblings_) return siblings_->name(index_).value_or(QString());
         return AtspiBus::string(AtspiBus::call(address_, AtspiBus::property(kAccessible, "Name"))).value_or(QString());
     });
 }
@@ -414,21 +514,22 @@ bool AtspiElement::same(const AxElement& other) const {
 QList<AxRef> AtspiElement::children(int limit) const {
     return ask(QList<AxRef>(), [this, limit]() -> QList<AxRef> {
         if (limit <= 0 || secret()) return {};
-        std::optional<std::vector<Address>> kids =
-            siblings_ ? siblings_->children(index_) : std::move(childrenOf({address_})[0]);
+        if (siblings_) {
+            const std::optional<std::pair<int, int>> kids = siblings_->children(index_, limit);
+            if (!kids) return {};
+            return adopt(siblings_->next, kids->first, std::min(kids->second, limit));
+        }
+        std::optional<std::vector<Address>> kids = std::move(childrenOf({address_})[0]);
         if (!kids) return {};
-        return adopt(std::move(*kids), limit);
+        if (int(kids->size()) > limit) kids->resize(size_t(limit));
+        return adopt(std::make_shared<AtspiSiblings>(*kids), 0, int(kids->size()));
     });
 }
 
-QList<AxRef> AtspiElement::adopt(std::vector<Address> addresses, int limit) const {
-    if (int(addresses.size()) > limit) addresses.resize(size_t(limit));
-    auto siblings = std::make_shared<AtspiSiblings>();
-    siblings->addresses = std::move(addresses);
+QList<AxRef> AtspiElement::adopt(const std::shared_ptr<AtspiSiblings>& level, int first, int count) {
     QList<AxRef> out;
-    out.reserve(qsizetype(siblings->addresses.size()));
-    for (size_t i = 0; i < siblings->addresses.size(); ++i)
-        out.append(std::make_shared<AtspiElement>(siblings, int(i)));
+    out.reserve(count);
+    for (int i = first; i < first + count; ++i) out.append(std::make_shared<AtspiElement>(level, i));
     return out;
 }
 

@@ -15,8 +15,8 @@ struct AtspiSiblings;
 class AtspiElement final : public AxElement, public std::enable_shared_from_this<AtspiElement> {
 public:
     explicit AtspiElement(AtspiBus::Address address);
-    // Child `index` of a parent's children read in one call: its role, text and children are read in
-    // bulk for all the siblings at once, since a walk visits siblings one after the other.
+    // Object `index` of one level of a walk: its role, text, name and children are read in bulk with
+    // those of the objects after it in the level, since a walk visits them one after the other.
     AtspiElement(std::shared_ptr<AtspiSiblings> siblings, int index);
 
     AxRole role() const override;
@@ -69,7 +69,8 @@ private:
     std::optional<std::pair<int, int>> highlightOrCaret() const;
     std::optional<int> utf16Offset(int offset) const;
     std::optional<int> toolkitOffset(int utf16) const;
-    QList<AxRef> adopt(std::vector<AtspiBus::Address> addresses, int limit) const;
+    // Elements for objects [first, first + count) of `level`.
+    static QList<AxRef> adopt(const std::shared_ptr<AtspiSiblings>& level, int first, int count);
 
     AtspiBus::Address address_;
     std::shared_ptr<AtspiSiblings> siblings_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <cmath>
 
@@ -214,6 +215,31 @@ TEST_F(TrayViewTest, ThePillBreathesAndIsDrawnOnlyAsItsGlowChanges) {
     QTest::qWait(1100);
     EXPECT_GE(paints.count, 3) << "it breathes";
     EXPECT_LE(paints.count, 20) << "a frame for each shade, not 60 a second";
+}
+
+// Resting, the pill is drawn from a frame kept for each shade of its glow, which looks as the pill drawn
+// afresh does.
+TEST_F(TrayViewTest, TheRestingPillIsDrawnFromFramesKeptPerShade) {
+    pill_.start();
+    auto* view = find<DockPillView>();
+    ASSERT_TRUE(view);
+    // Over the clear background of the pill's panel the two come out the same to the bit. Two kept
+    // frames alike around a fresh drawing mean no new shade came between them; the breathing goes on
+    // meanwhile, so several shades are met.
+    view->setAttribute(Qt::WA_TranslucentBackground);
+    QSet<QByteArray> shades;
+    for (int attempt = 0; attempt < 40 && shades.size() < 4; ++attempt) {
+        QTest::qWait(60);
+        view->setKeepsFrames(true);
+        const QImage kept = view->grab().toImage();
+        view->setKeepsFrames(false);
+        const QImage fresh = view->grab().toImage();
+        view->setKeepsFrames(true);
+        if (view->grab().toImage() != kept) continue;
+        EXPECT_EQ(fresh, kept) << "the kept frame differs from the pill drawn afresh";
+        shades.insert(QByteArray(reinterpret_cast<const char*>(kept.constBits()), int(kept.sizeInBytes())));
+    }
+    EXPECT_GE(shades.size(), 4) << "the comparison met several shades";
 }
 
 TEST_F(TrayViewTest, TourControlsFollowTheTour) {

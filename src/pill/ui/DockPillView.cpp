@@ -84,24 +84,58 @@ QRect DockPillView::capsule() const {
     return QRect(right - size.width(), (height() - size.height()) / 2, size.width(), size.height());
 }
 
+QRect DockPillView::restRect() const { return QRect(width() - 18 - 56, height() / 2 - 5, 56, 10); }
+
+QRect DockPillView::glowArea() const {
+    // The widest ring reaches 8 px out sideways and 4 up and down; a pixel more for its soft edge.
+    return restRect().adjusted(-9, -5, 9, 5);
+}
+
+bool DockPillView::resting() const { return !m_.nudge() && !m_.hovering(); }
+
 void DockPillView::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    const qint64 now = breathing_.isValid() ? breathing_.elapsed() : 0;
+    drawnShade_ = shadeAt(now);
+    // Resting, the pill is its glow area alone, and that has one look per shade: each is drawn once.
+    if (keepFrames_ && resting()) {
+        p.drawImage(glowArea().topLeft(), restingFrame(drawnShade_));
+        return;
+    }
+    draw(p, drawnShade_);
+}
+
+const QImage& DockPillView::restingFrame(int shade) {
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != framesRatio_) {
+        frames_.clear();
+        framesRatio_ = ratio;
+    }
+    auto kept = frames_.find(shade);
+    if (kept != frames_.end()) return *kept;
+    const QRect area = glowArea();
+    QImage frame(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    QPainter p(&frame);
+    p.translate(-area.topLeft());
+    draw(p, shade);
+    p.end();
+    return *frames_.insert(shade, std::move(frame));
+}
+
+void DockPillView::draw(QPainter& p, int shade) const {
     p.setRenderHint(QPainter::Antialiasing);
     const QColor blue = ArsenalLayout::blue(), deep = ArsenalLayout::deep();
 
-    // The breathing glow, resting under the capsule.
-    QColor glow = blue;
-    const qint64 now = breathing_.isValid() ? breathing_.elapsed() : 0;
-    glow.setAlphaF(float(glowOpacity(now)));
-    drawnShade_ = shadeAt(now);
-    const QRect rest(width() - 18 - 56, height() / 2 - 5, 56, 10);
+    // The breathing glow, resting under the capsule: each ring of its halo at the shade's opacity.
+    QColor halo = blue;
+    halo.setAlpha(shade);
+    const QRect rest = restRect();
     p.setPen(Qt::NoPen);
-    for (int spread = 8; spread > 0; spread -= 2) {
-        QColor halo = glow;
-        halo.setAlphaF(glow.alphaF() * float(haloOpacity));
-        p.setBrush(halo);
+    p.setBrush(halo);
+    for (int spread = 8; spread > 0; spread -= 2)
         p.drawRoundedRect(rest.adjusted(-spread, -spread / 2, spread, spread / 2), 5 + spread, 5 + spread);
-    }
 
     const QRect c = capsule();
     const double r = c.height() / 2.0;

@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QThreadPool>
 #include <thread>
 
 #include "SpeechFixture.h"
 #include "input/Transcriber.h"
 #include "platform/speech/PocketSphinxService.h"
+#include "support/ManualClock.h"
 
 namespace {
 
@@ -217,6 +219,34 @@ TEST_F(TranscriberReal, PrepareLoadsTheInstalledModel) {
     QString error;
     EXPECT_TRUE(Transcriber::prepare(error)) << error.toStdString();
     EXPECT_EQ(Transcriber::localeID(), QStringLiteral("en-US"));
+}
+
+// The decoder kept for the next recogniser stays while this engine serves the dictations; while another
+// serves, it goes once unused for a minute, and a use within the minute starts the minute again.
+TEST_F(TranscriberReal, TheKeptDecoderGoesAfterAMinuteUnusedWhileAnotherEngineServes) {
+    ManualClock clock;
+    bool serving = true;
+    PocketSphinxService service;
+    service.keepDecoderWhile([&] { return serving; });
+    QString error;
+    ASSERT_TRUE(service.makeRecognizer(error)) << error.toStdString();  // given back as it goes
+    EXPECT_TRUE(service.holdsIdleDecoder());
+    clock.advance(61);
+    EXPECT_TRUE(service.holdsIdleDecoder()) << "it serves the dictations";
+
+    serving = false;
+    clock.advance(60);
+    EXPECT_FALSE(service.holdsIdleDecoder()) << "kept a minute unused while another engine serves";
+
+    ASSERT_TRUE(service.makeRecognizer(error)) << error.toStdString();  // loaded again
+    EXPECT_TRUE(service.holdsIdleDecoder());
+    clock.advance(50);
+    ASSERT_TRUE(service.makeRecognizer(error)) << error.toStdString();
+    clock.advance(20);
+    EXPECT_TRUE(service.holdsIdleDecoder()) << "used 20 s ago";
+    clock.advance(41);
+    EXPECT_FALSE(service.holdsIdleDecoder());
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 // The words of a run replace those of the run before, in the decoder the service keeps for the next one.

@@ -1,5 +1,6 @@
 #include "platform/speech/PocketSphinxService.h"
 
+#include <malloc.h>
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
 #include <sphinxbase/ngram_model.h>
@@ -8,11 +9,15 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 
+#include "core/Clock.h"
+#include "core/Log.h"
 #include "platform/speech/FfmpegAudio.h"
 
 // A decoder and the words given a unigram of their own in its language model. Such a word cannot be
@@ -23,12 +28,24 @@ struct Decoder {
 };
 
 // Loading a decoder takes about half a second and some 100 MB, so one idle decoder is kept for the next
-// recogniser (dictations follow each other; a second recogniser at the same time loads its own).
-class DecoderPool {
+// recogniser (dictations follow each other; a second recogniser at the same time loads its own). While
+// another engine serves the dictations, the kept one is let go once unused for a minute.
+class DecoderPool : public std::enable_shared_from_this<DecoderPool> {
 public:
     explicit DecoderPool(QString dir) : dir_(std::move(dir)) {}
     ~DecoderPool() {
+        release_.cancel();
         if (idle_.ps) ps_free(idle_.ps);
+    }
+
+    void keepWhile(std::function<bool()> serving) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        serving_ = std::move(serving);
+    }
+
+    bool holdsIdle() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return idle_.ps != nullptr;
     }
 
     const QString& dir() const { return dir_; }
@@ -58,6 +75,7 @@ public:
     Decoder take(QString& error) {
         {
             std::lock_guard<std::mutex> hold(mutex_);
+            release_.cancel();
             if (idle_.ps) return std::exchange(idle_, Decoder{});
         }
         if (!checkFiles(error)) return {};
@@ -86,6 +104,7 @@ public:
             std::lock_guard<std::mutex> hold(mutex_);
             if (!idle_.ps) {
                 idle_ = std::move(decoder);
+                waitToRelease();
                 return;
             }
         }
@@ -105,6 +124,45 @@ public:
     }
 
 private:
+    // Called holding the lock, with a decoder in the idle slot.
+    void waitToRelease() {
+        release_.cancel();
+        std::weak_ptr<DecoderPool> pool = weak_from_this();
+        release_ = Clock::shared().after(unusedFor, [pool] {
+            if (auto self = pool.lock()) self->releaseUnused();
+        });
+    }
+
+    // A minute after the idle decoder came back, unused since: kept while it serves the dictations
+    // (and looked at again a minute later), else freed off the event loop.
+    void releaseUnused() {
+        std::function<bool()> serving;
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            if (!idle_.ps) return;
+            serving = serving_;
+        }
+        // Asked without the lock: the question may read settings and the other engine's state.
+        const bool keep = !serving || serving();
+        Decoder gone;
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            if (!idle_.ps) return;
+            if (keep) {
+                waitToRelease();
+                return;
+            }
+            gone = std::exchange(idle_, Decoder{});
+        }
+        slog(QStringLiteral("speech: the PocketSphinx decoder unused for a minute is let go (another engine serves)"));
+        QThreadPool::globalInstance()->start([ps = gone.ps] {
+            ps_free(ps);
+            malloc_trim(0);  // its many small blocks, freed, go back to the system
+        });
+    }
+
+    static constexpr double unusedFor = 60;  // seconds
+
     // The library's log is one global stream; it is switched off once here rather than pointed at a file
     // per decoder, which would close it under a decoder loading on another thread.
     static void silenceLibraryLog() {
@@ -115,6 +173,8 @@ private:
     QString dir_;
     std::mutex mutex_;
     Decoder idle_;
+    std::function<bool()> serving_;  // whether this engine serves the dictations; always when unset
+    Timer release_;
 };
 
 namespace {
@@ -305,6 +365,10 @@ PocketSphinxService::PocketSphinxService(QString modelDir)
     : pool_(std::make_shared<DecoderPool>(std::move(modelDir))) {}
 
 PocketSphinxService::~PocketSphinxService() = default;
+
+void PocketSphinxService::keepDecoderWhile(std::function<bool()> serving) { pool_->keepWhile(std::move(serving)); }
+
+bool PocketSphinxService::holdsIdleDecoder() const { return pool_->holdsIdle(); }
 
 std::optional<QString> PocketSphinxService::supportedLocale(const QString& localeID) {
     // The one model there is speaks US English.

@@ -2,6 +2,7 @@
 // The system's speech service: PocketSphinx with the US English model of the pocketsphinx-en-us package,
 // FFmpeg for files and sample-rate conversion.
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "platform/SpeechRecognizer.h"
@@ -21,6 +22,11 @@ public:
     std::unique_ptr<AudioResampler> makeResampler(int rate, int channels) override;
     std::unique_ptr<AudioFileSource> openAudioFile(const QString& path, QString& error) override;
     bool punctuates() override;
+
+    // The decoder kept for the next recogniser stays while `serving` says this service serves the
+    // dictations; otherwise it is let go a minute after its last use. Always kept when never set.
+    void keepDecoderWhile(std::function<bool()> serving);
+    bool holdsIdleDecoder() const;
 
     // Whether the language model of `recognizer` (one of ours) gives `word` a chance now.
     static bool languageModelKnows(SpeechRecognizer& recognizer, const QString& word);

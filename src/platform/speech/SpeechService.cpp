@@ -13,7 +13,11 @@ std::shared_ptr<SpeechService> installed;
 SpeechService& SpeechService::system() {
     // Both live until exit, like the model and the server they hold.
     static PocketSphinxService* pocketSphinx = new PocketSphinxService();
-    static SystemSpeech* service = new SystemSpeech(*pocketSphinx, WhisperServer::shared());
+    static SystemSpeech* service = [] {
+        auto* system = new SystemSpeech(*pocketSphinx, WhisperServer::shared());
+        pocketSphinx->keepDecoderWhile([system] { return system->engine() == SystemSpeech::Engine::pocketSphinx; });
+        return system;
+    }();
     return *service;
 }
 

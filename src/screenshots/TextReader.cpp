@@ -15,9 +15,12 @@
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
-#include <future>
+#include <condition_variable>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -200,10 +203,13 @@ void setImage(tesseract::TessBaseAPI& api, const QImage& image, int resolution) 
     api.SetSourceResolution(resolution);
 }
 
-// The text blocks the layout analysis finds in the picture set on `api`, each cut between its lines into
-// pieces, about `shares` of them in all: every piece holds whole lines of one block and no part of any
-// other. None when the blocks overlap, so that a piece read on its own could see another's text.
-std::optional<QList<QRect>> pieces(tesseract::TessBaseAPI& api, const QRect& image, int shares) {
+// The text blocks the layout analysis finds in `area` of the picture set on `api`, each cut between its
+// lines into pieces: every piece holds whole lines of one block and no part of any other. A piece ends
+// where the next line starts in another band of `band` rows of the picture, so the lines of a block
+// found by another layout are cut in the same places. None when the blocks overlap, so that a piece read
+// on its own could see another's text.
+std::optional<QList<QRect>> pieces(tesseract::TessBaseAPI& api, const QRect& area, int band) {
+    api.SetRectangle(area.x(), area.y(), area.width(), area.height());
     struct Block {
         QRect box;
         bool text = false;
@@ -222,18 +228,14 @@ std::optional<QList<QRect>> pieces(tesseract::TessBaseAPI& api, const QRect& ima
             blocks.append({box(tesseract::RIL_BLOCK), PTIsTextType(it->BlockType()), {}});
         if (blocks.last().text) blocks.last().lines.append(box(tesseract::RIL_TEXTLINE));
     } while (it->Next(tesseract::RIL_TEXTLINE));
-    qsizetype total = 0;
-    for (qsizetype i = 0; i < blocks.size(); ++i) {
-        total += blocks[i].lines.size();
+    for (qsizetype i = 0; i < blocks.size(); ++i)
         for (qsizetype j = i + 1; j < blocks.size(); ++j)
             if (blocks[i].box.intersects(blocks[j].box)) return std::nullopt;
-    }
-    const qsizetype lines = std::max<qsizetype>(1, (total + shares - 1) / shares);
     // The recogniser reads a line better with a little of the ground around it, as it has in a whole
     // read: a block gets a margin where that reaches into no other block.
     const auto margin = [&](qsizetype i) {
         constexpr int around = 6;
-        const QRect wide = blocks[i].box.adjusted(-around, -around, around, around).intersected(image);
+        const QRect wide = blocks[i].box.adjusted(-around, -around, around, around).intersected(area);
         for (qsizetype j = 0; j < blocks.size(); ++j)
             if (j != i && wide.intersects(blocks[j].box)) return blocks[i].box;
         return wide;
@@ -243,28 +245,62 @@ std::optional<QList<QRect>> pieces(tesseract::TessBaseAPI& api, const QRect& ima
         const Block& b = blocks[n];
         if (!b.text || b.lines.isEmpty()) continue;
         const QRect area = margin(n);
-        int top = area.top(), reach = b.box.top(), since = 0;
+        int top = area.top(), reach = b.box.top(), first = b.lines[0].top() / band;
         for (qsizetype i = 0; i < b.lines.size(); ++i) {
             reach = std::max(reach, b.lines[i].bottom());
-            ++since;
             // A cut between two lines passes below every line before it and above every line after it.
-            if (since < lines || i + 1 == b.lines.size()) continue;
+            if (i + 1 == b.lines.size() || b.lines[i + 1].top() / band == first) continue;
             int below = b.box.bottom();
             for (qsizetype j = i + 1; j < b.lines.size(); ++j) below = std::min(below, b.lines[j].top());
             if (below <= reach) continue;
             const int cut = (reach + below + 1) / 2;
             out.append(QRect(QPoint(area.left(), top), QPoint(area.right(), cut - 1)));
             top = cut;
-            since = 0;
+            first = b.lines[i + 1].top() / band;
         }
         out.append(QRect(QPoint(area.left(), top), area.bottomRight()));
     }
     return out;
 }
 
+// The picture's sides, left to right: where columns without ink (every pixel of a column within a few
+// levels of the others) run at least `wide` across, the picture is parted down their middle. The whole
+// picture when there is no such gap.
+QList<QRect> sides(const QImage& image, int wide) {
+    const int w = image.width(), h = image.height();
+    std::vector<uchar> low(size_t(w), 255), high(size_t(w), 0);
+    for (int y = 0; y < h; ++y) {
+        const uchar* p = image.constScanLine(y);
+        for (size_t x = 0; x < size_t(w); ++x, p += 3) {
+            const auto grey = uchar((p[0] + 2 * p[1] + p[2]) / 4);
+            low[x] = std::min(low[x], grey);
+            high[x] = std::max(high[x], grey);
+        }
+    }
+    constexpr int level = 16;
+    QList<QRect> out;
+    int from = 0, lastInk = -1;
+    for (int x = 0; x < w; ++x) {
+        if (high[size_t(x)] - low[size_t(x)] <= level) continue;
+        if (lastInk >= 0 && x - lastInk - 1 >= wide) {
+            const int cut = (lastInk + x + 1) / 2;
+            out.append(QRect(from, 0, cut - from, h));
+            from = cut;
+        }
+        lastInk = x;
+    }
+    out.append(QRect(from, 0, w - from, h));
+    return out;
+}
+
 // The lines of `image` (RGB888). A large picture's layout is analysed once, and its pieces are then
-// recognised side by side, each by an engine of its own, in the order the whole picture would be read.
-// The helpers get their engines ready (loading the model when none is kept) while the layout is analysed.
+// recognised side by side on up to `threads` threads, each with an engine of its own; the lines come out
+// in the order the whole picture would be read.
+//
+// The layout of the whole picture takes a while on one thread. Meanwhile the helpers analyse the layouts
+// of the picture's sides, which often find the same blocks, and start reading the pieces of those: a piece
+// is read the same whoever found it, so a piece the whole layout also has is kept, and any other is
+// dropped. The helpers get their engines ready (loading the model when none is kept) first.
 QList<Finding> readLines(const QImage& image, int resolution, int threads) {
     QList<Finding> out;
     constexpr qsizetype large = 1000 * 1000;  // pixels: below this one engine reads faster than several
@@ -276,48 +312,116 @@ QList<Finding> readLines(const QImage& image, int resolution, int threads) {
         Engines::shared().give(std::move(api));
         return out;
     }
-    // The pieces, once the layout is known; none when the picture is read whole after all.
-    std::promise<const QList<QRect>*> laidOut;
-    const std::shared_future<const QList<QRect>*> ready = laidOut.get_future().share();
-    std::vector<QList<Finding>> found;
-    std::atomic<qsizetype> next{0};
-    auto work = [&](Engine api) {
+    // About six lines of screen text a piece: enough pieces to share a screen among the threads.
+    const int band = std::max(1, image.height() / 9);
+    const auto key = [](const QRect& r) { return std::array<int, 4>{r.x(), r.y(), r.width(), r.height()}; };
+    struct Piece {
+        bool started = false, done = false;
+        QList<Finding> lines;
+    };
+    std::mutex lock;
+    std::condition_variable changed;
+    std::map<std::array<int, 4>, Piece> read;  // every piece queued, by its area
+    std::deque<QRect> queue;                   // pieces to read, before any side left to lay out
+    std::deque<QRect> sidesLeft;
+    QList<QRect> whole;  // the whole layout's pieces, once known: none when the picture is read whole
+    bool known = false;
+    const QList<QRect> parts = sides(image, std::max(32, image.width() / 24));
+    if (parts.size() > 1) sidesLeft.assign(parts.begin(), parts.end());
+    const auto wanted = [&](const QRect& r) { return !known || whole.contains(r); };
+    const auto finished = [&] {
+        if (!known) return false;
+        for (const QRect& r : whole)
+            if (!read[key(r)].done) return false;
+        return true;
+    };
+    // Queues a piece unless it is queued already; under the lock.
+    const auto add = [&](const QRect& r, bool first) {
+        Piece& piece = read[key(r)];
+        if (piece.started) return;
+        piece.started = true;
+        if (first)
+            queue.push_front(r);
+        else
+            queue.push_back(r);
+    };
+    auto work = [&](tesseract::TessBaseAPI& api) {
+        std::unique_lock guard(lock);
+        for (;;) {
+            changed.wait(guard, [&] { return !queue.empty() || !sidesLeft.empty() || finished(); });
+            if (!queue.empty()) {
+                const QRect r = queue.front();
+                queue.pop_front();
+                if (!wanted(r)) continue;
+                guard.unlock();
+                QList<Finding> found;
+                api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+                api.SetRectangle(r.x(), r.y(), r.width(), r.height());
+                if (api.Recognize(nullptr) == 0) collectLines(api, image, found);
+                guard.lock();
+                Piece& piece = read[key(r)];
+                piece.lines = std::move(found);
+                piece.done = true;
+                changed.notify_all();
+            } else if (!sidesLeft.empty() && !known) {
+                const QRect side = sidesLeft.front();
+                sidesLeft.pop_front();
+                guard.unlock();
+                api.SetPageSegMode(tesseract::PSM_AUTO);
+                const std::optional<QList<QRect>> found = pieces(api, side, band);
+                setImage(api, image, resolution);  // a layout's state goes before the pieces are read
+                guard.lock();
+                if (found && !known)
+                    for (const QRect& r : *found) add(r, false);
+                changed.notify_all();
+            } else if (!sidesLeft.empty()) {
+                sidesLeft.clear();
+            } else {
+                return;  // finished
+            }
+        }
+    };
+    auto help = [&] {
         omp_set_max_active_levels(0);  // each thread's own: a new thread starts with the library's default
-        if (!api) api = Engines::shared().take();
+        Engine api = Engines::shared().take();
         if (!api) return;
         setImage(*api, image, resolution);
-        const QList<QRect>* areas = ready.get();  // read by every thread: never detached
-        if (areas) {
-            api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
-            for (qsizetype i = next++; i < areas->size(); i = next++) {
-                const QRect& r = areas->at(i);
-                api->SetRectangle(r.x(), r.y(), r.width(), r.height());
-                if (api->Recognize(nullptr) == 0) collectLines(*api, image, found[size_t(i)]);
-            }
-            api->SetPageSegMode(tesseract::PSM_AUTO);
-        }
+        work(*api);
+        api->SetPageSegMode(tesseract::PSM_AUTO);
         Engines::shared().give(std::move(api));
     };
     std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t) helpers.emplace_back(work, nullptr);
+    for (int t = 1; t < threads; ++t) helpers.emplace_back(help);
     Engine first = Engines::shared().take();
-    std::optional<QList<QRect>> parts;
+    std::optional<QList<QRect>> laidOut;
     if (first) {
         setImage(*first, image, resolution);
-        parts = pieces(*first, image.rect(), threads * 2);
+        laidOut = pieces(*first, image.rect(), band);
     }
-    const bool split = parts && parts->size() >= 2;
-    if (split) found.resize(size_t(parts->size()));
-    laidOut.set_value(split ? &*parts : nullptr);
+    const bool split = laidOut && laidOut->size() >= 2;
+    {
+        std::lock_guard guard(lock);
+        known = true;
+        if (split) {
+            whole = *laidOut;
+            // Pieces still to read come first, in their order, before any side's guesses left in the queue.
+            for (qsizetype i = whole.size() - 1; i >= 0; --i) add(whole.at(i), true);
+        }
+    }
+    changed.notify_all();
     if (first && split) {
-        work(std::move(first));
+        setImage(*first, image, resolution);
+        work(*first);
+        first->SetPageSegMode(tesseract::PSM_AUTO);
+        Engines::shared().give(std::move(first));
     } else if (first) {
         setImage(*first, image, resolution);
+        first->SetPageSegMode(tesseract::PSM_AUTO);
         if (first->Recognize(nullptr) == 0) collectLines(*first, image, out);
         Engines::shared().give(std::move(first));
     }
     for (std::thread& t : helpers) t.join();
-    for (const QList<Finding>& f : found) out += f;
+    for (const QRect& r : whole) out += read[key(r)].lines;
     return out;
 }
 

@@ -32,6 +32,12 @@ int Motion::springMs(double response, double damping) {
     return int(std::ceil(t * 1000));
 }
 
+QColor Motion::mix(const QColor& a, const QColor& b, double t) {
+    return QColor::fromRgbF(
+        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
 Tween::Tween(double at, QObject* parent) : QVariantAnimation(parent), at_(at), target_(at) {
     setCurve(200, Motion::easeInOut());
     connect(this, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { place(v.toDouble()); });

@@ -2,6 +2,7 @@
 // How the windows move: a value that eases or springs from where it stands to a target (or breathes to
 // and fro), and an effect that fades a widget and scales it about a point of its own. A motion can be
 // ended at once at its end, which a window does when it hides, so that nothing ticks unseen.
+#include <QColor>
 #include <QEasingCurve>
 #include <QGraphicsEffect>
 #include <QPointF>
@@ -17,6 +18,10 @@ QEasingCurve easeOut();
 double spring(double response, double damping, double t);
 // The time a spring takes to come within a thousandth of its end and stay there.
 int springMs(double response, double damping);
+// The colour `t` of the way from `a` to `b` (alpha too).
+QColor mix(const QColor& a, const QColor& b, double t);
+// The motion a change runs in where none is named: ease in and out over 0.35 s.
+constexpr int defaultMs = 350;
 }  // namespace Motion
 
 class Tween : public QVariantAnimation {

@@ -132,6 +132,53 @@ TEST_F(NotepadTest, TheWeekStripMarksTodayAndDaysWithThingsToDo) {
     EXPECT_EQ(v.title()->text(), QLocale().toString(QDate(2026, 12, 23), "dddd"));
 }
 
+// Rows come and go with the change that moved them: a removed row fades and folds away where it stood, a day
+// picked in the strip eases its selection while its rows fade in and the others out; a change made
+// elsewhere (typed, or said) just shows. A hidden notepad moves nothing.
+TEST_F(NotepadTest, RowsFadeInAndOutWithTheChangesThatMoveThem) {
+    const QString today = QStringLiteral("2026-12-17");
+    TodoPadView& v = show({make("One", today), make("Two", today), make("Three", today), make("Fri", "2026-12-18")});
+    ASSERT_EQ(v.dayRows().size(), 3);
+    TodoRow* two = v.dayRows()[1];
+    two->action()->click();  // remove
+    EXPECT_EQ(texts(v.dayRows()), (QStringList{"One", "Three"}));
+    ASSERT_EQ(v.leavingRows(), QList<TodoRow*>{two});
+    EXPECT_TRUE(two->leaving());
+    QTest::qWait(60);
+    EXPECT_TRUE(two->isVisible());
+    EXPECT_LT(v.dayRows()[0]->y(), two->y());  // between its neighbours while it goes
+    EXPECT_LT(two->y(), v.dayRows()[1]->y());
+    EXPECT_LT(two->height(), 30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.leavingRows().isEmpty(); }, 2000));
+    EXPECT_FALSE(v.rowsMoving());
+
+    store->add(QStringLiteral("Four"), today);
+    ASSERT_EQ(v.dayRows().size(), 3);
+    EXPECT_EQ(v.dayRows()[2]->presence(), 1);
+    EXPECT_FALSE(v.rowsMoving());
+
+    TickBox* tick = v.dayRows()[0]->tick();
+    emit tick->clicked();
+    EXPECT_TRUE(tick->springing());
+    v.hide();
+    EXPECT_FALSE(tick->springing());
+    EXPECT_TRUE(tick->on());
+    v.show();
+
+    v.weekCells()[4]->click();  // Friday
+    ASSERT_EQ(texts(v.dayRows()), QStringList{"Fri"});
+    TodoRow* fri = v.dayRows()[0];
+    EXPECT_LT(fri->presence(), 1);
+    EXPECT_EQ(v.leavingRows().size(), 3);
+    EXPECT_TRUE(v.rowsMoving());
+
+    v.hide();
+    EXPECT_FALSE(v.rowsMoving());
+    EXPECT_TRUE(v.leavingRows().isEmpty());
+    EXPECT_EQ(fri->presence(), 1);
+    EXPECT_EQ(fri->height(), 30);
+}
+
 TEST_F(NotepadTest, RowsSaveAsTheUserTypesAndAnEmptiedRowGoes) {
     TodoPadView& v = show({make("Buy milk ", "2026-12-17"), make("Call Anna", "2026-12-17")});
     QApplication::processEvents();
@@ -179,6 +226,11 @@ TEST_F(NotepadTest, TheBacklogListsEarlierDaysAndTurnsBackWhenEmptied) {
     EXPECT_EQ(v.backlogButton()->text(), "Backlog 4");
     v.backlogButton()->click();
     EXPECT_TRUE(model->backlog());
+    // A page turn under way ends at once when the notepad hides.
+    ASSERT_TRUE(v.turning());
+    v.hide();
+    EXPECT_FALSE(v.turning());
+    v.show();
     settle();
     EXPECT_EQ(texts(v.backlogRows()), (QStringList{"Mon one", "Mon two", "Mon three", "Tue"}));
     EXPECT_EQ(v.backlogBlankLines(), 8);

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "look/Motion.h"
 #include "look/Symbol.h"
 #include "todos/ui/Paper.h"
 
@@ -48,11 +49,7 @@ void TickBox::paintEvent(QPaintEvent*) {
     // The border is drawn inside the square: inset by half its width.
     const QColor accent = Theme::accent(), faint = Paper::ink(0.45);
     QColor border = on_ ? accent : faint;
-    if (spring_.state() == QAbstractAnimation::Running)
-        border = QColor::fromRgbF(float(faint.redF() + (accent.redF() - faint.redF()) * amount),
-                                  float(faint.greenF() + (accent.greenF() - faint.greenF()) * amount),
-                                  float(faint.blueF() + (accent.blueF() - faint.blueF()) * amount),
-                                  float(faint.alphaF() + (accent.alphaF() - faint.alphaF()) * amount));
+    if (spring_.state() == QAbstractAnimation::Running) border = Motion::mix(faint, accent, amount);
     p.setPen(QPen(border, 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), r - 0.75, r - 0.75);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "look/Motion.h"
 #include "look/Symbol.h"
 #include "pill/ArsenalLayout.h"
 #include "todos/TodoDays.h"
@@ -15,11 +16,7 @@
 #include "todos/ui/Paper.h"
 
 namespace {
-QColor mix(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(
-        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
+using Motion::mix;
 
 QColor secondary() { return QApplication::palette().color(QPalette::PlaceholderText); }
 }  // namespace

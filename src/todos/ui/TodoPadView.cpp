@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <utility>
 
 #include "look/Symbol.h"
 #include "pill/ArsenalLayout.h"
@@ -72,8 +73,12 @@ public:
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(4 + 12 + 2 + 18 + 2 + 4 + 4);
+        QObject::connect(&lit_, &Tween::moved, this, qOverload<>(&QWidget::update));
     }
-    void set(const QDate& date, const QString& key, bool selected, bool isToday, bool past, bool dot) {
+    // With `ease`, a change of selection eases over that motion; otherwise it is simply shown.
+    void set(const QDate& date, const QString& key, bool selected, bool isToday, bool past, bool dot,
+             const std::optional<std::pair<int, QEasingCurve>>& ease) {
+        const bool sameDay = property("day").toString() == key;
         date_ = date;
         setProperty("day", key);
         setProperty("selected", selected);
@@ -81,45 +86,64 @@ public:
         setProperty("past", past);
         setProperty("dot", dot);
         setAccessibleName(dateText(date, QStringLiteral("dddd d MMMM")));
+        if (ease && sameDay && isVisible()) {
+            lit_.setCurve(ease->first, ease->second);
+            lit_.to(selected ? 1 : 0);
+        } else {
+            lit_.jump(selected ? 1 : 0);
+        }
         update();
     }
+    bool easing() const { return lit_.moving(); }
+    void settle() { lit_.settle(); }
 
 protected:
+    void hideEvent(QHideEvent* event) override {
+        QAbstractButton::hideEvent(event);
+        lit_.settle();
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const bool selected = property("selected").toBool(), isToday = property("today").toBool();
+        const bool isToday = property("today").toBool();
+        const double lit = std::clamp(lit_.at(), 0.0, 1.0);
         const QRectF r = QRectF(rect());
-        if (selected) {
+        if (lit > 0) {
             QLinearGradient g(r.topLeft(), r.bottomLeft());
             g.setColorAt(0, ArsenalLayout::blue());
             g.setColorAt(1, ArsenalLayout::deep());
+            p.save();
+            p.setOpacity(lit);
             p.setPen(Qt::NoPen);
             p.setBrush(g);
             p.drawRoundedRect(r, 9, 9);
-        } else if (isToday) {
-            p.setPen(QPen(QColor(Theme::accent()), 1.2));
+            p.restore();
+        }
+        if (isToday && lit < 1) {
+            QColor ring(Theme::accent());
+            ring.setAlphaF(float(ring.alphaF() * (1 - lit)));
+            p.setPen(QPen(ring, 1.2));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(r.adjusted(0.6, 0.6, -0.6, -0.6), 8.4, 8.4);
         }
         const QColor white(Qt::white);
-        QColor weekday = selected ? QColor(255, 255, 255, 217) : Paper::ink(0.5);
-        p.setPen(weekday);
+        p.setPen(Motion::mix(Paper::ink(0.5), QColor(255, 255, 255, 217), lit));
         p.setFont(Paper::font(9.5, QFont::Bold));
         p.drawText(QRectF(0, 4, width(), 12), Qt::AlignCenter,
                    TodoPadModel::weekdayLetter(QLocale(), date_.dayOfWeek()));
-        p.setPen(selected ? white : Paper::ink(property("past").toBool() ? 0.45 : 0.9));
+        p.setPen(Motion::mix(Paper::ink(property("past").toBool() ? 0.45 : 0.9), white, lit));
         p.setFont(Paper::hand(15));
         p.drawText(QRectF(0, 18, width(), 18), Qt::AlignCenter, QString::number(date_.day()));
         if (property("dot").toBool()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(selected ? white : QColor(Theme::accent()));
+            p.setBrush(Motion::mix(QColor(Theme::accent()), white, lit));
             p.drawEllipse(QRectF(width() / 2.0 - 2, 38, 4, 4));
         }
     }
 
 private:
     QDate date_;
+    Tween lit_;
 };
 
 QWidget* titleBlock(QLabel*& title, QLabel*& line, QWidget* parent) {
@@ -147,6 +171,12 @@ void inkLabel(QLabel* label, double opacity) {
 
 TodoRow::TodoRow(Kind kind, TodoStore& store, QWidget* parent) : QWidget(parent), kind_(kind), s_(store) {
     setFixedHeight(30);
+    fade_ = new MotionEffect({0.5, 0.5}, this);
+    setGraphicsEffect(fade_);
+    connect(&presence_, &Tween::moved, this, &TodoRow::place);
+    connect(&presence_, &QAbstractAnimation::finished, this, [this] {
+        if (gone_) std::exchange(gone_, nullptr)();
+    });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, kind == Kind::day ? 16 : 14, 0);
     row->setSpacing(kind == Kind::day ? 10 : 8);
@@ -157,7 +187,7 @@ TodoRow::TodoRow(Kind kind, TodoStore& store, QWidget* parent) : QWidget(parent)
     row->addWidget(tick_);
     row->addWidget(line_, 1);
     row->addWidget(tag_);
-    connect(tick_, &TickBox::clicked, this, [this] { s_.toggle(id_); });
+    connect(tick_, &TickBox::clicked, this, [this] { run(150, Motion::easeOut(), [this] { s_.toggle(id_); }); });
     line_->commit = [this](const QString& text) { s_.edit(id_, text); };
     if (kind == Kind::day) {
         PadLook remove;
@@ -166,7 +196,8 @@ TodoRow::TodoRow(Kind kind, TodoStore& store, QWidget* parent) : QWidget(parent)
         remove.colour = [] { return Paper::ink(0.35); };
         action_ = new PadButton(remove, this);
         action_->setToolTip(QStringLiteral("Remove this to-do"));
-        connect(action_, &QAbstractButton::clicked, this, [this] { s_.remove(id_); });
+        connect(action_, &QAbstractButton::clicked, this,
+                [this] { run(Motion::defaultMs, Motion::easeInOut(), [this] { s_.remove(id_); }); });
         row->addWidget(action_);
         return;
     }
@@ -175,7 +206,8 @@ TodoRow::TodoRow(Kind kind, TodoStore& store, QWidget* parent) : QWidget(parent)
     today.pad = QMargins(7, 3, 7, 3);
     action_ = new PadButton(today, this);
     action_->setToolTip(QStringLiteral("Put it on today's page"));
-    connect(action_, &QAbstractButton::clicked, this, [this] { s_.move(id_, TodoDays::today()); });
+    connect(action_, &QAbstractButton::clicked, this,
+            [this] { run(Motion::defaultMs, Motion::easeInOut(), [this] { s_.move(id_, TodoDays::today()); }); });
     row->addWidget(action_);
     menu_ = new QToolButton(this);
     menu_->setAutoRaise(true);
@@ -189,16 +221,21 @@ TodoRow::TodoRow(Kind kind, TodoStore& store, QWidget* parent) : QWidget(parent)
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         // The dates are those of the moment the menu opens.
         menu->clear();
-        menu->addAction(QStringLiteral("Tomorrow"), this, [this] { s_.move(id_, TodoDays::tomorrow()); });
+        auto later = [this](const QString& day) {
+            run(Motion::defaultMs, Motion::easeInOut(), [this, day] { s_.move(id_, day); });
+        };
+        menu->addAction(QStringLiteral("Tomorrow"), this, [later] { later(TodoDays::tomorrow()); });
         menu->addSeparator();
         const QDate today = TodoDays::todayDate();
         for (int d = 2; d <= 7; ++d) {
             const QDate date = today.addDays(d);
             menu->addAction(dateText(date, QStringLiteral("dddd d MMM")), this,
-                            [this, date] { s_.move(id_, TodoDays::key(date)); });
+                            [later, date] { later(TodoDays::key(date)); });
         }
         menu->addSeparator();
-        QAction* remove = menu->addAction(QStringLiteral("Remove it"), this, [this] { s_.remove(id_); });
+        QAction* remove = menu->addAction(QStringLiteral("Remove it"), this, [this] {
+            run(Motion::defaultMs, Motion::easeInOut(), [this] { s_.remove(id_); });
+        });
         remove->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete")));
         remove->setProperty("destructive", true);
     });
@@ -224,6 +261,36 @@ void TodoRow::set(const Todo& todo, bool carried) {
         tag_->setLook(capsuleTag(dateText(date, QStringLiteral("ddd d"))));
         tag_->setToolTip(QStringLiteral("Was on ") + dateText(date, QStringLiteral("dddd d MMMM")));
     }
+}
+
+void TodoRow::run(int ms, const QEasingCurve& curve, const std::function<void()>& change) {
+    if (within)
+        within(ms, curve, change);
+    else
+        change();
+}
+
+void TodoRow::place(double at) {
+    fade_->set(at);
+    setFixedHeight(int(std::lround(30 * std::clamp(at, 0.0, 1.0))));
+}
+
+void TodoRow::comeIn(int ms, const QEasingCurve& curve) {
+    presence_.jump(0);
+    presence_.setCurve(ms, curve);
+    presence_.to(1);
+}
+
+void TodoRow::goOut(int ms, const QEasingCurve& curve, std::function<void()> gone) {
+    gone_ = std::move(gone);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    presence_.setCurve(ms, curve);
+    presence_.to(0);
+}
+
+void TodoRow::settle() {
+    presence_.settle();
+    if (gone_) std::exchange(gone_, nullptr)();
 }
 
 void TodoRow::paintEvent(QPaintEvent*) {
@@ -255,12 +322,7 @@ TodoPadView::TodoPadView(TodoStore& s, TodoPadModel& m, QWidget* parent)
         progress_ = v.toDouble();
         update();
     });
-    connect(&flip_, &QVariantAnimation::finished, this, [this] {
-        progress_ = 1;
-        from_ = to_ = QPixmap();
-        pages_->show();
-        update();
-    });
+    connect(&flip_, &QVariantAnimation::finished, this, &TodoPadView::endTurn);
 
     connect(&s_, &TodoStore::changed, this, [this] {
         const bool empty = s_.backlog().isEmpty();
@@ -342,7 +404,9 @@ void TodoPadView::buildDayPage() {
     strip->addWidget(weekBack_);
     for (int i = 0; i < 7; ++i) {
         auto* cell = new DayCell(week);
-        connect(cell, &QAbstractButton::clicked, this, [this, cell] { m_.setDay(cell->property("day").toString()); });
+        connect(cell, &QAbstractButton::clicked, this, [this, cell] {
+            within(150, Motion::easeOut(), [this, cell] { m_.setDay(cell->property("day").toString()); });
+        });
         cells_.append(cell);
         strip->addWidget(cell, 1);
     }
@@ -394,7 +458,8 @@ void TodoPadView::buildDayPage() {
     connect(backlogButton_, &QAbstractButton::clicked, this, [this] { turn(true); });
     footer->row()->addWidget(backlogButton_);
     clear_ = new PadButton(PadLook(), footer);
-    connect(clear_, &QAbstractButton::clicked, this, [this] { s_.clearTicked(m_.day()); });
+    connect(clear_, &QAbstractButton::clicked, this,
+            [this] { within(Motion::defaultMs, Motion::easeInOut(), [this] { s_.clearTicked(m_.day()); }); });
     footer->row()->addWidget(clear_);
     col->addWidget(footer);
 }
@@ -437,24 +502,34 @@ void TodoPadView::buildBacklogPage() {
     allToday_ = new PadButton(
         PadParts::gradientCapsule(QStringLiteral("arrow.right.to.line"), 11, QStringLiteral("All to today"), 11.5),
         footer);
-    connect(allToday_, &QAbstractButton::clicked, this, [this] { s_.moveBacklog(TodoDays::today()); });
+    connect(allToday_, &QAbstractButton::clicked, this,
+            [this] { within(Motion::defaultMs, Motion::easeInOut(), [this] { s_.moveBacklog(TodoDays::today()); }); });
     footer->row()->addWidget(allToday_);
     allTomorrow_ = new PadButton(
         plainText(QStringLiteral("All to tomorrow"), 11, QFont::DemiBold, [] { return Paper::ink(0.6); }), footer);
-    connect(allTomorrow_, &QAbstractButton::clicked, this, [this] { s_.moveBacklog(TodoDays::tomorrow()); });
+    connect(allTomorrow_, &QAbstractButton::clicked, this, [this] {
+        within(Motion::defaultMs, Motion::easeInOut(), [this] { s_.moveBacklog(TodoDays::tomorrow()); });
+    });
     footer->row()->addWidget(allTomorrow_);
     footer->row()->addStretch(1);
     col->addWidget(footer);
 }
 
-void TodoPadView::syncRows(QHash<QUuid, TodoRow*>& rows, QList<TodoRow*>& order, Sheet* sheet, const QList<Todo>& items,
-                           TodoRow::Kind kind, const QString& today) {
+void TodoPadView::syncRows(QHash<QUuid, TodoRow*>& rows, QList<TodoRow*>& order, QList<TodoRow*>& leaving, Sheet* sheet,
+                           const QList<Todo>& items, TodoRow::Kind kind, const QString& today) {
+    const bool animate = change_ && isVisible();
     QSet<QUuid> keep;
     QList<TodoRow*> now;
     for (const Todo& t : items) {
         keep.insert(t.id);
         TodoRow*& row = rows[t.id];
-        if (!row) row = new TodoRow(kind, s_);
+        if (!row) {
+            row = new TodoRow(kind, s_);
+            row->within = [this](int ms, const QEasingCurve& curve, const std::function<void()>& change) {
+                within(ms, curve, change);
+            };
+            if (animate) row->comeIn(change_->ms, change_->curve);
+        }
         row->set(t, kind == TodoRow::Kind::day && m_.day() == today && t.day < today);
         now.append(row);
     }
@@ -463,18 +538,76 @@ void TodoPadView::syncRows(QHash<QUuid, TodoRow*>& rows, QList<TodoRow*>& order,
             ++it;
             continue;
         }
-        // Later: the row may be the one whose own edit removed it.
-        it.value()->hide();
-        sheet->column()->removeWidget(it.value());
-        it.value()->deleteLater();
+        TodoRow* row = it.value();
         it = rows.erase(it);
+        // Later: the row may be the one whose own edit removed it.
+        auto gone = [sheet, row, &leaving] {
+            leaving.removeOne(row);
+            row->hide();
+            sheet->column()->removeWidget(row);
+            row->deleteLater();
+        };
+        if (animate) {
+            leaving.append(row);
+            row->goOut(change_->ms, change_->curve, gone);
+        } else {
+            gone();
+        }
     }
-    if (now != order) {
-        for (TodoRow* row : now) sheet->column()->removeWidget(row);
-        for (int i = 0; i < now.size(); ++i) sheet->column()->insertWidget(i, now[i]);
-        order = now;
+    // The rows in order, each going one where it stood.
+    QList<TodoRow*> shown = now;
+    for (TodoRow* row : leaving) {
+        const int at = sheet->column()->indexOf(row);
+        shown.insert(std::clamp(at < 0 ? int(shown.size()) : at, 0, int(shown.size())), row);
     }
-    for (TodoRow* row : now) row->setVisible(true);
+    bool placed = true;
+    for (int i = 0; i < shown.size() && placed; ++i) {
+        const QLayoutItem* item = sheet->column()->itemAt(i);
+        placed = item && item->widget() == shown[i];
+    }
+    if (!placed) {
+        for (TodoRow* row : shown) sheet->column()->removeWidget(row);
+        for (int i = 0; i < shown.size(); ++i) sheet->column()->insertWidget(i, shown[i]);
+    }
+    order = now;
+    for (TodoRow* row : shown) row->setVisible(true);
+}
+
+void TodoPadView::within(int ms, const QEasingCurve& curve, const std::function<void()>& change) {
+    const std::optional<Change> outer = change_;
+    change_ = Change{ms, curve};
+    change();
+    change_ = outer;
+}
+
+bool TodoPadView::rowsMoving() const {
+    for (const QList<TodoRow*>* rows : {&dayOrder_, &backlogOrder_, &dayLeaving_, &backlogLeaving_})
+        for (const TodoRow* row : *rows)
+            if (row->moving()) return true;
+    for (const QAbstractButton* cell : cells_)
+        if (static_cast<const DayCell*>(cell)->easing()) return true;
+    return false;
+}
+
+void TodoPadView::settle() {
+    for (const QList<TodoRow*>& rows : {dayOrder_, backlogOrder_, dayLeaving_, backlogLeaving_})
+        for (TodoRow* row : rows) row->settle();
+    for (QAbstractButton* cell : cells_) static_cast<DayCell*>(cell)->settle();
+}
+
+void TodoPadView::endTurn() {
+    flip_.stop();
+    progress_ = 1;
+    from_ = to_ = QPixmap();
+    pages_->show();
+    update();
+}
+
+void TodoPadView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A hidden notepad moves nothing: every motion stands at its end.
+    settle();
+    if (!from_.isNull() || flip_.state() == QAbstractAnimation::Running) endTurn();
 }
 
 void TodoPadView::refresh() {
@@ -491,8 +624,10 @@ void TodoPadView::refreshWeek() {
         QDate date = m_.weekStart().addDays(i);
         if (!date.isValid()) date = TodoDays::todayDate();
         const QString key = TodoDays::key(date);
+        std::optional<std::pair<int, QEasingCurve>> ease;
+        if (change_) ease = std::make_pair(change_->ms, change_->curve);
         static_cast<DayCell*>(cells_[i])->set(date, key, key == m_.day(), key == today, key < today,
-                                              key >= today && s_.left(key) != 0);
+                                              key >= today && s_.left(key) != 0, ease);
     }
 }
 
@@ -521,10 +656,10 @@ void TodoPadView::refreshDay() {
                            : QStringLiteral("Keep it on top of other windows"));
     refreshWeek();
 
-    syncRows(dayRows_, dayOrder_, daySheet_, items, TodoRow::Kind::day, today);
+    syncRows(dayRows_, dayOrder_, dayLeaving_, daySheet_, items, TodoRow::Kind::day, today);
     const bool writable = m_.day() >= today;
     daySheet_->column()->removeWidget(newRow_);
-    daySheet_->column()->insertWidget(int(dayOrder_.size()), newRow_);
+    daySheet_->column()->insertWidget(int(dayOrder_.size() + dayLeaving_.size()), newRow_);
     newRow_->setVisible(writable);
     newLine_->setPlaceholderText(QStringLiteral("Write a to-do, or hold %1 and say it").arg(m_.keyName()));
     QPalette pal = newLine_->palette();
@@ -557,7 +692,8 @@ void TodoPadView::refreshDay() {
 
 void TodoPadView::refreshBacklog() {
     const QList<Todo> items = s_.backlog();
-    syncRows(backlogRows_, backlogOrder_, backlogSheet_, items, TodoRow::Kind::backlog, TodoDays::today());
+    syncRows(backlogRows_, backlogOrder_, backlogLeaving_, backlogSheet_, items, TodoRow::Kind::backlog,
+             TodoDays::today());
     backlogSheet_->setBlankLines(12 - int(items.size()));
     allToday_->setEnabled(!items.isEmpty());
     allTomorrow_->setEnabled(!items.isEmpty());
@@ -576,9 +712,11 @@ void TodoPadView::showPage(bool backlog) {
         pages_->setCurrentIndex(backlog ? 1 : 0);
         return;
     }
+    settle();  // the leaves are pictured at rest
     from_ = leaving->grab();
     pages_->setCurrentIndex(backlog ? 1 : 0);
     refresh();
+    settle();
     to_ = pages_->currentWidget()->grab();
     toBacklog_ = backlog;
     progress_ = 0;

@@ -8,9 +8,13 @@
 #include <QUuid>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
+#include "look/Motion.h"
 #include "todos/TodoStore.h"
 
+class MotionEffect;
 class PadButton;
 class QLabel;
 class QLineEdit;
@@ -37,10 +41,24 @@ public:
     // The backlog row's day menu: Tomorrow, six dates, Remove it.
     QList<QAction*> dayMenuActions() const;
 
+    // Runs a change the row's controls make inside the motion they name (the notepad sets it).
+    std::function<void(int ms, const QEasingCurve& curve, const std::function<void()>& change)> within;
+    // Comes in growing to its height as it fades in, or goes shrinking away as it fades out; `gone` is
+    // called once it has gone. `settle` ends either at once.
+    void comeIn(int ms, const QEasingCurve& curve);
+    void goOut(int ms, const QEasingCurve& curve, std::function<void()> gone);
+    void settle();
+    bool moving() const { return presence_.moving(); }
+    bool leaving() const { return bool(gone_); }
+    double presence() const { return presence_.at(); }
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void run(int ms, const QEasingCurve& curve, const std::function<void()>& change);
+    void place(double at);
+
     Kind kind_;
     TodoStore& s_;
     QUuid id_;
@@ -49,6 +67,9 @@ private:
     PadButton* tag_;
     PadButton* action_;  // remove on the day page, Today on the backlog page
     class QToolButton* menu_ = nullptr;
+    Tween presence_{1};
+    MotionEffect* fade_;
+    std::function<void()> gone_;
 };
 
 class TodoPadView final : public QWidget {
@@ -65,6 +86,10 @@ public:
     QWidget* backlogPage() const { return backlogPage_; }
     QList<TodoRow*> dayRows() const;
     QList<TodoRow*> backlogRows() const;
+    // Rows that are going, still fading out where they stood.
+    QList<TodoRow*> leavingRows() const { return dayLeaving_ + backlogLeaving_; }
+    // Whether a row or a day of the week strip is still moving.
+    bool rowsMoving() const;
     QLineEdit* newLine() const { return newLine_; }
     QWidget* newRow() const { return newRow_; }
     // The seven day cells of the week strip (each with the properties day, selected, today and dot).
@@ -85,8 +110,15 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    // Makes the changes `change` makes run inside this motion: the rows that come and go fade, the
+    // week strip's selection eases. Changes made outside one just happen.
+    void within(int ms, const QEasingCurve& curve, const std::function<void()>& change);
+    // Ends every row's and the page turn's motion at its end.
+    void settle();
+    void endTurn();
     // The round buttons both pages' headers carry.
     PadButton* backButton(QWidget* parent);
     PadButton* closeButton(QWidget* parent);
@@ -97,8 +129,8 @@ private:
     void refreshBacklog();
     void refreshWeek();
     // Keeps one row per to-do of `items` in `column`, in order, before the widgets after them.
-    void syncRows(QHash<QUuid, TodoRow*>& rows, QList<TodoRow*>& order, Sheet* sheet, const QList<Todo>& items,
-                  TodoRow::Kind kind, const QString& today);
+    void syncRows(QHash<QUuid, TodoRow*>& rows, QList<TodoRow*>& order, QList<TodoRow*>& leaving, Sheet* sheet,
+                  const QList<Todo>& items, TodoRow::Kind kind, const QString& today);
     void showPage(bool backlog);
 
     TodoStore& s_;
@@ -122,14 +154,21 @@ private:
     PadButton* clear_ = nullptr;
     QHash<QUuid, TodoRow*> dayRows_;
     QList<TodoRow*> dayOrder_;
+    QList<TodoRow*> dayLeaving_;
     // The backlog page.
     Sheet* backlogSheet_ = nullptr;
     PadButton* allToday_ = nullptr;
     PadButton* allTomorrow_ = nullptr;
     QHash<QUuid, TodoRow*> backlogRows_;
     QList<TodoRow*> backlogOrder_;
+    QList<TodoRow*> backlogLeaving_;
     bool backlogWasEmpty_ = true;
     bool refreshing_ = false;
+    struct Change {
+        int ms;
+        QEasingCurve curve;
+    };
+    std::optional<Change> change_;  // the motion the change under way runs in
     // The page turn: both leaves drawn as pictures while it runs.
     QPixmap from_, to_;
     bool toBacklog_ = false;

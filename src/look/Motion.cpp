@@ -1,6 +1,7 @@
 #include "look/Motion.h"
 
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <cmath>
 
 QEasingCurve Motion::easeInOut() {
@@ -26,9 +27,13 @@ double Motion::spring(double response, double damping, double t) {
 
 int Motion::springMs(double response, double damping) {
     const double w = 2 * M_PI / response;
-    // The envelope falls below a thousandth (a critically damped spring carries a factor 1 + wt more).
-    double t = std::log(1000.0) / (std::min(damping, 1.0) * w);
-    if (damping >= 1) t *= 1.6;
+    // The swing's envelope, with its amplitude (1/√(1-ζ²) under damped; a critically damped spring carries a
+    // factor 1 + wt, covered by a longer wait), falls below a thousandth.
+    double t;
+    if (damping >= 1)
+        t = 1.6 * std::log(1000.0) / w;
+    else
+        t = std::log(1000.0 / std::sqrt(1 - damping * damping)) / (damping * w);
     return int(std::ceil(t * 1000));
 }
 
@@ -40,10 +45,14 @@ QColor Motion::mix(const QColor& a, const QColor& b, double t) {
 
 Tween::Tween(double at, QObject* parent) : QVariantAnimation(parent), at_(at), target_(at) {
     setCurve(200, Motion::easeInOut());
-    connect(this, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { place(v.toDouble()); });
+    connect(this, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        // Setting the ends of a stopped animation recomputes its value at the old time: not a step.
+        if (!arming_) place(v.toDouble());
+    });
 }
 
 void Tween::setCurve(int ms, const QEasingCurve& curve) {
+    const QScopedValueRollback arming(arming_, true);
     spring_.reset();
     breathing_ = false;
     curve_ = curve;
@@ -52,6 +61,7 @@ void Tween::setCurve(int ms, const QEasingCurve& curve) {
 }
 
 void Tween::setSpring(double response, double damping) {
+    const QScopedValueRollback arming(arming_, true);
     spring_ = std::make_pair(response, damping);
     breathing_ = false;
     setLoopCount(1);
@@ -64,10 +74,13 @@ void Tween::breathe(int legMs, const QEasingCurve& curve) {
     curve_ = curve;
     breathing_ = true;
     target_ = 0;
-    setDuration(2 * legMs);
-    setLoopCount(-1);
-    setStartValue(0.0);
-    setEndValue(1.0);
+    {
+        const QScopedValueRollback arming(arming_, true);
+        setDuration(2 * legMs);
+        setLoopCount(-1);
+        setStartValue(0.0);
+        setEndValue(1.0);
+    }
     start();
 }
 
@@ -75,8 +88,11 @@ void Tween::to(double target) {
     target_ = target;
     stop();
     if (at_ == target) return;
-    setStartValue(at_);
-    setEndValue(target);
+    {
+        const QScopedValueRollback arming(arming_, true);
+        setStartValue(at_);
+        setEndValue(target);
+    }
     start();
 }
 

@@ -61,6 +61,7 @@ private:
     QEasingCurve curve_ = Motion::easeInOut();
     std::optional<std::pair<double, double>> spring_;
     bool breathing_ = false;
+    bool arming_ = false;
 };
 
 // Draws its widget faded to `opacity` and scaled by `scale` about `anchor` (a fraction of the widget's

@@ -14,11 +14,14 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "core/nav/ShotsNav.h"
 #include "core/ui/FileReveal.h"
+#include "look/Motion.h"
 #include "look/ParChip.h"
 #include "look/Symbol.h"
 #include "look/TextLook.h"
@@ -32,6 +35,18 @@
 #include "screenshots/ui/ShotTile.h"
 
 namespace {
+// Holds the text panel at its right edge, clipped to the slot's width.
+class SideSlot : public QWidget {
+public:
+    using QWidget::QWidget;
+    QWidget* panel = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        if (panel) panel->setGeometry(width() - panel->width(), 0, panel->width(), height());
+    }
+};
+
 const QString kTool = QStringLiteral("shotTool"), kColour = QStringLiteral("shotColour"),
               kWeight = QStringLiteral("shotWeight");
 
@@ -232,9 +247,21 @@ ShotEditor::ShotEditor(EditorModel& model, std::function<void()> close, QWidget*
     work->setSpacing(0);
     canvas_ = new EditorCanvas(*this, this);
     work->addWidget(canvas_, 1);
-    side_ = new EditorTextSide(m_, this);
-    side_->setVisible(false);
-    work->addWidget(side_);
+    // The text panel slides in from the trailing edge: its slot widens and the panel stands at the slot's
+    // right, so its left part shows first.
+    sideSlot_ = new SideSlot(this);
+    side_ = new EditorTextSide(m_, sideSlot_);
+    static_cast<SideSlot*>(sideSlot_)->panel = side_;
+    sideSlot_->setFixedWidth(0);
+    sideSlot_->setVisible(false);
+    work->addWidget(sideSlot_);
+    sideIn_.setCurve(180, Motion::easeInOut());
+    connect(&sideIn_, &Tween::moved, this, [this](double at) {
+        sideSlot_->setFixedWidth(int(std::lround(side_->width() * std::clamp(at, 0.0, 1.0))));
+        sideSlot_->setVisible(at > 0);
+    });
+    copyTint_.setCurve(150, Motion::easeOut());
+    connect(&copyTint_, &Tween::moved, this, &ShotEditor::tintCopy);
     outer->addLayout(work, 1);
 
     banner_ = new QLabel(this);
@@ -245,6 +272,16 @@ ShotEditor::ShotEditor(EditorModel& model, std::function<void()> close, QWidget*
     banner_->setFont(TextLook::font(13, QFont::DemiBold));
     banner_->installEventFilter(this);
     banner_->hide();
+    bannerFade_ = new MotionEffect({0.5, 0.5}, banner_);
+    banner_->setGraphicsEffect(bannerFade_);
+    connect(&bannerIn_, &Tween::moved, this, [this](double at) {
+        bannerFade_->set(at);
+        placeBanner();
+        if (at <= 0 && bannerIn_.target() <= 0 && !bannerIn_.moving()) banner_->hide();
+    });
+    connect(&bannerIn_, &QAbstractAnimation::finished, this, [this] {
+        if (bannerIn_.at() <= 0) banner_->hide();
+    });
 
     connect(&m_, &EditorModel::modelChanged, this, &ShotEditor::refresh);
     connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
@@ -305,8 +342,8 @@ void ShotEditor::refresh() {
     redo_->setEnabled(!m_.undone().isEmpty());
     textChip_->setOn(showText_);
     copy_->setText(copied_ ? QStringLiteral("Copied") : QStringLiteral("Copy"));
-    copy_->setIcon(
-        Symbol::icon(copied_ ? QStringLiteral("object-select-symbolic") : QStringLiteral("edit-copy-symbolic")));
+    if (copyTint_.target() != (copied_ ? 1 : 0)) move(copyTint_, copied_ ? 1 : 0);
+    tintCopy(copyTint_.at());
     side_->refresh();
     canvas_->update();
     emit stateChanged();
@@ -433,14 +470,49 @@ void ShotEditor::buildMenu() {
 
 void ShotEditor::setShowText(bool show) {
     showText_ = show;
-    side_->setVisible(show);
+    move(sideIn_, show ? 1 : 0);
     refresh();
+}
+
+QWidget* ShotEditor::textSide() const { return side_; }
+
+void ShotEditor::move(Tween& t, double target) {
+    if (isVisible())
+        t.to(target);
+    else
+        t.jump(target);
+}
+
+void ShotEditor::tintCopy(double at) {
+    // The label and its symbol turn from the button's text colour to the tool green and back.
+    const QColor colour = Motion::mix(palette().color(QPalette::ButtonText), Theme::accent().resolve(), at);
+    QPalette pal = copy_->palette();
+    pal.setColor(QPalette::ButtonText, colour);
+    copy_->setPalette(pal);
+    copy_->setIcon(Symbol::tinted(
+        copied_ ? QStringLiteral("object-select-symbolic") : QStringLiteral("edit-copy-symbolic"), colour));
+}
+
+void ShotEditor::bannerGoes(int ms, const QEasingCurve& curve) {
+    autoCopied_ = false;
+    bannerIn_.setCurve(ms, curve);
+    move(bannerIn_, 0);
 }
 
 void ShotEditor::placeBanner() {
     banner_->adjustSize();
-    banner_->move((width() - banner_->width()) / 2, 92);
+    // It comes down from above the top edge to its place below the toolbar.
+    const double at = std::clamp(bannerIn_.at(), 0.0, 1.0);
+    const int y = int(std::lround(-banner_->height() + (92 + banner_->height()) * at));
+    banner_->move((width() - banner_->width()) / 2, y);
     banner_->raise();
+}
+
+void ShotEditor::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    sideIn_.settle();
+    bannerIn_.settle();
+    copyTint_.settle();
 }
 
 void ShotEditor::showEvent(QShowEvent* event) {
@@ -457,21 +529,20 @@ void ShotEditor::showEvent(QShowEvent* event) {
         banner_->setText(text ? QStringLiteral("✓ Text automatically copied · paste it anywhere with Ctrl+V")
                               : QStringLiteral("✓ Automatically copied · paste it anywhere with Ctrl+V"));
         autoCopied_ = true;
-        placeBanner();
+        bannerIn_.setSpring(0.35, 1);
+        bannerIn_.jump(0);
         banner_->show();
+        move(bannerIn_, 1);
         QPointer<ShotEditor> self(this);
         Clock::shared().after(5, [self] {
-            if (!self) return;
-            self->autoCopied_ = false;
-            self->banner_->hide();
+            if (self) self->bannerGoes(300, Motion::easeOut());
         });
     }
 }
 
 bool ShotEditor::eventFilter(QObject* watched, QEvent* event) {
     if (watched == banner_ && event->type() == QEvent::MouseButtonRelease) {
-        autoCopied_ = false;
-        banner_->hide();
+        bannerGoes(Motion::defaultMs, Motion::easeInOut());
         return true;
     }
     return QWidget::eventFilter(watched, event);

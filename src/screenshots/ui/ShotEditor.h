@@ -11,11 +11,13 @@
 #include <functional>
 #include <optional>
 
+#include "look/Motion.h"
 #include "screenshots/Mark.h"
 
 class EditorCanvas;
 class EditorModel;
 class EditorTextSide;
+class MotionEffect;
 class ParChip;
 class QLabel;
 class QPushButton;
@@ -72,12 +74,20 @@ public:
     QWidget* colourRow() const { return colourRow_; }
     QWidget* weightRow() const { return weightRow_; }
     QLabel* banner() const { return banner_; }
+    QWidget* textSide() const;
+    // How far the text panel has slid in, the banner come down, and the Copy button turned green (0 to
+    // 1), and whether any of them is still moving.
+    double textPanelIn() const { return sideIn_.at(); }
+    double bannerIn() const { return bannerIn_.at(); }
+    double copyTint() const { return copyTint_.at(); }
+    bool moving() const { return sideIn_.moving() || bannerIn_.moving() || copyTint_.moving(); }
 
 signals:
     void stateChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -85,12 +95,17 @@ private:
     void refresh();
     void buildMenu();
     void placeBanner();
+    // Moves `t` to `target`, or sets it there when the editor is not on screen.
+    void move(Tween& t, double target);
+    void bannerGoes(int ms, const QEasingCurve& curve);
+    void tintCopy(double at);
     void layoutChips();
 
     EditorModel& m_;
     std::function<void()> close_;
     EditorCanvas* canvas_ = nullptr;
     EditorTextSide* side_ = nullptr;
+    QWidget* sideSlot_ = nullptr;  // as wide as the part of the text panel slid in
     QList<std::pair<EditTool, ParChip*>> toolChips_;
     QList<std::pair<double, ParChip*>> weightChips_;
     QList<QToolButton*> dots_;
@@ -103,5 +118,9 @@ private:
     ParChip* textChip_ = nullptr;
     QMenu* menu_ = nullptr;
     QLabel* banner_ = nullptr;
+    MotionEffect* bannerFade_ = nullptr;
+    Tween sideIn_;
+    Tween bannerIn_;
+    Tween copyTint_;
     bool showText_ = false, autoCopied_ = false, copied_ = false, shownOnce_ = false;
 };

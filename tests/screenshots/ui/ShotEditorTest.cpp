@@ -12,6 +12,7 @@
 #include "core/Files.h"
 #include "core/Settings.h"
 #include "core/nav/ShotsNav.h"
+#include "look/Theme.h"
 #include "screenshots/EditorDraft.h"
 #include "screenshots/EditorFit.h"
 #include "screenshots/EditorModel.h"
@@ -190,6 +191,65 @@ TEST_F(ShotEditorTest, AShotJustCopiedShowsTheBannerOnceForFiveSeconds) {
     ShotEditor later(again, {});
     later.show();
     EXPECT_FALSE(later.autoCopied());
+}
+
+// The banner comes down springing and eases up after five seconds, or on a click; the text panel slides in
+// and out from the trailing edge; Copy eases to the tool green and back. A hidden editor moves nothing.
+TEST_F(ShotEditorTest, TheBannerTextPanelAndCopyMoveAndStandStillWhenHidden) {
+    auto settled = [](ShotEditor& e) { return QTest::qWaitFor([&] { return !e.moving(); }, 3000); };
+    ShotsNav::shared().setJustCopied(shot.id);
+    EditorModel model(shot, ShotStore::shared());
+    ShotEditor editor(model, {});
+    editor.resize(900, 600);
+    editor.show();
+    EXPECT_TRUE(editor.banner()->isVisible());
+    EXPECT_LT(editor.bannerIn(), 1);
+    EXPECT_LT(editor.banner()->y(), 92);  // still coming down
+    ASSERT_TRUE(settled(editor));
+    EXPECT_EQ(editor.banner()->y(), 92);
+    clock.advance(5.1);
+    EXPECT_FALSE(editor.autoCopied());
+    EXPECT_TRUE(editor.banner()->isVisible());  // on its way up
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.banner()->isHidden(); }, 3000));
+    EXPECT_EQ(editor.bannerIn(), 0);
+
+    QWidget* panel = editor.textSide();
+    editor.setShowText(true);
+    EXPECT_TRUE(editor.moving());
+    ASSERT_TRUE(settled(editor));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->parentWidget()->width(), 280);
+    EXPECT_EQ(panel->x(), 0);
+    editor.setShowText(false);
+    QTest::qWait(60);
+    EXPECT_TRUE(panel->isVisible());  // sliding out at the trailing edge, its left part cut
+    EXPECT_LT(panel->parentWidget()->width(), 280);
+    EXPECT_EQ(panel->x() + panel->width(), panel->parentWidget()->width());
+    ASSERT_TRUE(settled(editor));
+    EXPECT_FALSE(panel->isVisible());
+
+    editor.copyPicture();
+    EXPECT_LT(editor.copyTint(), 1);
+    ASSERT_TRUE(settled(editor));
+    EXPECT_EQ(editor.copyButton()->palette().color(QPalette::ButtonText), Theme::accent().resolve());
+    clock.advance(1.7);  // "Copied" turns back
+    editor.setShowText(true);
+    ASSERT_TRUE(editor.moving());
+    editor.hide();
+    EXPECT_FALSE(editor.moving());
+    EXPECT_EQ(editor.textPanelIn(), 1);
+    EXPECT_EQ(editor.copyTint(), 0);
+
+    // A click sends the banner up at once.
+    ShotsNav::shared().setJustCopied(shot.id);
+    EditorModel again(shot, ShotStore::shared());
+    ShotEditor next(again, {});
+    next.resize(900, 600);
+    next.show();
+    ASSERT_TRUE(settled(next));
+    QTest::mouseClick(next.banner(), Qt::LeftButton);
+    EXPECT_FALSE(next.autoCopied());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next.banner()->isHidden(); }, 3000));
 }
 
 TEST_F(ShotEditorTest, OneWindowPerShotAndClosingWithMarksSavesThem) {

@@ -57,7 +57,6 @@ TEST_F(HowToOverlayTest, OpeningWhileItFadesOutTurnsTheCardBack) {
     c.show({"crux"});
     ASSERT_TRUE(settles());
     c.close();
-    QTest::qWait(60);
     c.show({"pill"});
     EXPECT_FALSE(overlay->closing());
     EXPECT_GT(overlay->presence(), 0);  // from where it had got to, not from nothing

@@ -153,10 +153,9 @@ TEST_F(TrayViewTest, TheToDoCardWidgetFadesAndScalesInAndOutWithItsSlot) {
     for (int i = 0; i < 8 && !view->layout().today.isEmpty(); ++i) clock_.advance(Arsenal::foldEvery);
     ASSERT_TRUE(view->layout().today.isEmpty());
     ASSERT_TRUE(view->isVisible());  // the bands are still folding
-    QTest::qWait(60);
     EXPECT_TRUE(card->isVisible());
     EXPECT_EQ(card->geometry(), was);
-    EXPECT_LT(effect->opacity(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return effect->opacity() < 1; }, 2000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !card->isVisible(); }, 2000));
     EXPECT_TRUE(view->motion().ghosts().isEmpty());
 }

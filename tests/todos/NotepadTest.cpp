@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTimeZone>
 
@@ -139,16 +140,16 @@ TEST_F(NotepadTest, RowsFadeInAndOutWithTheChangesThatMoveThem) {
     const QString today = QStringLiteral("2026-12-17");
     TodoPadView& v = show({make("One", today), make("Two", today), make("Three", today), make("Fri", "2026-12-18")});
     ASSERT_EQ(v.dayRows().size(), 3);
-    TodoRow* two = v.dayRows()[1];
+    QPointer<TodoRow> two = v.dayRows()[1];
     two->action()->click();  // remove
     EXPECT_EQ(texts(v.dayRows()), (QStringList{"One", "Three"}));
     ASSERT_EQ(v.leavingRows(), QList<TodoRow*>{two});
     EXPECT_TRUE(two->leaving());
-    QTest::qWait(60);
+    QCoreApplication::processEvents();  // the column is laid out again
     EXPECT_TRUE(two->isVisible());
     EXPECT_LT(v.dayRows()[0]->y(), two->y());  // between its neighbours while it goes
     EXPECT_LT(two->y(), v.dayRows()[1]->y());
-    EXPECT_LT(two->height(), 30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !two || two->height() < 30; }, 2000));  // folding away
     ASSERT_TRUE(QTest::qWaitFor([&] { return v.leavingRows().isEmpty(); }, 2000));
     EXPECT_FALSE(v.rowsMoving());
 

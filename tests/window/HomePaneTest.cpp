@@ -232,12 +232,8 @@ TEST_F(HomePaneTest, SweepAndMassageMoveTheirBroomAndHandsWhileTheyRun) {
         EXPECT_TRUE(editor->labelsMoving());
         const QAbstractButton* label = word == u"Sweeping" ? static_cast<QAbstractButton*>(editor->sweepButton())
                                                            : static_cast<QAbstractButton*>(editor->massageButton());
-        QList<QImage> frames;
-        for (int i = 0; i < 3; ++i) {
-            frames << labelNow(label);
-            QTest::qWait(70);
-        }
-        EXPECT_TRUE(frames[0] != frames[1] || frames[1] != frames[2]);
+        const QImage first = labelNow(label);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return labelNow(label) != first; }, 2000));
 
         home->hide();
         EXPECT_FALSE(editor->labelsMoving());

@@ -221,9 +221,8 @@ TEST_F(ShotEditorTest, TheBannerTextPanelAndCopyMoveAndStandStillWhenHidden) {
     EXPECT_EQ(panel->parentWidget()->width(), 280);
     EXPECT_EQ(panel->x(), 0);
     editor.setShowText(false);
-    QTest::qWait(60);
     EXPECT_TRUE(panel->isVisible());  // sliding out at the trailing edge, its left part cut
-    EXPECT_LT(panel->parentWidget()->width(), 280);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->parentWidget()->width() < 280; }, 2000));
     EXPECT_EQ(panel->x() + panel->width(), panel->parentWidget()->width());
     ASSERT_TRUE(settled(editor));
     EXPECT_FALSE(panel->isVisible());

@@ -147,16 +147,19 @@ void ResidentIndexOf300HourLongMeetings(benchmark::State& state) {
     const QList<Meeting> meetings = yearOfMeetings();
     MeetingAsk::forget();
     const QByteArray bytes = MeetingAsk::indexBytes(meetings);
-    double grown = 0;
+    double grown = 0, kept = 0;
     for (auto _ : state) {
         MeetingAsk::forget();
         ::malloc_trim(0);
         const double before = residentMegabytes();
         benchmark::DoNotOptimize(MeetingAsk::readIndex(bytes, meetings));
         grown = residentMegabytes() - before;
+        ::malloc_trim(0);  // what reading it left free
+        kept = residentMegabytes() - before;
     }
     MeetingAsk::forget();
-    state.counters["resident MB"] = grown;
+    state.counters["grown MB"] = grown;
+    state.counters["kept MB"] = kept;
 }
 BENCHMARK(ResidentIndexOf300HourLongMeetings)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -22,7 +22,10 @@ void CallMeetings::watchForCalls() {
     calls_->watchForCalls();
 }
 
-void CallMeetings::keepQuestionIndex() { MeetingIndex::shared().start(); }
+void CallMeetings::keepQuestionIndex() {
+    MeetingIndex::shared().start();
+    index_ = true;
+}
 
 bool CallMeetings::isRecording() const { return MeetingController::shared().isRecording(); }
 std::optional<QUuid> CallMeetings::active() const { return MeetingController::shared().active(); }
@@ -33,5 +36,6 @@ std::optional<QString> CallMeetings::error() const { return MeetingController::s
 void CallMeetings::quit() {
     calls_.reset();
     MeetingController::shared().closeForQuit();
+    if (index_) MeetingIndex::shared().stop();
     MeetingStore::waitForWrites();
 }

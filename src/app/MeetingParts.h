@@ -27,4 +27,5 @@ private:
     std::function<void(const QString&)> sound_;
     std::function<bool()> screenRecording_;
     std::unique_ptr<CallWatch> calls_;
+    bool index_ = false;  // the questions' index was started
 };

@@ -177,6 +177,15 @@ struct Posting {
     quint32 count = 0;
 };
 
+// One run of letters in one passage.
+struct RunPosting {
+    quint32 run = 0;
+    quint32 passage = 0;
+};
+
+bool byWord(const Posting& x, const Posting& y) { return x.word != y.word ? x.word < y.word : x.passage < y.passage; }
+bool byRun(const RunPosting& x, const RunPosting& y) { return x.run != y.run ? x.run < y.run : x.passage < y.passage; }
+
 // A meeting's passages with their words, and what they were made from, to know when to make them anew.
 struct Kept {
     QString title;
@@ -185,8 +194,8 @@ struct Kept {
     QList<Segment> segments;
     std::optional<QString> them;
     QList<KeptPassage> passages;
-    std::vector<Posting> index;  // by word, then passage
-    std::vector<Posting> runs;   // by run of letters, then passage; each pair once
+    std::vector<Posting> index;    // by word, then passage
+    std::vector<RunPosting> runs;  // by run of letters, then passage; each pair once
 
     // No passages yet, made from what `m` holds now.
     static Kept blank(const Meeting& m) {
@@ -205,13 +214,17 @@ struct Kept {
         return segments == m.segments && title == m.title && summary == m.summary && them == m.them &&
                keyPoints == m.keyPoints && decisions == m.decisions && actions == m.actions;
     }
-    static std::span<const Posting> of(const std::vector<Posting>& list, quint32 word) {
-        const auto [from, to] = std::equal_range(list.begin(), list.end(), Posting{word, 0, 0},
+    std::span<const Posting> postings(quint32 word) const {
+        const auto [from, to] = std::equal_range(index.begin(), index.end(), Posting{word, 0, 0},
                                                  [](const Posting& x, const Posting& y) { return x.word < y.word; });
         return {from, to};
     }
-    std::span<const Posting> postings(quint32 word) const { return of(index, word); }
-    std::span<const Posting> withRun(quint32 run) const { return of(runs, run); }
+    std::span<const RunPosting> withRun(quint32 run) const {
+        const auto [from, to] =
+            std::equal_range(runs.begin(), runs.end(), RunPosting{run, 0},
+                             [](const RunPosting& x, const RunPosting& y) { return x.run < y.run; });
+        return {from, to};
+    }
 };
 
 // The notes passage's text; without notes it holds no line break and makes no passage.
@@ -254,7 +267,7 @@ std::shared_ptr<Kept> make(const Meeting& m, Intern intern, InternRun internRun)
             kept->index.push_back(Posting{it.key(), number, it.value()});
         std::sort(runs.begin(), runs.end());
         runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
-        for (const quint32 r : runs) kept->runs.push_back(Posting{r, number, 1});
+        for (const quint32 r : runs) kept->runs.push_back(RunPosting{r, number});
         kept->passages << KeptPassage{segment, at, length, from, to};
         counts.clear();
         runs.clear();
@@ -301,11 +314,8 @@ std::shared_ptr<Kept> make(const Meeting& m, Intern intern, InternRun internRun)
         if (last == count - 1) break;
         s = std::max(s + 1, last);  // windows share their last line with the next
     }
-    const auto byWord = [](const Posting& x, const Posting& y) {
-        return x.word != y.word ? x.word < y.word : x.passage < y.passage;
-    };
     std::sort(kept->index.begin(), kept->index.end(), byWord);
-    std::sort(kept->runs.begin(), kept->runs.end(), byWord);
+    std::sort(kept->runs.begin(), kept->runs.end(), byRun);
     return kept;
 }
 
@@ -364,15 +374,30 @@ struct StoredPassage {
     quint32 length;
 };
 
-struct RunPosting {
-    quint32 run;
-    quint32 passage;
-};
+// A hash of bytes, chained through `seed`, the same in every run (Qt's seeded hashes differ from process
+// to process): 16 bytes a step, each folded in by a 64 by 64 bit multiplication. Made to notice change,
+// not to stand up to someone crafting a file.
+quint64 fold(quint64 a, quint64 b) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return quint64(product) ^ quint64(product >> 64);
+}
 
-// A hash of bytes, chained through `seed`; Qt's fast hash, which is the same from run to run for the
-// same seed (it changes only with the machine or Qt, and then the file is made again).
 quint64 hashBytes(const void* data, size_t size, quint64 seed) {
-    return quint64(qHashBits(data, size, size_t(seed ? seed : 0x9e3779b97f4a7c15ULL)));
+    constexpr quint64 k0 = 0xa0761d6478bd642fULL, k1 = 0xe7037ed1a0b428dbULL, k2 = 0x8ebc6af09c88c6e3ULL;
+    const auto* at = static_cast<const unsigned char*>(data);
+    quint64 h = fold(seed ^ k0, quint64(size) ^ k1);
+    for (; size >= 16; at += 16, size -= 16) {
+        quint64 a, b;
+        std::memcpy(&a, at, 8);
+        std::memcpy(&b, at + 8, 8);
+        h = fold(a ^ k1 ^ h, b ^ k2);
+    }
+    unsigned char tail[16] = {};
+    if (size > 0) std::memcpy(tail, at, size);
+    quint64 a, b;
+    std::memcpy(&a, tail, 8);
+    std::memcpy(&b, tail + 8, 8);
+    return fold(fold(a ^ k1 ^ h, b ^ k2) ^ k0, quint64(size) ^ k2);
 }
 
 // Everything the passages of a meeting are made from, hashed: a file's passages are taken only for a
@@ -683,7 +708,7 @@ Ranked rank(const QString& question, const QList<Meeting>& meetings, const QDate
         if (!names.isEmpty()) {
             named.assign(size_t(k.passages.size()), false);
             for (const quint32 run : nameRuns)
-                for (const Posting& posting : k.withRun(run)) named[posting.passage] = true;
+                for (const RunPosting& posting : k.withRun(run)) named[posting.passage] = true;
         }
         for (qsizetype j = 0; j < k.passages.size(); ++j) {
             const KeptPassage& p = k.passages[j];
@@ -747,9 +772,10 @@ Ranked rank(const QString& question, const QList<Meeting>& meetings, const QDate
     return ranked;
 }
 
-void prepare(const QList<Meeting>& meetings) {
+void prepare(const QList<Meeting>& meetings, const std::atomic<bool>* stop) {
     waitForComingIndex();
     for (const Meeting& m : meetings) {
+        if (stop && *stop) return;
         if (m.segments.isEmpty() && m.summary.isEmpty()) continue;  // never searched
         const std::lock_guard lock(cacheMutex);
         cached(m);
@@ -800,7 +826,7 @@ QByteArray indexBytes(const QList<Meeting>& meetings) {
         for (const Posting& p : k.index) mark(p.word);
     });
     const auto [runMap, runs] = renumber(runAt, [](const Kept& k, auto mark) {
-        for (const Posting& p : k.runs) mark(p.word);
+        for (const RunPosting& p : k.runs) mark(p.run);
     });
 
     IndexWriter out;
@@ -823,7 +849,7 @@ QByteArray indexBytes(const QList<Meeting>& meetings) {
         out.list(index);
         std::vector<RunPosting> stored;
         stored.reserve(k.runs.size());
-        for (const Posting& p : k.runs) stored.push_back({runMap[p.word], p.passage});
+        for (const RunPosting& p : k.runs) stored.push_back({runMap[p.run], p.passage});
         out.list(stored);
     }
     return out.finish();
@@ -869,12 +895,12 @@ std::optional<IndexRead> readIndex(const QByteArray& bytes, const QList<Meeting>
         if (usable(m) && !byId.contains(m.id)) byId.insert(m.id, &m);
     struct Taken {
         const Meeting* meeting;
-        const StoredMeeting* from;
+        StoredMeeting* from;
         std::shared_ptr<Kept> kept;
     };
     std::vector<Taken> taken;
     QSet<QUuid> ids;
-    for (const StoredMeeting& s : stored) {
+    for (StoredMeeting& s : stored) {
         if (ids.contains(s.id)) return std::nullopt;  // never written twice
         ids.insert(s.id);
         const Meeting* m = byId.value(s.id);
@@ -891,19 +917,16 @@ std::optional<IndexRead> readIndex(const QByteArray& bytes, const QList<Meeting>
         for (const QString& r : std::as_const(runs)) runMap.push_back(runOf(r));
     }
     const bool sorted = keepsOrder(wordMap) && keepsOrder(runMap);
-    const auto byWord = [](const Posting& x, const Posting& y) {
-        return x.word != y.word ? x.word < y.word : x.passage < y.passage;
-    };
     for (const Taken& t : taken) {
-        const StoredMeeting& s = *t.from;
+        StoredMeeting& s = *t.from;
         Kept& k = *t.kept;
-        k.index = s.index;
+        k.index = std::move(s.index);
         for (Posting& p : k.index) p.word = wordMap[p.word];
-        k.runs.reserve(s.runs.size());
-        for (const RunPosting& p : s.runs) k.runs.push_back(Posting{runMap[p.run], p.passage, 1});
+        k.runs = std::move(s.runs);
+        for (RunPosting& p : k.runs) p.run = runMap[p.run];
         if (!sorted) {
             std::sort(k.index.begin(), k.index.end(), byWord);
-            std::sort(k.runs.begin(), k.runs.end(), byWord);
+            std::sort(k.runs.begin(), k.runs.end(), byRun);
         }
     }
 

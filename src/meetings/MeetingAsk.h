@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -58,8 +59,8 @@ Ranked rank(const QString& question, const QList<Meeting>& meetings, const QDate
 void keepOnly(const QList<Meeting>& meetings);
 // Makes and keeps the passages of every meeting not kept yet, a meeting at a time, so that the first
 // question finds them ready. Meant for a background thread; a question meanwhile waits for one meeting
-// at most.
-void prepare(const QList<Meeting>& meetings);
+// at most. Ends early, between two meetings, once `stop` is set.
+void prepare(const QList<Meeting>& meetings, const std::atomic<bool>* stop = nullptr);
 
 // The kept passages of `meetings` (each made first when it is not kept yet) as the bytes of an index
 // file, for a later run to read instead of making them.

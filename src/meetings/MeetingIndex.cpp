@@ -1,20 +1,78 @@
 #include "meetings/MeetingIndex.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "core/Files.h"
 #include "core/Log.h"
 #include "core/Paths.h"
-#include "core/SerialQueue.h"
 #include "meetings/MeetingAsk.h"
 #include "meetings/MeetingStore.h"
 
 namespace {
 constexpr int quietAfterChange = 3000;  // ms: a meeting being transcribed changes many times in a row
-}
+
+// Behind whatever the user is doing: the work only saves a wait later. For good: the thread cannot take
+// its priority back.
+void behindTheUser() { ::setpriority(PRIO_PROCESS, ::gettid(), 10); }
+}  // namespace
+
+// Work run in order on a thread of its own that ends when nothing is left, so the index keeps no
+// thread while the meetings do not change.
+class MeetingIndex::Worker {
+public:
+    ~Worker() {
+        wait();
+        if (thread_.joinable()) thread_.join();
+    }
+    void async(std::function<void()> work) {
+        const std::lock_guard lock(mutex_);
+        work_.push_back(std::move(work));
+        if (running_) return;
+        running_ = true;
+        if (thread_.joinable()) thread_.join();  // it has ended, or ends without the lock
+        thread_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "parlune.index");
+            loop();
+        });
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return !running_; });
+    }
+
+private:
+    void loop() {
+        for (;;) {
+            std::function<void()> next;
+            {
+                const std::lock_guard lock(mutex_);
+                if (work_.empty()) {
+                    running_ = false;
+                    idle_.notify_all();
+                    return;
+                }
+                next = std::move(work_.front());
+                work_.pop_front();
+            }
+            next();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    std::deque<std::function<void()>> work_;
+    bool running_ = false;
+    std::thread thread_;
+};
 
 MeetingIndex& MeetingIndex::shared() {
     static MeetingIndex* index = [] {
@@ -38,33 +96,42 @@ MeetingIndex::~MeetingIndex() = default;
 
 void MeetingIndex::start() {
     if (work_) return;
-    work_ = std::make_unique<SerialQueue>(QStringLiteral("parlune.meetings.index"));
+    work_ = std::make_unique<Worker>();
     connect(&store_, &MeetingStore::changed, &quiet_, qOverload<>(&QTimer::start));
     // A question asked meanwhile waits for the file, which reads in a fraction of the time making the
     // passages takes; what the file lacks is made after it, behind whatever the user is doing.
-    work_->async([meetings = store_.meetings(), path = path_, coming = MeetingAsk::indexComing()]() mutable {
-        const std::optional<QByteArray> bytes = Files::read(path);
-        std::optional<MeetingAsk::IndexRead> read;
-        if (bytes) {
-            read = MeetingAsk::readIndex(*bytes, meetings);
-            if (!read) slog(QStringLiteral("meetings: the question index was unreadable; making it again"));
-        }
-        coming.reset();
-        ::setpriority(PRIO_PROCESS, ::gettid(), 10);
-        MeetingAsk::prepare(meetings);
-        if (!read || read->missing > 0 || read->extra > 0)
-            Files::writeAtomic(path, MeetingAsk::indexBytes(meetings), true);
-    });
+    work_->async(
+        [meetings = store_.meetings(), path = path_, coming = MeetingAsk::indexComing(), stop = stopping_]() mutable {
+            const std::optional<QByteArray> bytes = Files::read(path);
+            std::optional<MeetingAsk::IndexRead> read;
+            if (bytes) {
+                read = MeetingAsk::readIndex(*bytes, meetings);
+                if (!read) slog(QStringLiteral("meetings: the question index was unreadable; making it again"));
+            }
+            coming.reset();
+            behindTheUser();
+            MeetingAsk::prepare(meetings, stop.get());
+            if (!*stop && (!read || read->missing > 0 || read->extra > 0))
+                Files::writeAtomic(path, MeetingAsk::indexBytes(meetings), true);
+        });
 }
 
 void MeetingIndex::write() {
-    if (!work_) return;
-    work_->async([meetings = store_.meetings(), path = path_] {
+    if (!work_ || *stopping_) return;
+    work_->async([meetings = store_.meetings(), path = path_, stop = stopping_] {
+        behindTheUser();
         MeetingAsk::keepOnly(meetings);  // what was deleted need not be kept
-        Files::writeAtomic(path, MeetingAsk::indexBytes(meetings), true);
+        MeetingAsk::prepare(meetings, stop.get());
+        if (!*stop) Files::writeAtomic(path, MeetingAsk::indexBytes(meetings), true);
     });
 }
 
+void MeetingIndex::stop() {
+    *stopping_ = true;
+    quiet_.stop();
+    waitForWork();
+}
+
 void MeetingIndex::waitForWork() {
-    if (work_) work_->drain();
+    if (work_) work_->wait();
 }

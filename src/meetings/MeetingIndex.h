@@ -8,10 +8,10 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <atomic>
 #include <memory>
 
 class MeetingStore;
-class SerialQueue;
 
 class MeetingIndex : public QObject {
     Q_OBJECT
@@ -30,14 +30,19 @@ public:
     void start();
     // Waits until the work handed to the background so far is done (tests and benchmarks).
     void waitForWork();
+    // At quit: no more writes, the work under way ends at its next step, and this returns once it has.
+    // A change not written yet costs the next launch the time to make that meeting's passages.
+    void stop();
     // How long the store must stay unchanged before the file is written again.
     void setQuiet(int milliseconds) { quiet_.setInterval(milliseconds); }
 
 private:
     void write();
 
+    class Worker;
     MeetingStore& store_;
     QString path_;
     QTimer quiet_;
-    std::unique_ptr<SerialQueue> work_;
+    std::unique_ptr<Worker> work_;
+    std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
 };

@@ -13,6 +13,7 @@
 #include "core/Settings.h"
 #include "core/Uuid.h"
 #include "meetings/Meeting.h"
+#include "meetings/MeetingAsk.h"
 #include "support/AudioRig.h"
 #include "support/Desktop.h"
 #include "support/ParluneApp.h"
@@ -115,6 +116,14 @@ TEST_F(MeetingE2ETest, AMeetingFromTheTrayIsRecordedStoredTranscribedAndWrittenU
         EXPECT_TRUE(QFileInfo::exists(QDir(Paths::file("meetings")).filePath(*name))) << name->toStdString();
     }
     EXPECT_TRUE(ParluneApp::logText().contains(QStringLiteral(" meeting ") + Uuid::text(done.id) + ": you "));
+    // The questions' index beside the store takes the meeting as written up, once the store is quiet.
+    EXPECT_TRUE(waitServing(
+        [&] {
+            const auto read =
+                MeetingAsk::readIndex(Files::read(Paths::file("meetings-index.bin")).value_or(QByteArray()), {done});
+            return read && read->taken == 1 && read->missing == 0;
+        },
+        30));
 
     // The stop opened the main window on the meeting's page, which took the notes as they came.
     QStringList shown;

@@ -33,7 +33,7 @@ std::optional<QString> readNow(const QByteArray& bytes);
 std::optional<QString> readNow(const QImage& image);
 
 // The line boxes Tesseract finds in `image`, in its order. A large picture's blocks of text are read
-// side by side on up to `threads` threads (a few by default).
+// side by side on up to `threads` threads (by default one a core, eight at most).
 QList<Finding> recognise(const QImage& image);
 QList<Finding> recognise(const QImage& image, int threads);
 

@@ -60,26 +60,40 @@ QList<QRect> SplitRow::place(const QRect& rect, int* height) const {
         lines.last().height = std::max(lines.last().height, s.height());
         x += s.width() + gap();
     }
-    int trailingWidth = 0, trailingHeight = 0;
     QList<int> trailing;
+    int trailingWidth = 0;
     for (int i = 0; i < items_.size(); ++i) {
         if (!items_[i].trailing || items_[i].item->isEmpty()) continue;
-        const QSize s = ideal(items_[i].item);
-        trailingWidth += (trailing.isEmpty() ? 0 : gap()) + s.width();
-        trailingHeight = std::max(trailingHeight, s.height());
+        trailingWidth += (trailing.isEmpty() ? 0 : gap()) + ideal(items_[i].item).width();
         trailing << i;
     }
-    if (!trailing.isEmpty()) {
-        // Beside the last line when it has room, else on a line of its own.
-        const bool beside = lines.last().members.isEmpty() || x + trailingWidth <= rect.width();
-        if (!beside) lines.append(Line{});
-        int at = rect.x() + std::max(0, rect.width() - trailingWidth);
-        for (int i : trailing) {
+    // The trailing group goes beside the last line when it has room, else onto lines of its own, each
+    // as full as it can be and flush with the right edge.
+    const bool beside = !lines.last().members.isEmpty() && x + trailingWidth <= rect.width();
+    QList<QList<int>> ends(1);
+    int used = 0;
+    for (int i : trailing) {
+        const int w = ideal(items_[i].item).width();
+        if (!beside && used > 0 && used + gap() + w > rect.width()) {
+            ends.append(QList<int>{});
+            used = 0;
+        }
+        used += (used > 0 ? gap() : 0) + w;
+        ends.last() << i;
+    }
+    for (qsizetype n = 0; n < ends.size(); ++n) {
+        const QList<int>& end = ends[n];
+        if (end.isEmpty()) continue;
+        if (n > 0 || (!beside && !lines.last().members.isEmpty())) lines.append(Line{});
+        int width = -gap();
+        for (int i : end) width += gap() + ideal(items_[i].item).width();
+        int at = rect.x() + std::max(0, rect.width() - width);
+        for (int i : end) {
             out[i] = QRect(QPoint(at, 0), ideal(items_[i].item));
             at += out[i].width() + gap();
             lines.last().members << i;
+            lines.last().height = std::max(lines.last().height, out[i].height());
         }
-        lines.last().height = std::max(lines.last().height, trailingHeight);
     }
     int y = rect.y();
     for (const Line& line : lines) {
@@ -104,18 +118,15 @@ QSize SplitRow::sizeHint() const {
 }
 
 QSize SplitRow::minimumSize() const {
-    // The widest child alone, or the trailing group, which stays on one line.
-    int leading = 0, trailing = 0, height = 0;
+    // Any child alone on a line.
+    int width = 0, height = 0;
     for (const Entry& e : items_) {
         if (e.item->isEmpty()) continue;
         const QSize s = ideal(e.item);
-        if (e.trailing)
-            trailing += (trailing ? gap() : 0) + s.width();
-        else
-            leading = std::max(leading, s.width());
+        width = std::max(width, s.width());
         height = std::max(height, s.height());
     }
-    return QSize(std::max(leading, trailing), height).grownBy(contentsMargins());
+    return QSize(width, height).grownBy(contentsMargins());
 }
 
 int SplitRow::heightForWidth(int width) const {

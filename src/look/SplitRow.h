@@ -1,7 +1,8 @@
 #pragma once
 // A row with a leading group at the left and a trailing group at the right end, each child at its ideal
 // size and centred in its line. When the width runs short the leading children wrap onto further lines
-// and the trailing group moves under them, still at the right; the height asked for is the height filled.
+// and the trailing group moves under them, still at the right, wrapping too where it is wider than the
+// row; the height asked for is the height filled.
 #include <QLayout>
 #include <QList>
 

@@ -60,10 +60,36 @@ TEST_F(SplitRowTest, TheTrailingGroupKeepsToTheRightAndMovesUnderWhenThereIsNoRo
     }
 }
 
+TEST_F(SplitRowTest, ATrailingGroupWiderThanTheRowWrapsWithEachLineAtTheRight) {
+    QWidget host;
+    auto* row = new SplitRow(10, &host);
+    QWidget* lead = sized(&host, 120, 20);
+    row->addLeading(lead);
+    QList<QWidget*> ends;
+    for (int i = 0; i < 3; ++i) {
+        ends << sized(&host, 60, 20);
+        row->addTrailing(ends.last());
+    }
+    host.resize(140, row->heightForWidth(140));
+    row->setGeometry(host.rect());
+    EXPECT_EQ(lead->geometry(), QRect(0, 0, 120, 20));
+    EXPECT_EQ(ends[0]->geometry(), QRect(10, 30, 60, 20));
+    EXPECT_EQ(ends[1]->geometry(), QRect(80, 30, 60, 20));
+    EXPECT_EQ(ends[2]->geometry(), QRect(80, 60, 60, 20));
+    EXPECT_EQ(row->heightForWidth(140), 80);
+    // With no leading child the group starts on the first line.
+    delete row->takeAt(0);
+    lead->hide();
+    host.resize(140, row->heightForWidth(140));
+    row->setGeometry(host.rect());
+    EXPECT_EQ(ends[0]->geometry(), QRect(10, 0, 60, 20));
+    EXPECT_EQ(ends[2]->geometry(), QRect(80, 30, 60, 20));
+}
+
 TEST_F(SplitRowTest, ItsIdealIsOneLineAndItsLeastTheWidestPart) {
     Row r;
     EXPECT_EQ(r.row->sizeHint(), QSize(300, 30));
-    EXPECT_EQ(r.row->minimumSize(), QSize(100, 30));
+    EXPECT_EQ(r.row->minimumSize(), QSize(100, 30));  // any child alone on a line
     r.second->hide();
     r.row->invalidate();
     r.layOut(200);

@@ -27,6 +27,7 @@
 #include <QVideoWidget>
 
 #include "look/PageBits.h"
+#include "look/SplitRow.h"
 #include "look/Symbol.h"
 #include "look/Theme.h"
 #include "screenrec/RecordingStore.h"
@@ -42,6 +43,17 @@ QPushButton* action(const QString& text, const QString& icon, QWidget* parent) {
     auto* b = new QPushButton(Symbol::icon(icon), text, parent);
     return b;
 }
+// The video at 16 : 10, 380 wide where the row has room and as wide as it leaves beside the guide where
+// it has not: its picture is drawn by a window of its own, over anything it would overlap.
+class Player : public QVideoWidget {
+public:
+    explicit Player(QWidget* parent) : QVideoWidget(parent) {}
+    QSize sizeHint() const override { return QSize(380, heightForWidth(380)); }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return int(width / 1.6); }
+};
+
 QString plural(qsizetype n) {
     return QString::number(n) + (n == 1 ? QStringLiteral(" step") : QStringLiteral(" steps"));
 }
@@ -75,29 +87,29 @@ RecordingDetail::RecordingDetail(const QUuid& id, std::function<void()> back, QW
     connect(title_, &QLineEdit::returnPressed, this, [this] { submitTitle(title_->text()); });
     column->addWidget(title_);
 
-    auto* actions = new QHBoxLayout();
-    actions->setSpacing(8);
+    // The buttons keep to the right of the date line, and go under it when the two do not fit side by side.
+    auto* actions = new SplitRow(8);
+    column->addLayout(actions);
     meta_ = label(QString(), 12, QFont::Normal, Tone::secondary, false, this);
-    actions->addWidget(meta_);
-    actions->addStretch(1);
+    actions->addLeading(meta_);
     QPushButton* show = action(QStringLiteral("Show in Files"), QStringLiteral("folder-symbolic"), this);
     connect(show, &QPushButton::clicked, this, [this] {
         const auto r = RecordingStore::shared().get(id_);
         if (const auto folder = r ? RecordingStore::folderOf(*r) : std::nullopt)
             QDesktopServices::openUrl(QUrl::fromLocalFile(*folder));
     });
-    actions->addWidget(show);
+    actions->addTrailing(show);
     copy_ = action(QStringLiteral("Copy guide"), QStringLiteral("edit-copy-symbolic"), this);
     connect(copy_, &QPushButton::clicked, this, &RecordingDetail::copyGuide);
-    actions->addWidget(copy_);
+    actions->addTrailing(copy_);
     export_ = action(QStringLiteral("Export guide\u2026"), QStringLiteral("document-send-symbolic"), this);
     connect(export_, &QPushButton::clicked, this, &RecordingDetail::exportGuide);
-    actions->addWidget(export_);
+    actions->addTrailing(export_);
     print_ = action(QStringLiteral("Print guide"), QStringLiteral("printer-symbolic"), this);
     connect(print_, &QPushButton::clicked, this, [this] {
         if (const auto r = RecordingStore::shared().get(id_)) Printer::guide(*r);
     });
-    actions->addWidget(print_);
+    actions->addTrailing(print_);
     auto* more = new QToolButton(this);
     more->setIcon(Symbol::icon(QStringLiteral("view-more-symbolic")));
     more->setPopupMode(QToolButton::InstantPopup);
@@ -115,14 +127,12 @@ RecordingDetail::RecordingDetail(const QUuid& id, std::function<void()> back, QW
         if (box.clickedButton() == bin) deleteRecording();
     });
     more->setMenu(menu);
-    actions->addWidget(more);
-    column->addLayout(actions);
+    actions->addTrailing(more);
 
     auto* body = new QHBoxLayout();
     body->setSpacing(16);
     player_ = new QMediaPlayer(this);
-    video_ = new QVideoWidget(this);
-    video_->setMinimumSize(380, 238);
+    video_ = new Player(this);
     video_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     player_->setVideoOutput(video_);
     body->addWidget(video_, 1, Qt::AlignTop);

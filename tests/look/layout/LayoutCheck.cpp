@@ -166,6 +166,8 @@ bool paints(const QWidget* w, const QWidget* root) {
     return true;
 }
 
+bool onTop(const QWidget* w) { return w->inherits("QWindowContainer") || w->testAttribute(Qt::WA_NativeWindow); }
+
 QString coveredBy(const QWidget* w, const QList<QWidget*>& all, const QWidget* root) {
     const QRect mine = inRoot(w, root).adjusted(slack, slack, -slack, -slack);
     for (const QWidget* other : all) {
@@ -175,7 +177,8 @@ QString coveredBy(const QWidget* w, const QList<QWidget*>& all, const QWidget* r
         const QWidget* common = other->parentWidget();
         while (common && !common->isAncestorOf(w)) common = common->parentWidget();
         if (!common) continue;
-        if (branchIndex(common, other) > branchIndex(common, w))
+        // A window of its own inside the widget (a video's) is drawn over every widget, whatever their order.
+        if (onTop(other) || branchIndex(common, other) > branchIndex(common, w))
             return QStringLiteral("covered by ") + describe(other, root);
     }
     return {};

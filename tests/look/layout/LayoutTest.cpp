@@ -1,7 +1,8 @@
-// Every page of the main window, the setup, the tray menu, the toasts and the panels (the screen recording
-// chooser and control panel, the call prompt, the status panel, the how-to card), shown offscreen at the
-// window's default and smallest sizes and at a scale factor of 2: no label or button may show only part
-// of its text. The list of what was walked is printed.
+// Every page of the main window (a screen recording's detail with its movie among them), the setup, the
+// tray menu, the toasts and the panels (the screen recording chooser and control panel, the call prompt,
+// the status panel, the how-to card), shown offscreen at the window's default and smallest sizes, at the
+// desktop font, a font a quarter larger and a scale factor of 2: no label or button may show only part of
+// its text. The list of what was walked is printed.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMediaPlayer>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
@@ -31,9 +33,13 @@
 #include "meetings/ui/CallPrompt.h"
 #include "pill/HowToCenter.h"
 #include "pill/ui/HowToOverlay.h"
+#include "screenrec/GuideFixture.h"
+#include "screenrec/MovieWriter.h"
+#include "screenrec/RecordingStore.h"
 #include "screenrec/ScreenRecorder.h"
 #include "screenrec/ui/RecChooser.h"
 #include "screenrec/ui/RecControl.h"
+#include "screenrec/ui/RecordingDetail.h"
 #include "screenshots/Shot.h"
 #include "screenshots/ShotStore.h"
 #include "screenshots/ui/ShotToast.h"
@@ -62,11 +68,15 @@ W* kept(Keep& keep, W* widget) {
     return widget;
 }
 
+// The main window's default and smallest sizes, by name.
+QList<std::pair<QString, QSize>> windowSizes() {
+    return {{QStringLiteral("default"), QSize(MainWindow::contentWidth, MainWindow::contentHeight)},
+            {QStringLiteral("smallest"), QSize(MainView::minWidth, MainView::minHeight)}};
+}
+
 QList<Surface> mainWindowPages() {
     QList<Surface> out;
-    const QList<std::pair<QString, QSize>> sizes = {
-        {QStringLiteral("default"), QSize(MainWindow::contentWidth, MainWindow::contentHeight)},
-        {QStringLiteral("smallest"), QSize(MainView::minWidth, MainView::minHeight)}};
+    const QList<std::pair<QString, QSize>> sizes = windowSizes();
     for (const auto& [sizeName, size] : sizes)
         for (Pane pane : Panes::all())
             out << Surface{QStringLiteral("main window, %1 (%2 size)").arg(Panes::raw(pane), sizeName),
@@ -84,6 +94,68 @@ QList<Surface> mainWindowPages() {
                            view->resize(size);
                            return kept(keep, view);
                        }};
+    return out;
+}
+
+// A second of a wide screen, written as the recorder writes its movies.
+bool writeMovie(const QString& path) {
+    MovieWriter::Settings settings;
+    settings.width = 1280;
+    settings.height = 720;
+    QString error;
+    auto writer = MovieWriter::create(path, settings, error);
+    if (!writer) return false;
+    const std::vector<uchar> frame(size_t(settings.width) * settings.height * 4, 0x80);
+    for (int i = 0; i < 30; ++i)
+        if (!writer->video(frame.data(), settings.width * 4, i / 30.0)) return false;
+    return writer->finish(error);
+}
+
+// A finished recording with a narrated guide and a real movie, so the detail lays out the video at the
+// size a user's recording has.
+ScreenRecording recordingWithGuide() {
+    ScreenRecording r = recordingWithMovie(QStringLiteral("guide"), 0, false);
+    EXPECT_TRUE(writeMovie(*RecordingStore::fileOf(r, r.video)));
+    r.title = QStringLiteral("Sending an invoice");
+    r.status = RecordingStatus::done;
+    r.seconds = 1;
+    r.transcript = QStringLiteral("Open Billing, then pick the month.");
+    QImage still(1280, 720, QImage::Format_RGB32);
+    still.fill(Qt::darkCyan);
+    still.save(*RecordingStore::fileOf(r, QStringLiteral("step-01.jpg")));
+    r.steps = {
+        GuideStep{Uuid::make(), 0, QStringLiteral("Open Billing"), QStringLiteral("Click Billing in the menu."),
+                  QStringLiteral("step-01.jpg")},
+        GuideStep{Uuid::make(), 1.5, QStringLiteral("Pick the month"), QStringLiteral("Choose March."), std::nullopt}};
+    return r;
+}
+
+QList<Surface> recordingDetail() {
+    QList<Surface> out;
+    const QList<std::pair<QString, QSize>> sizes = windowSizes();
+    for (const auto& [sizeName, size] : sizes)
+        out << Surface{
+            QStringLiteral("main window, Screen recordings, a recording and its guide (%1 size)").arg(sizeName),
+            [size = size](Keep& keep) -> QWidget* {
+                const ScreenRecording r = recordingWithGuide();
+                RecordingStore::shared().add(r);
+                ShotsNav::shared().setOpenRecording(r.id);
+                auto* view = kept(keep, new MainView(Pane::recordings));
+                view->resize(size);
+                // Laid out as shown once the movie is open and its picture's size known.
+                auto* detail = view->findChild<RecordingDetail*>();
+                EXPECT_NE(detail, nullptr) << "the recording did not open";
+                if (detail) {
+                    EXPECT_TRUE(QTest::qWaitFor(
+                        [detail] {
+                            const auto status = detail->player()->mediaStatus();
+                            return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia;
+                        },
+                        10'000))
+                        << "the movie did not open";
+                }
+                return view;
+            }};
     return out;
 }
 
@@ -161,7 +233,7 @@ QList<Surface> panels() {
     return out;
 }
 
-QList<Surface> all() { return mainWindowPages() + setupPages() + panels(); }
+QList<Surface> all() { return mainWindowPages() + recordingDetail() + setupPages() + panels(); }
 
 class LayoutTest : public HomeTest {
 protected:

@@ -247,6 +247,8 @@ void MetricsPane::refresh() {
     auto* x = new QBarCategoryAxis;
     x->append(labels);
     x->setGridLineVisible(true);
+    // A mark's label has the blank days beside it as room; cut to one day's width it read "15 …".
+    x->setTruncateLabels(false);
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     auto* y = new QValueAxis;

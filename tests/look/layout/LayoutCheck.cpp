@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -184,6 +186,33 @@ QString coveredBy(const QWidget* w, const QList<QWidget*>& all, const QWidget* r
     return {};
 }
 
+// The texts a graphics view paints (a chart's axis labels), measured with the font each is painted in:
+// none shortened with "…" to fit, none running into another, none past the view's edge.
+void paintedTexts(const QGraphicsView* view, const QWidget* root, QStringList& out) {
+    if (!view->scene()) return;
+    const QString where = describe(view, root);
+    QList<std::pair<QRect, QString>> drawn;
+    for (const QGraphicsItem* item : view->scene()->items()) {
+        const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
+        if (!text || !text->isVisible()) continue;
+        const QString words = text->toPlainText().trimmed();
+        if (words.isEmpty()) continue;
+        const QRectF box = text->sceneBoundingRect();
+        const double wide = QFontMetricsF(text->font()).horizontalAdvance(words);
+        const QRect painted =
+            view->mapFromScene(QRectF(box.center().x() - wide / 2, box.top(), wide, box.height())).boundingRect();
+        const QString named = QStringLiteral("%1: painted \"%2\"").arg(where, words);
+        if (words.endsWith(QStringLiteral("...")) || words.endsWith(u'…'))
+            out << named + QStringLiteral(": shortened to fit its room");
+        else if (!view->viewport()->rect().adjusted(-slack, -slack, slack, slack).contains(painted))
+            out << named + QStringLiteral(": runs past the edge of its view");
+        for (const auto& [other, otherWords] : drawn)
+            if (other.adjusted(slack, slack, -slack, -slack).intersects(painted))
+                out << named + QStringLiteral(": runs into \"%1\"").arg(otherWords);
+        drawn.append({painted, words});
+    }
+}
+
 }  // namespace
 
 QString describe(const QWidget* widget, const QWidget* root) {
@@ -221,6 +250,8 @@ QStringList clipped(const QWidget* root) {
         if (why.isEmpty()) why = coveredBy(w, all, root);
         if (!why.isEmpty()) out << describe(w, root) + QStringLiteral(": ") + why;
     }
+    for (const QWidget* w : all)
+        if (auto* view = qobject_cast<const QGraphicsView*>(w)) paintedTexts(view, root, out);
     return out;
 }
 

@@ -2,6 +2,7 @@
 // Finds text a person could not read whole: a label or button whose text needs more room than it has,
 // one cut off by a parent (a card wider than its page, a row taller than its box), and one painted over
 // by a later widget. A label that shortens its own text with "…" to fit passes, as its text then fits.
+// Texts painted in a graphics view (a chart's labels) must show whole, apart and inside the view.
 #include <QString>
 #include <QStringList>
 

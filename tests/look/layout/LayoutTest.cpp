@@ -50,6 +50,7 @@
 #include "window/Pane.h"
 #include "window/ui/MainView.h"
 #include "window/ui/MainWindow.h"
+#include "window/ui/MetricsPane.h"
 
 namespace {
 
@@ -83,6 +84,16 @@ QList<Surface> mainWindowPages() {
                            [pane, size = size](Keep& keep) -> QWidget* {
                                auto* view = new MainView(pane);
                                view->resize(size);
+                               return kept(keep, view);
+                           }};
+    // Metrics' chart over its two longer ranges, at both sizes.
+    for (const auto& [sizeName, size] : sizes)
+        for (int days : {30, 90})
+            out << Surface{QStringLiteral("main window, Metrics, %1 days (%2 size)").arg(days).arg(sizeName),
+                           [days, size = size](Keep& keep) -> QWidget* {
+                               auto* view = new MainView(Pane::metrics);
+                               view->resize(size);
+                               if (auto* metrics = view->findChild<MetricsPane*>()) metrics->setRange(days);
                                return kept(keep, view);
                            }};
     // The second tab of Your words, at both sizes.

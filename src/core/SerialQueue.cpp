@@ -1,6 +1,9 @@
 #include "core/SerialQueue.h"
 
-SerialQueue::SerialQueue(QString label) : label_(std::move(label)), thread_([this] { loop(); }) {}
+#include <chrono>
+
+SerialQueue::SerialQueue(QString label, double idleEnd)
+    : label_(std::move(label)), idleEnd_(std::chrono::milliseconds(qint64(idleEnd * 1000))) {}
 
 SerialQueue::~SerialQueue() {
     {
@@ -12,11 +15,19 @@ SerialQueue::~SerialQueue() {
 }
 
 void SerialQueue::async(std::function<void()> work) {
+    std::thread ended;
     {
         std::lock_guard lock(mutex_);
         work_.push_back(std::move(work));
+        if (!running_) {
+            // The one before left its loop on its own; it is joined below, outside the lock.
+            ended = std::move(thread_);
+            running_ = true;
+            thread_ = std::thread([this] { loop(); });
+        }
     }
     wake_.notify_one();
+    if (ended.joinable()) ended.join();
 }
 
 void SerialQueue::sync(const std::function<void()>& work) {
@@ -37,13 +48,23 @@ void SerialQueue::sync(const std::function<void()>& work) {
     doneWake.wait(lock, [&] { return done; });
 }
 
+bool SerialQueue::hasThread() {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
 void SerialQueue::loop() {
+    current_ = std::this_thread::get_id();
     for (;;) {
         std::function<void()> next;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !work_.empty(); });
-            if (work_.empty()) return;  // stopping, and nothing left
+            const bool woken = wake_.wait_for(lock, idleEnd_, [this] { return stopping_ || !work_.empty(); });
+            if (!woken || work_.empty()) {  // nothing to do for a while, or stopping with nothing left
+                current_ = std::thread::id();
+                running_ = false;
+                return;
+            }
             next = std::move(work_.front());
             work_.pop_front();
         }

@@ -10,6 +10,7 @@
 #include "core/Uuid.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
+#include "support/WaitFor.h"
 
 using HelpersTest = HomeTest;
 
@@ -73,6 +74,29 @@ TEST_F(HelpersTest, SerialQueueRunsInOrderAndSyncWaits) {
     bool nested = false;
     queue.sync([&] { queue.sync([&] { nested = true; }); });
     EXPECT_TRUE(nested);
+}
+
+// A queue with nothing to do holds no thread; the next work starts one again, and order, sync and
+// sync from inside hold across the restarts.
+TEST_F(HelpersTest, ASerialQueueHoldsNoThreadWhileItHasNothingToDo) {
+    SerialQueue queue("test", 0.02);
+    EXPECT_FALSE(queue.hasThread()) << "no thread before the first work";
+    std::vector<int> seen;
+    queue.async([&seen] { seen.push_back(0); });
+    queue.drain();
+    EXPECT_TRUE(waitFor([&] { return !queue.hasThread(); }, 10)) << "the thread ends once idle";
+    EXPECT_FALSE(queue.isCurrent());
+
+    // Work that comes as the thread gives up waiting, again and again.
+    for (int i = 1; i <= 200; ++i) {
+        queue.async([&seen, i] { seen.push_back(i); });
+        if (i % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(19 + i % 3));
+    }
+    bool inside = false;
+    queue.sync([&] { queue.sync([&] { inside = queue.isCurrent(); }); });
+    EXPECT_TRUE(inside);
+    ASSERT_EQ(seen.size(), 201u);
+    for (int i = 0; i <= 200; ++i) EXPECT_EQ(seen[size_t(i)], i);
 }
 
 TEST_F(HelpersTest, SettingsReadersKeepTheirDefaultsAndAnnounceChanges) {

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "look/Theme.h"
 #include "pill/HowToCenter.h"
 #include "pill/PillFixture.h"
 #include "pill/ui/HowToOverlay.h"
@@ -80,6 +81,22 @@ TEST_F(HowToOverlayTest, AnotherStepOrGuideCrossFadesThePanel) {
     ASSERT_TRUE(settles());
     EXPECT_EQ(overlay->stepTitle(), QStringLiteral("Click where you want to write"));
     EXPECT_EQ(overlay->presence(), 1);  // the card itself did not move
+}
+
+// Jumping to the third step: the first marker starts as it was (the current step's green) and eases to a
+// passed step's pale green with its check.
+TEST_F(HowToOverlayTest, TheStepMarkersEaseFromHowTheyStoodAtTheStepBefore) {
+    c.show({"pill"});
+    ASSERT_TRUE(settles());
+    const QColor green = Theme::accent().resolve();
+    auto middle = [](QAbstractButton* b) { return b->grab().toImage().pixelColor(3, 10); };
+    EXPECT_EQ(middle(overlay->markers()[0]).rgb(), green.rgb());
+
+    overlay->markers()[2]->click();
+    EXPECT_EQ(middle(overlay->markers()[0]).rgb(), green.rgb());  // where it stood
+    ASSERT_TRUE(settles());
+    EXPECT_NE(middle(overlay->markers()[0]).rgb(), green.rgb());
+    EXPECT_EQ(middle(overlay->markers()[2]).rgb(), green.rgb());  // now the current one
 }
 
 TEST_F(HowToOverlayTest, NothingMovesWhileTheWindowIsHidden) {

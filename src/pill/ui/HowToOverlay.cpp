@@ -58,52 +58,76 @@ protected:
     }
 };
 
-// One step marker: done (check), current (filled) or later (line colour).
+// One step marker: done (check), current (filled) or later (line colour). After a move it eases from how it
+// looked at the step before (`from`) with the overlay's step motion.
 class Marker : public QAbstractButton {
 public:
-    Marker(int n, int shown, QWidget* parent) : QAbstractButton(parent), n_(n), shown_(shown) {
+    Marker(int n, int shown, int from, const Tween& move, QWidget* parent)
+        : QAbstractButton(parent), n_(n), shown_(shown), from_(from), move_(move) {
         setFixedSize(20, 20);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(QString::number(n + 1));
+        if (from != shown) connect(&move, &Tween::moved, this, qOverload<>(&QWidget::update));
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        const double t = from_ == shown_ ? 1 : std::clamp(move_.at(), 0.0, 1.0);
         p.setPen(Qt::NoPen);
-        QColor fill = n_ == shown_ ? green() : n_ < shown_ ? alpha(green(), 0.25) : Theme::line().resolve();
-        p.setBrush(fill);
+        p.setBrush(Motion::mix(fill(from_), fill(shown_), t));
         p.drawEllipse(rect());
-        if (n_ < shown_) {
+        // The mark inside cross-fades when it changes (a number to a check, a white number to a grey one).
+        if (t < 1 && state(from_) != state(shown_)) {
+            p.setOpacity(1 - t);
+            mark(p, from_);
+            p.setOpacity(t);
+        }
+        mark(p, shown_);
+    }
+
+private:
+    QColor fill(int shown) const {
+        return n_ == shown ? green() : n_ < shown ? alpha(green(), 0.25) : Theme::line().resolve();
+    }
+    int state(int shown) const { return n_ < shown ? 0 : n_ == shown ? 1 : 2; }
+    void mark(QPainter& p, int shown) {
+        if (n_ < shown) {
             Symbol::draw(p, QStringLiteral("object-select-symbolic"), rect().adjusted(5, 5, -5, -5), green());
             return;
         }
-        p.setPen(n_ == shown_ ? QColor(Qt::white) : TextLook::secondary(this));
+        p.setPen(n_ == shown ? QColor(Qt::white) : TextLook::secondary(this));
         p.setFont(TextLook::font(11, QFont::Bold));
         p.drawText(rect(), Qt::AlignCenter, QString::number(n_ + 1));
     }
 
-private:
-    int n_, shown_;
+    int n_, shown_, from_;
+    const Tween& move_;
 };
 
-// A 2-high connector between markers, or one of the small progress capsules.
+// A 2-high connector between markers, or one of the small progress capsules; with a motion it eases from
+// one colour to the other.
 class Capsule : public QWidget {
 public:
-    Capsule(QColor colour, QWidget* parent) : QWidget(parent), colour_(colour) {}
+    Capsule(QColor colour, QWidget* parent) : QWidget(parent), from_(colour), colour_(colour) {}
+    Capsule(QColor from, QColor colour, const Tween& move, QWidget* parent)
+        : QWidget(parent), from_(from), colour_(colour), move_(&move) {
+        if (from != colour) connect(&move, &Tween::moved, this, qOverload<>(&QWidget::update));
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(colour_);
+        p.setBrush(move_ ? Motion::mix(from_, colour_, std::clamp(move_->at(), 0.0, 1.0)) : colour_);
         p.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
     }
 
 private:
-    QColor colour_;
+    QColor from_, colour_;
+    const Tween* move_ = nullptr;
 };
 
 // The step panel: a pale green field with a green bar on its leading edge.
@@ -252,6 +276,7 @@ void HowToOverlay::dropCard() {
 void HowToOverlay::closed() {
     closing_ = false;
     identity_.clear();
+    shownGuide_.clear();
     dropCard();
     pulse_.jump(0);
     stepFade_.jump(1);
@@ -299,7 +324,11 @@ void HowToOverlay::rebuild() {
         before = panel_->grab();
         beforeAt = panel_->pos();
     }
+    // Within the same guide the step markers ease from how they stood at the step before.
+    const int from = !before.isNull() && shownGuide_ == guide->id ? shownStep_ : c_.shownStep();
     identity_ = identity;
+    shownGuide_ = guide->id;
+    shownStep_ = c_.shownStep();
     const bool wasClosing = closing_;
     closing_ = false;
     dropCard();
@@ -364,12 +393,13 @@ void HowToOverlay::rebuild() {
     marks->setSpacing(6);
     const int count = int(guide->steps.size());
     for (int n = 0; n < count; ++n) {
-        auto* m = new Marker(n, shown, card);
+        auto* m = new Marker(n, shown, from, stepFade_, card);
         connect(m, &QAbstractButton::clicked, this, [this, n] { c_.pickStep(n); });
         markers_ << m;
         marks->addWidget(m);
         if (n + 1 < count) {
-            auto* link = new Capsule(n < shown ? alpha(green(), 0.5) : Theme::line().resolve(), card);
+            auto linkColour = [](int n, int at) { return n < at ? alpha(green(), 0.5) : Theme::line().resolve(); };
+            auto* link = new Capsule(linkColour(n, from), linkColour(n, shown), stepFade_, card);
             link->setFixedHeight(2);
             marks->addWidget(link, 1, Qt::AlignVCenter);
         }

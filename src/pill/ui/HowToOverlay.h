@@ -80,6 +80,8 @@ private:
     QPushButton* back_ = nullptr;
     QPushButton* forward_ = nullptr;
     QString identity_;  // the guide and step the panel shows
+    QString shownGuide_;
+    int shownStep_ = 0;
     bool closing_ = false;
     Tween presence_;
     Tween pulse_;

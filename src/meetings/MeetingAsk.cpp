@@ -855,6 +855,19 @@ QByteArray indexBytes(const QList<Meeting>& meetings) {
     return out.finish();
 }
 
+quint64 indexPrint(const QList<Meeting>& meetings) {
+    quint64 h = indexVersion;
+    QSet<QUuid> seen;
+    for (const Meeting& m : meetings) {
+        if (!usable(m) || seen.contains(m.id)) continue;
+        seen.insert(m.id);
+        const QByteArray id = m.id.toRfc4122();
+        const quint64 print = fingerprint(m);
+        h = hashBytes(&print, sizeof print, hashBytes(id.constData(), size_t(id.size()), h));
+    }
+    return h;
+}
+
 std::optional<IndexRead> readIndex(const QByteArray& bytes, const QList<Meeting>& meetings) {
     IndexHeader header{};
     if (size_t(bytes.size()) < sizeof header) return std::nullopt;

@@ -65,6 +65,9 @@ void prepare(const QList<Meeting>& meetings, const std::atomic<bool>* stop = nul
 // The kept passages of `meetings` (each made first when it is not kept yet) as the bytes of an index
 // file, for a later run to read instead of making them.
 QByteArray indexBytes(const QList<Meeting>& meetings);
+// What the index of `meetings` is made from, as one number: it changes when their index would (a meeting
+// added, deleted, or its words changed), and not when only its status, length or tracks change.
+quint64 indexPrint(const QList<Meeting>& meetings);
 // What reading an index file took: the meetings whose passages it held as they are now, the meetings it
 // did not hold so (added or changed since), and its entries of meetings deleted or changed since.
 struct IndexRead {

@@ -100,29 +100,34 @@ void MeetingIndex::start() {
     connect(&store_, &MeetingStore::changed, &quiet_, qOverload<>(&QTimer::start));
     // A question asked meanwhile waits for the file, which reads in a fraction of the time making the
     // passages takes; what the file lacks is made after it, behind whatever the user is doing.
-    work_->async(
-        [meetings = store_.meetings(), path = path_, coming = MeetingAsk::indexComing(), stop = stopping_]() mutable {
-            const std::optional<QByteArray> bytes = Files::read(path);
-            std::optional<MeetingAsk::IndexRead> read;
-            if (bytes) {
-                read = MeetingAsk::readIndex(*bytes, meetings);
-                if (!read) slog(QStringLiteral("meetings: the question index was unreadable; making it again"));
-            }
-            coming.reset();
-            behindTheUser();
-            MeetingAsk::prepare(meetings, stop.get());
-            if (!*stop && (!read || read->missing > 0 || read->extra > 0))
-                Files::writeAtomic(path, MeetingAsk::indexBytes(meetings), true);
-        });
+    work_->async([meetings = store_.meetings(), path = path_, coming = MeetingAsk::indexComing(), stop = stopping_,
+                  onDisk = onDisk_]() mutable {
+        const std::optional<QByteArray> bytes = Files::read(path);
+        std::optional<MeetingAsk::IndexRead> read;
+        if (bytes) {
+            read = MeetingAsk::readIndex(*bytes, meetings);
+            if (!read) slog(QStringLiteral("meetings: the question index was unreadable; making it again"));
+        }
+        coming.reset();
+        behindTheUser();
+        MeetingAsk::prepare(meetings, stop.get());
+        if (read && read->missing == 0 && read->extra == 0)
+            *onDisk = MeetingAsk::indexPrint(meetings);
+        else if (!*stop && Files::writeAtomic(path, MeetingAsk::indexBytes(meetings), true))
+            *onDisk = MeetingAsk::indexPrint(meetings);
+    });
 }
 
 void MeetingIndex::write() {
     if (!work_ || *stopping_) return;
-    work_->async([meetings = store_.meetings(), path = path_, stop = stopping_] {
+    work_->async([meetings = store_.meetings(), path = path_, stop = stopping_, onDisk = onDisk_] {
         behindTheUser();
         MeetingAsk::keepOnly(meetings);  // what was deleted need not be kept
+        // A change of status, length or tracks leaves the file as it is.
+        const quint64 print = MeetingAsk::indexPrint(meetings);
+        if (print == *onDisk) return;
         MeetingAsk::prepare(meetings, stop.get());
-        if (!*stop) Files::writeAtomic(path, MeetingAsk::indexBytes(meetings), true);
+        if (!*stop && Files::writeAtomic(path, MeetingAsk::indexBytes(meetings), true)) *onDisk = print;
     });
 }
 

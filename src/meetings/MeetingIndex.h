@@ -45,4 +45,6 @@ private:
     QTimer quiet_;
     std::unique_ptr<Worker> work_;
     std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
+    // MeetingAsk::indexPrint() of what the file holds; 0 while unknown.
+    std::shared_ptr<std::atomic<quint64>> onDisk_ = std::make_shared<std::atomic<quint64>>(0);
 };

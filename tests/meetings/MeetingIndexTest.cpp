@@ -202,6 +202,30 @@ TEST_F(MeetingIndexTest, AChangeInTheStoreIsWrittenToTheIndexOnceTheStoreIsQuiet
     EXPECT_EQ(readFile(now)->taken, 3);
 }
 
+// A meeting's status, length and tracks change often while it is processed; none of them is in the index.
+TEST_F(MeetingIndexTest, AChangeThatLeavesEveryMeetingsWordsAsTheyWereWritesNothing) {
+    const QList<Meeting> meetings = someMeetings();
+    ASSERT_TRUE(Files::writeAtomic(storePath(), MeetingFile::encode(meetings)));
+    Launch l = launch();
+    l.index->setQuiet(0);
+    ASSERT_TRUE(QFile::remove(indexPath()));
+    l.store->update(meetings[0].id, [](Meeting& m) {
+        m.seconds += 1;
+        m.status = "interrupted";
+        m.meFile.reset();
+    });
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    l.index->waitForWork();
+    EXPECT_FALSE(QFile::exists(indexPath()));
+
+    l.store->update(meetings[0].id, [](Meeting& m) { m.summary = "Walrus."; });
+    EXPECT_TRUE(waitServing([&] {
+        l.index->waitForWork();
+        return QFile::exists(indexPath());
+    }));
+}
+
 TEST_F(MeetingIndexTest, ADamagedOrForeignIndexIsMadeAgainNotTrustedAndLoggedOnce) {
     const QList<Meeting> meetings = someMeetings();
     ASSERT_TRUE(Files::writeAtomic(storePath(), MeetingFile::encode(meetings)));

@@ -63,7 +63,8 @@ void KeyDownToFirstBuffer(benchmark::State& state) {
             recorder.setOnBuffer({});
             if (const std::optional<QString> file = recorder.stop()) QFile::remove(*file);
         }
-        QObject receiver;  // the reads answer on its event loop, which the benchmark does not wait for
+        QObject receiver;    // the reads answer on its event loop, which the benchmark does not wait for
+        double startMs = 0;  // of which the start itself: finding the input, the file, the stream
         for (auto _ : state) {
             using Clock = std::chrono::steady_clock;
             std::atomic<long long> first{0};
@@ -76,6 +77,7 @@ void KeyDownToFirstBuffer(benchmark::State& state) {
                 state.SkipWithError("the microphone did not start");
                 break;
             }
+            startMs += std::chrono::duration<double, std::milli>(Clock::now() - down).count();
             // Argument 0 is the baseline: the same start with no reads after it.
             if (state.range(0))
                 RunContext::read(1, true, &receiver, [](RunContext context) { benchmark::DoNotOptimize(context); });
@@ -84,6 +86,7 @@ void KeyDownToFirstBuffer(benchmark::State& state) {
             recorder.setOnBuffer({});
             if (const std::optional<QString> file = recorder.stop()) QFile::remove(*file);
         }
+        state.counters["start_ms"] = benchmark::Counter(startMs / double(state.iterations()));
     }
 }
 BENCHMARK(KeyDownToFirstBuffer)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

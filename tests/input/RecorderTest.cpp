@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -252,6 +253,92 @@ TEST_F(RecorderRig, RecordsAgainAfterTheSoundServerRestarted) {
     ASSERT_TRUE(again);
     EXPECT_GT(AacProbe::read(*again).seconds, 0.3);
     EXPECT_GT(loudest, 0.01f);
+}
+
+// A WAV of `frames` 16-bit mono samples at `rate` Hz, none like its neighbours, so that where a piece
+// of a recording came from can be told exactly.
+std::vector<qint16> writeNoise(const QString& path, int rate, int frames) {
+    std::vector<qint16> samples(static_cast<size_t>(frames));
+    quint32 x = 12345;
+    for (qint16& v : samples) {
+        x = x * 1664525u + 1013904223u;
+        v = qint16(int(x >> 16) % 20000 - 10000);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    const auto u32 = [&](quint32 v) { file.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&](quint16 v) { file.write(reinterpret_cast<const char*>(&v), 2); };
+    const quint32 bytes = quint32(frames) * 2;
+    file.write("RIFF");
+    u32(36 + bytes);
+    file.write("WAVEfmt ");
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // one channel
+    u32(quint32(rate));
+    u32(quint32(rate) * 2);
+    u16(2);
+    u16(16);
+    file.write("data");
+    u32(bytes);
+    file.write(reinterpret_cast<const char*>(samples.data()), qint64(bytes));
+    return samples;
+}
+
+// The start hands over short pieces and then longer ones: across that change, and from the very first
+// buffer, the recording is the microphone's sound sample for sample, none lost, doubled or moved, in
+// buffers of the recorder's size.
+TEST_F(RecorderRig, FromItsFirstBufferTheRecordingIsEverySampleTheMicrophoneHeard) {
+    const int rate = 44100;  // the rig's own rate, so that nothing is resampled on the way
+    const QString wav = QDir::temp().filePath(QStringLiteral("noise.wav"));
+    const std::vector<qint16> played = writeNoise(wav, rate, rate * 4);
+    ASSERT_FALSE(played.empty());
+    ASSERT_TRUE(rig.play(wav));
+    QThread::msleep(500);  // the sound is already coming when the recording starts
+
+    std::mutex m;
+    std::vector<float> heard;
+    std::vector<int> sizes;
+    Recorder recorder;
+    recorder.setOnBuffer([&](const AudioBuffer& b) {
+        std::lock_guard g(m);
+        sizes.push_back(b.frames);
+        for (int i = 0; i < b.frames; ++i) heard.push_back(b.at(i, 0));
+    });
+    ASSERT_TRUE(recorder.start());
+    EXPECT_TRUE(waitServing(
+        [&] {
+            std::lock_guard g(m);
+            return heard.size() >= size_t(rate);
+        },
+        30));
+    recorder.setOnBuffer(nullptr);
+    const std::optional<QString> file = recorder.stop();
+    rig.waitPlayed();
+    if (file) QFile::remove(*file);
+
+    std::lock_guard g(m);
+    ASSERT_GE(heard.size(), size_t(rate));
+    for (size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(sizes[i], Recorder::bufferFrames) << "buffer " << i;
+    const auto asSample = [](float v) { return int(std::lround(v * 32768.0f)); };
+    // Where the first buffer begins in what was played.
+    const int probe = 32;
+    size_t offset = played.size();
+    for (size_t at = 0; at + probe <= played.size() && offset == played.size(); ++at) {
+        int k = 0;
+        while (k < probe && asSample(heard[size_t(k)]) == played[at + size_t(k)]) ++k;
+        if (k == probe) offset = at;
+    }
+    ASSERT_LT(offset, played.size()) << "the first buffer is not the played sound";
+    ASSERT_LE(offset + heard.size(), played.size());
+    size_t wrong = 0;
+    size_t firstWrong = heard.size();
+    for (size_t i = 0; i < heard.size(); ++i)
+        if (asSample(heard[i]) != played[offset + i]) {
+            ++wrong;
+            firstWrong = std::min(firstWrong, i);
+        }
+    EXPECT_EQ(wrong, 0u) << "first differs at frame " << firstWrong << " of " << heard.size();
 }
 
 TEST(RecorderWithoutServer, NoMicrophoneFailsTheStartAndLeavesNoFile) {

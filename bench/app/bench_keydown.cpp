@@ -3,6 +3,12 @@
 // so the user's first words are recorded however slow the application is. Budget: 100 ms. Needs the
 // tests' private sound server (PulseAudio with a virtual microphone); the run with argument 0 gives the
 // sound server's own delay to its first block, which the reads must not add to.
+//
+// The rig's microphone is the monitor of a virtual output. Left without a reader, that output renders
+// ahead and sleeps up to two seconds, and a recording that starts then waits for it to wake; a real
+// microphone's clock keeps running. So a second stream, started the way the recorder starts its own,
+// reads from the rig's microphone across each key-down and keeps that clock going at the recorder's
+// own pace.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -12,6 +18,7 @@
 
 #include "app/writeup/RunContext.h"
 #include "input/Recorder.h"
+#include "platform/Microphone.h"
 #include "support/AudioRig.h"
 #include "support/ScriptedAccessibility.h"
 #include "support/ScriptedApps.h"
@@ -66,6 +73,14 @@ void KeyDownToFirstBuffer(benchmark::State& state) {
         QObject receiver;    // the reads answer on its event loop, which the benchmark does not wait for
         double startMs = 0;  // of which the start itself: finding the input, the file, the stream
         for (auto _ : state) {
+            QString error;
+            std::unique_ptr<MicrophoneStream> clock = Microphone::openDefault(error);
+            std::atomic<bool> ticking{false};
+            if (!clock || !clock->start([&](const float*, int) { ticking = true; }, error)) {
+                state.SkipWithError(qPrintable("the rig's microphone did not start: " + error));
+                break;
+            }
+            while (!ticking) QThread::msleep(1);
             using Clock = std::chrono::steady_clock;
             std::atomic<long long> first{0};
             const auto down = Clock::now();
@@ -83,6 +98,7 @@ void KeyDownToFirstBuffer(benchmark::State& state) {
                 RunContext::read(1, true, &receiver, [](RunContext context) { benchmark::DoNotOptimize(context); });
             while (first.load() == 0) QThread::msleep(1);
             state.SetIterationTime(std::chrono::duration<double>(Clock::duration(first.load())).count());
+            clock.reset();
             recorder.setOnBuffer({});
             if (const std::optional<QString> file = recorder.stop()) QFile::remove(*file);
         }

@@ -212,9 +212,16 @@ MirrorScan scan(const AxRef& window, const QStringList& vocab, const std::functi
     if (!window) return result;
     result.window = frame(*window);
 
-    // The walk: breadth first, within the bounds. A password field is never read, nor anything in it.
+    // The walk: breadth first, within the bounds. A password field is never read, nor anything in it. A
+    // program that finds the texts on screen itself is asked for them in one question instead, and each
+    // of them is read as the walk reads an element.
     QList<Piece> pieces;
-    std::deque<std::pair<AxRef, int>> queue{{window, 0}};
+    std::deque<std::pair<AxRef, int>> queue;
+    const std::optional<QList<AxRef>> found = window->readableDescendants(kElements);
+    if (found)
+        for (const AxRef& element : *found) queue.emplace_back(element, kDepth + 1);  // not entered
+    else
+        queue.emplace_back(window, 0);
     int taken = 0;
     int characters = 0;
     while (!queue.empty() && taken < kElements && characters < kCharacters) {

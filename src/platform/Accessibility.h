@@ -98,6 +98,13 @@ public:
         Q_UNUSED(range);
         return std::nullopt;
     }
+    // The elements on screen under this one that show words, in reading order, at most `limit`, as the
+    // program itself finds them in one question; never a password field nor anything in one. None when
+    // the program cannot answer that question: then its children are walked.
+    virtual std::optional<QList<AxRef>> readableDescendants(int limit) const {
+        Q_UNUSED(limit);
+        return std::nullopt;
+    }
 };
 
 // The focused element of an application, with why there is none.

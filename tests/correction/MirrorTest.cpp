@@ -175,6 +175,37 @@ TEST_F(MirrorTest, TheWalkKeepsToItsBounds) {
     EXPECT_FALSE(capped.pool.contains("Xylophonic"));
 }
 
+TEST_F(MirrorTest, NoChildrenAreAskedForBeyondTheElementBound) {
+    // 20 groups of 200 texts: the first 15 fill the bound, the last ones are never asked for theirs.
+    Element w = window({});
+    QList<Element> groups;
+    for (int g = 0; g < 20; ++g) {
+        Element group = node(AxRole::Other);
+        for (int i = 0; i < 200; ++i) group->kids.append(node(AxRole::StaticText, "ok"));
+        w->kids.append(group);
+        groups.append(group);
+    }
+    Mirror::scan(w, {});
+    EXPECT_GT(groups[13]->reads, 0);
+    for (int g = 16; g < 20; ++g) EXPECT_EQ(groups[g]->reads, 0) << g;
+}
+
+TEST_F(MirrorTest, TextsTheProgramFindsItselfAreReadInsteadOfTheWalk) {
+    const Element inner = node(AxRole::StaticText, "Quillbank");
+    const Element found = node(AxRole::StaticText, "Hi Kubrickian team");
+    found->kids.append(inner);
+    Element w = window({node(AxRole::StaticText, "Hi Zebedee team")});
+    w->found = QList<AxRef>{found, node(AxRole::Button, QStringLiteral("Hi McAllister team"))};
+    const MirrorScan scan = Mirror::scan(w, {});
+    EXPECT_EQ(scan.words(), QStringList{"Kubrickian"});
+    EXPECT_EQ(w->reads, 0);  // the window is not walked
+    EXPECT_EQ(inner->reads, 0);
+
+    // A program that cannot find them is walked.
+    w->found.reset();
+    EXPECT_EQ(Mirror::scan(w, {}).words(), QStringList{"Zebedee"});
+}
+
 TEST_F(MirrorTest, OutOfTimeTheWalkStopsAndRanksWhatItHas) {
     const Element first = node(AxRole::StaticText, "Zebedee");
     const Element second = node(AxRole::StaticText, "Kubrickian");

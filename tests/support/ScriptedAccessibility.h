@@ -33,6 +33,7 @@ public:
     std::optional<QRect> rect;                                            // frame on the screen
     std::function<std::optional<QRect>(const AxTextRange&)> rangeBounds;  // none when unset
     mutable int reads = 0;                                                // children() and value() calls
+    std::optional<QList<AxRef>> found;  // what readableDescendants() answers; none: the program cannot
 
     // Selects `part` of the text (the first occurrence).
     void select(const QString& part);
@@ -63,6 +64,10 @@ public:
     std::optional<QRect> frame() const override { return rect; }
     std::optional<QRect> boundsForRange(const AxTextRange& r) const override {
         return rangeBounds ? rangeBounds(r) : std::nullopt;
+    }
+    std::optional<QList<AxRef>> readableDescendants(int limit) const override {
+        if (!found) return std::nullopt;
+        return found->mid(0, limit);
     }
 };
 

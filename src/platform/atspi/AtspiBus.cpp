@@ -129,11 +129,48 @@ void markSilent(const QByteArray& bus) {
     slog(QStringLiteral("accessibility: a program left a call unanswered; not asked again until it answers"));
 }
 
+// `bits` (numbers below 32 * words) as an array of 32-bit words, bit n of word n / 32 for each.
+void appendBits(DBusMessageIter* iter, const std::vector<unsigned>& bits, size_t words) {
+    std::vector<dbus_int32_t> set(words, 0);
+    for (const unsigned bit : bits)
+        if (bit / 32 < words) set[bit / 32] = dbus_int32_t(quint32(set[bit / 32]) | (1u << (bit % 32)));
+    DBusMessageIter array;
+    dbus_message_iter_open_container(iter, DBUS_TYPE_ARRAY, DBUS_TYPE_INT32_AS_STRING, &array);
+    for (const dbus_int32_t word : set) dbus_message_iter_append_basic(&array, DBUS_TYPE_INT32, &word);
+    dbus_message_iter_close_container(iter, &array);
+}
+
+// The rule as (aiia{ss}iaiiasib): states and how they match, attributes, roles, interfaces, inverted.
+void appendRule(DBusMessageIter* iter, const MatchRule& rule) {
+    constexpr dbus_int32_t all = 1, any = 2;  // the Collection's match types
+    const dbus_int32_t roleMatch = rule.roles.empty() ? all : any;
+    const dbus_bool_t invert = FALSE;
+    DBusMessageIter rec, empty;
+    dbus_message_iter_open_container(iter, DBUS_TYPE_STRUCT, nullptr, &rec);
+    appendBits(&rec, std::vector<unsigned>(rule.states.begin(), rule.states.end()), 2);
+    dbus_message_iter_append_basic(&rec, DBUS_TYPE_INT32, &all);
+    dbus_message_iter_open_container(&rec, DBUS_TYPE_ARRAY, "{ss}", &empty);
+    dbus_message_iter_close_container(&rec, &empty);
+    dbus_message_iter_append_basic(&rec, DBUS_TYPE_INT32, &all);
+    appendBits(&rec, rule.roles, 4);
+    dbus_message_iter_append_basic(&rec, DBUS_TYPE_INT32, &roleMatch);
+    dbus_message_iter_open_container(&rec, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING, &empty);
+    dbus_message_iter_close_container(&rec, &empty);
+    dbus_message_iter_append_basic(&rec, DBUS_TYPE_INT32, &all);
+    dbus_message_iter_append_basic(&rec, DBUS_TYPE_BOOLEAN, &invert);
+    dbus_message_iter_close_container(iter, &rec);
+}
+
 void append(DBusMessage* message, const std::vector<Arg>& args) {
     DBusMessageIter iter;
     dbus_message_iter_init_append(message, &iter);
     for (const Arg& arg : args) {
-        if (const auto* i = std::get_if<dbus_int32_t>(&arg)) {
+        if (const auto* rule = std::get_if<MatchRule>(&arg)) {
+            appendRule(&iter, *rule);
+        } else if (const auto* flag = std::get_if<Flag>(&arg)) {
+            const dbus_bool_t value = flag->value ? TRUE : FALSE;
+            dbus_message_iter_append_basic(&iter, DBUS_TYPE_BOOLEAN, &value);
+        } else if (const auto* i = std::get_if<dbus_int32_t>(&arg)) {
             dbus_message_iter_append_basic(&iter, DBUS_TYPE_INT32, i);
         } else if (const auto* u = std::get_if<dbus_uint32_t>(&arg)) {
             dbus_message_iter_append_basic(&iter, DBUS_TYPE_UINT32, u);

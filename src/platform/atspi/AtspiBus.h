@@ -26,8 +26,18 @@ struct Address {
 // The desktop: the registry's root object, whose children are the applications.
 Address desktop();
 
+// A boolean argument (dbus_bool_t is an unsigned integer, so it needs a type of its own).
+struct Flag {
+    bool value = false;
+};
+// A Collection match rule: the objects that hold all of `states` and have one of `roles` (AtspiStateType,
+// AtspiRole values); no attributes or interfaces asked for.
+struct MatchRule {
+    std::vector<int> states;
+    std::vector<unsigned> roles;
+};
 // One call to an object: interface, method and its arguments (a QByteArray is a UTF-8 string).
-using Arg = std::variant<dbus_int32_t, dbus_uint32_t, QByteArray>;
+using Arg = std::variant<dbus_int32_t, dbus_uint32_t, QByteArray, Flag, MatchRule>;
 struct Call {
     const char* interface;
     const char* method;

@@ -17,6 +17,7 @@ constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
 constexpr const char* kText = "org.a11y.atspi.Text";
 constexpr const char* kEditable = "org.a11y.atspi.EditableText";
 constexpr const char* kComponent = "org.a11y.atspi.Component";
+constexpr const char* kCollection = "org.a11y.atspi.Collection";
 constexpr dbus_uint32_t kScreen = ATSPI_COORD_TYPE_SCREEN;
 
 AxRole mapRole(unsigned role, bool multiLine) {
@@ -548,5 +549,57 @@ std::optional<QRect> AtspiElement::boundsForRange(const AxTextRange& range) cons
         const std::optional<int> end = toolkitOffset(range.location + range.length);
         if (!start || !end) return std::nullopt;
         return rectOf(AtspiBus::call(address_, Call{kText, "GetRangeExtents", {*start, *end, kScreen}}));
+    });
+}
+
+namespace {
+
+// The objects under `root` that the rule matches, in the tree's order, at most `count` (0: all); none when
+// the program did not answer. `refused` tells an answer that the program has no such question.
+std::optional<std::vector<Address>> matches(const Address& root, const AtspiBus::MatchRule& rule, int count,
+                                            bool& refused) {
+    constexpr dbus_uint32_t canonical = ATSPI_Collection_SORT_ORDER_CANONICAL;
+    // The last argument asks for the whole tree below, not only the root's children.
+    const AtspiBus::Reply reply = AtspiBus::call(
+        root, Call{kCollection, "GetMatches", {rule, canonical, dbus_int32_t(count), AtspiBus::Flag{true}}});
+    refused = reply.message() && !reply.ok() &&
+              qstrcmp(dbus_message_get_error_name(reply.message()), DBUS_ERROR_NO_REPLY) != 0;
+    return AtspiBus::addresses(reply);
+}
+
+// The programs that answered the Collection's question with an error, by bus name.
+QSet<QByteArray>& withoutCollection() {
+    static QSet<QByteArray> buses;
+    return buses;
+}
+
+}  // namespace
+
+std::optional<QList<AxRef>> AtspiElement::readableDescendants(int limit) const {
+    return ask(std::optional<QList<AxRef>>(), [this, limit]() -> std::optional<QList<AxRef>> {
+        if (limit <= 0 || withoutCollection().contains(address_.bus)) return std::nullopt;
+        if (secret()) return QList<AxRef>();
+        bool refused = false;
+        const AtspiBus::MatchRule shown{{ATSPI_STATE_SHOWING}, {std::begin(kTextRoles), std::end(kTextRoles)}};
+        std::optional<std::vector<Address>> found = matches(address_, shown, limit, refused);
+        if (refused) withoutCollection().insert(address_.bus);
+        // A program that marks only its windows as showing matches nothing: it is walked.
+        if (!found || found->empty()) return std::nullopt;
+        // What stands inside a password field is left out, as the walk never enters one.
+        const std::optional<std::vector<Address>> secrets =
+            matches(address_, AtspiBus::MatchRule{{}, {ATSPI_ROLE_PASSWORD_TEXT}}, 0, refused);
+        if (!secrets) return std::nullopt;
+        QSet<QByteArray> inside;
+        const AtspiBus::MatchRule any{{}, {std::begin(kTextRoles), std::end(kTextRoles)}};
+        for (const Address& secret : *secrets) {
+            const std::optional<std::vector<Address>> within = matches(secret, any, 0, refused);
+            if (!within) return std::nullopt;
+            for (const Address& a : *within) inside.insert(a.path);
+        }
+        if (!inside.isEmpty())
+            found->erase(std::remove_if(found->begin(), found->end(),
+                                        [&inside](const Address& a) { return inside.contains(a.path); }),
+                         found->end());
+        return adopt(std::make_shared<AtspiSiblings>(*found), 0, int(found->size()));
     });
 }

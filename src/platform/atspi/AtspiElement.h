@@ -38,6 +38,8 @@ public:
     std::optional<QRect> frame() const override;
     bool readable() const override;
     std::optional<QRect> boundsForRange(const AxTextRange& range) const override;
+    // Through the Collection interface (GTK 3 answers it; Qt does not).
+    std::optional<QList<AxRef>> readableDescendants(int limit) const override;
 
     const AtspiBus::Address& address() const { return address_; }
 

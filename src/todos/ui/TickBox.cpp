@@ -11,11 +11,10 @@
 TickBox::TickBox(double size, int frame, QWidget* parent) : QWidget(parent), size_(size) {
     setFixedSize(frame, 30);
     setCursor(Qt::PointingHandCursor);
-    // A spring of 0.25 s that overshoots a little.
-    spring_.setDuration(250);
-    spring_.setEasingCurve(QEasingCurve(QEasingCurve::OutBack));
-    connect(&spring_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        fill_ = v.toDouble();
+    // A quick spring that overshoots a little.
+    spring_.setSpring(0.25, 0.6);
+    connect(&spring_, &Tween::moved, this, [this](double at) {
+        fill_ = at;
         update();
     });
 }
@@ -24,15 +23,10 @@ void TickBox::setOn(bool on) {
     if (on_ == on) return;
     on_ = on;
     setAccessibleName(on ? QStringLiteral("Ticked") : QStringLiteral("Not ticked"));
-    spring_.stop();
-    if (!isVisible()) {
-        fill_ = on ? 1 : 0;
-        update();
-        return;
-    }
-    spring_.setStartValue(fill_);
-    spring_.setEndValue(on ? 1.0 : 0.0);
-    spring_.start();
+    if (isVisible())
+        spring_.to(on ? 1 : 0);
+    else
+        spring_.jump(on ? 1 : 0);
 }
 
 void TickBox::paintEvent(QPaintEvent*) {
@@ -49,7 +43,7 @@ void TickBox::paintEvent(QPaintEvent*) {
     // The border is drawn inside the square: inset by half its width.
     const QColor accent = Theme::accent(), faint = Paper::ink(0.45);
     QColor border = on_ ? accent : faint;
-    if (spring_.state() == QAbstractAnimation::Running) border = Motion::mix(faint, accent, amount);
+    if (spring_.moving()) border = Motion::mix(faint, accent, amount);
     p.setPen(QPen(border, 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), r - 0.75, r - 0.75);
@@ -61,8 +55,7 @@ void TickBox::paintEvent(QPaintEvent*) {
 
 void TickBox::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    spring_.stop();
-    fill_ = on_ ? 1 : 0;
+    spring_.settle();
 }
 
 void TickBox::mouseReleaseEvent(QMouseEvent* event) {

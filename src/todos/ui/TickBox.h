@@ -1,8 +1,9 @@
 #pragma once
 // The drawn tick box of a to-do row: a soft-cornered square, filled with the accent and ticked when on,
 // outlined in faint ink when not. A change springs in; a click emits `clicked`.
-#include <QVariantAnimation>
 #include <QWidget>
+
+#include "look/Motion.h"
 
 class TickBox final : public QWidget {
     Q_OBJECT
@@ -13,7 +14,7 @@ public:
     bool on() const { return on_; }
     void setOn(bool on);
     double size() const { return size_; }
-    bool springing() const { return spring_.state() == QAbstractAnimation::Running; }
+    bool springing() const { return spring_.moving(); }
 
     static double cornerRadius(double size) { return 0.28 * size; }
     static double checkSize(double size) { return 0.62 * size; }
@@ -30,5 +31,5 @@ private:
     double size_;
     bool on_ = false;
     double fill_ = 0;  // 0 clear … 1 the accent; springs past 1 briefly
-    QVariantAnimation spring_;
+    Tween spring_;
 };

@@ -1,78 +1,24 @@
 #include "meetings/MeetingIndex.h"
 
-#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <mutex>
-#include <thread>
 
 #include "core/Files.h"
 #include "core/Log.h"
 #include "core/Paths.h"
+#include "core/SerialQueue.h"
 #include "meetings/MeetingAsk.h"
 #include "meetings/MeetingStore.h"
 
 namespace {
 constexpr int quietAfterChange = 3000;  // ms: a meeting being transcribed changes many times in a row
 
-// Behind whatever the user is doing: the work only saves a wait later. For good: the thread cannot take
-// its priority back.
+// Behind whatever the user is doing: the work only saves a wait later. For as long as the queue's thread
+// lasts: it cannot take its priority back, and all the work after the first read is of this kind.
 void behindTheUser() { ::setpriority(PRIO_PROCESS, ::gettid(), 10); }
 }  // namespace
-
-// Work run in order on a thread of its own that ends when nothing is left, so the index keeps no
-// thread while the meetings do not change.
-class MeetingIndex::Worker {
-public:
-    ~Worker() {
-        wait();
-        if (thread_.joinable()) thread_.join();
-    }
-    void async(std::function<void()> work) {
-        const std::lock_guard lock(mutex_);
-        work_.push_back(std::move(work));
-        if (running_) return;
-        running_ = true;
-        if (thread_.joinable()) thread_.join();  // it has ended, or ends without the lock
-        thread_ = std::thread([this] {
-            pthread_setname_np(pthread_self(), "parlune.index");
-            loop();
-        });
-    }
-    void wait() {
-        std::unique_lock lock(mutex_);
-        idle_.wait(lock, [this] { return !running_; });
-    }
-
-private:
-    void loop() {
-        for (;;) {
-            std::function<void()> next;
-            {
-                const std::lock_guard lock(mutex_);
-                if (work_.empty()) {
-                    running_ = false;
-                    idle_.notify_all();
-                    return;
-                }
-                next = std::move(work_.front());
-                work_.pop_front();
-            }
-            next();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable idle_;
-    std::deque<std::function<void()>> work_;
-    bool running_ = false;
-    std::thread thread_;
-};
 
 MeetingIndex& MeetingIndex::shared() {
     static MeetingIndex* index = [] {
@@ -96,7 +42,7 @@ MeetingIndex::~MeetingIndex() = default;
 
 void MeetingIndex::start() {
     if (work_) return;
-    work_ = std::make_unique<Worker>();
+    work_ = std::make_unique<SerialQueue>(QStringLiteral("parlune.meetings.index"));
     connect(&store_, &MeetingStore::changed, &quiet_, qOverload<>(&QTimer::start));
     // A question asked meanwhile waits for the file, which reads in a fraction of the time making the
     // passages takes; what the file lacks is made after it, behind whatever the user is doing.
@@ -138,5 +84,5 @@ void MeetingIndex::stop() {
 }
 
 void MeetingIndex::waitForWork() {
-    if (work_) work_->wait();
+    if (work_) work_->drain();
 }

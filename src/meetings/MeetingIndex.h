@@ -12,6 +12,7 @@
 #include <memory>
 
 class MeetingStore;
+class SerialQueue;
 
 class MeetingIndex : public QObject {
     Q_OBJECT
@@ -39,11 +40,10 @@ public:
 private:
     void write();
 
-    class Worker;
     MeetingStore& store_;
     QString path_;
     QTimer quiet_;
-    std::unique_ptr<Worker> work_;
+    std::unique_ptr<SerialQueue> work_;
     std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
     // MeetingAsk::indexPrint() of what the file holds; 0 while unknown.
     std::shared_ptr<std::atomic<quint64>> onDisk_ = std::make_shared<std::atomic<quint64>>(0);

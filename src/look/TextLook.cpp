@@ -49,6 +49,13 @@ int roomFor(const QFont& font, const QStringList& texts, int least) {
     return widest;
 }
 
+std::pair<QFont, QString> oneLine(QFont font, const QString& text, int width) {
+    const int size = font.pixelSize(), least = int(std::ceil(size * 0.8));
+    for (int px = size; px > least && QFontMetrics(font).horizontalAdvance(text) > width; --px)
+        font.setPixelSize(px - 1);
+    return {font, QFontMetrics(font).elidedText(text, Qt::ElideRight, width)};
+}
+
 void setColor(QLabel* label, const QColor& colour) {
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, colour);

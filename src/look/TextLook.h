@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QStringList>
+#include <utility>
 
 class QWidget;
 class QLabel;
@@ -23,6 +24,9 @@ QColor tertiary(const QWidget* widget);   // primary at 30 %
 // The width the widest of `texts` takes in `font`, and never less than `least` (the design's width at
 // its own font): a column of such texts keeps its size at the design's font and grows with a larger one.
 int roomFor(const QFont& font, const QStringList& texts, int least = 0);
+// One line of `text` in `width`: at the font's size when it fits, else as much smaller as it needs down
+// to 0.8 of that size, and cut with "…" only when even that is too wide. The font and the text to paint.
+std::pair<QFont, QString> oneLine(QFont font, const QString& text, int width);
 // Sets a label's text colour through its palette.
 void setColor(QLabel* label, const QColor& colour);
 }  // namespace TextLook

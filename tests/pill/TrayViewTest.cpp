@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "pill/ui/DockPillView.h"
 #include "pill/ui/PillPanel.h"
 #include "pill/ui/PillTourControls.h"
+#include "support/PaintedText.h"
 
 namespace {
 // The pointer moving over a view with no button held (offscreen, nothing else sends it).
@@ -190,6 +192,75 @@ TEST_F(TrayViewTest, ThePillGrowsUnderThePointerAndForANudgeAndAClickReachesTheC
     EXPECT_EQ(view->capsule().right(), 320 - 18 - 1);
     QTest::mouseClick(view, Qt::LeftButton, {}, view->capsule().center());
     EXPECT_EQ(clicks, 1);
+}
+
+// The words the tray paints stay inside the part that holds them; a tile's name and second line shrink
+// to 0.8 of their size before they are cut, and are cut only when even that does not fit.
+TEST_F(TrayViewTest, EveryPaintedTextFitsItsPartAndATileShrinksItsWordsBeforeCuttingThem) {
+    ArsenalView* view = open();
+    ASSERT_TRUE(view);
+    tray_.setSuggestion(QStringLiteral("Ready to write in Notes"));
+    QTest::qWait(400);  // the parts have come in
+    const ArsenalView::Layout l = view->layout();
+    PaintedText painted(view->size());
+    {
+        QPainter p(&painted);
+        view->paintTray(p);
+    }
+    ASSERT_FALSE(painted.runs.isEmpty());
+    QList<QRect> parts = {l.base, l.top, l.caption, l.today};
+    for (const ArsenalView::Band& b : l.bands) parts << b.rect;
+    for (const PaintedRun& run : painted.runs) {
+        const std::string what = run.text.toStdString();
+        const ArsenalView::Tile* tile = nullptr;
+        for (const ArsenalView::Tile& t : l.tiles)
+            if (t.rect.contains(run.box.topLeft().toPoint())) tile = &t;
+        if (!tile) {
+            const auto holder = std::find_if(parts.begin(), parts.end(),
+                                             [&](const QRect& r) { return r.contains(run.box.center().toPoint()); });
+            ASSERT_NE(holder, parts.end()) << what << " is painted outside every part";
+            EXPECT_TRUE(QRectF(*holder).adjusted(-1, -1, 1, 1).contains(run.box)) << what;
+            continue;
+        }
+        // The tile's words: after the circle, 7 in from its right edge.
+        EXPECT_LE(run.box.right(), tile->rect.right() - 7 + 1) << what;
+        const auto tool = std::find_if(tray_.tools().begin(), tray_.tools().end(),
+                                       [&](const ArsenalTool& t) { return t.id == tile->id; });
+        ASSERT_NE(tool, tray_.tools().end());
+        const bool name = tool->name.startsWith(run.text.chopped(run.text.endsWith(u'…') ? 1 : 0));
+        const QString whole = name ? tool->name : (tool->hint.isEmpty() ? tool->detail : tool->hint);
+        if (run.text == whole) continue;
+        QFont least = run.font;
+        least.setPixelSize(int(std::ceil((name ? 12 : 9) * 0.8)));  // of the 11.5 and 9 drawn as 12 and 9 px
+        const double room = tile->rect.width() - 7 - 26 - 7 - 7;
+        EXPECT_GT(QFontMetricsF(least).horizontalAdvance(whole), room)
+            << "cut though it fits at 0.8 of its size: " << whole.toStdString();
+    }
+}
+
+// A nudge's words are painted on one line in the room after the pill's icon; the program's own nudge
+// with the talk key shows whole, made smaller rather than cut.
+TEST_F(TrayViewTest, ANudgesPaintedWordsFitThePillAndShrinkBeforeTheyAreCut) {
+    pill_.start();
+    auto* view = find<DockPillView>();
+    ASSERT_TRUE(view);
+    const struct {
+        QString nudge;
+        bool whole;
+    } cases[] = {
+        {QStringLiteral("Proofread or Massage this · Shift + Super"), true},
+        {QStringLiteral("124 words · Crux sums it up, or write up the whole passage · Ctrl + Alt + Shift + Super"),
+         false}};
+    for (const auto& c : cases) {
+        pill_.suggest(c.nudge, 4);
+        PaintedText painted(view->size());
+        view->render(&painted);
+        ASSERT_EQ(painted.runs.size(), 1) << c.nudge.toStdString();
+        const PaintedRun& run = painted.runs.first();
+        EXPECT_LE(run.box.width(), view->capsule().width() - 12 - 12 - 18 + 1) << c.nudge.toStdString();
+        EXPECT_EQ(run.text == c.nudge, c.whole) << run.text.toStdString();
+        EXPECT_GE(run.font.pixelSize(), 9) << "no smaller than 0.8 of 11";
+    }
 }
 
 // The glow breathes from 0.1 to 0.75 over 2.2 s and back, easing at both ends; the pill is drawn again

@@ -11,6 +11,7 @@
 #include "input/ui/PanelWindow.h"
 #include "look/Motion.h"
 #include "look/Symbol.h"
+#include "look/TextLook.h"
 #include "pill/Arsenal.h"
 #include "pill/ArsenalLayout.h"
 #include "pill/HowTos.h"
@@ -259,17 +260,17 @@ void ArsenalView::paintTray(QPainter& p) {
         p.drawEllipse(circle);
         Symbol::draw(p, PillIcons::themeName(t.icon), circle.adjusted(7, 7, -7, -7).toRect(), Qt::white);
         const QRectF label(circle.right() + 7, r.top() + 6, r.right() - circle.right() - 14, r.height() - 12);
-        const QFont nameFont = sized(font(), 11.5, QFont::DemiBold), hintFont = sized(font(), 9, QFont::Medium);
+        const auto [nameFont, name] =
+            TextLook::oneLine(sized(font(), 11.5, QFont::DemiBold), t.name, int(label.width()));
         p.setFont(nameFont);
         p.setPen(hovered ? QColor(Qt::white) : text);
-        p.drawText(label.adjusted(0, 0, 0, -label.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(nameFont).elidedText(t.name, Qt::ElideRight, int(label.width())));
+        p.drawText(label.adjusted(0, 0, 0, -label.height() / 2), Qt::AlignLeft | Qt::AlignVCenter, name);
         QColor second = hovered ? QColor(255, 255, 255, 217) : palette().color(QPalette::PlaceholderText);
         p.setPen(second);
+        const auto [hintFont, hint] = TextLook::oneLine(sized(font(), 9, QFont::Medium),
+                                                        t.hint.isEmpty() ? t.detail : t.hint, int(label.width()));
         p.setFont(hintFont);
-        p.drawText(label.adjusted(0, label.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(hintFont).elidedText(t.hint.isEmpty() ? t.detail : t.hint, Qt::ElideRight,
-                                                     int(label.width())));
+        p.drawText(label.adjusted(0, label.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, hint);
         if (m_.touring() && hovered)
             Symbol::draw(p, PillIcons::themeName(QStringLiteral("cursorarrow.click.2")),
                          QRect(int(r.right()) - 16, int(r.bottom()) - 16, 15, 15), Qt::white);

@@ -45,6 +45,8 @@ public:
     Layout layout() const;
     const TrayMotion& motion() const { return motion_; }
     QWidget* todayCard() const { return today_; }
+    // Draws the tray as it stands now (the paint event draws it into a frame of its own first).
+    void paintTray(QPainter& p);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -62,7 +64,6 @@ private:
     // The to-do card widget stands where its slot is (or was, while it fades out), faded and scaled as
     // the slot is.
     void placeToday(const Layout& l);
-    void paintTray(QPainter& p);
     // The parts that come and go, by key.
     QHash<QString, QRect> parts(const Layout& l) const;
 

@@ -8,6 +8,7 @@
 
 #include "input/ui/PanelWindow.h"
 #include "look/Symbol.h"
+#include "look/TextLook.h"
 #include "pill/ArsenalLayout.h"
 #include "pill/DockPill.h"
 #include "pill/ui/PillIcons.h"
@@ -157,10 +158,11 @@ void DockPillView::draw(QPainter& p, int shade) const {
         QFont f = font();
         f.setPixelSize(11);
         f.setWeight(QFont::DemiBold);
-        p.setFont(f);
         const QRect text = inner.adjusted(18, 0, 0, 0);
-        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(f).elidedText(*nudge, Qt::ElideRight, text.width()));
+        // A nudge ends with its shortcut: smaller words before cut ones.
+        const auto [fitted, words] = TextLook::oneLine(f, *nudge, text.width());
+        p.setFont(fitted);
+        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, words);
     } else if (m_.hovering()) {
         Symbol::draw(p, PillIcons::themeName(QStringLiteral("line.3.horizontal")),
                      QRect(c.center().x() - 5, c.center().y() - 5, 10, 10), Qt::white);

@@ -211,8 +211,9 @@ protected:
         ASSERT_EQ(::kill(pid_t(parlune.processId()), signal), 0);
         ASSERT_TRUE(parlune.waitForFinished(15000)) << "still running after the signal\n" << logText().toStdString();
         if (signal == SIGKILL) return;
-        EXPECT_EQ(parlune.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(parlune.exitCode(), 0);
+        // A crash at quit is only explained by what the program was doing: say it with the failure.
+        EXPECT_EQ(parlune.exitStatus(), QProcess::NormalExit) << logText().toStdString();
+        EXPECT_EQ(parlune.exitCode(), 0) << logText().toStdString();
         EXPECT_TRUE(logText().contains(" quit: bye\n")) << logText().toStdString();
     }
     // The talk key held while `phrase` plays, and not let go.

@@ -2,7 +2,7 @@
 // the schema as the local engines get it, the drift test and reading a reply into a typed value.
 #include <benchmark/benchmark.h>
 
-#include "cleanup/drift/ScriptDrift.h"
+#include "text/ScriptDrift.h"
 #include "model/Cleaner.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "BenchMain.h"
 #include "input/AudioBuffer.h"
 #include "input/LiveTranscriber.h"
-#include "platform/process/ChildProcess.h"
-#include "platform/speech/WhisperRecognizer.h"
-#include "platform/speech/WhisperServer.h"
+#include "linux/process/ChildProcess.h"
+#include "linux/speech/WhisperRecognizer.h"
+#include "linux/speech/WhisperServer.h"
 
 namespace {
 

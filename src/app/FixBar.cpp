@@ -1,7 +1,7 @@
 #include "app/FixBar.h"
 
 #include "correction/InPlaceFix.h"
-#include "correction/bar/FixChooser.h"
+#include "fixbar/FixChooser.h"
 #include "correction/ui/FixBarWindow.h"
 
 FixBar::FixBar() : chooser_(std::make_unique<FixChooser>(FixBarWindow::factory())) {}

@@ -18,8 +18,8 @@
 #include "core/RichCopy.h"
 #include "core/Settings.h"
 #include "core/WordStore.h"
-#include "core/nav/ShotsNav.h"
-#include "core/ui/Updater.h"
+#include "nav/ShotsNav.h"
+#include "desktop/Updater.h"
 #include "input/Hotkey.h"
 #include "input/ui/HUD.h"
 

@@ -11,7 +11,7 @@
 #include "core/LiveState.h"
 #include "core/Log.h"
 #include "core/Settings.h"
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "input/Hotkey.h"
 #include "input/Selection.h"
 #include "input/ui/HUD.h"

@@ -8,7 +8,7 @@
 #include <QUuid>
 #include <optional>
 
-#include "core/nav/TranslateRequest.h"
+#include "nav/TranslateRequest.h"
 #include "platform/Apps.h"
 
 class AppDelegate;

@@ -16,11 +16,11 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/WordStore.h"
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "pill/Pill.h"
-#include "platform/permissions/AtspiTypingAccess.h"
-#include "platform/permissions/PulseMicrophoneAccess.h"
-#include "platform/spell/HunspellChecker.h"
+#include "linux/permissions/AtspiTypingAccess.h"
+#include "linux/permissions/PulseMicrophoneAccess.h"
+#include "linux/spell/HunspellChecker.h"
 #include "vocabulary/VocabStore.h"
 
 namespace {

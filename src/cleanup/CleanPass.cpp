@@ -6,8 +6,8 @@
 #include "cleanup/OutputRecords.h"
 #include "cleanup/PromptRules.h"
 #include "cleanup/TextForms.h"
-#include "core/text/Characters.h"
-#include "core/text/UnicodeText.h"
+#include "text/Characters.h"
+#include "text/UnicodeText.h"
 
 namespace Cleaner {
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string_view>
 
-#include "core/text/Characters.h"
-#include "core/text/IcuRegex.h"
-#include "core/text/UnicodeText.h"
+#include "text/Characters.h"
+#include "text/IcuRegex.h"
+#include "text/UnicodeText.h"
 
 using UnicodeText::Trim;
 

@@ -7,8 +7,8 @@
 #include "cleanup/OutputRecords.h"
 #include "cleanup/PromptRules.h"
 #include "cleanup/TextPieces.h"
-#include "core/text/Graphemes.h"
-#include "core/text/UnicodeText.h"
+#include "text/Graphemes.h"
+#include "text/UnicodeText.h"
 
 namespace Cleaner {
 

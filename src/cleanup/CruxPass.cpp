@@ -1,7 +1,7 @@
 #include "cleanup/CruxPass.h"
 
 #include "cleanup/ModelGate.h"
-#include "core/text/Graphemes.h"
+#include "text/Graphemes.h"
 
 namespace Cleaner {
 

@@ -2,8 +2,8 @@
 
 #include "cleanup/TextForms.h"
 #include "core/WordStore.h"
-#include "core/text/Characters.h"
-#include "core/text/Graphemes.h"
+#include "text/Characters.h"
+#include "text/Graphemes.h"
 
 namespace Cleaner {
 

@@ -7,8 +7,8 @@
 
 #include "cleanup/TextForms.h"
 #include "core/Log.h"
-#include "core/text/Characters.h"
-#include "core/text/Graphemes.h"
+#include "text/Characters.h"
+#include "text/Graphemes.h"
 #include "correction/InPlaceFix.h"
 #include "correction/SoundsLike.h"
 

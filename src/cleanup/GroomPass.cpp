@@ -7,9 +7,9 @@
 #include "cleanup/ModelGate.h"
 #include "cleanup/OutputRecords.h"
 #include "cleanup/PromptRules.h"
-#include "core/text/Characters.h"
-#include "core/text/Graphemes.h"
-#include "core/text/UnicodeText.h"
+#include "text/Characters.h"
+#include "text/Graphemes.h"
+#include "text/UnicodeText.h"
 
 namespace Cleaner {
 

@@ -4,8 +4,8 @@
 #include "cleanup/OutputRecords.h"
 #include "cleanup/TextPieces.h"
 #include "core/Log.h"
-#include "core/text/Characters.h"
-#include "core/text/UnicodeText.h"
+#include "text/Characters.h"
+#include "text/UnicodeText.h"
 
 namespace Cleaner {
 

@@ -6,9 +6,9 @@
 #include "cleanup/OutputRecords.h"
 #include "cleanup/PromptRules.h"
 #include "core/Log.h"
-#include "core/text/Characters.h"
-#include "core/text/Graphemes.h"
-#include "core/text/UnicodeText.h"
+#include "text/Characters.h"
+#include "text/Graphemes.h"
+#include "text/UnicodeText.h"
 
 namespace Cleaner {
 

@@ -6,8 +6,8 @@
 #include "cleanup/OutputRecords.h"
 #include "cleanup/PromptRules.h"
 #include "core/Log.h"
-#include "core/text/Characters.h"
-#include "core/text/UnicodeText.h"
+#include "text/Characters.h"
+#include "text/UnicodeText.h"
 #include "model/Cleaner.h"
 
 namespace Cleaner {

@@ -8,8 +8,8 @@
 #include "cleanup/CleanupRules.h"
 #include "cleanup/ModelGate.h"
 #include "cleanup/OutputRecords.h"
-#include "core/text/Characters.h"
-#include "core/text/UnicodeText.h"
+#include "text/Characters.h"
+#include "text/UnicodeText.h"
 
 namespace Cleaner {
 

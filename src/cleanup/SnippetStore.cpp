@@ -8,9 +8,9 @@
 #include "core/Files.h"
 #include "core/Log.h"
 #include "core/Paths.h"
-#include "core/text/Characters.h"
-#include "core/text/IcuRegex.h"
-#include "core/text/UnicodeText.h"
+#include "text/Characters.h"
+#include "text/IcuRegex.h"
+#include "text/UnicodeText.h"
 
 namespace {
 

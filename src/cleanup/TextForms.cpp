@@ -1,7 +1,7 @@
 #include "cleanup/TextForms.h"
 
-#include "core/text/Graphemes.h"
-#include "core/text/UnicodeText.h"
+#include "text/Graphemes.h"
+#include "text/UnicodeText.h"
 
 using Graphemes::Char;
 using Graphemes::Chars;

@@ -3,7 +3,7 @@
 #include "cleanup/CleanupRules.h"
 #include "cleanup/ModelGate.h"
 #include "cleanup/OutputRecords.h"
-#include "core/text/UnicodeText.h"
+#include "text/UnicodeText.h"
 
 namespace Cleaner {
 

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "cleanup/CleanupRules.h"
-#include "core/text/Characters.h"
-#include "core/text/UnicodeText.h"
+#include "text/Characters.h"
+#include "text/UnicodeText.h"
 
 namespace VoiceCommand {
 

@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 
 #include "core/Settings.h"
-#include "core/text/Characters.h"
+#include "text/Characters.h"
 
 namespace RichCopy {
 

@@ -12,8 +12,8 @@
 #include "core/Files.h"
 #include "core/Log.h"
 #include "core/Paths.h"
-#include "core/text/Characters.h"
-#include "core/text/StopWords.h"
+#include "text/Characters.h"
+#include "text/StopWords.h"
 #include "platform/SpellChecker.h"
 
 using nlohmann::json;

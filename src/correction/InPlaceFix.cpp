@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/text/Characters.h"
-#include "core/text/IcuRegex.h"
-#include "core/text/UnicodeText.h"
+#include "text/Characters.h"
+#include "text/IcuRegex.h"
+#include "text/UnicodeText.h"
 #include "platform/Accessibility.h"
 
 namespace InPlaceFix {

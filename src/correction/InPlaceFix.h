@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/text/Graphemes.h"
+#include "text/Graphemes.h"
 #include "correction/TextRange.h"
 #include "platform/Apps.h"
 

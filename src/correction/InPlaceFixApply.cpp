@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "core/Clock.h"
-#include "core/text/Characters.h"
-#include "core/text/IcuRegex.h"
-#include "core/text/UnicodeText.h"
+#include "text/Characters.h"
+#include "text/IcuRegex.h"
+#include "text/UnicodeText.h"
 #include "correction/InPlaceFix.h"
 #include "correction/OutsideInputState.h"
 #include "input/OwnEvent.h"

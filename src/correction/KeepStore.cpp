@@ -9,7 +9,7 @@
 #include "core/Log.h"
 #include "core/Paths.h"
 #include "core/StoreQueue.h"
-#include "core/text/UnicodeText.h"
+#include "text/UnicodeText.h"
 
 namespace {
 std::unique_ptr<KeepStore> sharedStore;

@@ -2,8 +2,8 @@
 
 #include "core/Clock.h"
 #include "core/Log.h"
-#include "core/text/Characters.h"
-#include "core/text/UnicodeText.h"
+#include "text/Characters.h"
+#include "text/UnicodeText.h"
 #include "correction/Mirror.h"
 
 MirrorTrayModel::MirrorTrayModel() : start_(Clock::shared().now()) {}

@@ -6,9 +6,9 @@
 #include <charconv>
 #include <cstdio>
 
-#include "core/text/Characters.h"
-#include "core/text/Graphemes.h"
-#include "core/text/StopWords.h"
+#include "text/Characters.h"
+#include "text/Graphemes.h"
+#include "text/StopWords.h"
 #include "correction/Mirror.h"
 #include "input/Transcriber.h"
 #include "platform/SpellChecker.h"

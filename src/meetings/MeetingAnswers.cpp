@@ -7,7 +7,7 @@
 #include "cleanup/ModelGate.h"
 #include "core/Log.h"
 #include "core/Uuid.h"
-#include "core/text/Characters.h"
+#include "text/Characters.h"
 #include "meetings/MeetingAsk.h"
 #include "meetings/MeetingExport.h"
 #include "model/Cleaner.h"

@@ -13,8 +13,8 @@
 #include <span>
 #include <vector>
 
-#include "core/text/Characters.h"
-#include "core/text/IcuRegex.h"
+#include "text/Characters.h"
+#include "text/IcuRegex.h"
 
 namespace {
 

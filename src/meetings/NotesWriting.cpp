@@ -7,7 +7,7 @@
 #include "cleanup/ModelGate.h"
 #include "cleanup/OutputRecords.h"
 #include "core/Log.h"
-#include "core/text/Graphemes.h"
+#include "text/Graphemes.h"
 #include "meetings/MeetingNotes.h"
 #include "model/Cleaner.h"
 

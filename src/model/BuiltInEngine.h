@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "model/ModelChoice.h"
-#include "platform/process/ChildServer.h"
+#include "linux/process/ChildServer.h"
 
 class BuiltInEngine : public QObject {
     Q_OBJECT

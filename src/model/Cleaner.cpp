@@ -5,10 +5,10 @@
 #include <mutex>
 #include <thread>
 
-#include "cleanup/drift/ScriptDrift.h"
+#include "text/ScriptDrift.h"
 #include "core/Clock.h"
 #include "core/Log.h"
-#include "core/text/Characters.h"
+#include "text/Characters.h"
 #include "model/LocalModel.h"
 #include "platform/OnDeviceModel.h"
 

@@ -12,10 +12,10 @@
 #include "core/Http.h"
 #include "core/Log.h"
 #include "core/Settings.h"
-#include "core/text/Characters.h"
+#include "text/Characters.h"
 #include "model/BuiltInEngine.h"
 #include "model/PrivacyLedger.h"
-#include "platform/process/ChildProcess.h"
+#include "linux/process/ChildProcess.h"
 
 namespace LocalModel {
 

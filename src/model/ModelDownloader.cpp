@@ -12,7 +12,7 @@
 #include "core/Http.h"
 #include "core/Log.h"
 #include "core/Settings.h"
-#include "core/digest/Digest.h"
+#include "digest/Digest.h"
 #include "model/BuiltInEngine.h"
 #include "model/LocalModel.h"
 #include "model/PrivacyLedger.h"

@@ -11,7 +11,7 @@
 #include "pill/RightCommand.h"
 #include "pill/ToolKeys.h"
 #include "platform/Keys.h"
-#include "texttools/shortcut/GlobalShortcut.h"
+#include "hotkeys/GlobalShortcut.h"
 
 const QString ToolKeyRecording::holdModifier =
     QStringLiteral("Hold Ctrl, Alt or Super with the key, or use keys on their own.");

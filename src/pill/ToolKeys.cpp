@@ -6,7 +6,7 @@
 #include "pill/PillTools.h"
 #include "pill/RightCommand.h"
 #include "platform/Keys.h"
-#include "texttools/shortcut/GlobalShortcut.h"
+#include "hotkeys/GlobalShortcut.h"
 
 namespace ToolKeys {
 namespace {

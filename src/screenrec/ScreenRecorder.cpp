@@ -10,7 +10,7 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/Uuid.h"
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "platform/Microphone.h"
 #include "screenrec/RecordingStore.h"
 #include "screenrec/TrainingGuide.h"

@@ -6,7 +6,7 @@
 
 #include "core/Iso8601.h"
 #include "core/Uuid.h"
-#include "core/text/LocalDates.h"
+#include "text/LocalDates.h"
 
 QString ScreenRecording::time(double seconds) {
     const long long s = std::isfinite(seconds) && seconds > 0 && seconds < 9.2e18 ? (long long)seconds : 0;

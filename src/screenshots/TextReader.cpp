@@ -28,7 +28,7 @@
 
 #include "core/Clock.h"
 #include "core/Log.h"
-#include "core/text/IcuRegex.h"
+#include "text/IcuRegex.h"
 
 namespace TextReader {
 

@@ -14,7 +14,7 @@
 #include "core/Settings.h"
 #include "core/StoreQueue.h"
 #include "core/Uuid.h"
-#include "platform/network/QtNetworkPath.h"
+#include "linux/network/QtNetworkPath.h"
 
 namespace {
 

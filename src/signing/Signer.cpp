@@ -8,7 +8,7 @@
 #include "core/Clock.h"
 #include "core/Log.h"
 #include "core/Uuid.h"
-#include "core/digest/Digest.h"
+#include "digest/Digest.h"
 #include "signing/SignStore.h"
 #include "signing/SignatureArt.h"
 

@@ -1,7 +1,7 @@
 #include "texttools/ArchiveText.h"
 
 #include "cleanup/ProofreadPass.h"
-#include "core/text/LocalDates.h"
+#include "text/LocalDates.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "core/Log.h"
 #include "core/RichCopy.h"
 #include "core/Settings.h"
-#include "core/nav/ShotsNav.h"
-#include "core/nav/TranslateRequest.h"
-#include "core/text/Characters.h"
-#include "core/text/UnicodeText.h"
+#include "nav/ShotsNav.h"
+#include "nav/TranslateRequest.h"
+#include "text/Characters.h"
+#include "text/UnicodeText.h"
 #include "input/Paster.h"
 
 namespace TranslateLangs {

@@ -11,7 +11,7 @@
 #include "core/Paths.h"
 #include "core/SerialQueue.h"
 #include "core/Uuid.h"
-#include "core/text/UnicodeText.h"
+#include "text/UnicodeText.h"
 #include "todos/TodoDays.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QSet>
 
 #include "core/Clock.h"
-#include "core/text/UnicodeText.h"
+#include "text/UnicodeText.h"
 #include "todos/TodoDays.h"
 
 namespace {

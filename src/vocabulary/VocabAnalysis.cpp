@@ -19,7 +19,7 @@
 #include "core/CaptureStore.h"
 #include "core/Clock.h"
 #include "core/WordStore.h"
-#include "core/text/Characters.h"
+#include "text/Characters.h"
 #include "meetings/Meeting.h"
 #include "meetings/MeetingStore.h"
 #include "vocabulary/VocabStore.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/text/StopWords.h"
+#include "text/StopWords.h"
 
 struct LearnWord;
 struct Capture;

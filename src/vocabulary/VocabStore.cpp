@@ -15,7 +15,7 @@
 #include "core/Paths.h"
 #include "core/StoreQueue.h"
 #include "core/WordStore.h"
-#include "core/text/Characters.h"
+#include "text/Characters.h"
 #include "vocabulary/VocabAnalysis.h"
 #include "vocabulary/WordUses.h"
 

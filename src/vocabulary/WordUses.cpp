@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/text/Characters.h"
+#include "text/Characters.h"
 #include "vocabulary/VocabAnalysis.h"
 
 WordUses::WordUses(const QList<LearnWord>& learning, QList<Capture> captures) : captures_(std::move(captures)) {

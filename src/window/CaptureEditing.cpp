@@ -1,6 +1,6 @@
 #include "window/CaptureEditing.h"
 
-#include "core/text/IcuRegex.h"
+#include "text/IcuRegex.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <memory>
 
-#include "core/text/LocalDates.h"
-#include "core/text/UnicodeText.h"
+#include "text/LocalDates.h"
+#include "text/UnicodeText.h"
 #include "window/MetricsFigures.h"
 
 namespace {

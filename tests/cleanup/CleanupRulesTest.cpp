@@ -3,8 +3,8 @@
 #include <QStringList>
 
 #include "cleanup/CleanupRules.h"
-#include "core/text/Characters.h"
-#include "core/text/UnicodeText.h"
+#include "text/Characters.h"
+#include "text/UnicodeText.h"
 
 namespace {
 

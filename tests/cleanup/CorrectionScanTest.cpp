@@ -7,8 +7,8 @@
 #include <QStringList>
 
 #include "cleanup/CleanupRules.h"
-#include "core/text/IcuRegex.h"
-#include "core/text/UnicodeText.h"
+#include "text/IcuRegex.h"
+#include "text/UnicodeText.h"
 
 namespace {
 

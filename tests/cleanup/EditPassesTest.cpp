@@ -6,7 +6,7 @@
 #include "cleanup/CommandPass.h"
 #include "cleanup/ListPass.h"
 #include "cleanup/TranslatePass.h"
-#include "core/text/Characters.h"
+#include "text/Characters.h"
 
 using EditPassesTest = RewritingTest;
 

@@ -8,7 +8,7 @@
 #include "cleanup/CleanupRules.h"
 #include "cleanup/CruxPass.h"
 #include "cleanup/ProofreadPass.h"
-#include "core/text/Characters.h"
+#include "text/Characters.h"
 
 namespace {
 

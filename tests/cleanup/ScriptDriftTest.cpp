@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cleanup/drift/ScriptDrift.h"
+#include "text/ScriptDrift.h"
 
 TEST(ScriptDriftTest, AnswerInAnotherScriptThatNothingAskedFor) {
     struct Case {

@@ -3,7 +3,7 @@
 
 #include <QTimeZone>
 
-#include "core/text/LocalDates.h"
+#include "text/LocalDates.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/Files.h"
 #include "core/Paths.h"
 #include "core/WordStore.h"
-#include "platform/spell/HunspellChecker.h"
+#include "linux/spell/HunspellChecker.h"
 #include "support/ScriptedSpellChecker.h"
 #include "support/TestHome.h"
 #include "vocabulary/VocabAnalysis.h"

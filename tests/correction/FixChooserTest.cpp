@@ -6,7 +6,7 @@
 
 #include "core/Settings.h"
 #include "correction/KeepStore.h"
-#include "correction/bar/FixChooser.h"
+#include "fixbar/FixChooser.h"
 #include "platform/Keys.h"
 #include "support/ManualClock.h"
 #include "support/ScriptedApps.h"

@@ -3,8 +3,8 @@
 
 #include <QStringList>
 
-#include "core/text/Characters.h"
-#include "core/text/Graphemes.h"
+#include "text/Characters.h"
+#include "text/Graphemes.h"
 #include "correction/InPlaceFix.h"
 
 TEST(GraphemesTest, CountsUserPerceivedCharacters) {

@@ -1,7 +1,7 @@
 // Offers for typed words that look like one of the user's own terms heard wrongly.
 #include <gtest/gtest.h>
 
-#include "correction/bar/YourWords.h"
+#include "fixbar/YourWords.h"
 #include "support/ScriptedSpellChecker.h"
 
 namespace {

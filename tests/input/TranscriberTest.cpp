@@ -10,7 +10,7 @@
 
 #include "SpeechFixture.h"
 #include "input/Transcriber.h"
-#include "platform/speech/PocketSphinxService.h"
+#include "linux/speech/PocketSphinxService.h"
 #include "support/ManualClock.h"
 
 namespace {

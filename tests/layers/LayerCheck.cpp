@@ -1,10 +1,12 @@
-// The folders of src/ stand in one declared order, bottom to top (src/layers.txt). A folder may include
-// only itself and the folders below it, and a library may link only libraries of its own folder or of the
-// folders below, with no cycle. This program reads every `#include "folder/..."` under src/ and the link
-// list the build writes at configure time, and names each include and link that goes up.
+// The layers of src/ stand in one declared order, bottom to top (src/layers.txt). A layer is a top-level
+// folder of src/, and apart from it that folder's ui/ (a view above its logic); every folder below counts
+// as the layer it sits in. A layer may include only itself and the layers below it, and a library may
+// link only libraries of its own layer or of the layers below, with no cycle. This program reads every
+// include under src/, quoted or in angle brackets, that resolves to a file there, and the link list the
+// build writes at configure time, and names each include and link that goes up.
 //
 //   layer_check --src DIR --order FILE [--links FILE]   check; exit 1 on any fault
-//   layer_check --src DIR --graph                       print the folder -> folder include counts
+//   layer_check --src DIR --graph                       print the layer -> layer include counts
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -42,15 +44,33 @@ std::string folderOf(const std::string& relPath) {
     return slash == std::string::npos ? std::string() : relPath.substr(0, slash);
 }
 
+// The layer a folder (relative to src/) belongs to: its top-level folder, or that folder's ui/.
+std::string layerOf(const std::string& folder) {
+    const auto slash = folder.find('/');
+    if (slash == std::string::npos) return folder;
+    const std::string top = folder.substr(0, slash);
+    const std::string rest = folder.substr(slash + 1);
+    if (rest == "ui" || rest.rfind("ui/", 0) == 0) return top + "/ui";
+    return top;
+}
+
+// A layer's name as layers.txt may give it: a top-level folder, or one with /ui.
+bool isLayerName(const std::string& name) {
+    return !name.empty() && layerOf(name) == name;
+}
+
 bool isSource(const fs::path& p) {
     const auto ext = p.extension().string();
     return ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".cc" || ext == ".c";
 }
 
-// Every quoted include that names a folder and resolves to a file under src/. Includes of generated files
-// (moc output, resources) resolve nowhere and are left alone.
+// Every include, quoted or in angle brackets, that resolves to a file under src/, its path taken as the
+// compiler takes it (beside the including file first, then from src/) and read with its dots resolved.
+// Includes of generated files (moc output, resources) and of other libraries resolve nowhere and are
+// left alone.
 std::vector<Include> readIncludes(const fs::path& src) {
-    static const std::regex includeLine(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    static const std::regex includeLine(R"re(^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>))re");
+    const fs::path root = fs::weakly_canonical(src);
     std::vector<Include> out;
     std::vector<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(src)) {
@@ -66,18 +86,18 @@ std::vector<Include> readIncludes(const fs::path& src) {
             ++number;
             std::smatch m;
             if (!std::regex_search(text, m, includeLine)) continue;
-            const std::string path = m[1];
-            if (path.find('/') == std::string::npos) continue;
-            // A path is taken as the compiler takes it: beside the including file first, then from src/.
-            std::string target;
-            if (fs::exists(file.parent_path() / path)) {
-                target = fs::relative(fs::weakly_canonical(file.parent_path() / path), src).generic_string();
-            } else if (fs::exists(src / path)) {
-                target = path;
-            } else {
-                continue;
+            const bool quoted = m[1].matched;
+            const std::string path = quoted ? m[1].str() : m[2].str();
+            std::optional<fs::path> found;
+            if (quoted && fs::is_regular_file(file.parent_path() / path)) {
+                found = fs::weakly_canonical(file.parent_path() / path);
+            } else if (fs::is_regular_file(src / path)) {
+                found = fs::weakly_canonical(src / path);
             }
-            out.push_back({rel, number, path, folderOf(rel), folderOf(target)});
+            if (!found) continue;
+            const std::string target = found->lexically_relative(root).generic_string();
+            if (target.empty() || target.rfind("..", 0) == 0) continue;  // outside src/
+            out.push_back({rel, number, path, layerOf(folderOf(rel)), layerOf(folderOf(target))});
         }
     }
     return out;
@@ -194,21 +214,26 @@ int main(int argc, char** argv) {
     std::map<std::string, int> rank;
     int faults = 0;
     for (size_t i = 0; i < order->size(); ++i) {
+        if (!isLayerName((*order)[i])) {
+            std::cout << orderFile.string() << ": " << (*order)[i]
+                      << " is not a layer (a top-level folder of src/, or its ui/)\n";
+            ++faults;
+        }
         if (!rank.emplace((*order)[i], int(i)).second) {
             std::cout << orderFile.string() << ": " << (*order)[i] << " is listed twice\n";
             ++faults;
         }
     }
-    // Every folder that holds sources has its place, so a new folder cannot slip past the order.
-    std::set<std::string> folders;
+    // Every layer that holds sources has its place, so a new folder cannot slip past the order.
+    std::set<std::string> layers;
     for (const auto& entry : fs::recursive_directory_iterator(src)) {
         if (entry.is_regular_file() && isSource(entry.path())) {
-            folders.insert(folderOf(fs::relative(entry.path(), src).generic_string()));
+            layers.insert(layerOf(folderOf(fs::relative(entry.path(), src).generic_string())));
         }
     }
-    for (const auto& folder : folders) {
-        if (!rank.count(folder)) {
-            std::cout << orderFile.string() << ": folder " << folder << " has no place in the order\n";
+    for (const auto& layer : layers) {
+        if (!rank.count(layer)) {
+            std::cout << orderFile.string() << ": folder " << layer << " has no place in the order\n";
             ++faults;
         }
     }
@@ -229,9 +254,9 @@ int main(int argc, char** argv) {
             ++faults;
         }
         std::map<std::string, std::string> folderOfTarget;
-        for (const auto& t : targets) folderOfTarget[t.name] = t.folder;
+        for (const auto& t : targets) folderOfTarget[t.name] = layerOf(t.folder);
         for (const auto& t : targets) {
-            const auto from = rank.find(t.folder);
+            const auto from = rank.find(layerOf(t.folder));
             if (from == rank.end()) {
                 std::cout << t.name << ": its folder " << t.folder << " has no place in the order\n";
                 ++faults;
@@ -243,7 +268,7 @@ int main(int argc, char** argv) {
                 const auto to = rank.find(folder->second);
                 if (to != rank.end() && to->second > from->second) {
                     std::cout << t.name << " (" << t.folder << ") links " << l << ", but " << folder->second
-                              << " stands above " << t.folder << "\n";
+                              << " stands above " << layerOf(t.folder) << "\n";
                     ++faults;
                 }
             }

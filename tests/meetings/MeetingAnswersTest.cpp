@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "core/Uuid.h"
-#include "core/text/Characters.h"
+#include "text/Characters.h"
 #include "meetings/MeetingAnswers.h"
 #include "support/ModelPassTest.h"
 

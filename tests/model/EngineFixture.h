@@ -14,7 +14,7 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "model/BuiltInEngine.h"
-#include "platform/process/ChildProcess.h"
+#include "linux/process/ChildProcess.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"

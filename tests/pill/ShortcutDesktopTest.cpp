@@ -5,11 +5,11 @@
 #include "pill/ToolKeys.h"
 #include "platform/KeyWatch.h"
 #include "platform/Keys.h"
-#include "platform/x11/X11Display.h"
+#include "linux/x11/X11Display.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
 #include "support/XDriver.h"
-#include "texttools/shortcut/GlobalShortcut.h"
+#include "hotkeys/GlobalShortcut.h"
 using XDriver::xdotool;
 
 // X11 last: its macros break Qt headers included after it.

@@ -8,7 +8,7 @@
 #include "pill/ToolKeyRecording.h"
 #include "pill/ToolKeys.h"
 #include "platform/Keys.h"
-#include "texttools/shortcut/GlobalShortcut.h"
+#include "hotkeys/GlobalShortcut.h"
 
 namespace {
 class ToolKeyRecordingTest : public PillFixture {

@@ -4,7 +4,7 @@
 #include "pill/PillTools.h"
 #include "pill/ToolKeys.h"
 #include "platform/Keys.h"
-#include "texttools/shortcut/GlobalShortcut.h"
+#include "hotkeys/GlobalShortcut.h"
 
 namespace {
 class ToolKeysTest : public PillFixture {

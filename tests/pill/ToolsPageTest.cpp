@@ -17,7 +17,7 @@
 #include "pill/ui/PillToolsPane.h"
 #include "pill/ui/ToolKeyRecorder.h"
 #include "platform/Keys.h"
-#include "texttools/shortcut/GlobalShortcut.h"
+#include "hotkeys/GlobalShortcut.h"
 
 namespace {
 class ToolsPageTest : public PillFixture {

@@ -13,7 +13,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "core/Files.h"
-#include "core/digest/Digest.h"
+#include "digest/Digest.h"
 #include "signing/SignStore.h"
 #include "signing/Signer.h"
 #include "support/TestHome.h"

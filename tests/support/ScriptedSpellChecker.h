@@ -1,6 +1,6 @@
 #pragma once
 // A spell checker double: knows exactly the words it is given (lower-cased), in the languages it is
-// given. Install it with SpellChecker::install (parlune_platform_spell) for the test's length.
+// given. Install it with SpellChecker::install (parlune_linux_spell) for the test's length.
 #include <QMutex>
 #include <QSet>
 #include <QStringList>
@@ -28,7 +28,7 @@ private:
 };
 
 // Base fixture: a fresh home per test and a ScriptedSpellChecker `spell` in place of the system's
-// (the test links parlune_platform_spell).
+// (the test links parlune_linux_spell).
 class ScriptedSpellTest : public HomeTest {
 protected:
     void SetUp() override {

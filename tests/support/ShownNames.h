@@ -1,7 +1,7 @@
 #pragma once
 // What a program's active window shows, read through the accessibility bus as a screen reader would:
 // every element with a name (a label's text, a button's caption) and where it is on the screen. Header
-// only: a test that uses it links the accessibility service (parlune_platform_atspi).
+// only: a test that uses it links the accessibility service (parlune_linux_atspi).
 #include <QList>
 #include <QRect>
 #include <QString>

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "platform/spell/HunspellChecker.h"
+#include "linux/spell/HunspellChecker.h"
 #include "support/Desktop.h"
 #include "support/Sanitizers.h"
 #include "support/TestHome.h"

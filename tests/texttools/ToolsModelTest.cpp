@@ -5,7 +5,7 @@
 #include "FakePasses.h"
 #include "core/CaptureStore.h"
 #include "core/Settings.h"
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
 #include "texttools/ToolsModel.h"

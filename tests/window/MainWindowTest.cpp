@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
 #include "window/Pane.h"

@@ -8,10 +8,10 @@
 #include "core/Log.h"
 #include "core/RichCopy.h"
 #include "core/WordStore.h"
-#include "core/text/Characters.h"
-#include "core/text/UnicodeText.h"
+#include "text/Characters.h"
+#include "text/UnicodeText.h"
 #include "correction/InPlaceFix.h"
-#include "correction/bar/FixChooser.h"
+#include "fixbar/FixChooser.h"
 
 namespace {
 

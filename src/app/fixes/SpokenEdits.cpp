@@ -6,9 +6,9 @@
 #include "core/Clock.h"
 #include "core/Log.h"
 #include "core/WordStore.h"
-#include "core/text/Characters.h"
-#include "core/text/UnicodeText.h"
-#include "correction/bar/FixChooser.h"
+#include "text/Characters.h"
+#include "text/UnicodeText.h"
+#include "fixbar/FixChooser.h"
 
 namespace {
 constexpr double kRecent = 600;

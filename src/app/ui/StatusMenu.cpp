@@ -4,8 +4,8 @@
 #include <QKeySequence>
 #include <QMenu>
 
-#include "core/text/Characters.h"
-#include "core/text/Graphemes.h"
+#include "text/Characters.h"
+#include "text/Graphemes.h"
 #include "input/TalkKey.h"
 #include "texttools/TranslateModel.h"
 

@@ -2,8 +2,8 @@
 
 #include "cleanup/CleanupRules.h"
 #include "cleanup/VoiceCommand.h"
-#include "core/text/UnicodeText.h"
-#include "input/groom/StreamGroom.h"
+#include "text/UnicodeText.h"
+#include "cleanup/StreamGroom.h"
 
 namespace CleanRoute {
 

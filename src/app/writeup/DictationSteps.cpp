@@ -8,7 +8,7 @@
 #include "core/Clock.h"
 #include "core/Log.h"
 #include "core/RichCopy.h"
-#include "core/text/Characters.h"
+#include "text/Characters.h"
 #include "input/Paster.h"
 #include "input/Selection.h"
 #include "pill/Pill.h"

@@ -5,7 +5,7 @@
 #include "correction/InPlaceFix.h"
 #include "correction/KeepStore.h"
 #include "correction/SoundsLike.h"
-#include "correction/bar/YourWords.h"
+#include "fixbar/YourWords.h"
 
 namespace FixOffers {
 

@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "correction/bar/FixBarPanel.h"
-#include "correction/bar/FixChooser.h"
+#include "fixbar/FixBarPanel.h"
+#include "fixbar/FixChooser.h"
 
 class QPropertyAnimation;
 class FixChooserView;

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "correction/bar/FixChooser.h"
+#include "fixbar/FixChooser.h"
 
 class QVBoxLayout;
 

@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/text/UnicodeText.h"
+#include "text/UnicodeText.h"
 #include "correction/ui/BarSymbols.h"
 #include "look/Flow.h"
 #include "look/TextLook.h"

@@ -8,7 +8,7 @@
 #include <QWindow>
 #include <vector>
 
-#include "platform/x11/X11Display.h"
+#include "linux/x11/X11Display.h"
 
 // Xlib last: its macros (None, Bool, Status ...) clash with Qt's names.
 // clang-format off

@@ -16,7 +16,7 @@
 #include "core/Log.h"
 #include "core/RichCopy.h"
 #include "core/Settings.h"
-#include "core/ui/FileReveal.h"
+#include "desktop/FileReveal.h"
 #include "look/PageBits.h"
 #include "look/Symbol.h"
 #include "look/TextLook.h"

@@ -15,7 +15,7 @@
 #include "core/AppNotices.h"
 #include "core/Log.h"
 #include "core/Settings.h"
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "look/Card.h"
 #include "look/Dot.h"
 #include "look/PageBits.h"

@@ -6,7 +6,7 @@
 #include <QUrl>
 
 #include "core/Files.h"
-#include "core/ui/Printer.h"
+#include "desktop/Printer.h"
 #include "screenrec/RecordingStore.h"
 #include "screenrec/ScreenRecording.h"
 

@@ -10,7 +10,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "look/Card.h"
 #include "look/PageBits.h"
 #include "look/Symbol.h"

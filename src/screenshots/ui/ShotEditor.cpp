@@ -19,8 +19,8 @@
 
 #include "core/Clock.h"
 #include "core/Settings.h"
-#include "core/nav/ShotsNav.h"
-#include "core/ui/FileReveal.h"
+#include "nav/ShotsNav.h"
+#include "desktop/FileReveal.h"
 #include "look/Motion.h"
 #include "look/ParChip.h"
 #include "look/Symbol.h"

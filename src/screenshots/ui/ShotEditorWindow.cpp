@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "core/Log.h"
-#include "core/nav/ShotsNav.h"
-#include "core/ui/Printer.h"
+#include "nav/ShotsNav.h"
+#include "desktop/Printer.h"
 #include "screenshots/EditorDraft.h"
 #include "screenshots/EditorFit.h"
 #include "screenshots/EditorModel.h"

@@ -20,7 +20,7 @@
 #include "core/RichCopy.h"
 #include "core/Settings.h"
 #include "core/Uuid.h"
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "platform/Apps.h"
 #include "platform/ScreenCaptureAccess.h"
 #include "screenshots/ShotGeometry.h"

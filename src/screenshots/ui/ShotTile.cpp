@@ -9,8 +9,8 @@
 
 #include "core/Files.h"
 #include "core/RichCopy.h"
-#include "core/ui/FileReveal.h"
-#include "core/ui/Printer.h"
+#include "desktop/FileReveal.h"
+#include "desktop/Printer.h"
 #include "look/Symbol.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"

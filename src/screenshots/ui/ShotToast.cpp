@@ -18,7 +18,7 @@
 
 #include "core/Files.h"
 #include "core/Log.h"
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "input/ui/PanelWindow.h"
 #include "look/Symbol.h"
 #include "look/Theme.h"

@@ -18,7 +18,7 @@
 
 #include "core/Clock.h"
 #include "core/Settings.h"
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "look/ActionPaddle.h"
 #include "look/Card.h"
 #include "look/FocusRing.h"

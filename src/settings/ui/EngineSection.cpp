@@ -16,7 +16,7 @@
 #include "model/BuiltInEngine.h"
 #include "model/LocalModel.h"
 #include "model/ModelDownloader.h"
-#include "platform/speech/WhisperServer.h"
+#include "linux/speech/WhisperServer.h"
 
 namespace {
 

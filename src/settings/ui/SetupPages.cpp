@@ -17,7 +17,7 @@
 #include "model/BuiltInEngine.h"
 #include "model/ModelChoice.h"
 #include "model/ModelDownloader.h"
-#include "platform/speech/WhisperServer.h"
+#include "linux/speech/WhisperServer.h"
 #include "settings/TryIt.h"
 #include "settings/ui/SetupTour.h"
 #include "settings/ui/SetupView.h"

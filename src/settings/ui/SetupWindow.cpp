@@ -11,7 +11,7 @@
 
 #include "core/Log.h"
 #include "core/Settings.h"
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "look/Symbol.h"
 #include "look/Theme.h"
 #include "settings/ui/SetupView.h"

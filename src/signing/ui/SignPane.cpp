@@ -15,7 +15,7 @@
 
 #include "core/Clock.h"
 #include "core/Settings.h"
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "look/PageBits.h"
 #include "signing/PdfStamp.h"
 #include "signing/SignStore.h"

@@ -13,9 +13,9 @@
 
 #include "core/CaptureStore.h"
 #include "core/RichCopy.h"
-#include "core/nav/ShotsNav.h"
-#include "core/text/UnicodeText.h"
-#include "correction/bar/FixChooser.h"
+#include "nav/ShotsNav.h"
+#include "text/UnicodeText.h"
+#include "fixbar/FixChooser.h"
 #include "look/FocusRing.h"
 #include "look/ParChip.h"
 #include "look/SweepingBroom.h"

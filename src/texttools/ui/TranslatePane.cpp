@@ -19,7 +19,7 @@
 #include "core/CaptureStore.h"
 #include "core/RichCopy.h"
 #include "core/Settings.h"
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "look/Card.h"
 #include "look/Dot.h"
 #include "look/Flow.h"

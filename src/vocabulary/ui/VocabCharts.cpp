@@ -10,7 +10,7 @@
 #include <QSplineSeries>
 #include <QValueAxis>
 
-#include "core/text/LocalDates.h"
+#include "text/LocalDates.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
 

@@ -14,7 +14,7 @@
 #include "core/CaptureStore.h"
 #include "core/LiveState.h"
 #include "core/RichCopy.h"
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "look/Card.h"
 #include "look/PageBits.h"
 #include "look/Symbol.h"

@@ -6,7 +6,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "look/Theme.h"
 #include "window/ui/HowToSeam.h"
 #include "window/ui/Pages.h"

@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QScreen>
 
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "look/Symbol.h"
 #include "window/ui/MainView.h"
 

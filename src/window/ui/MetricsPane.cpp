@@ -18,7 +18,7 @@
 
 #include "core/CaptureStore.h"
 #include "core/Clock.h"
-#include "core/text/LocalDates.h"
+#include "text/LocalDates.h"
 #include "look/Card.h"
 #include "look/PageBits.h"
 #include "look/Segmented.h"

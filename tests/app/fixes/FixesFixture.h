@@ -8,7 +8,7 @@
 #include "core/CaptureStore.h"
 #include "core/WordStore.h"
 #include "correction/KeepStore.h"
-#include "correction/bar/FixChooser.h"
+#include "fixbar/FixChooser.h"
 #include "support/ManualClock.h"
 #include "support/RecordingKeySender.h"
 #include "support/ScriptedAccessibility.h"

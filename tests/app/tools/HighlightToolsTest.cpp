@@ -11,7 +11,7 @@
 #include "cleanup/PromptRules.h"
 #include "core/CaptureStore.h"
 #include "core/Settings.h"
-#include "correction/bar/FixChooser.h"
+#include "fixbar/FixChooser.h"
 #include "platform/Keys.h"
 #include "texttools/ui/CruxPanel.h"
 

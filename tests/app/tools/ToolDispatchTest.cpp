@@ -7,8 +7,8 @@
 #include "app/ToolDispatch.h"
 #include "app/tools/ControllerFixture.h"
 #include "core/Settings.h"
-#include "core/nav/ShotsNav.h"
-#include "correction/bar/FixChooser.h"
+#include "nav/ShotsNav.h"
+#include "fixbar/FixChooser.h"
 #include "platform/Keys.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "app/writeup/CleanRoute.h"
 #include "cleanup/CleanupRules.h"
-#include "input/groom/StreamGroom.h"
+#include "cleanup/StreamGroom.h"
 #include "support/TestHome.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/Paths.h"
 #include "core/Uuid.h"
 #include "core/WordStore.h"
-#include "platform/spell/HunspellChecker.h"
+#include "linux/spell/HunspellChecker.h"
 
 namespace {
 Capture make(int n) {

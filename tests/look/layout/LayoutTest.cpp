@@ -24,7 +24,7 @@
 #include "app/ui/StatusMenu.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "input/TalkKey.h"
 #include "input/ui/HUD.h"
 #include "look/TextLook.h"

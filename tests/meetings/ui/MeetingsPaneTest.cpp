@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "core/Settings.h"
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "meetings/ui/MeetingBits.h"
 #include "meetings/ui/MeetingDetail.h"
 #include "meetings/ui/MeetingPageFixture.h"

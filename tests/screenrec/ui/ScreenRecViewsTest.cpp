@@ -20,7 +20,7 @@
 #include "core/Files.h"
 #include "core/Settings.h"
 #include "core/Uuid.h"
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "screenrec/RecordingStore.h"
 #include "screenrec/ScreenRecorder.h"
 #include "screenrec/ui/RecChooser.h"

@@ -11,7 +11,7 @@
 
 #include "core/Files.h"
 #include "core/Settings.h"
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "look/Theme.h"
 #include "screenshots/EditorDraft.h"
 #include "screenshots/EditorFit.h"

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "look/SectionHead.h"
 #include "screenshots/ShotStore.h"
 #include "screenshots/ui/ShotGrid.h"

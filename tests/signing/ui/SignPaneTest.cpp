@@ -15,7 +15,7 @@
 #include <QTest>
 
 #include "core/Settings.h"
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "signing/SignStore.h"
 #include "signing/ui/InkPad.h"
 #include "signing/ui/PageView.h"

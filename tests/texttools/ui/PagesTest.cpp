@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "core/Settings.h"
-#include "core/nav/ShotsNav.h"
+#include "nav/ShotsNav.h"
 #include "look/ParChip.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"

@@ -389,6 +389,15 @@ void AppDelegate::keyDown() { run_->keyDown(); }
 void AppDelegate::keyUp() { run_->keyUp(); }
 void AppDelegate::otherKey(quint16 keyCode) { run_->otherKey(keyCode); }
 void AppDelegate::talkButton() { run_->talkButton(); }
+
+void AppDelegate::runCommand(const QString& command) {
+    if (quitting_) return;
+    slog(QStringLiteral("command: ") + command);
+    if (command == QLatin1String("talk"))
+        run_->talkButton(true);
+    else
+        tools_->toolKey(command);
+}
 void AppDelegate::dropPending() { run_->dropPending(); }
 void AppDelegate::cancel() { run_->cancel(); }
 void AppDelegate::done(std::optional<int> job) { run_->done(job); }

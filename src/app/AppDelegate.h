@@ -73,6 +73,9 @@ public:
     void keyUp();
     void otherKey(quint16 keyCode);
     void talkButton();
+    // A command from the command line (`parlune --talk`, `parlune --tool NAME`), here or from a later
+    // launch: "talk" starts or finishes a hands-free dictation, a tool id opens the tool.
+    void runCommand(const QString& command);
     void dropPending();
     void cancel();
     void done(std::optional<int> job);

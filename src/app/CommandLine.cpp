@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "pill/ToolKeys.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
@@ -24,7 +26,7 @@ const QStringList& qtFlags() {
     return names;
 }
 
-CommandLine::Parsed failed(const QString& why) { return {CommandLine::Action::error, {}, why}; }
+CommandLine::Parsed failed(const QString& why) { return {CommandLine::Action::error, {}, {}, why}; }
 
 // The PDF header may sit anywhere in the first kilobyte.
 bool looksLikePdf(const QString& path) {
@@ -51,8 +53,26 @@ Parsed parse(const QStringList& arguments) {
             optionsEnd = true;
             continue;
         }
-        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) return {Action::help, {}, {}};
-        if (arg == QLatin1String("--version")) return {Action::version, {}, {}};
+        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) return {Action::help, {}, {}, {}};
+        if (arg == QLatin1String("--version")) return {Action::version, {}, {}, {}};
+        if (arg == QLatin1String("--talk") || arg == QLatin1String("--tool") || arg.startsWith(QLatin1String("--tool="))) {
+            QString command = QStringLiteral("talk");
+            if (arg != QLatin1String("--talk")) {
+                if (arg.contains(u'='))
+                    command = arg.section(u'=', 1);
+                else if (++i < arguments.size())
+                    command = arguments[i];
+                else
+                    return failed(QStringLiteral("option '--tool' needs a tool: ") + toolNames().join(QStringLiteral(", ")));
+                if (!toolNames().contains(command))
+                    return failed(QStringLiteral("there is no tool '%1'; the tools are: %2")
+                                      .arg(command, toolNames().join(QStringLiteral(", "))));
+            }
+            if (!parsed.command.isEmpty() && parsed.command != command)
+                return failed(QStringLiteral("one command at a time, please"));
+            parsed.command = command;
+            continue;
+        }
         // Qt reads its options with one dash or two, and a value after "=" or as the next argument.
         QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
         const bool inlineValue = name.contains(u'=');
@@ -66,6 +86,8 @@ Parsed parse(const QStringList& arguments) {
         return failed(QStringLiteral("unknown option '%1'").arg(arg));
     }
     if (files.size() > 1) return failed(QStringLiteral("one file at a time, please"));
+    if (!files.isEmpty() && !parsed.command.isEmpty())
+        return failed(QStringLiteral("a file or a command, not both"));
     if (files.isEmpty()) return parsed;
     const QFileInfo info(files.first());
     if (!info.exists()) return failed(QStringLiteral("cannot open '%1': no such file").arg(files.first()));
@@ -83,19 +105,34 @@ Parsed parse(int argc, char** argv) {
     return parse(arguments);
 }
 
+QStringList toolNames() {
+    QStringList names;
+    for (const ToolKeys::Def& def : ToolKeys::all())
+        if (def.id != QLatin1String("pill")) names << def.id;
+    return names;
+}
+
 QString version() { return QStringLiteral("Parlune " PARLUNE_VERSION); }
 
 QString help() {
     return QStringLiteral(
-        "Usage: parlune [FILE.pdf]\n"
-        "Hold the talk key, speak and let go: Parlune writes down what you said, tidies it and types it\n"
-        "where you are. Everything stays on this computer.\n"
-        "\n"
-        "  FILE.pdf    open the PDF on the Sign page (a running Parlune opens it)\n"
-        "  -h, --help  show this help and end\n"
-        "  --version   show the version and end\n"
-        "\n"
-        "Qt's own options (-platform, -display, -style and the like) are taken as well.\n");
+               "Usage: parlune [FILE.pdf | --talk | --tool NAME]\n"
+               "Hold the talk key, speak and let go: Parlune writes down what you said, tidies it and types it\n"
+               "where you are. Everything stays on this computer.\n"
+               "\n"
+               "  FILE.pdf     open the PDF on the Sign page (a running Parlune opens it)\n"
+               "  --talk       start a hands-free dictation into the program in front, or finish the one\n"
+               "               running (a running Parlune does it)\n"
+               "  --tool NAME  open a tool as its shortcut does: ") +
+           toolNames().join(QStringLiteral(", ")) +
+           QStringLiteral(
+               "\n"
+               "               Bind these to keys in the desktop's keyboard settings where Parlune has no\n"
+               "               talk key of its own (a Wayland session without a shortcut portal).\n"
+               "  -h, --help   show this help and end\n"
+               "  --version    show the version and end\n"
+               "\n"
+               "Qt's own options (-platform, -display, -style and the like) are taken as well.\n");
 }
 
 int answer(const Parsed& parsed) {

@@ -99,7 +99,7 @@ void RunState::otherKey(quint16 keyCode) {
     hooks_.finish();
 }
 
-void RunState::talkButton() {
+void RunState::talkButton(bool command) {
     if (stopped_) return;
     if (state_ == State::recording) {
         locked_ = false;
@@ -111,7 +111,9 @@ void RunState::talkButton() {
     hooks_.startRecording();
     if (state_ == State::recording) {
         locked_ = true;
-        hooks_.show(QStringLiteral("Listening · click Stop to finish"), Theme::ringNS());
+        hooks_.show(command ? QStringLiteral("Listening · press your Parlune key again to finish")
+                            : QStringLiteral("Listening · click Stop to finish"),
+                    Theme::ringNS());
     }
 }
 

@@ -59,7 +59,9 @@ public:
     void keyDown();
     void keyUp();
     void otherKey(quint16 keyCode);
-    void talkButton();
+    // The talk button, or (`command` true) the talk command a desktop key runs: starts a hands-free run,
+    // or finishes the one recording.
+    void talkButton(bool command = false);
 
     void dropPending();
     void cancel();

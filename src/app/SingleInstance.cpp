@@ -22,6 +22,16 @@
 namespace {
 const QByteArray openLine = "open\n";
 const QByteArray signWord = "sign ";
+const QByteArray commandWord = "do ";
+constexpr int longestCommand = 32;
+
+// A command word: a few lower-case letters.
+bool commandWordOk(const QByteArray& word) {
+    if (word.isEmpty() || word.size() > longestCommand) return false;
+    for (const char c : word)
+        if (c < 'a' || c > 'z') return false;
+    return true;
+}
 const QByteArray answerLine = "ok\n";
 constexpr qint64 longestLine = 8192;  // a file's URL fits; anything longer is not one of ours
 constexpr int retryMs = 100;
@@ -96,7 +106,9 @@ QString SingleInstance::serverName() { return InstanceLock::socketPath(); }
 SingleInstance::HandOver SingleInstance::handOver(const Request& request, double seconds,
                                                   const std::function<bool()>& takeLock, const QString& name) {
     const QByteArray line =
-        request.signFile.isEmpty() ? openLine : signWord + QUrl::fromLocalFile(request.signFile).toEncoded() + '\n';
+        !request.command.isEmpty() ? commandWord + request.command.toLatin1() + '\n'
+        : request.signFile.isEmpty() ? openLine
+                                     : signWord + QUrl::fromLocalFile(request.signFile).toEncoded() + '\n';
     QElapsedTimer clock;
     clock.start();
     const qint64 deadline = qint64(seconds * 1000);
@@ -177,7 +189,12 @@ void SingleInstance::answer(QLocalSocket* socket) {
     const QByteArray line = socket->readLine(longestLine + 1);
     bool known = true;
     QString file;
+    QString command;
     if (line == openLine) {
+    } else if (line.startsWith(commandWord) && line.endsWith('\n')) {
+        const QByteArray word = line.mid(commandWord.size()).chopped(1);
+        known = commandWordOk(word);
+        command = QString::fromLatin1(word);
     } else if (line.startsWith(signWord) && line.endsWith('\n')) {
         const QUrl url = QUrl::fromEncoded(line.mid(signWord.size()).chopped(1));
         known = url.isLocalFile();
@@ -192,7 +209,9 @@ void SingleInstance::answer(QLocalSocket* socket) {
     socket->disconnectFromServer();
     socket->deleteLater();
     if (!known) return;
-    if (file.isEmpty())
+    if (!command.isEmpty())
+        emit this->command(command);
+    else if (file.isEmpty())
         emit reopen();
     else
         emit openSignFile(file);

@@ -24,9 +24,10 @@ public:
     // The socket's path, beside the instance lock.
     static QString serverName();
 
-    // What a later launch asks for: the main window, or a PDF on the Sign page.
+    // What a later launch asks for: the main window, a PDF on the Sign page, or a command.
     struct Request {
-        QString signFile;  // empty: the main window
+        QString signFile;  // empty: the main window (or the command)
+        QString command;   // "talk" or a tool id (lower-case letters); empty for none
     };
     enum class HandOver { answered, tookOver, noAnswer };
     // A later launch: asks the running one for `request` until it answers or `seconds` have passed. While
@@ -47,6 +48,8 @@ signals:
     void reopen();
     // A later launch asked for `path` to be opened on the Sign page.
     void openSignFile(const QString& path);
+    // A later launch asked for a command (`parlune --talk`, `parlune --tool NAME`).
+    void command(const QString& command);
 
 private:
     void serve(QLocalSocket* socket);

@@ -2,6 +2,7 @@
 // that always ends.
 #include <QApplication>
 #include <QThreadPool>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/AppDelegate.h"
@@ -29,13 +30,13 @@ constexpr double workersLimit = 3;    // seconds the quit waits for background w
 
 // A later launch: the running one brings its window forward (or opens the file); -1 when this launch
 // became the running one after all (the other one was quitting).
-int handOver(InstanceLock& lock, const QString& signFile) {
+int handOver(InstanceLock& lock, const SingleInstance::Request& request) {
     if (!lock.error().isEmpty()) {
         std::fprintf(stderr, "parlune: %s\n", qPrintable(lock.error()));
         return 1;
     }
     const SingleInstance::HandOver handed =
-        SingleInstance::handOver({signFile}, handOverLimit, [&lock] { return lock.take(); });
+        SingleInstance::handOver(request, handOverLimit, [&lock] { return lock.take(); });
     SLog::flush();  // what it logged is on disk before this launch ends
     switch (handed) {
         case SingleInstance::HandOver::answered:
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     // Before anything reads the data folder: only the holder of this lock may.
     InstanceLock lock;
     if (!lock.take())
-        if (const int status = handOver(lock, line.file); status >= 0) return status;
+        if (const int status = handOver(lock, {line.file, line.command}); status >= 0) return status;
     Paths::makePrivate();  // before anything is written
 
     QApplication app(argc, argv);
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::openSignFile, &delegate, [&delegate](const QString& path) {
         if (!delegate.quitting()) ShotsNav::openSignFile(path);
     });
+    QObject::connect(&instance, &SingleInstance::command, &delegate,
+                     [&delegate](const QString& command) { delegate.runCommand(command); });
     QObject::connect(&app, &QApplication::aboutToQuit, &delegate, [&delegate, &instance] {
         QuitSignals::begin();
         instance.close();
@@ -111,6 +114,9 @@ int main(int argc, char** argv) {
     });
     delegate.applicationDidFinishLaunching();
     if (!line.file.isEmpty()) ShotsNav::openSignFile(line.file);
+    // A command that started the program runs once the program has come up.
+    if (!line.command.isEmpty())
+        QTimer::singleShot(0, &delegate, [&delegate, command = line.command] { delegate.runCommand(command); });
     slog(QStringLiteral("launch: Parlune started"));
     const int status = app.exec();
     QuitSignals::begin();

@@ -1,6 +1,7 @@
 #pragma once
-// What kind of desktop session the program runs in. The talk key, typing into other programs and
-// reading their text need X11; under Wayland they are off and the pages say so where the user looks.
+// What kind of desktop session the program runs in. Watching keys and typing into other programs need
+// X11; under Wayland the talk key is a command the user binds to a key in the desktop's own keyboard
+// settings (`parlune --talk`), and the pages say so where the user looks.
 #include <QString>
 
 namespace Session {
@@ -9,6 +10,8 @@ namespace Session {
 bool wayland();
 // The one line the pages, the setup and the tray show under Wayland.
 QString waylandNote();
-// What still works there, for the longer notices.
+// How to talk there and what still works, in the words of the desktop in use, for the longer notices.
 QString waylandWorks();
+// Where the desktop `desktop` (an XDG_CURRENT_DESKTOP value) binds a command to a key, in its own words.
+QString shortcutSettings(const QString& desktop);
 }  // namespace Session

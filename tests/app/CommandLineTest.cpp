@@ -49,6 +49,39 @@ TEST_F(CommandLineTest, OptionsAndQtsOwn) {
     }
 }
 
+// The commands a desktop key can run: the talk command and a tool by its id.
+TEST_F(CommandLineTest, TheTalkCommandAndAToolByName) {
+    const QString pdf = file("form.pdf", "%PDF-1.4\n");
+    struct Case {
+        QStringList args;
+        QString command;
+        QString error;  // its start
+    };
+    const Case cases[] = {
+        {{"--talk"}, "talk", {}},
+        {{"--talk", "--talk"}, "talk", {}},
+        {{"--tool", "shot"}, "shot", {}},
+        {{"--tool=grab"}, "grab", {}},
+        {{"--tool", "screenrec", "-platform", "offscreen"}, "screenrec", {}},
+        {{"--tool", "today"}, "today", {}},
+        {{"--tool", "pill"}, {}, "there is no tool 'pill'"},
+        {{"--tool", "Shot"}, {}, "there is no tool 'Shot'"},
+        {{"--tool="}, {}, "there is no tool ''"},
+        {{"--tool"}, {}, "option '--tool' needs a tool: proofread, crux"},
+        {{"--talk", "--tool", "shot"}, {}, "one command at a time, please"},
+        {{"--talk", pdf}, {}, "a file or a command, not both"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine::Parsed parsed = CommandLine::parse(c.args);
+        const std::string args = c.args.join(' ').toStdString();
+        EXPECT_EQ(parsed.command, c.command) << args;
+        EXPECT_EQ(parsed.action, c.error.isEmpty() ? CommandLine::Action::run : CommandLine::Action::error) << args;
+        EXPECT_TRUE(parsed.error.startsWith(c.error)) << args << ": " << parsed.error.toStdString();
+    }
+    EXPECT_TRUE(CommandLine::help().contains(QStringLiteral("--tool NAME")));
+    EXPECT_TRUE(CommandLine::help().contains(QStringLiteral("translate")));
+}
+
 TEST_F(CommandLineTest, APdfIsTakenWithItsWholePathAndAnythingElseRefused) {
     const QString pdf = file("form.pdf", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
     const QString late = file("late.pdf", QByteArray(600, ' ') + "%PDF-1.7\n");  // a header after some junk

@@ -73,11 +73,12 @@ TEST_F(InstanceTest, HelpVersionAndAnUnknownOptionAnswerWithoutADisplay) {
         QString err;  // what stderr contains
     };
     const Case cases[] = {
-        {{"--help"}, 0, "Usage: parlune [FILE.pdf]\n", ""},
-        {{"-h"}, 0, "Usage: parlune [FILE.pdf]\n", ""},
+        {{"--help"}, 0, "Usage: parlune [FILE.pdf | --talk | --tool NAME]\n", ""},
+        {{"-h"}, 0, "Usage: parlune [FILE.pdf | --talk | --tool NAME]\n", ""},
         {{"--version"}, 0, "Parlune 0.", ""},
         {{"--frobnicate"}, 2, "", "parlune: unknown option '--frobnicate'\nTry 'parlune --help'"},
         {{"no-such.pdf"}, 2, "", "cannot open 'no-such.pdf': no such file"},
+        {{"--tool", "nope"}, 2, "", "there is no tool 'nope'; the tools are: proofread, crux"},
     };
     for (const Case& c : cases) {
         QProcess p;

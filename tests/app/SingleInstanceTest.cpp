@@ -90,10 +90,28 @@ TEST_F(SingleInstanceTest, ALaterLaunchIsAnsweredForTheWindowOrAFile) {
     EXPECT_EQ(handOver({}, 10), SingleInstance::HandOver::answered);
     EXPECT_EQ(reopen.count(), 1);
     const QString odd = QStringLiteral("/tmp/a form ✓ 100%\nsecond line.pdf");
-    EXPECT_EQ(handOver({odd}, 10), SingleInstance::HandOver::answered);
+    EXPECT_EQ(handOver({odd, {}}, 10), SingleInstance::HandOver::answered);
     ASSERT_EQ(sign.count(), 1);
     EXPECT_EQ(sign.at(0).at(0).toString(), odd);
     EXPECT_EQ(reopen.count(), 1);
+}
+
+// `parlune --talk` and `parlune --tool NAME` from a later launch reach the running one as commands; a
+// command that is not a plain word is not answered, so the later launch does not end as if it were done.
+TEST_F(SingleInstanceTest, ALaterLaunchsCommandReachesTheRunningOne) {
+    SingleInstance instance;
+    ASSERT_TRUE(instance.listen(name));
+    QSignalSpy reopen(&instance, &SingleInstance::reopen);
+    QSignalSpy command(&instance, &SingleInstance::command);
+    EXPECT_EQ(handOver({{}, QStringLiteral("talk")}, 10), SingleInstance::HandOver::answered);
+    EXPECT_EQ(handOver({{}, QStringLiteral("screenrec")}, 10), SingleInstance::HandOver::answered);
+    ASSERT_EQ(command.count(), 2);
+    EXPECT_EQ(command.at(0).at(0).toString(), "talk");
+    EXPECT_EQ(command.at(1).at(0).toString(), "screenrec");
+    EXPECT_EQ(reopen.count(), 0);
+    for (const QString& odd : {QStringLiteral("Talk"), QStringLiteral("talk now"), QString(40, u'a')})
+        EXPECT_EQ(handOver({{}, odd}, 1), SingleInstance::HandOver::noAnswer) << odd.toStdString();
+    EXPECT_EQ(command.count(), 2);
 }
 
 TEST_F(SingleInstanceTest, SilentConnectionsAreClosedAndOnlyAFewServedAtOnce) {

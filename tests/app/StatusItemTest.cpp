@@ -89,7 +89,7 @@ TEST_F(StatusItemTest, RecordingAndBusyDrawTheirBadgeOverTheIcon) {
 TEST_F(StatusItemTest, UnderWaylandTheTooltipSaysTheTalkKeyNeedsX11) {
     EXPECT_EQ(StatusItem().toolTip(), "Parlune");
     qputenv("WAYLAND_DISPLAY", "wayland-0");
-    EXPECT_EQ(StatusItem().toolTip(), "Parlune · The talk key needs an X11 session");
+    EXPECT_EQ(StatusItem().toolTip(), "Parlune · Talk with a key of your desktop's: bind it to parlune --talk");
     qunsetenv("WAYLAND_DISPLAY");
 }
 

@@ -55,6 +55,35 @@ TEST_F(DictationE2ETest, SpokenWordsAreTypedArchivedAndLoggedAndTheClipboardPutB
     EXPECT_TRUE(log.contains(" written up in ")) << log.toStdString();
 }
 
+// The talk command a desktop key runs (`parlune --talk`, from a launch of its own) starts a hands-free
+// dictation in the running program and, run again, finishes it: the words land in the program in front.
+TEST_F(DictationE2ETest, TheTalkCommandStartsAndFinishesAHandsFreeDictation) {
+    launch();
+    const auto command = [&] {
+        QProcess talk;
+        talk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        talk.start(QStringLiteral(PARLUNE_BINARY_DIR "/src/app/parlune"), {QStringLiteral("--talk")});
+        return talk.waitForFinished(30000) && talk.exitStatus() == QProcess::NormalExit && talk.exitCode() == 0;
+    };
+    const QString wav = QDir(TestHome::root()).filePath(QStringLiteral("said.wav"));
+    ASSERT_EQ(QProcess::execute("espeak-ng", {"-v", "en-us", "-s", "150", "-w", wav, questionPhrase}), 0);
+    ASSERT_TRUE(command()) << "the first command was answered";
+    ASSERT_TRUE(Desktop::waitFor([] { return logText().contains(QStringLiteral(" listening (")); })) << logText().toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral(" command: talk\n")));
+    ASSERT_TRUE(audio->play(wav));
+    ASSERT_TRUE(audio->waitPlayed());
+    Desktop::waitFor([] { return false; }, 800);  // the recording's tail
+    ASSERT_TRUE(command()) << "the second command was answered";
+    waitForCaptures(1);
+    const Capture capture = captures().first();
+    EXPECT_GE(wordsIn(capture.text, questionPhrase), 2) << capture.text.toStdString();
+    ASSERT_TRUE(capture.typed);
+    EXPECT_TRUE(
+        target->waitFor([&](const TargetState& s) { return s.box.trimmed() == capture.typed->trimmed(); }, 30000))
+        << "box: " << target->state().box.toStdString();
+    EXPECT_EQ(logText().count(QStringLiteral(" launch: Parlune started\n")), 1) << "the commands started no second one";
+}
+
 TEST_F(DictationE2ETest, TheStandInEnginesAnswerIsTypedAndAnUnfaithfulOneRefused) {
     StandInOllama ollama;
     const QString answer = QStringLiteral("One, two, three, four, five.");

@@ -372,7 +372,7 @@ TEST_F(HomePaneTest, TalkCardFollowsTheRunAndPostsTheTalkButton) {
 }
 
 // Under Wayland no permission turns the talk key on: Home says so instead of asking, whatever the flags.
-TEST_F(HomePaneTest, UnderWaylandHomeSaysTheTalkKeyNeedsX11InsteadOfAskingForPermissions) {
+TEST_F(HomePaneTest, UnderWaylandHomeSaysHowToBindTheTalkCommandInsteadOfAskingForPermissions) {
     qputenv("WAYLAND_DISPLAY", "wayland-0");
     live.refreshPermissions(true, true);
     open();
@@ -381,7 +381,7 @@ TEST_F(HomePaneTest, UnderWaylandHomeSaysTheTalkKeyNeedsX11InsteadOfAskingForPer
     QStringList texts;
     for (const QLabel* label : home->findChildren<QLabel*>()) texts << label->text();
     const QString all = texts.join(u'\n');
-    EXPECT_TRUE(all.contains(QStringLiteral("The talk key needs an X11 session")));
+    EXPECT_TRUE(all.contains(QStringLiteral("bind it to parlune --talk")));
     EXPECT_FALSE(all.contains(QStringLiteral("anywhere to talk")));
     EXPECT_FALSE(all.contains(QStringLiteral("needs two permissions")));
     auto* card = home->findChild<TalkCard*>();

@@ -53,8 +53,9 @@ SetupView::SetupView(std::function<void()> finish, int start, LiveState* live, Q
     stack_->addWidget(SetupPage::plain(
         QStringLiteral("You're all set"),
         Session::wayland()
-            ? QStringLiteral("Click Talk on Home, speak, and click again: your words are kept and copied. Parlune "
-                             "stays in the tray; its main window keeps everything you said and your settings.")
+            ? QStringLiteral("Press the key you bound to parlune --talk (or click Talk on Home), speak, and press "
+                             "again: your words are kept and copied. Parlune stays in the tray; its main window "
+                             "keeps everything you said and your settings.")
             : QStringLiteral("Hold ") + talkName() +
                   QStringLiteral(" in any app, speak, and let go. Parlune stays in the tray; its main window keeps "
                                  "everything you said and your settings."),

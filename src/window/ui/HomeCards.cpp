@@ -236,8 +236,9 @@ TalkCard::TalkCard(LiveState& live, QWidget* parent) : QWidget(parent), live_(li
     capsRow_->addStretch(1);
     left->addLayout(capsRow_);
     left->addWidget(PageBits::label(
-        Session::wayland() ? QStringLiteral("Click the button to talk, and again to finish: your words are kept "
-                                            "here and copied, ready to paste.")
+        Session::wayland() ? QStringLiteral("Press the key you bound to parlune --talk, or click the button, to talk, "
+                                            "and again to finish: your words are kept here and copied, ready to "
+                                            "paste.")
                            : QStringLiteral("Let go and it types where your cursor is. Tap twice quickly for "
                                             "hands-free, tap once to finish. Esc cancels."),
         13, QFont::Normal, PageBits::Tone::secondary, true));

@@ -238,15 +238,31 @@ TEST_F(SetupWindowTest, ModelPageOffersTheSpeechModelOnlyWhereTheServerProgramIs
 
 }  // namespace
 
-// Under Wayland the setup says at once that the talk key cannot work, and what does, and its last page
-// does not promise a key in every app.
-TEST_F(SetupWindowTest, UnderWaylandTheSetupSaysTheTalkKeyNeedsX11) {
+// Under Wayland the setup says at once that Parlune's own talk key cannot work, how to bind the talk
+// command in the desktop's own words, and what works; its last page does not promise a key in every app.
+TEST_F(SetupWindowTest, UnderWaylandTheSetupSaysHowToBindTheTalkCommand) {
     qputenv("WAYLAND_DISPLAY", "wayland-0");
+    const struct {
+        const char* desktop;
+        const char* where;
+    } desktops[] = {{"GNOME", "Settings › Keyboard › View and Customize Shortcuts › Custom Shortcuts"},
+                    {"ubuntu:GNOME", "Settings › Keyboard"},
+                    {"KDE", "System Settings › Shortcuts › Custom Shortcuts"},
+                    {"", "your desktop's keyboard settings"}};
+    for (const auto& d : desktops) {
+        qputenv("XDG_CURRENT_DESKTOP", d.desktop);
+        SetupView view([] {}, 0, &live);
+        auto* note = view.findChild<QLabel*>(QStringLiteral("waylandNote"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->text().contains(QString::fromUtf8(d.where))) << d.desktop;
+        EXPECT_TRUE(note->text().contains(QStringLiteral("parlune --talk"))) << d.desktop;
+    }
+    qunsetenv("XDG_CURRENT_DESKTOP");
     {
         SetupView view([] {}, 0, &live);
         auto* note = view.findChild<QLabel*>(QStringLiteral("waylandNote"));
         ASSERT_NE(note, nullptr);
-        EXPECT_TRUE(note->text().contains(QStringLiteral("The talk key needs an X11 session")));
+        EXPECT_TRUE(note->text().contains(QStringLiteral("bind it to parlune --talk")));
         EXPECT_TRUE(note->text().contains(QStringLiteral("archive")));
         QStringList texts;
         for (const QLabel* label : view.findChildren<QLabel*>()) texts << label->text();

@@ -10,7 +10,7 @@ PROGRAM_PACKAGES := \
   libqt6multimedia6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav \
   nlohmann-json3-dev libcurl4-openssl-dev \
   libicu-dev libx11-dev libxi-dev libxtst-dev libxfixes-dev libatspi2.0-dev \
-  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us \
+  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libespeak-ng-dev \
   libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev libyuv-dev \
   libtesseract-dev tesseract-ocr-eng libqpdf-dev libical-dev libhunspell-dev hunspell-en-au hunspell-en-us \
   libcanberra-dev libpulse-dev sound-theme-freedesktop adwaita-icon-theme \

@@ -21,7 +21,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://parlune.org/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "pocketsphinx-en-us, tesseract-ocr-eng, hunspell-en-us | hunspell-dictionary, sound-theme-freedesktop, \
+  "pocketsphinx-en-us, espeak-ng-data, tesseract-ocr-eng, hunspell-en-us | hunspell-dictionary, sound-theme-freedesktop, \
 adwaita-icon-theme, libqt6svg6, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
   "qt6-wayland, qt6-gtk-platformtheme, at-spi2-core, hunspell-en-au, fonts-comic-neue, pulseaudio | pipewire-pulse, \

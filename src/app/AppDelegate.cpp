@@ -237,6 +237,9 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     every(engineCheckEvery, [this] { background([] { LocalModel::check(); }); });
     every(Permissions::interval, [this] { refreshPermissions(); });
+    every(ScreenWords::frontCheckEvery, [this] {
+        if (run_->state() == RunState::State::idle) start_->screenWords().checkFront();
+    });
 
     const QString launchLine =
         QStringLiteral("launch: mic=%1 typing=%2 key=%3 speech=")

@@ -14,6 +14,7 @@
 #include "look/Theme.h"
 #include "pill/Pill.h"
 #include "platform/Accessibility.h"
+#include "platform/Apps.h"
 
 namespace {
 // The walk stops at its own limit; placing the terms on the screen follows it.
@@ -24,6 +25,23 @@ ScreenWords::ScreenWords(HUD& hud) : hud_(hud), overlay_(std::make_unique<Mirror
 
 ScreenWords::~ScreenWords() = default;
 
+namespace {
+// Reads the window of `pid` on the accessibility thread, so a slow program never holds up the event
+// loop, and hands the scan to `done` back there (unless the program is ending).
+void scanOffLoop(qint64 pid, std::function<void(const MirrorScan&)> done) {
+    const QStringList vocabulary = WordStore::shared().vocabulary();
+    Accessibility::shared().post(
+        [pid, vocabulary, done = std::move(done)] {
+            MirrorScan found = Mirror::scan(pid, vocabulary);
+            QCoreApplication* home = QCoreApplication::instance();
+            if (!home) return;
+            QMetaObject::invokeMethod(
+                home, [done, found = std::move(found)] { done(found); }, Qt::QueuedConnection);
+        },
+        kScanSeconds);
+}
+}  // namespace
+
 void ScreenWords::start(const std::optional<RunningApp>& target, bool targetIsSelf,
                         std::shared_ptr<LiveTranscriber> live, std::function<bool()> stillRecording) {
     const int generation = ++generation_;
@@ -31,36 +49,33 @@ void ScreenWords::start(const std::optional<RunningApp>& target, bool targetIsSe
     Cleaner::setMirrorTerms({});
     if (!Mirror::on() || !target || targetIsSelf || target->pid <= 0) return;
     if (!Accessibility::shared().trusted()) return;
+    // The window's last scan serves the run until its own is there: its words are the recogniser's
+    // from the first audio on, and the write-up's when the run ends first.
+    if (const std::optional<MirrorScan> last = waiting(target); last && !last->terms.isEmpty()) {
+        scan_ = last;
+        Cleaner::setMirrorTerms(last->plainWords());
+        if (live) live->addContext(last->plainWords());
+    }
     // The next turn lets "Listening" show first.
     std::weak_ptr<bool> alive = alive_;
     std::weak_ptr<LiveTranscriber> weakLive = live;
     const qint64 pid = target->pid;
-    QTimer::singleShot(0, hud_.panel(), [this, alive, pid, generation, weakLive, stillRecording] {
+    const quint64 window = target->window;
+    QTimer::singleShot(0, hud_.panel(), [this, alive, pid, window, generation, weakLive, stillRecording] {
         if (alive.expired()) return;
-        scan(pid, generation, weakLive, stillRecording);
+        scan(pid, window, generation, weakLive, stillRecording);
     });
 }
 
-void ScreenWords::scan(qint64 pid, int generation, std::weak_ptr<LiveTranscriber> live,
+void ScreenWords::scan(qint64 pid, quint64 window, int generation, std::weak_ptr<LiveTranscriber> live,
                        const std::function<bool()>& recording) {
     if (generation != generation_ || (recording && !recording())) return;
-    // The window is read on the accessibility thread, so a slow program never holds up this one; the
-    // scan comes back here.
-    const QStringList vocabulary = WordStore::shared().vocabulary();
     std::weak_ptr<bool> alive = alive_;
-    Accessibility::shared().post(
-        [this, alive, pid, vocabulary, generation, live, recording] {
-            MirrorScan found = Mirror::scan(pid, vocabulary);
-            QCoreApplication* home = QCoreApplication::instance();
-            if (!home) return;  // the program is ending
-            QMetaObject::invokeMethod(
-                home,
-                [this, alive, found = std::move(found), generation, live, recording] {
-                    if (!alive.expired()) scanned(found, generation, live, recording);
-                },
-                Qt::QueuedConnection);
-        },
-        kScanSeconds);
+    scanOffLoop(pid, [this, alive, pid, window, generation, live, recording](const MirrorScan& found) {
+        if (alive.expired()) return;
+        keep(pid, window, found);
+        scanned(found, generation, live, recording);
+    });
 }
 
 void ScreenWords::scanned(const MirrorScan& found, int generation, std::weak_ptr<LiveTranscriber> live,
@@ -72,6 +87,31 @@ void ScreenWords::scanned(const MirrorScan& found, int generation, std::weak_ptr
     Cleaner::setMirrorTerms(words);
     overlay_->reach(found, hud_.panel() ? hud_.panel()->frameGeometry() : QRect());
     if (const std::shared_ptr<LiveTranscriber> transcriber = live.lock()) transcriber->addContext(words);
+}
+
+void ScreenWords::checkFront() {
+    if (frontScanning_ || !Mirror::on()) return;
+    const std::optional<RunningApp> front = Apps::shared().frontmost();
+    if (!front || front->window == lookedAt_) return;
+    lookedAt_ = front->window;
+    if (front->pid <= 0 || front->pid == QCoreApplication::applicationPid()) return;
+    // Without the accessibility service the scan finds no window, and costs the event loop nothing.
+    frontScanning_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    const qint64 pid = front->pid;
+    const quint64 window = front->window;
+    scanOffLoop(pid, [this, alive, pid, window](const MirrorScan& found) {
+        if (alive.expired()) return;
+        frontScanning_ = false;
+        keep(pid, window, found);
+    });
+}
+
+void ScreenWords::keep(qint64 pid, quint64 window, const MirrorScan& found) { front_ = Front{pid, window, found}; }
+
+std::optional<MirrorScan> ScreenWords::waiting(const std::optional<RunningApp>& target) const {
+    if (!target || target->pid != front_.pid || target->window != front_.window) return std::nullopt;
+    return front_.scan;
 }
 
 void ScreenWords::heard(const QString& text) { overlay_->heard(text); }

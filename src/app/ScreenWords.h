@@ -3,7 +3,9 @@
 // started, its words handed to the live recogniser and to the clean-up's instructions, the overlay that
 // shows them, and after typing the words the user actually used, counted in the score with a short
 // message. One scan per run; a scan or a message of an older run is dropped by the run's generation.
-// Event loop only.
+// Between runs the window in front is scanned whenever another one comes forward, so that a run's
+// recogniser has that window's words from its first word on (the run's own scan comes a moment after
+// the speech began). Event loop only.
 #include <QString>
 #include <functional>
 #include <memory>
@@ -38,15 +40,36 @@ public:
 
     MirrorOverlay& overlay() { return *overlay_; }
 
+    // How often the window in front is looked at (seconds).
+    static constexpr double frontCheckEvery = 1.0;
+    // Looks at the window in front (called every `frontCheckEvery` while no run records): one that was
+    // not the last one looked at is scanned on the accessibility thread, when the feature is on and the
+    // window is another application's.
+    void checkFront();
+    // The last scan of `target`'s window, when it was scanned since it came forward.
+    std::optional<MirrorScan> waiting(const std::optional<RunningApp>& target) const;
+
 private:
-    void scan(qint64 pid, int generation, std::weak_ptr<LiveTranscriber> live, const std::function<bool()>& recording);
+    void scan(qint64 pid, quint64 window, int generation, std::weak_ptr<LiveTranscriber> live,
+              const std::function<bool()>& recording);
     void scanned(const MirrorScan& found, int generation, std::weak_ptr<LiveTranscriber> live,
                  const std::function<bool()>& recording);
     void announce(const QList<MirrorTerm>& used);
+    void keep(qint64 pid, quint64 window, const MirrorScan& found);
+
+    // The last scan of a window in front, outside a run or by one.
+    struct Front {
+        qint64 pid = 0;
+        quint64 window = 0;
+        MirrorScan scan;
+    };
 
     HUD& hud_;
     std::unique_ptr<MirrorOverlay> overlay_;
     std::optional<MirrorScan> scan_;
     int generation_ = 0;
+    Front front_;
+    quint64 lookedAt_ = 0;  // the window in front when it was last looked at
+    bool frontScanning_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -91,13 +91,27 @@ std::optional<LiveTranscriber::Copy> LiveTranscriber::copy(const AudioBuffer& bu
     return copied;
 }
 
+QStringList LiveTranscriber::withExtra(const QStringList& base, const QStringList& extra) {
+    QStringList all = base;
+    QSet<QString> seen(base.begin(), base.end());
+    for (const QString& word : extra) {
+        if (!seen.contains(word)) all << word;
+        seen.insert(word);
+    }
+    return all;
+}
+
 void LiveTranscriber::start(const QStringList& vocabulary) {
     auto collector = std::make_unique<Collector>();
+    QStringList words;
+    int changes = 0;
     {
         std::lock_guard<std::mutex> hold(lock_);
         if (state_ != State::Idle) return;
         state_ = State::Starting;
         baseWords_ = vocabulary;
+        words = withExtra(vocabulary, extraWords_);
+        changes = extraChanges_;
         service_ = &SpeechService::shared();
         collector->onText = onText;
         collector->onFinal = onFinal;
@@ -105,7 +119,7 @@ void LiveTranscriber::start(const QStringList& vocabulary) {
     QString error;
     std::unique_ptr<SpeechRecognizer> recognizer = service_->makeRecognizer(error);
     if (!recognizer) return fail(error);
-    if (!vocabulary.isEmpty() && !recognizer->setWords(vocabulary, error)) return fail(error);
+    if (!words.isEmpty() && !recognizer->setWords(words, error)) return fail(error);
     auto stream = std::make_shared<Stream>();
     collector->stream = stream;
     Collector* sink = collector.get();
@@ -123,6 +137,8 @@ void LiveTranscriber::start(const QStringList& vocabulary) {
         stream->cancel();
         return;
     }
+    // Words given while the recogniser loaded go before the first audio.
+    if (extraChanges_ != changes) stream->push(Stream::Item{{}, withExtra(baseWords_, extraWords_)});
     for (Copy& buffer : pending_) stream->push(Stream::Item{std::move(buffer), std::nullopt});
     pending_.clear();
     stream_ = stream;
@@ -163,14 +179,20 @@ void LiveTranscriber::addContext(const QStringList& words) {
     QStringList all;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        if (state_ != State::Running) return;
-        stream = stream_;
-        all = baseWords_;
-    }
-    QSet<QString> seen;
-    for (const QString& word : words) {
-        if (!seen.contains(word)) all << word;
-        seen.insert(word);
+        switch (state_) {
+            case State::Idle:
+            case State::Starting:  // start() hands them on
+                extraWords_ = words;
+                ++extraChanges_;
+                return;
+            case State::Running:
+                extraWords_ = words;
+                stream = stream_;
+                all = withExtra(baseWords_, words);
+                break;
+            default:
+                return;
+        }
     }
     stream->push(Stream::Item{{}, all});
 }

@@ -43,7 +43,8 @@ public:
     void start(const QStringList& vocabulary);
     // One microphone buffer (the recorder's audio thread). Queues, hands on or drops a copy.
     void append(const AudioBuffer& buffer);
-    // More contextual words (words on screen) for a running recogniser; they replace those of the last call.
+    // More contextual words (words on screen), after the start's; they replace those of the last call.
+    // Words given before the recogniser runs are kept for it, so they reach its first utterance.
     void addContext(const QStringList& words);
     // Ends the input, waits until the recogniser has finished and returns the text, or none.
     std::optional<QString> finish();
@@ -68,6 +69,8 @@ private:
     struct Collector;
 
     static std::optional<Copy> copy(const AudioBuffer& buffer);
+    // `base` followed by those of `extra` it lacks.
+    static QStringList withExtra(const QStringList& base, const QStringList& extra);
     void fail(const QString& error);
     void collect(Collector& collector, const SpeechResult& result);
     void run(std::shared_ptr<Stream> stream, std::unique_ptr<SpeechRecognizer> recognizer,
@@ -81,6 +84,8 @@ private:
     QList<SpeechDoubt> doubts_;
     QList<qsizetype> phraseEnds_;  // in the untrimmed text
     QStringList baseWords_;
+    QStringList extraWords_;  // of the last addContext
+    int extraChanges_ = 0;
     SpeechService* service_ = nullptr;
     // Written by the worker before it ends; read after it was joined.
     QString text_;

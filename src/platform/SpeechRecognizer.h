@@ -21,7 +21,8 @@ public:
     // Makes the given words (single words or short phrases) known to the search where the model can say
     // them; results spell them as given. Each call replaces the words of the last one (an empty list
     // leaves only the model's own), and a recogniser starts with none, whatever an earlier one was given.
-    // Takes effect from the next utterance when one is open.
+    // Takes effect at once, for the utterance open now too (words on screen come a moment after the
+    // dictation began).
     virtual bool setWords(const QStringList& words, QString& error) = 0;
     virtual bool startUtterance(QString& error) = 0;
     virtual bool process(const float* samples, std::size_t count, QString& error) = 0;

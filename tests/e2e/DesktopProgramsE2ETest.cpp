@@ -2,7 +2,8 @@
 // a GTK 3 text editor (mousepad), a GTK 4 text editor (gnome-text-editor), a terminal (xterm, pasted with
 // the key it answers to as installed) and a Qt window, one after the other in one run of the program; a program
 // flooding the accessibility bus with events while the user talks; and a program that never answers (stopped while in
-// front). Throughout, parlune's own windows answer.
+// front). Throughout, parlune's own windows answer. And a name shown in a program reaches the one
+// phrase of a dictation that says it.
 #include <gtest/gtest.h>
 
 #include <QDBusArgument>
@@ -262,6 +263,35 @@ TEST_F(DesktopProgramsE2ETest, OneRunTakesDictationsIntoGtkProgramsATerminalAndQ
     EXPECT_LT(probe.ask(), kAnswersWithin);
     EXPECT_GT(probe.asked(), 10);
     EXPECT_LT(probe.slowest(), kAnswersWithin) << "over " << probe.asked() << " questions";
+}
+
+// A name shown in the program in front, said in a dictation of one phrase: the window was read when it
+// came forward, so the phrase's request to the speech server carries the screen's words in its prompt,
+// and the write-up spells the name as the screen does where it was misheard.
+TEST_F(DesktopProgramsE2ETest, ANameShownInTheProgramInFrontReachesTheOnePhraseThatSaysIt) {
+    const QString file = QDir(TestHome::root()).filePath(QStringLiteral("call.txt"));
+    ASSERT_TRUE(Files::writeAtomic(file, "Please call Sarah Okonkwo at Acme Polymers about the order today.\n"));
+    useStandInSpeech(QStringLiteral("please call sarah okonkwa at acme polymers"));
+    startParlune();
+    const qsizetype scansBefore = logText().count(QStringLiteral(" words picked, "));
+    Program editor(QStringLiteral("mousepad"), {file});
+    bringForward(editor.pid(), [&] {
+        const AxFocus focus = Accessibility::shared().focused(editor.pid());
+        return focus.element && focus.element->role() == AxRole::TextArea;
+    });
+    ASSERT_TRUE(Desktop::waitFor(
+        [&] { return logText().count(QStringLiteral(" words picked, ")) > scansBefore; }, 30000))
+        << logText().toStdString();
+    dictate(QStringLiteral("please call sarah okonkwo at acme polymers"));
+    waitForCaptures(1);
+    const QList<nlohmann::json> requests = StandInWhisper::requests();
+    ASSERT_EQ(requests.size(), 1);
+    const QString prompt = QString::fromStdString(requests.first()["fields"].value("prompt", std::string()));
+    EXPECT_TRUE(prompt.contains(QStringLiteral("Okonkwo"))) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("Acme Polymers"))) << prompt.toStdString();
+    const Capture capture = captures().first();
+    EXPECT_TRUE(capture.text.contains(QStringLiteral("Okonkwo"))) << capture.text.toStdString() << "\n"
+                                                                  << logText().toStdString();
 }
 
 // A label changing its text many times a second, with a listener on the bus (as a screen reader is),

@@ -129,10 +129,9 @@ TEST_F(LiveScripted, OnlyBlanksOrNothingHeardGivesNone) {
 }
 
 TEST_F(LiveScripted, ContextualWordsReplaceEachOtherOnTopOfTheBaseWords) {
-    LiveTranscriber before;
-    before.addContext({QStringLiteral("Early")});  // not running yet: forgotten
-    before.start({});
-    before.finish();
+    LiveTranscriber none;
+    none.start({});
+    none.finish();
     EXPECT_TRUE(speech->wordCalls().isEmpty());  // an empty vocabulary sets nothing
 
     LiveTranscriber live;
@@ -145,6 +144,36 @@ TEST_F(LiveScripted, ContextualWordsReplaceEachOtherOnTopOfTheBaseWords) {
               (QList<QStringList>{{QStringLiteral("Alison"), QStringLiteral("Parlune")},
                                   {QStringLiteral("Alison"), QStringLiteral("Parlune"), QStringLiteral("Budget")},
                                   {QStringLiteral("Alison"), QStringLiteral("Parlune"), QStringLiteral("Quarterly")}}));
+}
+
+// Screen words found before the recogniser runs are its words from the first audio on: given before
+// the start, or while the model loads with the microphone already running.
+TEST_F(LiveScripted, ScreenWordsGivenBeforeTheRecogniserRunsAreItsWordsFromTheFirstAudio) {
+    const QString alison = QStringLiteral("Alison"), okonkwo = QStringLiteral("Okonkwo"),
+                  acme = QStringLiteral("Acme");
+    {
+        LiveTranscriber live;
+        live.addContext({okonkwo, alison});
+        live.addContext({acme});  // the later scan replaces the earlier
+        live.start({alison});
+        live.finish();
+        EXPECT_EQ(speech->wordCalls(), (QList<QStringList>{{alison, acme}}));
+    }
+    speech->phrases = {{QStringLiteral("call sarah okonkwo"), {}, {}}};
+    LiveTranscriber live;
+    speech->hold();
+    std::thread starting([&] { live.start({alison}); });
+    ASSERT_TRUE(speech->waitForStartHeld());
+    live.append(audio(3200));  // speech, queued
+    live.addContext({okonkwo});
+    speech->release();
+    starting.join();
+    live.append(audio(1600, 0));
+    EXPECT_EQ(live.finish(), QStringLiteral("call sarah okonkwo"));
+    EXPECT_EQ(speech->wordCalls(), (QList<QStringList>{{alison, acme}, {alison}, {alison, okonkwo}}));
+    const QList<std::size_t> at = speech->wordCallsAt();
+    ASSERT_EQ(at.size(), 3);
+    EXPECT_EQ(at[2], 0u) << "the words come before the first audio";
 }
 
 TEST_F(LiveScripted, RefusedScreenWordsAreLoggedAndTheRunGoesOn) {
@@ -281,7 +310,7 @@ TEST(LiveReal, SpeechFedLiveGrowsTheTextAndEndsInATranscript) {
     // Words the model cannot say, knows already, and knows but gives no chance (added to its search).
     live.start({QStringLiteral("Parlune"), QStringLiteral("eggs"), QStringLiteral("Marinello")});
     for (std::size_t at = 0; at < samples.size(); at += 2048) {
-        if (at == 48000) live.addContext({QStringLiteral("Varano")});  // taken at the next phrase
+        if (at == 48000) live.addContext({QStringLiteral("Varano")});  // the open phrase is decoded again
         const int frames = static_cast<int>(std::min<std::size_t>(2048, samples.size() - at));
         live.append(AudioBuffer{samples.data() + at, frames, 1, 48000});
     }

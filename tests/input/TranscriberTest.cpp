@@ -294,6 +294,44 @@ TEST_F(TranscriberReal, ContextualWordsLastOneCallAndOneRecogniser) {
     EXPECT_GE(wordCount(next->result()), 3) << next->result().toStdString();
 }
 
+// A name the dictionary lacks is given espeak's pronunciation and a chance in the language model, and
+// words that come while a phrase is being said are the search's for that phrase at once, the audio so
+// far decoded again with them.
+TEST_F(TranscriberReal, AWordTheDictionaryLacksCanBeSaidFromThePhraseItCameIn) {
+    PocketSphinxService service;
+    QString error;
+    const QString wav = Recording::speak(QStringLiteral("said"), QStringLiteral("please call the order desk today"));
+    ASSERT_FALSE(wav.isEmpty());
+    const std::vector<float> samples = Recording::samples(wav, 16000);
+    ASSERT_GT(samples.size(), 16000u);
+    const QStringList words = {QStringLiteral("Ngozi Okonkwo"), QStringLiteral("Acme Polymers")};
+    const QString okonkwo = QStringLiteral("okonkwo"), ngozi = QStringLiteral("ngozi");
+    auto knows = [](SpeechRecognizer& r, const QString& word) {
+        return PocketSphinxService::languageModelKnows(r, word);
+    };
+    {
+        std::unique_ptr<SpeechRecognizer> before = service.makeRecognizer(error);
+        ASSERT_TRUE(before) << error.toStdString();
+        EXPECT_FALSE(knows(*before, okonkwo));
+        ASSERT_TRUE(before->setWords(words, error)) << error.toStdString();
+        EXPECT_TRUE(knows(*before, okonkwo));
+        EXPECT_TRUE(knows(*before, ngozi));
+        ASSERT_TRUE(before->startUtterance(error));
+        ASSERT_TRUE(before->endUtterance(error));
+    }
+    std::unique_ptr<SpeechRecognizer> during = service.makeRecognizer(error);
+    ASSERT_TRUE(during) << error.toStdString();
+    ASSERT_TRUE(during->startUtterance(error)) << error.toStdString();
+    EXPECT_FALSE(knows(*during, okonkwo)) << "the last run's words are not this one's";
+    const std::size_t half = samples.size() / 2;
+    ASSERT_TRUE(during->process(samples.data(), half, error));
+    ASSERT_TRUE(during->setWords(words, error)) << error.toStdString();
+    EXPECT_TRUE(knows(*during, okonkwo)) << "taken in the open utterance";
+    ASSERT_TRUE(during->process(samples.data() + half, samples.size() - half, error));
+    ASSERT_TRUE(during->endUtterance(error)) << error.toStdString();
+    EXPECT_GE(wordCount(during->result()), 3) << "the whole phrase was heard: " << during->result().toStdString();
+}
+
 TEST_F(TranscriberReal, ResamplerBringsAudioToSixteenKilohertzMono) {
     auto resampler = SpeechService::system().makeResampler(48000, 2);
     ASSERT_TRUE(resampler);

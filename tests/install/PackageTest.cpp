@@ -30,6 +30,7 @@ TEST(PackageTest, TheDebianPackageHoldsTheStrippedProgramItsDataAndDependsAndLin
         const QString depends = field(deb, QStringLiteral("Depends"));
         for (const char* wanted :
              {"libqt6widgets6", "libpocketsphinx3", "libtesseract5", "libqpdf29", "pocketsphinx-en-us",
+              "libespeak-ng1", "espeak-ng-data",
               "tesseract-ocr-eng", "hunspell-en-us", "sound-theme-freedesktop", "adwaita-icon-theme",
               "gstreamer1.0-plugins-good", "gstreamer1.0-libav", "libqt6svg6"})
             EXPECT_TRUE(depends.contains(QLatin1String(wanted)))

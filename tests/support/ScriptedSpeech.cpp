@@ -10,6 +10,7 @@ public:
     bool setWords(const QStringList& words, QString& error) override {
         std::lock_guard<std::mutex> hold(script_->mutex_);
         script_->wordCalls_ << words;
+        script_->wordCallsAt_ << script_->fed_.size();
         error = script_->wordsError;
         return error.isEmpty();
     }
@@ -149,6 +150,11 @@ std::size_t ScriptedSpeech::fedCount() const {
 QList<QStringList> ScriptedSpeech::wordCalls() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return wordCalls_;
+}
+
+QList<std::size_t> ScriptedSpeech::wordCallsAt() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return wordCallsAt_;
 }
 
 QStringList ScriptedSpeech::installedLocales() const {

@@ -46,6 +46,8 @@ public:
     std::vector<float> fed() const;
     std::size_t fedCount() const;
     QList<QStringList> wordCalls() const;
+    // For each setWords call, how many samples had been processed before it.
+    QList<std::size_t> wordCallsAt() const;
     QStringList installedLocales() const;
     int recognizersMade() const;
     int resamplersMade() const;
@@ -69,6 +71,7 @@ private:
     bool waiting_ = false;
     std::vector<float> fed_;
     QList<QStringList> wordCalls_;
+    QList<std::size_t> wordCallsAt_;
     QStringList installed_;
     int recognizers_ = 0;
     int resamplers_ = 0;

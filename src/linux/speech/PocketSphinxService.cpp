@@ -18,13 +18,16 @@
 
 #include "core/Clock.h"
 #include "core/Log.h"
+#include "linux/speech/EspeakPhonemes.h"
 #include "linux/speech/FfmpegAudio.h"
 
 // A decoder and the words given a unigram of their own in its language model. Such a word cannot be
 // taken out of the model again, so a decoder whose added words are no longer wanted gets a fresh model.
+// Words its dictionary lacked were given a pronunciation, which stays: they are spelled as given.
 struct Decoder {
     ps_decoder_t* ps = nullptr;
     QSet<QString> added;
+    QSet<QString> pronounced;
 };
 
 // Loading a decoder takes about half a second and some 100 MB, so one idle decoder is kept for the next
@@ -96,7 +99,7 @@ public:
         ps_decoder_t* ps = ps_init(config);
         cmd_ln_free_r(config);  // the decoder keeps its own reference
         if (!ps) error = QStringLiteral("the speech model in %1 could not be loaded").arg(dir_);
-        return Decoder{ps, {}};
+        return Decoder{ps, {}, {}};
     }
 
     void give(Decoder decoder) {
@@ -205,29 +208,32 @@ public:
     }
 
     bool setWords(const QStringList& words, QString& error) override {
-        wanted_.clear();
+        const QStringList before = std::exchange(wanted_, {});
+        const QHash<QString, QString> spelledBefore = given_;
         spelling_.clear();
+        given_.clear();
         for (const QString& phrase : words) {
             for (const QString& piece : phrase.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
                 const QString word = trimPunctuation(piece.trimmed());
                 if (word.isEmpty()) continue;
                 const QString lower = word.toLower();
                 if (unusualSpelling(word)) spelling_.insert(lower, word);
+                if (!given_.contains(lower)) given_.insert(lower, word);
                 if (!wanted_.contains(lower)) wanted_ << lower;
             }
         }
+        // The same words again (the scan at the start of a run finds those its window showed before).
+        if (!pending_ && wanted_ == before && given_ == spelledBefore) return true;
         pending_ = true;
-        return open_ || applyWords(error);
+        if (!open_) return applyWords(error);
+        // The words often come a moment after the utterance opened (a scan of the screen): the audio so
+        // far is decoded again with them, so the phrase being said already hears them.
+        return !keeping_ || decodeAgain(error);
     }
 
     bool startUtterance(QString& error) override {
         if (pending_ && !applyWords(error)) return false;
-        if (ps_start_utt(ps_) < 0) {
-            error = QStringLiteral("the speech recogniser could not start listening");
-            return false;
-        }
-        open_ = true;
-        return true;
+        return open(error);
     }
 
     bool process(const float* samples, std::size_t count, QString& error) override {
@@ -236,11 +242,7 @@ public:
             const float s = std::clamp(samples[i], -1.0f, 1.0f);
             pcm_[i] = static_cast<int16>(std::lrint(s * 32767.0f));
         }
-        if (ps_process_raw(ps_, pcm_.data(), count, FALSE, FALSE) < 0) {
-            error = QStringLiteral("the speech recogniser could not process the audio");
-            return false;
-        }
-        return true;
+        return decode(pcm_.data(), count, error);
     }
 
     bool inSpeech() const override { return ps_get_in_speech(ps_) != 0; }
@@ -249,6 +251,7 @@ public:
 
     bool endUtterance(QString& error) override {
         open_ = false;
+        utterance_ = {};
         if (ps_end_utt(ps_) < 0) {
             error = QStringLiteral("the speech recogniser could not finish the utterance");
             return false;
@@ -276,30 +279,93 @@ public:
     }
 
 private:
+    // Audio of an utterance kept for decoding it again with new words: at most this many samples.
+    static constexpr std::size_t keptAudio = 30 * SpeechRecognizer::sampleRate;
+
+    bool decode(const int16* pcm, std::size_t count, QString& error) {
+        if (keeping_ && utterance_.size() + count > keptAudio) {
+            keeping_ = false;  // a longer one takes new words from its next utterance
+            utterance_ = {};
+        }
+        if (keeping_) utterance_.insert(utterance_.end(), pcm, pcm + count);
+        if (ps_process_raw(ps_, pcm, count, FALSE, FALSE) < 0) {
+            error = QStringLiteral("the speech recogniser could not process the audio");
+            return false;
+        }
+        return true;
+    }
+
+    bool open(QString& error) {
+        if (ps_start_utt(ps_) < 0) {
+            error = QStringLiteral("the speech recogniser could not start listening");
+            return false;
+        }
+        open_ = true;
+        keeping_ = true;
+        utterance_.clear();
+        return true;
+    }
+
+    // Words that cannot be taken leave the search as it was, and the utterance goes on either way.
+    bool decodeAgain(QString& error) {
+        const std::vector<int16> audio = std::move(utterance_);
+        open_ = false;
+        if (ps_end_utt(ps_) < 0) {
+            error = QStringLiteral("the speech recogniser could not finish the utterance");
+            return false;
+        }
+        const bool took = applyWords(error);
+        QString fault;
+        if (!open(fault) || (!audio.empty() && !decode(audio.data(), audio.size(), fault))) {
+            error = fault;
+            return false;
+        }
+        return took;
+    }
+
+    // A word the dictionary lacks gets espeak's pronunciation of its spelling as given. Adding it also
+    // gives it a unigram in the model the search uses now.
+    bool pronounce(const QString& word) {
+        const std::optional<QStringList> phones = EspeakPhonemes::pronounce(given_.value(word, word));
+        if (!phones) return false;
+        const QByteArray utf8 = word.toUtf8();
+        if (ps_add_word(ps_, utf8.constData(), phones->join(QLatin1Char(' ')).toLatin1().constData(), FALSE) < 0)
+            return false;
+        decoder_.pronounced.insert(word);
+        decoder_.added.insert(word);
+        return true;
+    }
+
     ngram_model_t* currentModel() const {
         const char* current = ps_get_search(ps_);
         return current ? ps_get_lm(ps_, current) : nullptr;
     }
 
     // Makes the search hold exactly the model's own words and the wanted ones: a wanted word whose sounds
-    // the dictionary has, but which the model gives no chance, gets a unigram of its own. Words the
-    // dictionary lacks cannot be said by this model and stay unknown. A model holding added words that
-    // are no longer wanted is replaced by a fresh copy first.
+    // the dictionary has, but which the model gives no chance, gets a unigram of its own; a word the
+    // dictionary lacks gets a pronunciation first, when espeak can give one. A model holding added words
+    // that are no longer wanted is replaced by a fresh copy first.
     bool applyWords(QString& error) {
         pending_ = false;
         ngram_model_t* lm = currentModel();
         if (!lm) return true;  // not an n-gram search: nothing can be added
         QStringList additions;
+        bool pronounced = false;  // the dictionary changed: the search's word tree must be built again
         for (const QString& word : std::as_const(wanted_)) {
             const QByteArray utf8 = word.toUtf8();
             char* phones = ps_lookup_word(ps_, utf8.constData());
-            if (!phones) continue;
-            std::free(phones);
+            if (phones) {
+                std::free(phones);
+            } else if (pronounce(word)) {
+                pronounced = true;
+            } else {
+                continue;
+            }
             if (decoder_.added.contains(word) || ngram_score(lm, utf8.constData(), nullptr) == ngram_zero(lm))
                 additions << word;
         }
         const QSet<QString> wantedAdditions(additions.begin(), additions.end());
-        if (wantedAdditions == decoder_.added) return true;
+        if (!pronounced && wantedAdditions == decoder_.added) return true;
         // A word added to a model that already holds added words was seen to get no chance, so every
         // change starts again from a fresh copy of the model, which takes the words in one go.
         ngram_model_t* fresh = nullptr;
@@ -341,9 +407,10 @@ private:
 
     QString respell(const char* text) const {
         QString out = text ? QString::fromUtf8(text).trimmed() : QString();
-        if (spelling_.isEmpty() || out.isEmpty()) return out;
+        if (given_.isEmpty() || out.isEmpty()) return out;
         QStringList words = out.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        for (QString& word : words) word = spelling_.value(word, word);
+        for (QString& word : words)
+            word = decoder_.pronounced.contains(word) ? given_.value(word, word) : spelling_.value(word, word);
         return words.join(QLatin1Char(' '));
     }
 
@@ -353,8 +420,11 @@ private:
     bool open_ = false;
     bool pending_ = false;  // the search does not yet hold exactly the wanted words
     QStringList wanted_;
-    QHash<QString, QString> spelling_;
+    QHash<QString, QString> spelling_;  // lower case to the unusual spellings
+    QHash<QString, QString> given_;     // lower case to every wanted word as given
     std::vector<int16> pcm_;
+    bool keeping_ = false;  // utterance_ holds all of the open utterance
+    std::vector<int16> utterance_;
 };
 
 }  // namespace

@@ -19,6 +19,7 @@
 namespace {
 // The walk stops at its own limit; placing the terms on the screen follows it.
 constexpr double kScanSeconds = 1.0;
+constexpr double kFrontScanGivenUp = 10.0;
 }  // namespace
 
 ScreenWords::ScreenWords(HUD& hud) : hud_(hud), overlay_(std::make_unique<MirrorOverlay>()) {}
@@ -90,13 +91,16 @@ void ScreenWords::scanned(const MirrorScan& found, int generation, std::weak_ptr
 }
 
 void ScreenWords::checkFront() {
-    if (frontScanning_ || !Mirror::on()) return;
+    // One scan at a time; one that never came back does not stop the next.
+    if (frontScanning_ && Clock::shared().monotonic() - frontSince_ < kFrontScanGivenUp) return;
+    if (!Mirror::on()) return;
     const std::optional<RunningApp> front = Apps::shared().frontmost();
     if (!front || front->window == lookedAt_) return;
     lookedAt_ = front->window;
     if (front->pid <= 0 || front->pid == QCoreApplication::applicationPid()) return;
     // Without the accessibility service the scan finds no window, and costs the event loop nothing.
     frontScanning_ = true;
+    frontSince_ = Clock::shared().monotonic();
     std::weak_ptr<bool> alive = alive_;
     const qint64 pid = front->pid;
     const quint64 window = front->window;

@@ -71,5 +71,6 @@ private:
     Front front_;
     quint64 lookedAt_ = 0;  // the window in front when it was last looked at
     bool frontScanning_ = false;
+    double frontSince_ = 0;  // when the scan in flight was asked for
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -183,6 +183,9 @@ std::shared_ptr<ChildProcess> ChildProcess::launch(const QString& program, const
     posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     if (log >= 0) posix_spawn_file_actions_adddup2(&files, log, STDERR_FILENO);
     if (passOn >= 0) posix_spawn_file_actions_adddup2(&files, passOn, 3);
+    // Whatever else this program holds open without close-on-exec (descriptors inherited from whoever
+    // started it, or opened by a library) stays behind.
+    posix_spawn_file_actions_addclosefrom_np(&files, passOn >= 0 ? 4 : 3);
     const QByteArray folder = QFile::encodeName(workingDir);
     if (!folder.isEmpty()) posix_spawn_file_actions_addchdir_np(&files, folder.constData());
 

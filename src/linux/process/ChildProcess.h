@@ -15,8 +15,8 @@ public:
     // Starts `program` with `arguments` (no shell sees them), standard output on the null device and
     // standard error on `errorLog` (left as it is when that file cannot be opened), and `environment`
     // ("NAME=value" entries) as its whole environment. Standard input is inherited, and so is the working
-    // folder unless `workingDir` names one; `passOn`, when set, becomes its descriptor 3. None with
-    // `error` set when it cannot start.
+    // folder unless `workingDir` names one; `passOn`, when set, becomes its descriptor 3. It gets no other
+    // descriptor of this program. None with `error` set when it cannot start.
     static std::shared_ptr<ChildProcess> launch(const QString& program, const QStringList& arguments,
                                                 const QString& errorLog, QString* error, const QStringList& environment,
                                                 const QString& workingDir = QString(), int passOn = -1);

@@ -1,8 +1,9 @@
 #include "cleanup/CalendarNames.h"
 
 #include <libical/ical.h>
+#include <sys/stat.h>
 
-#include <QFileInfo>
+#include <QFile>
 #include <QMutex>
 #include <QSet>
 #include <QTimeZone>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "core/Files.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 
@@ -170,6 +170,26 @@ std::optional<Event> eventAt(const QByteArray& ics, const QDateTime& now, const 
 
 namespace {
 
+// A calendar file larger than this is not read: years of a busy calendar take a few megabytes.
+constexpr qint64 kMostBytes = 32 * 1024 * 1024;
+
+// The file's text as last read, and the file it was read from as it was then; it is read again only
+// once the file has changed (or another file is named).
+struct Kept {
+    QByteArray path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    QByteArray text;
+    bool sameFile(const QByteArray& at, const struct stat& info) const {
+        return path == at && device == info.st_dev && inode == info.st_ino && size == info.st_size &&
+               modified.tv_sec == info.st_mtim.tv_sec && modified.tv_nsec == info.st_mtim.tv_nsec;
+    }
+};
+QMutex keptLock;
+std::optional<Kept> kept;
+
 // The calendar file's text, or none with one log line saying why.
 std::optional<QByteArray> readCalendar() {
     const QString path = Settings::shared().string(QStringLiteral("calendarFile")).trimmed();
@@ -177,9 +197,32 @@ std::optional<QByteArray> readCalendar() {
         slog(QStringLiteral("calendar: no calendar file set"));
         return std::nullopt;
     }
-    const auto bytes = QFileInfo(path).isFile() ? Files::read(path) : std::nullopt;
-    if (!bytes) slog(QStringLiteral("calendar: couldn't read ") + path);
-    return bytes;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        slog(QStringLiteral("calendar: couldn't read ") + path);
+        return std::nullopt;
+    }
+    if (info.st_size > kMostBytes) {
+        slog(QStringLiteral("calendar: ") + path + QStringLiteral(" is over 32 MB; not read"));
+        return std::nullopt;
+    }
+    QMutexLocker lock(&keptLock);
+    if (kept && kept->sameFile(native, info)) return kept->text;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        slog(QStringLiteral("calendar: couldn't read ") + path);
+        return std::nullopt;
+    }
+    // Bounded again: the file may have grown since it was looked at.
+    QByteArray text = file.read(kMostBytes + 1);
+    if (text.size() > kMostBytes) {
+        slog(QStringLiteral("calendar: ") + path + QStringLiteral(" is over 32 MB; not read"));
+        return std::nullopt;
+    }
+    // Kept with the file as it was before the read: a change during the read makes the next use read again.
+    kept = Kept{native, info.st_dev, info.st_ino, info.st_size, info.st_mtim, text};
+    return text;
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // The meeting under way now, read from the user's calendar: its title and the first names of the other
 // people invited. The calendar is an iCalendar file the user names in the setting `calendarFile`; the
 // user's own address in `calendarEmail` tells which attendee is them. Nothing is read unless
-// `useCalendar` is on. Both calls read the file afresh and block: call them from a worker thread.
+// `useCalendar` is on. A file over 32 MB is not read; a file is read again only once it has changed;
+// both calls may read it and block: call them from a worker thread.
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>

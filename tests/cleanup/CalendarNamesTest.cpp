@@ -1,5 +1,9 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTimeZone>
 #include <ctime>
 
@@ -99,6 +103,55 @@ TEST_F(CalendarNamesTest, WithoutTheUsersAddressEveryNamedAttendeeCounts) {
     Settings::shared().remove("calendarEmail");
     clock.set(utc(14, 10, 5));
     EXPECT_EQ(CalendarNames::currentEvent(), (Event{"Design review", {"Priya", "Sam"}}));
+}
+
+TEST_F(CalendarNamesTest, TheFileIsReadOnceForEachChangeAndNotAtAllWhenItIsHuge) {
+    clock.set(utc(14, 10, 5));
+    const QString file = TestHome::root() + "/mine.ics";
+    QByteArray week = *Files::read(fixture);
+    ASSERT_TRUE(Files::writeAtomic(file, week));
+    Settings::shared().set("calendarFile", file);
+    EXPECT_EQ(CalendarNames::currentEvent(), (Event{"Design review", {"Priya"}}));
+    const auto stamp = [&](const timespec& when) {
+        const timespec times[2] = {when, when};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    };
+    const auto title = [] {
+        const std::optional<Event> event = CalendarNames::currentEvent();
+        return event ? event->title : QString("(none)");
+    };
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+
+    // Rewritten in place to the same size and given back its time: the text read before still serves.
+    QByteArray renamed = week;
+    renamed.replace("SUMMARY:Design review", "SUMMARY:Design reviex");
+    {
+        QFile same(file);
+        ASSERT_TRUE(same.open(QIODevice::ReadWrite));
+        ASSERT_EQ(same.write(renamed), renamed.size());
+    }
+    stamp(before.st_mtim);
+    EXPECT_EQ(title(), "Design review");
+    // A new time is a change: the file is read again.
+    stamp(timespec{before.st_mtim.tv_sec + 5, 0});
+    EXPECT_EQ(title(), "Design reviex");
+    // So is another file in its place.
+    renamed.replace("SUMMARY:Design reviex", "SUMMARY:Design reviey");
+    ASSERT_TRUE(Files::writeAtomic(file, renamed));
+    EXPECT_EQ(title(), "Design reviey");
+    EXPECT_TRUE(TestHome::logLines().filter("calendar").isEmpty());
+
+    // Past the bound: not read, and said so.
+    {
+        QFile huge(file);
+        ASSERT_TRUE(huge.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(huge.resize(33 * 1024 * 1024));  // sparse: no time spent writing it
+    }
+    EXPECT_EQ(CalendarNames::currentEvent(), std::nullopt);
+    EXPECT_FALSE(CalendarNames::requestAccess());
+    EXPECT_EQ(TestHome::logLines().filter("calendar").size(), 2);
+    EXPECT_EQ(TestHome::logLines().filter(" is over 32 MB; not read").size(), 2);
 }
 
 namespace {

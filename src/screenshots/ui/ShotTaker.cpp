@@ -66,8 +66,18 @@ ShotTaker& ShotTaker::shared() {
 
 std::optional<QString> ShotTaker::tempFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    // Without a runtime folder, a folder of the (0700) data folder, never a shared /tmp.
-    const QString base = !runtime.isEmpty() && QDir::isAbsolutePath(runtime) ? runtime : Paths::dir();
+    // The runtime folder only when it is the user's own and no one else may enter it; otherwise a folder
+    // of the (0700) data folder, never a shared /tmp.
+    QString base = Paths::dir();
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) {
+        struct stat folder {};
+        if (::stat(QFile::encodeName(runtime).constData(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
+            folder.st_uid == ::geteuid() && (folder.st_mode & 077) == 0)
+            base = runtime;
+        else
+            slog(QStringLiteral("screenshot: the runtime folder ") + runtime +
+                 QStringLiteral(" is not private; captures go to the data folder"));
+    }
     const QString folder = QDir(base).filePath(QStringLiteral("parlune-capture"));
     const QByteArray native = QFile::encodeName(folder);
     ::mkdir(native.constData(), 0700);

@@ -27,7 +27,8 @@ public:
     void capture(Area area, std::function<void(std::optional<QString>)> done);
 
     // A private (0700) folder in $XDG_RUNTIME_DIR for the temporary capture files, made on first use;
-    // none when no private folder can be had.
+    // in the data folder when the runtime folder is missing or not the user's own and private; none when
+    // no private folder can be had.
     static std::optional<QString> tempFolder();
     // The picture of `rect` (top-left space) cut from the frozen screens; null when it meets none.
     static QImage crop(const QList<AreaPicker::Frozen>& screens, const QRectF& rect);

@@ -133,6 +133,14 @@ AppDelegate::AppDelegate(MicrophoneAccess& microphone, TypingAccess& typing, std
         if (!quitting_) openAXSettings();
     };
     finish_->setWriteUp([this](WriteUpInputs inputs, JobTask task) { delivery_->writeUp(std::move(inputs), task); });
+    // Whatever pasted (a dictation, a tool, the word fixer), the user hears of a clipboard it could not
+    // put back; not over a run that has started since, when the log keeps it.
+    connect(&AppNotices::shared(), &AppNotices::parluneClipboardNotKept, this, [this] {
+        if (quitting_ || run_->state() != RunState::State::idle) return;
+        hud_->show(QStringLiteral("Couldn't keep your clipboard · it holds the pasted text now"),
+                   StatusColors::orange());
+        hud_->hide(5);
+    });
 }
 
 AppDelegate::~AppDelegate() {

@@ -2,6 +2,7 @@
 
 #include <QTextBoundaryFinder>
 
+#include "core/AppNotices.h"
 #include "core/Clock.h"
 #include "core/Log.h"
 #include "input/EditKeys.h"
@@ -31,16 +32,24 @@ std::optional<ClipboardItems> savedSelection;
 qint64 selectionCount = 0;
 
 // Puts the primary selection back unless another program has taken it since: what it held, or nothing.
-void restoreSelection() {
-    if (!savedSelection) return;
+// False when its copy was not whole, so that it was left with the pasted text.
+bool restoreSelection() {
+    if (!savedSelection) return true;
     Clipboard& selection = Clipboard::selection();
+    bool kept = true;
     if (selection.changeCount() == selectionCount) {
-        if (savedSelection->isEmpty())
+        if (savedSelection->isEmpty()) {
             selection.clear();
-        else
+        } else if (keepsAll(*savedSelection)) {
             selection.write(*savedSelection);
+        } else {
+            kept = false;
+            slog(QStringLiteral("paste: primary selection not put back: couldn't keep ") +
+                 droppedFormats(*savedSelection).join(QStringLiteral(", ")));
+        }
     }
     savedSelection.reset();
+    return kept;
 }
 
 bool isOneOf(AxRole role, std::initializer_list<AxRole> roles) {
@@ -105,20 +114,36 @@ void check(qint64 pasteCount, double pasteTime, const std::optional<QString>& be
     const bool taken = clipboard.textTaken() || (savedSelection && Clipboard::selection().textTaken());
     const bool landed = changed && (!clipboard.seesTakes() || taken);
     if ((landed && elapsed >= kEarliestRestore - kSlack) || elapsed >= kLatestRestore - kSlack) {
-        // What the copy could not keep is named: the clipboard is said to be back only as far as it is.
-        QString without;
-        if (clipboard.changeCount() == pasteCount && savedClipboard && !savedClipboard->isEmpty()) {
+        // Only a copy that gives the user their clipboard back is put back: one that lost a format (the
+        // text of a huge clipboard, a password manager's mark that keeps the secret out of clipboard
+        // history) would give back something else. The log says what became of the clipboard.
+        QString without;   // what a copy put back left out
+        QString notBack;   // why nothing was put back
+        bool lost = false;  // the user's clipboard is gone: they are told
+        if (clipboard.changeCount() != pasteCount) {
+            notBack = QStringLiteral("another program has taken it since");
+        } else if (!savedClipboard || savedClipboard->isEmpty()) {
+            notBack = QStringLiteral("it was empty");
+        } else if (keepsAll(*savedClipboard)) {
             clipboard.write(*savedClipboard);
-            const QStringList lost = droppedFormats(*savedClipboard);
-            if (!lost.isEmpty()) without = QStringLiteral(", without ") + lost.join(QStringLiteral(", "));
+            const QStringList left = droppedFormats(*savedClipboard);
+            if (!left.isEmpty()) without = QStringLiteral(", without ") + left.join(QStringLiteral(", "));
+        } else {
+            lost = true;
+            notBack = QStringLiteral("couldn't keep ") + droppedFormats(*savedClipboard).join(QStringLiteral(", "));
         }
         savedClipboard.reset();
-        restoreSelection();
+        lost = !restoreSelection() || lost;
         restoreWork = Timer();
-        if (!changed)
+        if (!changed && notBack.isEmpty())
             slog(QStringLiteral("paste: box didn't change within 3 s; clipboard put back anyway") + without);
+        else if (!changed)
+            slog(QStringLiteral("paste: box didn't change within 3 s; clipboard not put back: ") + notBack);
+        else if (lost && !notBack.isEmpty())
+            slog(QStringLiteral("paste: clipboard not put back: ") + notBack);
         else if (!without.isEmpty())
             slog(QStringLiteral("paste: clipboard put back") + without);
+        if (lost) emit AppNotices::shared().parluneClipboardNotKept();
         return;
     }
     scheduleCheck(pasteCount, pasteTime, before);

@@ -1,8 +1,9 @@
 #pragma once
 // Typing into, replacing in and reading from whatever application is in front. Typing is by paste: the
 // text goes on the clipboard, the paste shortcut goes to the application in front, and what the
-// clipboard held before is put back once the paste has landed (never over a newer writer). Main thread
-// only; the waits run on the event loop through the shared clock.
+// clipboard held before is put back once the paste has landed (never over a newer writer, and only
+// when the copy of it kept everything; else the pasted text stays and AppNotices tells of it). Main
+// thread only; the waits run on the event loop through the shared clock.
 #include <QString>
 #include <functional>
 #include <optional>

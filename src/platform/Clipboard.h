@@ -24,6 +24,17 @@ inline QStringList droppedFormats(const ClipboardItems& items) {
     for (const ClipboardItem& item : items) all += item.dropped;
     return all;
 }
+// Whether putting the copy back gives the user what they had: nothing was left out, or only other
+// encodings of a picture it still holds (an owner offers one picture as PNG, JPEG, BMP and more).
+inline bool keepsAll(const ClipboardItems& items) {
+    for (const ClipboardItem& item : items) {
+        bool picture = false;
+        for (const auto& format : item.formats) picture = picture || format.first.startsWith(QLatin1String("image/"));
+        for (const QString& dropped : item.dropped)
+            if (!picture || !dropped.startsWith(QLatin1String("image/"))) return false;
+    }
+    return true;
+}
 // Whether a copy holds anything to put back.
 inline bool holdsData(const ClipboardItems& items) {
     for (const ClipboardItem& item : items)

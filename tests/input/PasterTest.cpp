@@ -1,3 +1,4 @@
+#include "core/AppNotices.h"
 #include "input/OwnEvent.h"
 #include "input/Paster.h"
 #include "input/TypingFixture.h"
@@ -182,19 +183,81 @@ TEST_F(PasteTest, APasteOutsideAShiftInsertTerminalLeavesThePrimarySelectionAlon
     }
 }
 
-// A copy that had to leave a format out never claims the clipboard is back whole.
-TEST_F(PasteTest, AClipboardCopiedInPartNamesWhatWasNotPutBack) {
-    clipboard.items.front().dropped = {QStringLiteral("image/png")};
-    Paster::paste(QStringLiteral("hello"));
-    advance(0.6);
-    EXPECT_EQ(clipboard.items, userClipboard);
-    EXPECT_EQ(TestHome::logLines(), QStringList{QStringLiteral("paste: clipboard put back, without image/png")});
+// Only a copy that kept everything the user had is put back: one that left out a format would give
+// back something else, so the pasted text stays, the log says why and the user is told.
+TEST_F(PasteTest, AClipboardCopiedInPartIsPutBackOnlyWhenNothingOfItIsLost) {
+    const QString hint = "x-kde-passwordManagerHint";
+    const struct {
+        const char* name;
+        QList<QPair<QString, QByteArray>> formats;
+        QStringList dropped;
+        bool putBack;
+        QString left;  // as the log names it
+    } cases[] = {
+        {"a picture's other encodings", {{"image/png", "png"}}, {"image/bmp", "image/jpeg"}, true,
+         "image/bmp, image/jpeg"},
+        {"100 MB of text", {}, {"text/plain"}, false, "text/plain"},
+        {"a password without its mark", {{"text/plain", "hunter2"}}, {hint}, false, hint},
+        {"a picture and its caption", {{"image/png", "png"}}, {"image/bmp", "text/html"}, false,
+         "image/bmp, text/html"},
+        {"a picture's encoding without the picture", {{"text/plain", "words"}}, {"image/png"}, false, "image/png"},
+    };
+    int told = 0;
+    QObject::connect(&AppNotices::shared(), &AppNotices::parluneClipboardNotKept, [&] { ++told; });
+    for (const auto& c : cases) {
+        for (const bool boxChanges : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (boxChanges ? "" : ", box unchanged"));
+            TestHome::renew();
+            const int toldBefore = told;
+            clipboard.items = {ClipboardItem{c.formats, c.dropped}};
+            boxTakesPaste = boxChanges;
+            Paster::paste(QStringLiteral("hello"));
+            advance(3);
+            EXPECT_FALSE(Paster::restorePending());
+            if (c.putBack) {
+                EXPECT_EQ(clipboard.items.value(0).formats, c.formats);
+            } else {
+                EXPECT_EQ(clipboard.text(), QStringLiteral("hello"));
+            }
+            EXPECT_EQ(told - toldBefore, c.putBack ? 0 : 1);
+            const QString unchanged = QStringLiteral("paste: box didn't change within 3 s; ");
+            const QString line = c.putBack ? (boxChanges ? "paste: clipboard put back, without " + c.left
+                                                         : unchanged + "clipboard put back anyway, without " + c.left)
+                                           : (boxChanges ? "paste: " : unchanged) +
+                                                 "clipboard not put back: couldn't keep " + c.left;
+            EXPECT_EQ(TestHome::logLines(), QStringList{line});
+        }
+    }
+}
 
+// The log never says the clipboard was put back when nothing was.
+TEST_F(PasteTest, ABoxThatNeverChangesLogsWhyNothingWasPutBack) {
     boxTakesPaste = false;
+    Paster::paste(QStringLiteral("hello"));
+    advance(0.3);
+    clipboard.writeElsewhere(QStringLiteral("theirs"));
+    advance(3);
+    clipboard.items.clear();
     Paster::paste(QStringLiteral("again"));
     advance(3);
-    EXPECT_EQ(TestHome::logLines().value(1),
-              QStringLiteral("paste: box didn't change within 3 s; clipboard put back anyway, without image/png"));
+    EXPECT_EQ(TestHome::logLines(),
+              QStringList({"paste: box didn't change within 3 s; clipboard not put back: another program has taken it "
+                           "since",
+                           "paste: box didn't change within 3 s; clipboard not put back: it was empty"}));
+}
+
+// The primary selection a Shift+Insert terminal pasted from follows the same rule.
+TEST_F(PasteTest, APrimarySelectionCopiedInPartIsLeftWithThePastedText) {
+    apps.front->id = QStringLiteral("XTerm");
+    clipboard.selection().items.front().dropped = {QStringLiteral("text/html")};
+    int told = 0;
+    QObject::connect(&AppNotices::shared(), &AppNotices::parluneClipboardNotKept, [&] { ++told; });
+    Paster::paste(QStringLiteral("ls"));
+    advance(3);
+    EXPECT_EQ(clipboard.selection().text(), QStringLiteral("ls"));
+    EXPECT_EQ(clipboard.items, userClipboard);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(TestHome::logLines().contains("paste: primary selection not put back: couldn't keep text/html"));
 }
 
 }  // namespace

@@ -33,6 +33,21 @@ bool isTextTarget(const QByteArray& name) {
     return name == "TEXT" || name == "COMPOUND_TEXT";
 }
 
+// Targets that are X's own conversions rather than the owner's data: lists and times, handles of
+// server resources, facts about the owner, and requests that make the owner act (DELETE empties its
+// selection). None is read; every other target, with or without a "/" in its name, is data.
+bool isConversion(const QByteArray& name) {
+    static const char* const kConversions[] = {
+        "TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS", "DELETE", "INSERT_SELECTION", "INSERT_PROPERTY",
+        "LENGTH", "LIST_LENGTH", "PIXMAP", "BITMAP", "DRAWABLE", "COLORMAP", "FOREGROUND", "BACKGROUND",
+        "CLIENT_WINDOW", "HOST_NAME", "USER", "PROCESS", "TASK", "CLASS", "NAME", "OWNER_OS", "MODULE",
+        "PROCEDURE", "CHARACTER_POSITION", "LINE_NUMBER", "COLUMN_NUMBER", "SPAN", "ATOM_PAIR", "INCR"};
+    for (const char* conversion : kConversions)
+        if (name == conversion) return true;
+    // Motif's clipboard protocol and transfer replies.
+    return name.isEmpty() || name.startsWith("_MOTIF_") || name.startsWith("XmTRANSFER_");
+}
+
 class Reader {
 public:
     Reader(Display* display, const char* selection, const std::function<void(XEvent&)>& other)
@@ -221,7 +236,8 @@ SelectionCopy readSelection(Display* display, const char* selection, const Selec
         if (name) XFree(name);
     }
 
-    // The text first, through the best of its names; then the other text formats; then the rest.
+    // The text first, through the best of its names; then the other text formats; then the rest, a
+    // picture's PNG before its other encodings.
     QByteArray textTarget;
     for (const char* text : kTextTargets)
         if (textTarget.isEmpty() && offered.contains(text)) textTarget = text;
@@ -230,8 +246,13 @@ SelectionCopy readSelection(Display* display, const char* selection, const Selec
     if (!textOnly) {
         QList<QByteArray> rest;
         for (const QByteArray& name : offered) {
-            if (!name.contains('/') || isTextTarget(name) || order.contains(name) || rest.contains(name)) continue;
-            (name.startsWith("text/") ? order : rest).append(name);
+            if (isConversion(name) || isTextTarget(name) || order.contains(name) || rest.contains(name)) continue;
+            if (name.startsWith("text/"))
+                order.append(name);
+            else if (name == "image/png")
+                rest.prepend(name);
+            else
+                rest.append(name);
         }
         order.append(rest);
     }

@@ -28,8 +28,9 @@ struct SelectionCopy {
 };
 
 // Copies the formats the owner of `selection` ("CLIPBOARD", "PRIMARY") offers: the text as
-// "text/plain" (UTF-8), the other MIME types under their own names; X's own conversions (TARGETS,
-// TIMESTAMP, pixmaps and the like) are not data and are left out. With `textOnly` only the text is
+// "text/plain" (UTF-8), every other format under its own name (a MIME type or not, such as a password
+// manager's "x-kde-passwordManagerHint"); X's own conversions (TARGETS, TIMESTAMP, DELETE, pixmaps and
+// the like) are not data and are neither asked for nor kept. With `textOnly` only the text is
 // read. Events of `display` that are not the copy's own go to `other`, in order.
 SelectionCopy readSelection(_XDisplay* display, const char* selection, const SelectionLimits& limits, bool textOnly,
                             const std::function<void(_XEvent&)>& other);

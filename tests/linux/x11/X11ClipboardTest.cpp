@@ -74,6 +74,30 @@ TEST_F(X11ClipboardTest, ACopyKeepsEveryFormatTheOwnerOfferedAndPutsThemBack) {
     EXPECT_EQ(readAs(QStringLiteral("text/html")), QByteArray("<b>bold</b>"));
 }
 
+// A password manager marks its secret so that clipboard history leaves it out: the mark and every other
+// format come back, named as the owner named them, while X's own targets are neither asked for nor kept.
+TEST_F(X11ClipboardTest, EveryFormatComesBackWithOrWithoutASlashInItsName) {
+    ASSERT_TRUE(costlyOwner({"plain", "x-kde-passwordManagerHint", "secret", "plain", "_NETSCAPE_URL",
+                             "https://example.com", "plain", "text/html", "<b>words</b>"}));
+    const ClipboardItems copy = clipboard_.copy();
+    ASSERT_EQ(copy.size(), 1);
+    QStringList names;
+    for (const auto& [name, bytes] : copy.front().formats) names << name;
+    names.sort();
+    EXPECT_EQ(names, QStringList({"_NETSCAPE_URL", "text/html", "text/plain", "x-kde-passwordManagerHint"}));
+    EXPECT_TRUE(copy.front().dropped.isEmpty());
+    owner_.waitForReadyRead(200);
+    EXPECT_FALSE(owner_.readAll().contains("asked DELETE"));
+
+    clipboard_.setText(QStringLiteral("typed"));
+    ASSERT_TRUE(owner_.waitForFinished(5000));  // it lost the clipboard
+    clipboard_.write(copy);
+    EXPECT_EQ(readAs(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
+    EXPECT_EQ(readAs(QStringLiteral("_NETSCAPE_URL")), QByteArray("https://example.com"));
+    EXPECT_EQ(readAs(QStringLiteral("text/html")), QByteArray("<b>words</b>"));
+    EXPECT_EQ(desktop_->clipboardText(), QStringLiteral("words"));
+}
+
 TEST_F(X11ClipboardTest, TheChangeCountMovesForEveryNewOwner) {
     const qint64 start = clipboard_.changeCount();
     EXPECT_EQ(clipboard_.changeCount(), start);

@@ -2,11 +2,13 @@
 // the selection, offers plain text and the formats given on its command line, and answers each request
 // as such an owner would. It prints "ready" once it owns the selection and runs until it loses it.
 //
-//   parlune_test_clipowner SELECTION TEXT [large TYPE BYTES [BOUND]] [slow TYPE SECONDS] ...
+//   parlune_test_clipowner SELECTION TEXT [large TYPE BYTES [BOUND]] [slow TYPE SECONDS] [plain TYPE DATA] ...
 //
 // "large" offers TYPE with BYTES bytes, sent in pieces (the INCR protocol) with BOUND as the size it
 // announces (BYTES unless given; a lower bound may be 0). "slow" offers TYPE and answers a request for
-// it only after SECONDS.
+// it only after SECONDS. "plain" offers TYPE with DATA. Like a real owner it also lists X's own
+// targets (TIMESTAMP, MULTIPLE, SAVE_TARGETS, DELETE); a request for DELETE, which would empty a real
+// owner's selection, prints "asked DELETE".
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@ struct Offer {
     long bytes = 0;  // large
     long bound = 0;
     double delay = 0;  // slow
+    std::string data;  // plain
     bool large = false;
 };
 
@@ -70,6 +74,10 @@ int main(int argc, char** argv) {
             offer.bound = offer.bytes;
             i += 3;
             if (i < argc && std::isdigit(static_cast<unsigned char>(argv[i][0]))) offer.bound = std::atol(argv[i++]);
+        } else if (kind == "plain" && i + 2 < argc) {
+            offer.type = argv[i + 1];
+            offer.data = argv[i + 2];
+            i += 3;
         } else if (kind == "slow" && i + 2 < argc) {
             offer.type = argv[i + 1];
             offer.delay = std::atof(argv[i + 2]);
@@ -83,6 +91,9 @@ int main(int argc, char** argv) {
     const Atom targets = XInternAtom(display, "TARGETS", False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
     const Atom incr = XInternAtom(display, "INCR", False);
+    const Atom remove = XInternAtom(display, "DELETE", False);
+    const Atom own[] = {XInternAtom(display, "TIMESTAMP", False), XInternAtom(display, "MULTIPLE", False),
+                        XInternAtom(display, "SAVE_TARGETS", False), remove};
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(display, selection, window, CurrentTime);
     if (XGetSelectionOwner(display, selection) != window) return 1;
@@ -108,15 +119,16 @@ int main(int argc, char** argv) {
         const Atom property = request.property == None ? request.target : request.property;
         if (request.target == targets) {
             std::vector<Atom> list = {targets, utf8};
+            list.insert(list.end(), std::begin(own), std::end(own));
             for (const Offer& offer : offers) list.push_back(offer.atom);
             XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(list.data()), int(list.size()));
             return notify(request, property);
         }
-        if (request.target == utf8) {
-            XChangeProperty(display, request.requestor, property, utf8, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
-            return notify(request, property);
+        if (request.target == remove) {
+            std::printf("asked DELETE\n");
+            std::fflush(stdout);
+            return notify(request, None);
         }
         for (const Offer& offer : offers) {
             if (offer.atom != request.target) continue;
@@ -127,10 +139,16 @@ int main(int argc, char** argv) {
                                 reinterpret_cast<const unsigned char*>(&bound), 1);
                 transfers.push_back({request.requestor, property, 0, offer.bytes, false});
             } else {
-                const char data[] = "slow data";
+                const std::string data = offer.delay > 0 ? "slow data" : offer.data;
                 XChangeProperty(display, request.requestor, property, offer.atom, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(data), int(sizeof data - 1));
+                                reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
             }
+            return notify(request, property);
+        }
+        // The text after the offers: a large offer may stand in for it.
+        if (request.target == utf8) {
+            XChangeProperty(display, request.requestor, property, utf8, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
             return notify(request, property);
         }
         notify(request, None);

@@ -1,12 +1,13 @@
 // The meeting export card of the real program on the desktop rig: its buttons pressed with the pointer
-// on a stored meeting's page, the notes then found on the clipboard and in the file saved through the
-// program's own save dialog.
+// on a stored meeting's page, the notes then found on the clipboard, in the file saved through the
+// program's own save dialog, and never on the command line of the mail program the card starts.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTimeZone>
+#include <QUrl>
 
 #include "core/Files.h"
 #include "core/Paths.h"
@@ -28,6 +29,32 @@ using ShownNames::find;
 using ShownNames::Shown;
 
 using MainWindowDriver::click;
+
+// The test's own mail program, the desktop's handler of mailto: links in the test's XDG folders (so
+// no program of the machine's is started). It writes what its own and its launcher's process entries
+// say they were started with (/proc/PID/cmdline, which any account may read) to `noted`, a line each.
+void installMailProgram(const QString& noted) {
+    const QString root = TestHome::root();
+    const QString program = QDir(root).filePath("rig-mail");
+    ASSERT_TRUE(Files::writeAtomic(program, "#!/bin/sh\n{ tr '\\0' ' ' < /proc/$$/cmdline; echo; tr '\\0' ' ' < "
+                                            "/proc/$PPID/cmdline; echo; } > '" +
+                                                noted.toUtf8() + ".part' && mv '" + noted.toUtf8() + ".part' '" +
+                                                noted.toUtf8() + "'\n"));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
+    ASSERT_TRUE(QDir().mkpath(applications));
+    ASSERT_TRUE(Files::writeAtomic(applications + "/rig-mail.desktop",
+                                   "[Desktop Entry]\nType=Application\nName=Rig Mail\nExec=" + program.toUtf8() +
+                                       " %u\nMimeType=x-scheme-handler/mailto;\n"));
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    ASSERT_TRUE(QDir().mkpath(config));
+    ASSERT_TRUE(Files::writeAtomic(config + "/mimeapps.list",
+                                   "[Default Applications]\nx-scheme-handler/mailto=rig-mail.desktop\n"));
+    // The launcher picks the desktop's own opener when it sees one named; the rig names none.
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                             "MATE_DESKTOP_SESSION_ID", "DESKTOP_SESSION"})
+        qunsetenv(name);
+}
 
 // The clipboard's text as another program reads it.
 QString clipboardText() {
@@ -93,6 +120,8 @@ TEST_F(MeetingExportE2ETest, TheExportCardsButtonsCopyMailAndSaveTheNotes) {
     m.segments = {Segment{Uuid::make(), "You", 2, "shall we keep it"}, Segment{Uuid::make(), "Them", 5, "yes"}};
     ASSERT_TRUE(Files::writeAtomic(Paths::file("meetings.json"), MeetingFile::encode({m})));
 
+    const QString noted = QDir(TestHome::root()).filePath("mail-started");
+    installMailProgram(noted);
     ASSERT_TRUE(MainWindowDriver::start(parlune, *rig));
     press("Meetings");
     press("Budget review");
@@ -122,14 +151,35 @@ TEST_F(MeetingExportE2ETest, TheExportCardsButtonsCopyMailAndSaveTheNotes) {
         15))
         << copied.toStdString();
 
-    // Email: without a mail program on the desktop the card says so.
-    QProcess query;
-    query.start("xdg-mime", {"query", "default", "x-scheme-handler/mailto"});
-    query.waitForFinished(5000);
-    if (query.readAllStandardOutput().trimmed().isEmpty()) {
-        press("Email");
-        EXPECT_TRUE(waitServing([&] { return find(parlune.pid(), "No mail app").has_value(); }, 10));
+    // Email: the mail program starts with the subject in its link and nothing of the notes, in its
+    // command line nor in the launcher's, which any account can read; the notes are on the clipboard.
+    ASSERT_TRUE(rig->setClipboardElsewhere("elsewhere"));
+    press("Email");
+    QStringList lines;
+    ASSERT_TRUE(waitServing(
+        [&] {
+            lines = QString::fromUtf8(Files::read(noted).value_or(QByteArray())).split('\n', Qt::SkipEmptyParts);
+            return lines.size() == 2;
+        },
+        20))
+        << ParluneApp::logText().toStdString();
+    EXPECT_TRUE(lines[0].contains("mailto:?subject=Budget%20review")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains("xdg-open")) << lines[1].toStdString();
+    for (const QString& line : lines) {
+        const QString decoded = QUrl::fromPercentEncoding(line.toUtf8());
+        for (const char* part : {"travel", "Send the figures", "shall we keep it", "body="})
+            EXPECT_FALSE(decoded.contains(part, Qt::CaseInsensitive)) << part << " in " << line.toStdString();
     }
+    QString mailed;
+    EXPECT_TRUE(waitServing(
+        [&] {
+            mailed = clipboardText();
+            return mailed.contains("We kept the travel budget.") && mailed.contains("Send the figures");
+        },
+        15))
+        << mailed.toStdString();
+    EXPECT_TRUE(waitServing(
+        [&] { return find(parlune.pid(), "Notes copied · paste them into the mail").has_value(); }, 10));
 
     // Markdown and PDF: the program's save dialog takes a path, and the file holds the notes.
     const int failures = int(ParluneApp::logText().count("export failed"));

@@ -1,8 +1,10 @@
 #include "meetings/ui/MeetingExportCard.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeDatabase>
@@ -29,7 +31,8 @@
 namespace {
 
 const QString kSetting = QStringLiteral("exportTranscript");
-constexpr double kNoteSeconds = 2.0;
+// Long enough to be seen again once the mail program has opened over the page.
+constexpr double kMailNoteSeconds = 8.0;
 
 std::optional<QString> runDialog(QFileDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
@@ -132,13 +135,13 @@ void MeetingExportCard::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
-void MeetingExportCard::flash(const QString& text) {
+void MeetingExportCard::flash(const QString& text, double seconds) {
     note_ = text;
     noteLabel_->setText(text);
     TextLook::setColor(noteLabel_, Theme::accent().resolve());
     noteLabel_->show();
     QPointer<MeetingExportCard> self(this);
-    Clock::shared().after(kNoteSeconds, [self, text] {
+    Clock::shared().after(seconds, [self, text] {
         if (!self || self->note_ != text) return;
         self->note_.reset();
         self->noteLabel_->hide();
@@ -156,11 +159,14 @@ void MeetingExportCard::copy() {
 void MeetingExportCard::email() {
     const std::optional<Meeting> m = meeting();
     if (!m) return;
-    if (!desktop_.hasMailApp()) {
+    if (!desktop_.hasMailApp() || !desktop_.openUrl(MailLink::compose(m->title))) {
         flash(QStringLiteral("No mail app"));
         return;
     }
-    desktop_.openUrl(MailLink::compose(m->title, MeetingNotes::plain(*m, withTranscript())));
+    // The link shows on command lines any account can read, so it holds the subject only; the notes
+    // go on the clipboard, for the user to paste into the mail.
+    QGuiApplication::clipboard()->setText(MeetingNotes::plain(*m, withTranscript()));
+    flash(QStringLiteral("Notes copied · paste them into the mail"), kMailNoteSeconds);
 }
 
 void MeetingExportCard::save(const QString& extension) {

@@ -1,8 +1,10 @@
 #pragma once
-// The export card of a meeting's page: the notes copied as rich text, sent by e-mail, or saved as a PDF,
-// Word or Markdown file where the user picks; a box that adds the full transcript (one setting for every
-// meeting), and a short message at the end of the buttons for 2 seconds. It keeps no copy of the meeting:
-// each action reads it from the store. Event loop only.
+// The export card of a meeting's page: the notes copied as rich text, sent by e-mail (the mail program
+// opened with the subject only, since a link shows on command lines, and the notes put on the clipboard
+// to paste), or saved as a PDF, Word or Markdown file where the user picks; a box that adds the full
+// transcript (one setting for every meeting), and a short message at the end of the buttons for 2
+// seconds (8 for the one after Email). It keeps no copy of the meeting: each action reads it from the
+// store. Event loop only.
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -42,8 +44,9 @@ public:
     void copy();
     void email();
     void save(const QString& extension);
-    // Shows `text` at the end of the buttons; it goes 2 s later unless another message came meanwhile.
-    void flash(const QString& text);
+    static constexpr double kNoteSeconds = 2.0;
+    // Shows `text` at the end of the buttons; it goes `seconds` later unless another message came meanwhile.
+    void flash(const QString& text, double seconds = kNoteSeconds);
 
     std::optional<QString> note() const { return note_; }
     QPushButton* button(const QString& label) const;

@@ -16,7 +16,6 @@
 
 #include "core/Settings.h"
 #include "core/Uuid.h"
-#include "meetings/MailLink.h"
 #include "meetings/MeetingExport.h"
 #include "meetings/MeetingStore.h"
 #include "meetings/ui/MeetingDetail.h"
@@ -258,23 +257,46 @@ TEST_F(MeetingExportCardTest, AFileThatCannotBeWrittenIsLoggedAndNotShown) {
     for (const QString& line : lines) EXPECT_TRUE(line.contains("couldn't be saved")) << line.toStdString();
 }
 
-TEST_F(MeetingExportCardTest, EmailHandsTheStoredTitleAndThePlainNotesToTheMailProgram) {
+TEST_F(MeetingExportCardTest, EmailOpensTheMailWithTheTitleAndPutsThePlainNotesOnTheClipboard) {
+    QApplication::clipboard()->setText("before");
     auto view = card(meeting.id);
     mailApp = false;
     view->button("Email")->click();
     EXPECT_EQ(view->note(), "No mail app");
     EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
 
     clock.advance(2);
     mailApp = true;
     store.update(meeting.id, [](Meeting& m) { m.title = "Launch & budget"; });  // as the title field stores it
-    view->button("Email")->click();
-    ASSERT_EQ(opened.size(), 1);
+    for (const bool transcript : {false, true}) {
+        view->transcriptBox()->setChecked(transcript);
+        opened.clear();
+        view->button("Email")->click();
+        ASSERT_EQ(opened.size(), 1);
+        // The link goes on command lines: the title and nothing of the notes.
+        const QUrlQuery query(opened.front());
+        EXPECT_EQ(query.queryItems(QUrl::FullyDecoded),
+                  (QList<QPair<QString, QString>>{{"subject", "Launch & budget"}}));
+        EXPECT_EQ(QApplication::clipboard()->text(), MeetingNotes::plain(*store.get(meeting.id), transcript));
+        EXPECT_EQ(view->note(), "Notes copied · paste them into the mail");
+    }
+    // The message stays while the mail program opens over the page.
+    clock.advance(7.5);
+    EXPECT_EQ(view->note(), "Notes copied · paste them into the mail");
+    clock.advance(1);
     EXPECT_EQ(view->note(), std::nullopt);
-    const QUrlQuery query(opened.front());
-    EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded), "Launch & budget");
-    EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded),
-              MeetingNotes::plain(*store.get(meeting.id), false).replace("\n", "\r\n"));
+}
+
+TEST_F(MeetingExportCardTest, AMailProgramThatCannotBeStartedLeavesTheClipboardAlone) {
+    QApplication::clipboard()->setText("before");
+    MeetingExportCard::Desktop desktop;
+    desktop.hasMailApp = [] { return true; };
+    desktop.openUrl = [](const QUrl&) { return false; };
+    MeetingExportCard view(store, meeting.id, nullptr, desktop);
+    view.button("Email")->click();
+    EXPECT_EQ(view.note(), "No mail app");
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
 }
 
 class MeetingPageExportTest : public MeetingPageTest {};

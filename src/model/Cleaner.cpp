@@ -5,12 +5,12 @@
 #include <mutex>
 #include <thread>
 
-#include "text/ScriptDrift.h"
 #include "core/Clock.h"
 #include "core/Log.h"
-#include "text/Characters.h"
 #include "model/LocalModel.h"
 #include "platform/OnDeviceModel.h"
+#include "text/Characters.h"
+#include "text/ScriptDrift.h"
 
 namespace Cleaner {
 
@@ -20,8 +20,11 @@ constexpr double quickLimit = 8;
 constexpr double normalLimit = 15;
 constexpr qint64 onDeviceBudget = 3000;
 constexpr int defaultAllowance = 800;
-constexpr int defaultLocalTokens = 1500;
-constexpr int extraLocalTokens = 40;
+// A pass that names no allowance gets what an answer in proportion to its prompt can need: a model
+// that does not stop ends in proportion to what was said, never at a fixed large number.
+constexpr int fewestLocalTokens = 128;
+constexpr int mostLocalTokens = 1500;
+constexpr int extraLocalTokens = 40;  // the JSON around the answer
 constexpr double defaultLocalTemperature = 0.2;
 constexpr double retryTemperature = 0.0;
 
@@ -38,8 +41,12 @@ std::optional<nlohmann::ordered_json> schemaObject(const Generable::Schema& sche
     return parsed;
 }
 
-int localTokens(std::optional<int> maxTokens) {
-    if (!maxTokens) return defaultLocalTokens;
+int localTokens(std::optional<int> maxTokens, const QString& prompt) {
+    // Up to one and a half tokens for each character asked about: a token is seldom less than a
+    // character, in any script.
+    if (!maxTokens)
+        return int(std::clamp<qint64>(qint64(Characters::count(prompt)) * 3 / 2 + extraLocalTokens, fewestLocalTokens,
+                                      mostLocalTokens));
     return int(std::min<qint64>(qint64(*maxTokens) + extraLocalTokens, std::numeric_limits<int>::max()));
 }
 
@@ -64,7 +71,7 @@ Content tryLocal(const Generable::Schema& schema, const QString& instructions, c
                  std::optional<double> temperature, std::optional<int> maxTokens, const detail::Accept& accept,
                  std::stop_token stop) {
     const std::optional<nlohmann::ordered_json> format = schemaObject(schema);
-    const int tokens = localTokens(maxTokens);
+    const int tokens = localTokens(maxTokens, prompt);
     std::optional<QString> reply = LocalModel::chat(instructions + jsonLine, prompt, tokens,
                                                     temperature.value_or(defaultLocalTemperature), format, stop);
     if (!reply) return std::nullopt;

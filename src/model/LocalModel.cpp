@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -12,10 +13,10 @@
 #include "core/Http.h"
 #include "core/Log.h"
 #include "core/Settings.h"
-#include "text/Characters.h"
+#include "linux/process/ChildProcess.h"
 #include "model/BuiltInEngine.h"
 #include "model/PrivacyLedger.h"
-#include "linux/process/ChildProcess.h"
+#include "text/Characters.h"
 
 namespace LocalModel {
 
@@ -105,16 +106,7 @@ bool ollamaHasModel() {
     request.timeout = tagsTimeout;
     const Http::Reply reply = Http::send(request);
     if (!reply.delivered) return false;  // the status is not looked at, only the body
-    const nlohmann::json json = parseObject(reply.body);
-    const auto models = json.find("models");
-    if (json.is_null() || models == json.end() || !models->is_array()) return false;
-    const std::string wanted = ollamaModel().toStdString();
-    for (const auto& model : *models) {
-        if (!model.is_object()) return false;
-        const auto name = model.find("name");
-        if (name != model.end() && name->is_string() && name->get<std::string>() == wanted) return true;
-    }
-    return false;
+    return listsModel(reply.body, ollamaModel());
 }
 
 std::optional<QString> builtInChat(const QString& system, const QString& user, int maxTokens, double temperature,
@@ -140,18 +132,10 @@ std::optional<QString> builtInChat(const QString& system, const QString& user, i
     if (!reply.delivered) return std::nullopt;  // transport failures and time-outs are silent
 
     if (reply.status == 200) {
-        const nlohmann::json answer = parseObject(reply.body);
-        const auto choices = answer.is_object() ? answer.find("choices") : answer.end();
-        if (answer.is_object() && choices != answer.end() && choices->is_array() && !choices->empty() &&
-            choices->front().is_object()) {
-            const auto message = choices->front().find("message");
-            if (message != choices->front().end() && message->is_object()) {
-                engine.touch();
-                const auto content = message->find("content");
-                if (content != message->end() && content->is_string())
-                    return QString::fromStdString(content->get<std::string>());
-                return std::nullopt;
-            }
+        const ChatAnswer answer = builtInAnswer(reply.body);
+        if (answer.hasMessage) {
+            engine.touch();
+            return answer.content;
         }
     }
     const QByteArray head = reply.body.left(errorBytesLogged);
@@ -175,13 +159,7 @@ std::optional<QString> ollamaChat(const QString& system, const QString& user, in
     request.stop = stop;
     const Http::Reply reply = Http::send(request);
     if (!reply.delivered) return std::nullopt;
-    const nlohmann::json answer = parseObject(reply.body);
-    if (!answer.is_object()) return std::nullopt;
-    const auto message = answer.find("message");
-    if (message == answer.end() || !message->is_object()) return std::nullopt;
-    const auto content = message->find("content");
-    if (content == message->end() || !content->is_string()) return std::nullopt;
-    return QString::fromStdString(content->get<std::string>());
+    return ollamaAnswer(reply.body).content;
 }
 
 // The answer without wrapping quote marks and without a leading "Here is ...:" line.
@@ -211,6 +189,51 @@ std::stop_token untilQuit() {
 }
 
 }  // namespace
+
+namespace {
+
+// The answer of a message object (anything else: no message).
+ChatAnswer messageAnswer(const nlohmann::json& message) {
+    ChatAnswer out;
+    if (!message.is_object()) return out;
+    out.hasMessage = true;
+    const auto content = message.find("content");
+    if (content != message.end() && content->is_string())
+        out.content = QString::fromStdString(content->get<std::string>());
+    return out;
+}
+
+}  // namespace
+
+ChatAnswer builtInAnswer(const QByteArray& body) {
+    const nlohmann::json answer = parseObject(body);
+    const auto choices = answer.is_object() ? answer.find("choices") : answer.end();
+    if (!answer.is_object() || choices == answer.end() || !choices->is_array() || choices->empty() ||
+        !choices->front().is_object())
+        return {};
+    const auto message = choices->front().find("message");
+    return message == choices->front().end() ? ChatAnswer{} : messageAnswer(*message);
+}
+
+ChatAnswer ollamaAnswer(const QByteArray& body) {
+    const nlohmann::json answer = parseObject(body);
+    if (!answer.is_object()) return {};
+    const auto message = answer.find("message");
+    return message == answer.end() ? ChatAnswer{} : messageAnswer(*message);
+}
+
+bool listsModel(const QByteArray& body, const QString& model) {
+    const nlohmann::json json = parseObject(body);
+    const auto models = json.is_object() ? json.find("models") : json.end();
+    if (!json.is_object() || models == json.end() || !models->is_array()) return false;
+    const std::string wanted = model.toStdString();
+    // An entry of another shape is passed over: it hides none after it.
+    return std::any_of(models->begin(), models->end(), [&](const nlohmann::json& entry) {
+        if (!entry.is_object()) return false;
+        const auto name = entry.find("name");
+        return name != entry.end() && name->is_string() && name->get<std::string>() == wanted;
+    });
+}
 
 QString backendName(Backend backend) {
     return backend == Backend::ollama ? QStringLiteral("ollama") : QStringLiteral("builtIn");

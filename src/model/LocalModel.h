@@ -2,6 +2,7 @@
 // Which local language-model engine answers, and chat with it: the built-in engine (a loopback server the
 // program runs itself) or Ollama (a local service at 127.0.0.1:11434). The engine choice "apple" tells
 // every operation here to stand aside. All blocking calls are for worker threads.
+#include <QByteArray>
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -47,6 +48,18 @@ QString ollamaBase();
 // Why the last look at Ollama's address did not use it (another account's program listens there);
 // none when nothing was wrong.
 std::optional<QString> ollamaRefused();
+
+// The engines' answers, read so that no value of any field can throw. A chat answer: whether it carries a
+// message at all, and the message's text when that is text. The built-in engine answers as
+// {"choices":[{"message":{"content":...}}]}, Ollama as {"message":{"content":...}}.
+struct ChatAnswer {
+    bool hasMessage = false;
+    std::optional<QString> content;
+};
+ChatAnswer builtInAnswer(const QByteArray& body);
+ChatAnswer ollamaAnswer(const QByteArray& body);
+// True when Ollama's model list ({"models":[{"name":...}, ...]}) names `model`.
+bool listsModel(const QByteArray& body, const QString& model);
 
 // Forgets the cached backend, as at launch (tests).
 void resetForTests();

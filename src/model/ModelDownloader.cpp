@@ -118,12 +118,13 @@ void ModelDownloader::transfer(std::shared_ptr<Transfer> job) {
     request.stop = job->stop.get_token();
     request.write = [&file](const char* data, qint64 size) { return file.write(data, size) == size; };
     int shown = -1;  // progress in thousandths, so the event loop hears of changes, not of every piece
-    request.progress = [this, run, &shown](qint64 received, qint64 expected) {
-        const int now = int(1000.0 * double(received) / double(std::max<qint64>(expected, 1)));
+    request.progress = [this, run, &shown, bytes = job->bytes](qint64 received, qint64 expected) {
+        const double done = fraction(received, expected, bytes);
+        const int now = int(1000.0 * done);
         if (now == shown) return;
         shown = now;
         QMetaObject::invokeMethod(
-            this, [this, run, received, expected] { setProgress(run, received, expected); }, Qt::QueuedConnection);
+            this, [this, run, done] { setProgress(run, done); }, Qt::QueuedConnection);
     };
     const Http::Reply reply = Http::send(request);
     const bool written = file.flush();
@@ -143,9 +144,15 @@ void ModelDownloader::transfer(std::shared_ptr<Transfer> job) {
         this, [this, run, status, path] { finished(run, status, path); }, Qt::QueuedConnection);
 }
 
-void ModelDownloader::setProgress(int run, qint64 received, qint64 expected) {
+double ModelDownloader::fraction(qint64 received, qint64 expected, qint64 bytes) {
+    const qint64 total = expected > 0 && expected >= received ? expected : bytes;
+    if (total <= 0 || received <= 0) return 0;
+    return std::min(1.0, double(received) / double(total));
+}
+
+void ModelDownloader::setProgress(int run, double fraction) {
     if (run != run_) return;
-    progress_ = double(received) / double(std::max<qint64>(expected, 1));
+    progress_ = fraction;
     emit changed();
 }
 

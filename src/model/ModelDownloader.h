@@ -39,6 +39,10 @@ public:
     bool verifying() const { return verifying_; }
     double progress() const { return progress_; }
     std::optional<QString> error() const { return error_; }
+    // The part of a transfer done, in [0, 1], from the bytes received and the total the host announced;
+    // a total it did not announce (0), or announced wrong (negative, below what came), is taken from the
+    // catalogue's `bytes`.
+    static double fraction(qint64 received, qint64 expected, qint64 bytes);
     // What the user is told when a transfer ends without a reply of the kind given.
     static QString failureText(Http::Fault fault);
 
@@ -63,7 +67,7 @@ private:
     void failed(int run, Http::Fault fault, const QString& reason);
     void checked(const ModelChoice& model, qint64 size, bool good);
     bool fallBack(const ModelChoice& model, const QString& reason);
-    void setProgress(int run, qint64 received, qint64 expected);
+    void setProgress(int run, double fraction);
 
     std::optional<ModelChoice> downloading_;
     bool verifying_ = false;

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "desktop/Updater.h"
+#include "support/AnswerMutations.h"
 #include "support/StandInServer.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
@@ -168,5 +169,29 @@ TEST_F(UpdaterTest, TheReadableVersionWinsOverABuildNumberInAnyOrder) {
         EXPECT_TRUE(v.text.contains(QStringLiteral("Parlune 1.2.0 is available"))) << v.text.toStdString();
         EXPECT_FALSE(Updater::verdict({true, 200, feed, {}}, QVersionNumber(1, 2, 0)).newer) << item;
     }
+}
+// A feed of any shape is read without a fault: a mangled version is no version, and the other item's
+// still counts; a feed cut short keeps what came whole.
+TEST_F(UpdaterTest, AnOddFeedNeverThrowsAndAnOddItemLeavesTheOthers) {
+    const QByteArray feed = R"(<rss xmlns:u="http://example.org/u"><channel>)"
+                            R"(<item><version>1.4.0</version><link>https://e.org/14</link></item>)"
+                            R"(<item><enclosure u:version="130" u:shortVersionString="1.3.0"/></item>)"
+                            "</channel></rss>";
+    ASSERT_EQ(Updater::newest(feed)->version, QVersionNumber(1, 4, 0));
+    int mutants = 0;
+    AnswerMutations::forEachText(feed, {"1.4.0", "1.3.0", "130", "https://e.org/14"},
+                                 [&](const AnswerMutations::Mutant& m) {
+                                     ++mutants;
+                                     std::optional<Updater::Release> best;
+                                     ASSERT_NO_THROW(best = Updater::newest(m.body)) << m.what;
+                                     if (m.kind != "cut" && m.kind != "deep") {
+                                         ASSERT_TRUE(best) << m.what;
+                                         if (m.field != "1.4.0") {
+                                             EXPECT_GE(best->version, QVersionNumber(1, 4, 0)) << m.what;
+                                         }
+                                     }
+                                     (void)Updater::verdict({true, 200, m.body, {}}, QVersionNumber(1, 2));
+                                 });
+    EXPECT_GT(mutants, 20);
 }
 }  // namespace

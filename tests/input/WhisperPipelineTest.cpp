@@ -2,9 +2,12 @@
 // the scripted recogniser standing in for PocketSphinx wherever the server fails.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <mutex>
 #include <thread>
 
@@ -14,6 +17,7 @@
 #include "input/Transcriber.h"
 #include "linux/process/ChildProcess.h"
 #include "linux/speech/SystemSpeech.h"
+#include "linux/speech/WhisperRecognizer.h"
 #include "linux/speech/WhisperServer.h"
 #include "support/ManualClock.h"
 #include "support/StandInWhisper.h"
@@ -35,6 +39,27 @@ void say(LiveTranscriber& live, double seconds) {
 
 void pause(LiveTranscriber& live, double seconds) {
     for (int i = 0; i < int(seconds * 10); ++i) live.append(audio(1600, 0.0f));
+}
+
+// The parent of process `pid` (0 when it cannot be read).
+pid_t parentOf(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray line = stat.readAll();
+    return pid_t(line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toInt());
+}
+
+// The stand-in server `pid` and the helpers it runs under (every ancestor up to the watchdog's shell).
+QList<pid_t> serverAndHelpers(pid_t pid) {
+    QList<pid_t> out{pid};
+    for (pid_t up = parentOf(pid); up > 1 && ChildProcess::commandLine(up).value(0) != QLatin1String("/bin/sh");
+         up = parentOf(up))
+        out << up;
+    return out;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point began) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }
 
 QString field(const json& request, const char* name) {
@@ -94,11 +119,16 @@ TEST_F(WhisperPipeline, PhrasesGoToTheServerWhileTheUserTalksWithEveryOption) {
         EXPECT_EQ(field(request, "temperature_inc"), QStringLiteral("0.2"));
         EXPECT_EQ(field(request, "no_timestamps"), QStringLiteral("false"));
         EXPECT_EQ(field(request, "no_context"), QStringLiteral("true"));
+        // The language is fixed: no detection run besides the transcription.
+        EXPECT_EQ(field(request, "no_language_probabilities"), QStringLiteral("true"));
+        EXPECT_EQ(request.value("runs", 0), 1);
         // The phrase, with at most a second of the quiet before it and the pause that ended it.
         const long samples = request["samples"].get<long>();
         EXPECT_GE(samples, 16000 + 9600) << samples;
         EXPECT_LE(samples, 16000 + 9600 + 16000 + 3200) << samples;
     }
+    // The first request with a prompt is answered with null for the chance of no speech, as the real
+    // servers do: unknown, not silence, and its words are kept.
     EXPECT_EQ(field(requests[0], "prompt"), QStringLiteral("Sam, Tuesday"));
     EXPECT_EQ(field(requests[1], "prompt"), QStringLiteral("Sam, Tuesday. Dear Sam,"));
     EXPECT_EQ(speech->recognizersMade(), 0);  // PocketSphinx was never needed
@@ -191,6 +221,7 @@ class WhisperFault : public WhisperPipeline, public ::testing::WithParamInterfac
 
 TEST_P(WhisperFault, HandsThePhraseAndTheRestOfTheRunToPocketSphinxAndTheNextRunTriesAgain) {
     StandInWhisper::answers(json::array({{{"text", "Whisper one."}}, GetParam().answer, {{"text", "Whisper again."}}}));
+    ASSERT_TRUE(server->ensureRunning());  // as at launch, before the clock runs fast
     // A server that hangs is given up on at the request's time limit, which the clock reaches in well
     // under a second here.
     PacedClock clock;
@@ -226,6 +257,8 @@ TEST_P(WhisperFault, HandsThePhraseAndTheRestOfTheRunToPocketSphinxAndTheNextRun
     // The next dictation is Whisper's again (on a fresh server where the old one died or hung).
     LiveTranscriber next;
     next.start({});
+    // The fresh server loads while the user talks (faster than the clock runs here).
+    ASSERT_TRUE(waitFor([&] { return server->running(); }, 30));
     say(next, 1.0);
     EXPECT_EQ(next.finish(), QStringLiteral("Whisper again.")) << TestHome::logLines().join('\n').toStdString();
 }
@@ -259,6 +292,53 @@ TEST_F(WhisperPipeline, AHungServerIsGivenUpAfterTwiceThePhrasesLength) {
     clock.manual.sleep(1.0);
     EXPECT_TRUE(waitFor(givenUp, 10));
     EXPECT_EQ(live.finish(), QStringLiteral("fallback one"));
+}
+
+// A server that hangs stopped (SIGSTOP) is given up on at the phrase's wait, and ended in the
+// background: the fallback does not wait out the grace time a stopped server takes to be killed.
+TEST_F(WhisperPipeline, AStoppedServerIsEndedInTheBackgroundAfterThePhrasesWait) {
+    StandInWhisper::answers(json::array({{{"hang", true}}}));
+    PacedClock clock;
+    LiveTranscriber live;
+    live.start({});
+    say(live, 1.0);
+    pause(live, 1.0);
+    ASSERT_TRUE(waitFor([&] { return StandInWhisper::requests().size() == 1; }, 30));
+    const QList<pid_t> stopped = serverAndHelpers(StandInWhisper::starts().last());
+    for (const pid_t pid : stopped) ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    const double seconds = StandInWhisper::requests().first()["samples"].get<double>() / 16000.0;
+    auto givenUp = [] { return !TestHome::logLines().filter(QStringLiteral("PocketSphinx takes")).isEmpty(); };
+    const auto began = std::chrono::steady_clock::now();
+    clock.manual.sleep(WhisperRecognizer::phraseWait(seconds) + 0.1);
+    ASSERT_TRUE(waitFor(givenUp, 10));
+    EXPECT_LT(secondsSince(began), 0.5 + 0.5);  // the clock's own step, then no grace time waited
+    EXPECT_EQ(live.finish(), QStringLiteral("fallback one"));
+    for (const pid_t pid : stopped) EXPECT_TRUE(waitFor([pid] { return !ChildProcess::alive(pid); }, 10)) << pid;
+}
+
+// With its helper stopped as well, no socket comes for the next phrase: the wait for one ends with the
+// phrase's, and the text comes within the phrase's bound of the key's release, not after the helper's
+// own answer wait and a grace time.
+TEST_F(WhisperPipeline, AStoppedHelperCostsNoMoreThanThePhrasesWait) {
+    StandInWhisper::answers(json::array({{{"text", "Whisper one."}}}));
+    LiveTranscriber live;
+    std::atomic<bool> answered{false};
+    live.onText = [&](const QString& text) { answered = text.contains(QStringLiteral("Whisper one.")); };
+    live.start({});
+    say(live, 1.0);
+    pause(live, 1.0);
+    ASSERT_TRUE(waitFor([&] { return answered.load(); }, 30));
+    const QList<pid_t> stopped = serverAndHelpers(StandInWhisper::starts().last());
+    ASSERT_GE(stopped.size(), 2) << "no helper here";
+    for (const pid_t pid : stopped) ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    say(live, 1.0);
+    pause(live, 0.2);
+    const auto released = std::chrono::steady_clock::now();
+    EXPECT_EQ(live.finish(), QStringLiteral("Whisper one. fallback one"))
+        << TestHome::logLines().join('\n').toStdString();
+    // The phrase: a second of quiet before it at most, the second said and the pause that ended it.
+    EXPECT_LT(secondsSince(released), WhisperRecognizer::phraseWait(2.2) + 0.5 + 0.3);
+    for (const pid_t pid : stopped) EXPECT_TRUE(waitFor([pid] { return !ChildProcess::alive(pid); }, 10)) << pid;
 }
 
 TEST_F(WhisperPipeline, AServerThatCannotStartLeavesTheWholeRunToPocketSphinx) {

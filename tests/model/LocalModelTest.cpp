@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "model/BuiltInEngine.h"
 #include "model/PrivacyLedger.h"
+#include "support/AnswerMutations.h"
 #include "support/ScriptedBuiltInEngine.h"
 #include "support/SecondAccount.h"
 #include "support/StandInEngine.h"
@@ -381,4 +382,71 @@ TEST_F(LocalModelTest, AListenerOfAnotherAccountOnOllamasAddressIsNotAdopted) {
     LocalModel::check();
     EXPECT_EQ(LocalModel::backend(), Backend::ollama);
     EXPECT_FALSE(LocalModel::ollamaRefused());
+}
+
+namespace {
+
+// A field that carries no part of the answer's text.
+bool besideTheText(const std::string& field) {
+    for (const char* carrier :
+         {"/choices", "/choices/0", "/choices/0/message", "/choices/0/message/content", "/message", "/message/content"})
+        if (field == carrier) return false;
+    return true;
+}
+
+}  // namespace
+
+// The engines' chat answers, mutated field by field: none throws, and a field beside the message never
+// costs its text.
+TEST(LocalModelAnswers, AnOddChatAnswerNeverThrowsAndAnOddFieldBesideTheTextKeepsIt) {
+    struct Reader {
+        const char* name;
+        LocalModel::ChatAnswer (*read)(const QByteArray&);
+        const char* answer;
+    };
+    const Reader readers[] = {
+        {"built-in", &LocalModel::builtInAnswer,
+         R"({"id":"chatcmpl-1","object":"chat.completion","created":1766900000,"model":"qwen",
+             "choices":[{"index":0,"finish_reason":"stop","message":{"role":"assistant","content":"the answer"}}],
+             "usage":{"prompt_tokens":12,"completion_tokens":3,"total_tokens":15},
+             "timings":{"prompt_ms":1.5,"predicted_per_second":80.2}})"},
+        {"Ollama", &LocalModel::ollamaAnswer,
+         R"({"model":"qwen2.5:7b-instruct","created_at":"2026-12-28T05:00:00Z",
+             "message":{"role":"assistant","content":"the answer"},"done":true,"done_reason":"stop",
+             "total_duration":123456789,"eval_count":3,"eval_duration":1.5e7})"},
+    };
+    for (const Reader& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        ASSERT_EQ(reader.read(reader.answer).content, QStringLiteral("the answer"));
+        int beside = 0;
+        AnswerMutations::forEach(nlohmann::json::parse(reader.answer), [&](const AnswerMutations::Mutant& m) {
+            LocalModel::ChatAnswer answer;
+            ASSERT_NO_THROW(answer = reader.read(m.body)) << m.what;
+            if (answer.content) {
+                EXPECT_TRUE(answer.hasMessage) << m.what;
+            }
+            if (besideTheText(m.field) && m.kind != "NaN" && m.kind != "1e309" && m.kind != "cut") {
+                ++beside;
+                EXPECT_EQ(answer.content, QStringLiteral("the answer")) << m.what;
+            }
+        });
+        EXPECT_GT(beside, 30);
+    }
+}
+
+// Ollama's model list, mutated: an odd entry or field hides no model listed after it.
+TEST(LocalModelAnswers, AnOddModelListNeverThrowsAndAnOddEntryHidesNoOther) {
+    const char* const tags = R"({"models":[{"name":"llama3:8b","size":4661224676,"digest":"365c0bd3",
+        "details":{"family":"llama","parameter_size":"8.0B"}},
+        {"name":"qwen2.5:7b-instruct","model":"qwen2.5:7b-instruct","size":4683087332,"modified_at":"2026-12-01T10:00:00Z"}]})";
+    const QString wanted = LocalModel::ollamaModel();
+    ASSERT_TRUE(LocalModel::listsModel(tags, wanted));
+    AnswerMutations::forEach(nlohmann::json::parse(tags), [&](const AnswerMutations::Mutant& m) {
+        bool listed = false;
+        ASSERT_NO_THROW(listed = LocalModel::listsModel(m.body, wanted)) << m.what;
+        const bool touchesWanted = m.field == "/models" || m.field == "/models/1" || m.field == "/models/1/name";
+        if (!touchesWanted && m.kind != "NaN" && m.kind != "1e309" && m.kind != "cut") {
+            EXPECT_TRUE(listed) << m.what;
+        }
+    });
 }

@@ -407,6 +407,25 @@ TEST_F(DownloadTest, ASpeechModelIsCheckedByItsSha1AndWarmsNoLanguageModel) {
     EXPECT_EQ(engine.ensureCalls, 0);
 }
 
+// What a host announces of a file's size is its own to say: no total, a wrong one or a huge one gives a
+// progress between none and all, never a figure past the whole (nor a conversion out of range).
+TEST(ModelDownloaderRules, AnyAnnouncedSizeGivesAProgressBetweenNoneAndAll) {
+    constexpr qint64 gb = 1000LL * 1000 * 1000;
+    struct Case {
+        qint64 received, expected, bytes;
+        double fraction;
+    };
+    for (const Case& c :
+         {Case{0, 0, 100, 0}, Case{50, 100, 100, 0.5}, Case{50, 0, 100, 0.5}, Case{50, -1, 100, 0.5},
+          Case{50, 200, 100, 0.25}, Case{150, 100, 200, 0.75}, Case{5 * gb, 0, 4 * gb, 1},
+          Case{10, std::numeric_limits<qint64>::max(), 100, 0}, Case{10, 0, 0, 0}, Case{-5, 100, 100, 0}}) {
+        const double got = ModelDownloader::fraction(c.received, c.expected, c.bytes);
+        EXPECT_NEAR(got, c.fraction, 1e-9) << c.received << " of " << c.expected << " (" << c.bytes << ")";
+        EXPECT_GE(got, 0);
+        EXPECT_LE(got, 1);
+    }
+}
+
 TEST(ModelDownloaderRules, TheMirrorIsEmptyUnlessSet) {
     TestHome::renew();
     EXPECT_EQ(ModelDownloader::mirrorBase(), QString());

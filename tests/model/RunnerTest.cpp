@@ -104,7 +104,7 @@ TEST_F(RunnerTest, LocalRequestCarriesAllowanceTemperatureAndSchema) {
         int sentTokens;
     };
     for (const Case& c :
-         {Case{std::nullopt, std::nullopt, 0.2, 1500}, Case{0.7, 100, 0.7, 140}, Case{0.0, 0, 0.0, 40}}) {
+         {Case{std::nullopt, std::nullopt, 0.2, 128}, Case{0.7, 100, 0.7, 140}, Case{0.0, 0, 0.0, 40}}) {
         ASSERT_TRUE(Cleaner::run<Points>("List them.", "milk and eggs", c.temperature, c.maxTokens));
         const nlohmann::json body = ollama.requests("/api/chat").last().json();
         EXPECT_EQ(body["model"], "qwen2.5:7b-instruct");
@@ -123,6 +123,24 @@ TEST_F(RunnerTest, LocalRequestCarriesAllowanceTemperatureAndSchema) {
         EXPECT_EQ(body["format"]["properties"]["items"]["type"], "array");
         EXPECT_EQ(body["format"]["properties"]["items"]["description"], "The points, in order");
         EXPECT_EQ(body["format"]["required"], nlohmann::json::array({"items"}));
+    }
+}
+
+// A pass that names no allowance asks for what an answer to its prompt can need, never the model's
+// whole room: a runaway answer ends in proportion to what was said.
+TEST_F(RunnerTest, WithoutAnAllowanceEachAskIsScaledToItsPromptWithAFloor) {
+    useOllama();
+    struct Case {
+        QString prompt;
+        int sentTokens;
+    };
+    for (const Case& c : {Case{QStringLiteral("Transcript: a twenty-three char phrase"), 128},
+                          Case{QString(400, QLatin1Char('w')), 640}, Case{QString(3000, QChar(0x4e2d)), 1500}}) {
+        ollama.replies({QStringLiteral("{\"wrong\":1}")});  // refused: nothing else asked
+        Cleaner::run<Points>("Tidy.", c.prompt);
+        ASSERT_FALSE(ollama.requests("/api/chat").isEmpty());
+        EXPECT_EQ(ollama.requests("/api/chat").last().json()["options"]["num_predict"], c.sentTokens)
+            << c.prompt.size();
     }
 }
 

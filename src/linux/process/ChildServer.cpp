@@ -44,14 +44,17 @@ ChildServer::ChildServer(Kind kind) : kind_(std::move(kind)), lastUsed_(Clock::s
 ChildServer::~ChildServer() {
     std::shared_ptr<ChildProcess> child;
     QStringList line;
+    std::vector<std::thread> background;
     {
         std::lock_guard guard(lock_);
         idleTimer_.cancel();
         if (starting_) starting_->cancel.request_stop();
         child = std::move(process_);
         line = serverLine_;
+        background = std::move(background_);
     }
-    if (child) end(child, line);
+    for (std::thread& thread : background) thread.join();
+    if (child) end(child, line, kind_.label);
 }
 
 std::optional<QString> ChildServer::findProgram(const QStringList& candidates, const QString& label) {
@@ -91,7 +94,7 @@ std::optional<QString> ChildServer::ensureRunning() {
             return base;
         }
         slog(kind_.label + QStringLiteral(" left its port; starting it again"));
-        end(child, line);
+        end(child, line, kind_.label);
         std::lock_guard guard(lock_);
         if (process_ == child) {
             process_.reset();
@@ -99,24 +102,49 @@ std::optional<QString> ChildServer::ensureRunning() {
         }
     }
 
-    std::shared_ptr<Start> start;
     bool mine = false;
-    {
-        std::lock_guard guard(lock_);
-        if (!starting_) {
-            starting_ = std::make_shared<Start>();
-            mine = true;
-        }
-        start = starting_;
-    }
+    const std::shared_ptr<Start> start = joinStart(mine);
     if (mine) start->promise.set_value(this->start(*start));
     std::optional<QString> result = start->result.get();
-    {
-        // Only this start's marker: a newer start (after a stop) stays where it is.
-        std::lock_guard guard(lock_);
-        if (starting_ == start) starting_.reset();
-    }
+    finishStart(start);
     return result;
+}
+
+std::optional<QString> ChildServer::ensureRunning(double within) {
+    std::shared_ptr<ChildProcess> child;
+    {
+        std::lock_guard guard(lock_);
+        child = process_;
+    }
+    // A server that runs answers at once; only a start can take long.
+    if (child && child->running()) return ensureRunning();
+    bool mine = false;
+    const std::shared_ptr<Start> start = joinStart(mine);
+    if (mine) {
+        std::lock_guard guard(lock_);
+        background_.emplace_back([this, start] {
+            start->promise.set_value(this->start(*start));
+            finishStart(start);
+        });
+    }
+    if (start->result.wait_for(std::chrono::duration<double>(std::max(0.0, within))) != std::future_status::ready)
+        return std::nullopt;
+    std::optional<QString> result = start->result.get();
+    finishStart(start);
+    return result;
+}
+
+std::shared_ptr<ChildServer::Start> ChildServer::joinStart(bool& mine) {
+    std::lock_guard guard(lock_);
+    mine = !starting_;
+    if (mine) starting_ = std::make_shared<Start>();
+    return starting_;
+}
+
+void ChildServer::finishStart(const std::shared_ptr<Start>& start) {
+    // Only this start's marker: a newer start (after a stop) stays where it is.
+    std::lock_guard guard(lock_);
+    if (starting_ == start) starting_.reset();
 }
 
 std::optional<QString> ChildServer::start(const Start& start) {
@@ -196,27 +224,37 @@ std::optional<QString> ChildServer::start(const Start& start) {
         failed(ended ? QStringLiteral("it ended while starting")
                      : QStringLiteral("it did not answer within %1 s").arg(healthAttempts * healthPause));
     }
-    end(child, line);
+    end(child, line, kind_.label);
     return std::nullopt;
 }
 
+std::pair<std::shared_ptr<ChildProcess>, QStringList> ChildServer::release() {
+    std::lock_guard guard(lock_);
+    std::shared_ptr<ChildProcess> child = std::move(process_);
+    process_.reset();
+    base_.reset();
+    const std::shared_ptr<Start> start = std::move(starting_);
+    starting_.reset();
+    if (start) start->cancel.request_stop();
+    idleTimer_.cancel();
+    idleTimer_ = Timer();
+    return {std::move(child), serverLine_};
+}
+
 void ChildServer::stop() {
-    std::shared_ptr<ChildProcess> child;
-    QStringList line;
-    std::shared_ptr<Start> start;
-    {
+    const auto [child, line] = release();
+    if (child) end(child, line, kind_.label);
+    QFile::remove(kind_.pidFile());
+    announce();
+}
+
+void ChildServer::stopInBackground() {
+    auto [child, line] = release();
+    if (child) {
         std::lock_guard guard(lock_);
-        child = std::move(process_);
-        process_.reset();
-        line = serverLine_;
-        base_.reset();
-        start = std::move(starting_);
-        starting_.reset();
-        if (start) start->cancel.request_stop();
-        idleTimer_.cancel();
-        idleTimer_ = Timer();
+        background_.emplace_back(
+            [child = std::move(child), line = line, label = kind_.label] { end(child, line, label); });
     }
-    if (child) end(child, line);
     QFile::remove(kind_.pidFile());
     announce();
 }
@@ -245,7 +283,7 @@ bool ChildServer::serverGone(ChildProcess& watchdog, const QString& program) {
     return ChildProcess::hasEndedChild(watchdog.pid(), program);
 }
 
-void ChildServer::end(const std::shared_ptr<ChildProcess>& watchdog, const QStringList& server) const {
+void ChildServer::end(const std::shared_ptr<ChildProcess>& watchdog, const QStringList& server, const QString& label) {
     // The watchdog only runs its trap once its current sleep is over, which would leave the server up for
     // seconds more (two models loaded at once when the user switches). So its children go first: the
     // server (by its exact command line), the shell copy that has not become the server yet, and the
@@ -263,7 +301,7 @@ void ChildServer::end(const std::shared_ptr<ChildProcess>& watchdog, const QStri
     }
     for (const pid_t pid : helpers) ::kill(pid, SIGTERM);
     watchdog->terminate();
-    endProcesses(servers, kind_.label);
+    endProcesses(servers, label);
     // A watchdog that is itself stopped never runs its trap.
     if (watchdog->running()) {
         watchdog->kill();

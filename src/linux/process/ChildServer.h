@@ -15,6 +15,9 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/Clock.h"
 #include "core/Http.h"
@@ -73,8 +76,14 @@ public:
     // one when none runs; none when it cannot be started. Concurrent callers share one start. Blocks
     // while the server loads: call it from a worker thread.
     std::optional<QString> ensureRunning();
+    // The same, waiting `within` seconds at most: a start that takes longer goes on in the background
+    // (a later call finds it) and this gives none.
+    std::optional<QString> ensureRunning(double within);
     // Ends the server (the watchdog and the server itself, at once) and calls off a start in flight.
     void stop();
+    // The same without waiting for the processes to go: one that is stopped or wedged is killed after
+    // the grace time in the background.
+    void stopInBackground();
     // True while a server that came up still runs.
     bool running() const;
     // Why the last start failed ("it ended while starting", ...); none after a start that came up.
@@ -111,11 +120,16 @@ public:
 private:
     struct Start;
     std::optional<QString> start(const Start& start);
+    // The start in flight, or a new one (`mine` then says so).
+    std::shared_ptr<Start> joinStart(bool& mine);
+    void finishStart(const std::shared_ptr<Start>& start);
+    // Takes the running server out of the fields (and calls off a start); what is to be ended.
+    std::pair<std::shared_ptr<ChildProcess>, QStringList> release();
     // True when the watchdog runs on but the server it started has ended.
     static bool serverGone(ChildProcess& watchdog, const QString& program);
     // Ends `watchdog` and the children its script started: the terminate signal, and for whatever is still
     // there after the grace time a continue and a kill; says in the log how each ended.
-    void end(const std::shared_ptr<ChildProcess>& watchdog, const QStringList& server) const;
+    static void end(const std::shared_ptr<ChildProcess>& watchdog, const QStringList& server, const QString& label);
     // Ends the processes `pids` as end() does; the log lines name them after `label`.
     static void endProcesses(const QList<pid_t>& pids, const QString& label);
     void armIdleTimer();
@@ -133,4 +147,5 @@ private:
     std::optional<QString> startFailure_;
     QDateTime lastUsed_;
     Timer idleTimer_;
+    std::vector<std::thread> background_;  // starts and ends that nobody waits for; joined at the end
 };

@@ -7,11 +7,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
-
-constexpr int answerWaitMs = 5000;
 
 bool readable(int fd, int ms) {
     pollfd watched{fd, POLLIN, 0};
@@ -51,24 +51,31 @@ void PrivateNetwork::childStarted() {
     childEnd_ = -1;
 }
 
-void PrivateNetwork::learnMode() {
+void PrivateNetwork::learnMode(int waitMs) {
     if (isolated_) return;
     char answer = 0;
-    isolated_ = readable(ours_, answerWaitMs) && ::recv(ours_, &answer, 1, 0) == 1 && answer == 'Y';
+    isolated_ = readable(ours_, waitMs) && ::recv(ours_, &answer, 1, 0) == 1 && answer == 'Y';
 }
 
 bool PrivateNetwork::isolated() {
     std::lock_guard guard(mutex_);
-    learnMode();
+    learnMode(int(answerWait * 1000));
     return *isolated_;
 }
 
-int PrivateNetwork::connect() {
-    std::lock_guard guard(mutex_);
-    learnMode();
+int PrivateNetwork::connect(double wait) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, wait));
+    auto left = [&until] {
+        return int(std::max<long long>(
+            0,
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count()));
+    };
+    std::unique_lock guard(mutex_, until);
+    if (!guard.owns_lock()) return -1;
+    learnMode(left());
     if (!*isolated_) return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const char ask = 1;
-    if (::send(ours_, &ask, 1, MSG_NOSIGNAL) != 1 || !readable(ours_, answerWaitMs)) return -1;
+    if (::send(ours_, &ask, 1, MSG_NOSIGNAL) != 1 || !readable(ours_, left())) return -1;
     char reply = 0;
     iovec part{&reply, 1};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};

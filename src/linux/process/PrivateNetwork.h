@@ -30,15 +30,17 @@ public:
     // shares the loopback) or has not said within a few seconds.
     bool isolated();
     // A new unconnected TCP socket in the server's network (in ours when it is not isolated); -1 when the
-    // helper does not answer (it has ended). The caller owns it. Callers on any thread take turns.
-    int connect();
+    // helper does not answer within `wait` seconds (it has ended, or is stopped). The caller owns it.
+    // Callers on any thread take turns, within the same wait.
+    static constexpr double answerWait = 5;
+    int connect(double wait = answerWait);
 
 private:
     PrivateNetwork(int ours, int theirs) : ours_(ours), childEnd_(theirs) {}
     // Reads the helper's first byte; caller holds mutex_.
-    void learnMode();
+    void learnMode(int waitMs);
 
-    std::mutex mutex_;
+    std::timed_mutex mutex_;
     const int ours_;
     int childEnd_;
     std::optional<bool> isolated_;

@@ -74,6 +74,20 @@ QString replaceCore(const QString& word, const QString& core) {
     return word.left(start) + bare + word.mid(end);
 }
 
+// A field that should be a number, or none when it is missing, null, of another type or not finite.
+std::optional<double> number(const nlohmann::json& object, const char* name) {
+    const auto it = object.find(name);
+    if (it == object.end() || !it->is_number()) return std::nullopt;
+    const double value = it->get<double>();
+    return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+// A field that should be text, or "" when it is anything else.
+std::string string(const nlohmann::json& object, const char* name) {
+    const auto it = object.find(name);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 }  // namespace
 
 QByteArray wav(const float* samples, std::size_t count) {
@@ -114,6 +128,8 @@ Form form(const QByteArray& wavFile, const QString& promptText) {
         {"temperature_inc", "0.2"},
         {"no_timestamps", "false"},
         {"no_context", "true"},  // phrases are independent: no text carried over by the server
+        // The language is fixed: without this the server also runs language detection on every phrase.
+        {"no_language_probabilities", "true"},
         {"translate", "false"},
         {"prompt", promptText.toUtf8()},
     };
@@ -167,8 +183,9 @@ std::optional<Reply> parse(const QByteArray& body, QString& error) {
         return std::nullopt;
     }
     if (const auto it = json.find("error"); it != json.end()) {
+        const std::string said = it->is_string() ? it->get<std::string>() : std::string("(no words)");
         error = QStringLiteral("the speech server said: ") +
-                QString::fromStdString(it->is_string() ? it->get<std::string>() : it->dump());
+                QString::fromUtf8(said.data(), qsizetype(std::min<size_t>(said.size(), 300)));
         return std::nullopt;
     }
     const auto text = json.find("text");
@@ -187,22 +204,26 @@ std::optional<Reply> parse(const QByteArray& body, QString& error) {
         bool anySpeech = false;
         for (const nlohmann::json& segment : *segments) {
             if (!segment.is_object()) continue;
-            const double noSpeech = segment.value("no_speech_prob", 0.0);
-            const double logProb = segment.value("avg_logprob", 0.0);
-            if (noSpeech > noSpeechAbove && logProb < lowLogProb) continue;
+            // Only a segment whose both figures are known is taken for silence: the server sends null
+            // (or a number from an unwritten row) where it did not work one out.
+            const std::optional<double> noSpeech = number(segment, "no_speech_prob");
+            const std::optional<double> logProb = number(segment, "avg_logprob");
+            if (noSpeech && logProb && *noSpeech > noSpeechAbove && *noSpeech <= 1 && *logProb < lowLogProb) continue;
             anySpeech = true;
             const auto tokens = segment.find("words");
             if (tokens == segment.end() || !tokens->is_array()) {
-                const std::string said = segment.value("text", std::string());
-                for (const QString& word : QString::fromStdString(said).simplified().split(' ', Qt::SkipEmptyParts))
+                for (const QString& word :
+                     QString::fromStdString(string(segment, "text")).simplified().split(' ', Qt::SkipEmptyParts))
                     reply.words << Word{word, 1};
                 continue;
             }
-            // One entry per token: a token that starts with a blank starts a word.
+            // One entry per token: a token that starts with a blank starts a word. A probability that is
+            // not one (missing, null, out of range) makes no word doubtful.
             for (const nlohmann::json& token : *tokens) {
                 if (!token.is_object()) continue;
-                const QString piece = QString::fromStdString(token.value("word", std::string()));
-                const double probability = token.value("probability", 1.0);
+                const QString piece = QString::fromStdString(string(token, "word"));
+                const std::optional<double> given = number(token, "probability");
+                const double probability = given && *given >= 0 && *given <= 1 ? *given : 1.0;
                 if (piece.trimmed().isEmpty()) continue;
                 if (reply.words.isEmpty() || piece.front().isSpace())
                     reply.words << Word{piece.trimmed(), probability};

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 
+#include "core/Clock.h"
 #include "core/Http.h"
 #include "core/Log.h"
 #include "linux/speech/WhisperServer.h"
 
 WhisperRecognizer::WhisperRecognizer(WhisperServer& server, Fallback fallback)
-    : server_(server), makeFallback_(std::move(fallback)) {}
+    : server_(server), makeFallback_(std::move(fallback)) {
+    // A server that is not running (ended after a fault, or idle) loads while the user talks: the first
+    // phrase's wait then holds only what is left of the load.
+    server_.ensureRunning(0);
+}
 
 WhisperRecognizer::~WhisperRecognizer() = default;
 
@@ -63,12 +68,16 @@ bool WhisperRecognizer::endUtterance(QString& error) {
 std::optional<WhisperClient::Reply> WhisperRecognizer::transcribe(QString& error) {
     // Asked before every phrase: it checks that the socket answering is still our own child's, so the
     // audio goes nowhere else.
-    const std::optional<QString> base = server_.ensureRunning();
+    // Every wait of the phrase (a start, the helper's socket, the answer) ends by one deadline, so a hung
+    // server or helper costs the user no more than the phrase's wait before the fallback takes over.
+    Clock& clock = Clock::shared();
+    const double seconds = double(audio_.size()) / SpeechRecognizer::sampleRate;
+    const double deadline = clock.monotonic() + phraseWait(seconds);
+    const std::optional<QString> base = server_.ensureRunning(phraseWait(seconds));
     if (!base) {
         error = QStringLiteral("the speech server isn't running");
         return std::nullopt;
     }
-    const double seconds = double(audio_.size()) / SpeechRecognizer::sampleRate;
     const WhisperClient::Form form =
         WhisperClient::form(WhisperClient::wav(audio_.data(), audio_.size()), WhisperClient::prompt(words_, previous_));
     Http::Request request;
@@ -76,12 +85,13 @@ std::optional<WhisperClient::Reply> WhisperRecognizer::transcribe(QString& error
     request.url = *base + QStringLiteral("inference");
     request.headers = {{"Content-Type", form.contentType}};
     request.body = form.body;
-    request.timeout = phraseWait(seconds);
-    request.openSocket = server_.connector();
+    request.timeout = std::max(0.0, deadline - clock.monotonic());
+    request.openSocket = server_.connector(deadline);
     const Http::Reply reply = Http::send(request);
     if (!reply.delivered) {
-        // Hung or gone: stopped, so the next dictation starts a fresh one.
-        server_.stop();
+        // Hung or gone: stopped (in the background: a stopped one takes the grace time to go), so the
+        // next dictation starts a fresh one.
+        server_.stopInBackground();
         error = QStringLiteral("the speech server didn't answer (") + reply.error + QLatin1Char(')');
         return std::nullopt;
     }

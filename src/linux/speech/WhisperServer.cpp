@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <nlohmann/json.hpp>
 
+#include "core/Clock.h"
 #include "core/Files.h"
 #include "core/Log.h"
 #include "core/Paths.h"
@@ -73,6 +74,27 @@ QString reasonInLog() {
     return QString();
 }
 
+// What the helper said in the server's log of why it could not make a network of its own.
+QString helperReason() {
+    const QByteArray log = Files::read(Paths::file(QStringLiteral("speech.log"))).value_or(QByteArray());
+    const QLatin1String head("parlune-isolate: "), tail("; the server shares this computer's loopback");
+    for (const QByteArray& bytes : log.split('\n')) {
+        const QString line = QString::fromUtf8(bytes).trimmed();
+        if (line.startsWith(head) && line.endsWith(tail))
+            return line.mid(head.size(), line.size() - head.size() - tail.size()).left(200);
+    }
+    return QStringLiteral("the helper could not make a network of its own");
+}
+
+struct TestHelper {
+    std::optional<QString> program;
+    QStringList environment;
+};
+TestHelper& testHelper() {
+    static TestHelper helper;
+    return helper;
+}
+
 bool answersHealth(const QString& base, double timeout, std::stop_token stop, const std::function<int()>& connect) {
     Http::Request request;
     request.url = base + QStringLiteral("health");
@@ -80,12 +102,17 @@ bool answersHealth(const QString& base, double timeout, std::stop_token stop, co
     request.stop = stop;
     request.openSocket = connect;
     const Http::Reply reply = Http::send(request);
-    if (!reply.delivered || reply.status != 200) return false;
-    const nlohmann::json body = nlohmann::json::parse(reply.body.toStdString(), nullptr, false);
-    return body.is_object() && body.value("status", std::string()) == "ok";
+    return reply.delivered && reply.status == 200 && WhisperServer::saysReady(reply.body);
 }
 
 }  // namespace
+
+bool WhisperServer::saysReady(const QByteArray& body) {
+    const nlohmann::json json = nlohmann::json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    if (!json.is_object()) return false;
+    const auto status = json.find("status");
+    return status != json.end() && status->is_string() && status->get<std::string>() == "ok";
+}
 
 WhisperServer& WhisperServer::shared() {
     static WhisperServer* own = new WhisperServer();  // lives until exit
@@ -102,7 +129,11 @@ ChildServer::Kind WhisperServer::kind(WhisperServer* server) {
     kind.workingDir = modelsDir;
     if (server) kind.prepare = [server](int port) { return server->prepare(port); };
     kind.healthy = [server](const QString& base, double timeout, std::stop_token stop) {
-        return answersHealth(base, timeout, stop, server ? server->connector() : std::function<int()>());
+        // A helper that has ended with its server may leave no sign of it on the socket pair until
+        // then: the wait for a socket ends with the health wait.
+        return answersHealth(
+            base, timeout, stop,
+            server ? server->connector(Clock::shared().monotonic() + timeout) : std::function<int()>());
     };
     kind.isOurServer = isOurServer;
     return kind;
@@ -131,25 +162,38 @@ std::optional<SpeechModel> WhisperServer::installed() const {
     return std::nullopt;
 }
 
+bool WhisperServer::running() const { return server_->running(); }
+
 bool WhisperServer::canRun() const { return binary() && installed(); }
 
 std::optional<QString> WhisperServer::ensureRunning() {
     if (problem()) return std::nullopt;  // said once already; tried again when the files change
     const std::optional<QString> base = server_->ensureRunning();
-    if (!base)
-        if (const std::optional<QString> failure = server_->startFailure()) {
-            const QString detail = reasonInLog();
-            noteProblem(*failure + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
-        }
+    noteFailure(base);
+    return base;
+}
+
+std::optional<QString> WhisperServer::ensureRunning(double within) {
+    if (problem()) return std::nullopt;
+    const std::optional<QString> base = server_->ensureRunning(within);
+    noteFailure(base);
     return base;
 }
 
 void WhisperServer::stop() { server_->stop(); }
 
+void WhisperServer::stopInBackground() { server_->stopInBackground(); }
+
 std::function<int()> WhisperServer::connector() const {
     std::lock_guard guard(networkLock_);
     if (!network_) return {};
     return [network = network_] { return network->connect(); };
+}
+
+std::function<int()> WhisperServer::connector(double until) const {
+    std::lock_guard guard(networkLock_);
+    if (!network_) return {};
+    return [network = network_, until] { return network->connect(until - Clock::shared().monotonic()); };
 }
 
 void WhisperServer::cleanUpStale() { ChildServer::cleanUpStale(kind(nullptr)); }
@@ -162,6 +206,28 @@ std::optional<QString> WhisperServer::stamp() const {
     return QStringList{a.absoluteFilePath(), a.lastModified().toString(Qt::ISODateWithMs), QString::number(a.size()),
                        b.absoluteFilePath(), b.lastModified().toString(Qt::ISODateWithMs), QString::number(b.size())}
         .join(QLatin1Char('\n'));
+}
+
+std::optional<QString> WhisperServer::sharedLoopback() const {
+    std::lock_guard guard(problemLock_);
+    return sharedLoopback_;
+}
+
+void WhisperServer::setSharedLoopback(const std::optional<QString>& why) {
+    std::lock_guard guard(problemLock_);
+    sharedLoopback_ = why;
+}
+
+void WhisperServer::setHelperForTests(const std::optional<QString>& program, const QStringList& environment) {
+    testHelper() = {program, environment};
+}
+
+void WhisperServer::noteFailure(const std::optional<QString>& base) {
+    if (base) return;
+    if (const std::optional<QString> failure = server_->startFailure()) {
+        const QString detail = reasonInLog();
+        noteProblem(*failure + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
+    }
 }
 
 void WhisperServer::noteProblem(const QString& why) {
@@ -230,15 +296,20 @@ std::optional<ChildServer::Launch> WhisperServer::prepare(int port) {
     launch.name = model->id;
     // The server has no key: run in a network of its own, no other account can reach it, whatever it
     // reads of our command line.
-    const std::optional<QString> helper = PrivateNetwork::helper();
+    const std::optional<QString> helper = testHelper().program ? testHelper().program : PrivateNetwork::helper();
     std::shared_ptr<PrivateNetwork> network = helper ? PrivateNetwork::make() : nullptr;
     if (network) {
         launch.arguments.prepend(launch.program);
         launch.program = *helper;
+        launch.environment << testHelper().environment;
         launch.passOn = network->childEnd();
         launch.started = [network] { network->childStarted(); };
-        launch.answersAreOurs = [network](pid_t watchdog, int at) {
-            if (network->isolated()) return true;
+        launch.answersAreOurs = [this, network](pid_t watchdog, int at) {
+            if (network->isolated()) {
+                setSharedLoopback(std::nullopt);
+                return true;
+            }
+            setSharedLoopback(helperReason());
             static std::once_flag noted;
             std::call_once(noted, [] {
                 slog(QStringLiteral("speech server: no network of its own (see speech.log); it shares the loopback"));
@@ -246,6 +317,7 @@ std::optional<ChildServer::Launch> WhisperServer::prepare(int port) {
             return ChildProcess::holdsListener(watchdog, at);
         };
     } else {
+        setSharedLoopback(QStringLiteral("parlune-isolate, which gives it a network of its own, was not found"));
         static std::once_flag noted;
         std::call_once(
             noted, [] { slog(QStringLiteral("speech server: parlune-isolate not found; it shares the loopback")); });

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/SpeechModels.h"
 #include "linux/process/ChildServer.h"
+#include "platform/SpeechModels.h"
 
 class PrivateNetwork;
 
@@ -29,6 +29,8 @@ public:
     // The model to run: the `whisperModel` setting's when its file is there, else base.en, else the first
     // model whose file is there; none when no model file is present.
     std::optional<SpeechModel> installed() const;
+    // True while a server that came up runs.
+    bool running() const;
     // A server program and a model are both there.
     bool canRun() const;
     // Why Whisper cannot serve dictations with the program and model there now: its `--help` lacks an
@@ -39,11 +41,27 @@ public:
     // The base address ("http://127.0.0.1:<port>/<secret>/") of our running server, starting it when
     // none runs; none when it cannot be started. Blocks while the model loads (worker threads).
     virtual std::optional<QString> ensureRunning();
+    // The same, waiting `within` seconds at most (a start that takes longer goes on in the background).
+    virtual std::optional<QString> ensureRunning(double within);
     // Ends the server (quit; a server that stopped answering, so the next dictation starts it afresh).
     virtual void stop();
+    // The same without waiting for a stopped or wedged server to go: it is killed in the background.
+    virtual void stopInBackground();
     // What a request to the server must connect through: the server runs in a network of its own,
-    // reached only by sockets made in it. Empty when it shares the loopback (no helper there).
+    // reached only by sockets made in it. Empty when it shares the loopback (no helper there). With
+    // `until` (on the shared clock), a helper that does not answer by then gives no socket.
     std::function<int()> connector() const;
+    std::function<int()> connector(double until) const;
+
+    // Why the last server started shares this computer's loopback, where other accounts can reach it
+    // while it runs (its request path is on its command line, which every account can read): the
+    // reason the helper gave, or that there is no helper. None when it had a network of its own, or
+    // none has started.
+    std::optional<QString> sharedLoopback() const;
+
+    // Tests: the isolating helper to run instead of the one PrivateNetwork finds, with `environment`
+    // ("NAME=value") added to what it gets; none goes back to that one.
+    static void setHelperForTests(const std::optional<QString>& program, const QStringList& environment = {});
 
     // At launch: ends a server an earlier run left behind (found by its exact command line).
     static void cleanUpStale();
@@ -54,6 +72,8 @@ public:
     // the options the program lists (`options`): the choices for one phrase go in its request instead.
     static QStringList arguments(const QString& model, int port, const QString& requestPath,
                                  const QSet<QString>& options);
+    // True when the body of a health answer says the server is ready ({"status":"ok"}).
+    static bool saysReady(const QByteArray& body);
     // A fresh request path: "/" and 32 random hexadecimal digits.
     static QString newRequestPath();
 
@@ -63,6 +83,9 @@ private:
     // The program's and the model's paths and modification times: a failure is kept while they hold.
     std::optional<QString> stamp() const;
     void noteProblem(const QString& why);
+    void setSharedLoopback(const std::optional<QString>& why);
+    // Keeps why a start failed, when `base` says it did.
+    void noteFailure(const std::optional<QString>& base);
 
     std::unique_ptr<ChildServer> server_;
     mutable std::mutex networkLock_;
@@ -70,4 +93,5 @@ private:
     mutable std::mutex problemLock_;
     QString problemStamp_;
     QString problem_;
+    std::optional<QString> sharedLoopback_;  // under problemLock_
 };

@@ -11,12 +11,12 @@
 #include <cmath>
 
 #include "core/Settings.h"
+#include "linux/speech/WhisperServer.h"
 #include "look/TextLook.h"
 #include "meetings/AudioRetention.h"
 #include "model/BuiltInEngine.h"
 #include "model/LocalModel.h"
 #include "model/ModelDownloader.h"
-#include "linux/speech/WhisperServer.h"
 
 namespace {
 
@@ -163,10 +163,17 @@ void EngineSection::refresh() {
     inUse_->setText(answered);
     // Whisper is offered because its program and a model are there; when it cannot start, dictations go
     // to PocketSphinx and this says why.
+    // Where it runs on the shared loopback, its secret path is on a command line every account can read.
     const std::optional<QString> whisperProblem =
         WhisperServer::shared().canRun() ? WhisperServer::shared().problem() : std::nullopt;
-    speech_->setVisible(whisperProblem.has_value());
-    speech_->setText(whisperProblem ? QStringLiteral("Whisper could not start: ") + *whisperProblem : QString());
+    const std::optional<QString> shared =
+        WhisperServer::shared().canRun() && !whisperProblem ? WhisperServer::shared().sharedLoopback() : std::nullopt;
+    speech_->setVisible(whisperProblem || shared);
+    speech_->setText(whisperProblem ? QStringLiteral("Whisper could not start: ") + *whisperProblem
+                     : shared       ? QStringLiteral("Other accounts on this computer can use the speech server while "
+                                                           "Parlune runs: it shares this computer's loopback, because ") +
+                                    *shared + QLatin1Char('.')
+                              : QString());
     const ModelDownloader& d = ModelDownloader::shared();
     const bool busy = d.downloading().has_value() || d.verifying();
     for (const Row& r : rows_) {

@@ -4,9 +4,12 @@
 #include <QtEndian>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "linux/speech/VoiceActivity.h"
 #include "linux/speech/WhisperClient.h"
+#include "linux/speech/WhisperServer.h"
+#include "support/AnswerMutations.h"
 
 using namespace WhisperClient;
 
@@ -142,6 +145,97 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Empty", "", std::nullopt, {}, false}, ParseCase{"AnArray", R"(["text"])", std::nullopt, {}, false},
         ParseCase{"TextNotAString", R"({"text":42})", std::nullopt, {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An answer as the real servers give it.
+const char* const verboseAnswer = R"({"task":"transcribe","language":"english","duration":1.5,"text":" Hello there.\n",
+    "segments":[{"id":0,"text":" Hello there.","start":0.0,"end":1.5,"tokens":[1000,1001],
+                 "words":[{"word":" Hello","start":0.0,"end":0.6,"t_dtw":-1,"probability":0.9},
+                          {"word":" there.","start":0.6,"end":1.5,"t_dtw":-1,"probability":0.8}],
+                 "temperature":0.0,"avg_logprob":-0.25,"no_speech_prob":0.01}]})";
+
+// A field that carries no words: whatever it holds, the words stay.
+bool carriesNoWords(const std::string& field) {
+    static const std::set<std::string> figures{
+        "id",   "start",    "end",      "t_dtw",       "probability",    "temperature",
+        "task", "language", "duration", "avg_logprob", "no_speech_prob", "tokens"};
+    const std::string last = field.substr(field.rfind('/') + 1);
+    return figures.count(last) || field.find("/tokens/") != std::string::npos;
+}
+
+TEST(WhisperClient, NoOddAnswerThrowsAndAnOddFigureKeepsTheWords) {
+    int figures = 0;
+    AnswerMutations::forEach(nlohmann::json::parse(verboseAnswer), [&](const AnswerMutations::Mutant& m) {
+        SCOPED_TRACE(m.what);
+        QString error;
+        std::optional<Reply> reply;
+        ASSERT_NO_THROW(reply = parse(m.body, error));
+        if (!reply) {
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_LE(error.size(), 400);
+        }
+        if (carriesNoWords(m.field) && m.kind != "NaN" && m.kind != "1e309") {
+            ++figures;
+            ASSERT_TRUE(reply) << qPrintable(error);
+            EXPECT_EQ(reply->text, QStringLiteral("Hello there."));
+            EXPECT_FALSE(reply->silence);
+        }
+        if (m.kind == "cut") {
+            EXPECT_FALSE(reply);
+        }
+    });
+    EXPECT_GT(figures, 50);
+}
+
+TEST(WhisperClient, AnUnknownChanceOfNoSpeechIsNotSilence) {
+    struct Case {
+        const char* noSpeech;
+        const char* logProb;
+        bool silence;
+    };
+    for (const Case& c : {Case{"0.9", "-1.5", true}, Case{"null", "-1.5", false}, Case{"0.9", "null", false},
+                          Case{"\"0.9\"", "-1.5", false}, Case{"0.9", "{}", false}, Case{"17", "-1.5", false}}) {
+        SCOPED_TRACE(std::string(c.noSpeech) + " " + c.logProb);
+        const QByteArray body = QByteArray(R"({"text":" you\n","segments":[{"text":" you","no_speech_prob":)") +
+                                c.noSpeech + R"(,"avg_logprob":)" + c.logProb +
+                                R"(,"words":[{"word":" you","probability":null}]}]})";
+        QString error;
+        const std::optional<Reply> reply = parse(body, error);
+        ASSERT_TRUE(reply) << qPrintable(error);
+        EXPECT_EQ(reply->silence, c.silence);
+        EXPECT_EQ(reply->text, c.silence ? QString() : QStringLiteral("you"));
+        if (!c.silence) {
+            EXPECT_EQ(reply->words.value(0).probability, 1);  // unknown: not doubtful
+        }
+    }
+}
+
+TEST(WhisperClient, AnErrorOfAnyShapeIsReadWithoutThrowing) {
+    for (const char* body : {R"({"error":null})", R"({"error":{"a":[1,2]}})", "{\"error\":\"\xff\xfe bad bytes\"}"}) {
+        QString error;
+        EXPECT_FALSE(parse(QByteArray(body), error)) << body;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("the speech server"))) << qPrintable(error);
+    }
+    QString error;
+    EXPECT_FALSE(parse(QByteArray(R"({"error":")") + QByteArray(10 << 20, 'x') + "\"}", error));
+    EXPECT_LE(error.size(), 400);
+}
+
+TEST(WhisperServer, OnlyAnOkStatusInTheHealthAnswerSaysReady) {
+    const nlohmann::json good = {{"status", "ok"}};
+    EXPECT_TRUE(WhisperServer::saysReady(QByteArray::fromStdString(good.dump())));
+    AnswerMutations::forEach(good, [](const AnswerMutations::Mutant& m) {
+        bool ready = true;
+        ASSERT_NO_THROW(ready = WhisperServer::saysReady(m.body)) << m.what;
+        EXPECT_FALSE(ready) << m.what;
+    });
+    EXPECT_FALSE(WhisperServer::saysReady(AnswerMutations::deepJson()));
+}
+
+TEST(WhisperClient, EveryRequestSaysTheLanguageIsFixed) {
+    const Form f = form(QByteArray("RIFF"), QStringLiteral("words"));
+    EXPECT_TRUE(f.body.contains("name=\"language\"\r\n\r\nen\r\n"));
+    EXPECT_TRUE(f.body.contains("name=\"no_language_probabilities\"\r\n\r\ntrue\r\n"));
+}
 
 TEST(WhisperClient, ADoubtfulWordIsOfferedTheContextualWordItResembles) {
     Reply reply;

@@ -17,6 +17,7 @@
 #include "core/LiveState.h"
 #include "core/Settings.h"
 #include "input/Hotkey.h"
+#include "linux/speech/WhisperServer.h"
 #include "look/SetSection.h"
 #include "look/SmallSwitch.h"
 #include "model/BuiltInEngine.h"
@@ -41,6 +42,7 @@
 #include "support/SecondAccount.h"
 #include "support/StandInOllama.h"
 #include "support/StandInServer.h"
+#include "support/StandInWhisper.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
 
@@ -300,6 +302,39 @@ TEST_F(EngineSectionTest, SaysWhichEngineAnsweredAndWhyOllamasAddressWasPassedOv
                   .arg(QUrl(base).port()));
     stranger.kill();
     stranger.waitForFinished();
+}
+
+// Where the speech server could not get a network of its own, its request path is on a command line any
+// account can read: the section says so in words, with the helper's reason.
+TEST_F(EngineSectionTest, SaysWhenOtherAccountsCanUseTheSpeechServerAndWhy) {
+    StandInWhisper::setUp();
+    const bool namespaces =
+        QProcess::execute(QStringLiteral("unshare"),
+                          {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("true")}) == 0;
+    struct Case {
+        const char* failing;
+        const char* said;  // "" for nothing said
+    };
+    for (const Case& c : {Case{"", ""},
+                          Case{"uid_map",
+                               "Other accounts on this computer can use the speech server while Parlune "
+                               "runs: it shares this computer's loopback, because the private namespace "
+                               "could not map this user: Operation not permitted."},
+                          Case{"loopback",
+                               "Other accounts on this computer can use the speech server while Parlune "
+                               "runs: it shares this computer's loopback, because the private loopback "
+                               "did not come up: Operation not permitted."}}) {
+        SCOPED_TRACE(c.failing);
+        if (*c.failing == 0 && !namespaces) continue;
+        WhisperServer::setHelperForTests(QStringLiteral(PARLUNE_ISOLATE_FAULTS_BUILT),
+                                         {QStringLiteral("PARLUNE_ISOLATE_FAIL=") + QLatin1String(c.failing)});
+        ASSERT_TRUE(WhisperServer::shared().ensureRunning()) << TestHome::logLines().join('\n').toStdString();
+        EngineSection s({model}, 16ull << 30);
+        EXPECT_EQ(s.speechState()->isHidden(), *c.said == 0);
+        EXPECT_EQ(s.speechState()->text(), QString::fromUtf8(c.said));
+        WhisperServer::shared().stop();
+    }
+    WhisperServer::setHelperForTests(std::nullopt);
 }
 
 TEST_F(EngineSectionTest, ADownloadShowsItsProgressAndCancelLeavesNothing) {

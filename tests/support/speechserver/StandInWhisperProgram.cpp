@@ -23,6 +23,9 @@
 //   {"noSpeech": true}                                        a segment that is silence
 //   {"error": "..."}   {"status": N, "body": "..."}   {"raw": "..."}   (answered as they say)
 //   {"crash": true}    {"hang": true}                 (exit mid-request; never answer)
+// As the real ones, it answers null for "no_speech_prob" to its first request with a prompt, and runs
+// language detection (a second run, noted in "runs" and on standard error) unless the request says
+// no_language_probabilities.
 // Without that file every request answers "hello". The file "mode" there holding delay=S makes it wait
 // S seconds "loading the model" before it binds.
 #include <httplib.h>
@@ -160,6 +163,11 @@ void spin(double seconds) {
     for (std::thread& thread : team) thread.join();
 }
 
+bool prompted = false;  // a request with a prompt has been answered
+
+// How the server reads a boolean field.
+bool isTrue(const std::string& value) { return value == "true" || value == "1" || value == "yes" || value == "y"; }
+
 void inference(const httplib::Request& in, httplib::Response& out) {
     std::unique_lock guard(lock);
     if (!passive) spin(0.3);
@@ -192,6 +200,20 @@ void inference(const httplib::Request& in, httplib::Response& out) {
     }
     if (samples < 0) return fail({{"error", "failed to read audio data"}});
 
+    // Language detection is a second encoder run, unless the request asks for no language
+    // probabilities; the real server's log says how many runs a request took.
+    const auto nlp = fields.find("no_language_probabilities");
+    const bool detects = nlp == fields.end() || !isTrue(nlp->second);
+    const int runs = detects ? 2 : 1;
+    record["requests"].back()["runs"] = runs;
+    save();
+    std::fprintf(stderr, "whisper_print_timings:   encode time =   300.00 ms / %5d runs (  %.2f ms per run)\n", runs,
+                 300.0 / runs);
+    // The real servers answer the first request with a prompt with null for no_speech_prob: they read
+    // it from a row of logits they have not written yet.
+    const bool unwritten = !prompted && fields.count("prompt") && !fields["prompt"].empty();
+    if (unwritten) prompted = true;
+
     const json answer = nextAnswer();
     if (answer.value("crash", false)) std::_Exit(1);
     if (answer.value("hang", false)) {
@@ -215,13 +237,14 @@ void inference(const httplib::Request& in, httplib::Response& out) {
     std::string said = answer.value("text", "");
     json segments = json::array();
     if (samples >= 1600) {  // under 100 ms: no segment at all
-        json segment{{"id", 0},
-                     {"text", " " + said},
-                     {"start", 0.0},
-                     {"end", seconds},
-                     {"temperature", 0.0},
-                     {"avg_logprob", answer.value("noSpeech", false) ? -1.5 : -0.25},
-                     {"no_speech_prob", answer.value("noSpeech", false) ? 0.9 : 0.01}};
+        json segment{
+            {"id", 0},
+            {"text", " " + said},
+            {"start", 0.0},
+            {"end", seconds},
+            {"temperature", 0.0},
+            {"avg_logprob", answer.value("noSpeech", false) ? -1.5 : -0.25},
+            {"no_speech_prob", unwritten ? json(nullptr) : json(answer.value("noSpeech", false) ? 0.9 : 0.01)}};
         json tokens = tokensOf(answer);
         if (!tokens.empty()) {
             segment["words"] = tokens;

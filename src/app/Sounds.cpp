@@ -7,11 +7,17 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 
+namespace {
+// One sound context for the whole process, never destroyed: the sound backend plays each sound on a
+// thread of its own that is still on its way out of the backend's code when the sound ends, and
+// destroying the context unloads that code under it. The process's end takes the context with it.
+ca_context* context = nullptr;
+bool failed = false;
+}  // namespace
+
 Sounds::Sounds(Player player) : player_(std::move(player)) {}
 
-Sounds::~Sounds() {
-    if (context_) ca_context_destroy(context_);
-}
+Sounds::~Sounds() = default;
 
 const QList<std::pair<QString, QString>>& Sounds::table() {
     static const QList<std::pair<QString, QString>> rows = {
@@ -50,17 +56,17 @@ void Sounds::play(const QString& name) {
 }
 
 void Sounds::playTheme(const QString& theme) {
-    if (failed_) return;
-    if (!context_) {
-        if (ca_context_create(&context_) != CA_SUCCESS) {
-            context_ = nullptr;
-            failed_ = true;
+    if (failed) return;
+    if (!context) {
+        if (ca_context_create(&context) != CA_SUCCESS) {
+            context = nullptr;
+            failed = true;
             slog(QStringLiteral("sounds: no sound context, staying silent"));
             return;
         }
-        ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Parlune", CA_PROP_APPLICATION_ID, "parlune",
+        ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Parlune", CA_PROP_APPLICATION_ID, "parlune",
                                 nullptr);
     }
     // Asynchronous; a theme without the sound, or no sound server, only means silence.
-    ca_context_play(context_, 0, CA_PROP_EVENT_ID, theme.toUtf8().constData(), nullptr);
+    ca_context_play(context, 0, CA_PROP_EVENT_ID, theme.toUtf8().constData(), nullptr);
 }

@@ -1,13 +1,12 @@
 #pragma once
 // The three feedback sounds of a dictation, played through the desktop's sound theme (libcanberra).
 // The program's names map to the nearest freedesktop theme sounds in one table. No theme, no sound
-// server or the setting `sounds` stored as false: silence and no error. Event loop only.
+// server or the setting `sounds` stored as false: silence and no error. Event loop only. The sound
+// context is the process's, made at the first sound and kept to the process's end.
 #include <QList>
 #include <QString>
 #include <functional>
 #include <utility>
-
-struct ca_context;
 
 class Sounds {
 public:
@@ -35,6 +34,4 @@ private:
 
     Player player_;
     std::function<bool()> muted_;
-    ca_context* context_ = nullptr;
-    bool failed_ = false;
 };

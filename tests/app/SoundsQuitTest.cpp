@@ -1,0 +1,49 @@
+// A program that ends right after a feedback sound ends cleanly, however the sound's playing stands.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include "app/Sounds.h"
+#include "support/AudioRig.h"
+#include "support/TestHome.h"
+#include "support/WaitFor.h"
+
+namespace {
+
+const QString sounder = QStringLiteral(PARLUNE_BINARY_DIR "/tests/app/sounder/parlune_test_sounder");
+
+class SoundsQuitTest : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        ASSERT_TRUE(audio.start()) << audio.error().toStdString();
+    }
+    AudioRig audio;
+};
+
+TEST_F(SoundsQuitTest, TheSoundReachesTheSoundServer) {
+    QProcess p;
+    p.start(sounder, {QStringLiteral("Pop"), QStringLiteral("hold")});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    EXPECT_TRUE(waitFor([] { return AudioRig::sinkInputs() > 0; }, 5)) << "the sound never played";
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
+TEST_F(SoundsQuitTest, EndingRightAfterEachSoundNeverCrashes) {
+    constexpr int runs = 8;  // a process gone at once after a sound crashed 15 times in 16
+    for (const auto& [name, theme] : Sounds::table()) {
+        for (int i = 0; i < runs; ++i) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p.start(sounder, {name});
+            ASSERT_TRUE(p.waitForStarted(10000));
+            ASSERT_TRUE(p.waitForFinished(10000)) << name.toStdString();
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << name.toStdString() << " run " << i;
+            EXPECT_EQ(p.exitCode(), 0) << name.toStdString() << " run " << i;
+        }
+    }
+}
+
+}  // namespace

@@ -179,7 +179,7 @@ TEST_F(MeetingExportE2ETest, TheExportCardsButtonsCopyMailAndSaveTheNotes) {
         15))
         << mailed.toStdString();
     EXPECT_TRUE(waitServing(
-        [&] { return find(parlune.pid(), "Notes copied · paste them into the mail").has_value(); }, 10));
+        [&] { return find(parlune.pid(), "Notes on the clipboard").has_value(); }, 10));
 
     // Markdown and PDF: the program's save dialog takes a path, and the file holds the notes.
     const int failures = int(ParluneApp::logText().count("export failed"));

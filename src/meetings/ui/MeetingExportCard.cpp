@@ -166,7 +166,7 @@ void MeetingExportCard::email() {
     // The link shows on command lines any account can read, so it holds the subject only; the notes
     // go on the clipboard, for the user to paste into the mail.
     QGuiApplication::clipboard()->setText(MeetingNotes::plain(*m, withTranscript()));
-    flash(QStringLiteral("Notes copied · paste them into the mail"), kMailNoteSeconds);
+    flash(QStringLiteral("Notes on the clipboard"), kMailNoteSeconds);
 }
 
 void MeetingExportCard::save(const QString& extension) {

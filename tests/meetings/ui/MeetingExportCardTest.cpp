@@ -279,11 +279,11 @@ TEST_F(MeetingExportCardTest, EmailOpensTheMailWithTheTitleAndPutsThePlainNotesO
         EXPECT_EQ(query.queryItems(QUrl::FullyDecoded),
                   (QList<QPair<QString, QString>>{{"subject", "Launch & budget"}}));
         EXPECT_EQ(QApplication::clipboard()->text(), MeetingNotes::plain(*store.get(meeting.id), transcript));
-        EXPECT_EQ(view->note(), "Notes copied · paste them into the mail");
+        EXPECT_EQ(view->note(), "Notes on the clipboard");
     }
     // The message stays while the mail program opens over the page.
     clock.advance(7.5);
-    EXPECT_EQ(view->note(), "Notes copied · paste them into the mail");
+    EXPECT_EQ(view->note(), "Notes on the clipboard");
     clock.advance(1);
     EXPECT_EQ(view->note(), std::nullopt);
 }

@@ -56,8 +56,12 @@ TEST_F(ChildProcessTest, AChildGetsItsStandardDescriptorsAndWhatItIsGivenNothing
         const std::shared_ptr<ChildProcess> child =
             ChildProcess::launch("/bin/sleep", {"30"}, log, &error, ChildProcess::serverEnvironment(), {}, c.passOn);
         ASSERT_TRUE(child) << error.toStdString();
-        // posix_spawn returns once the program runs: what it holds now is what it was given.
-        EXPECT_EQ(openDescriptors(child->pid()), c.expected) << c.name;
+        // While the program starts, its loader briefly holds the libraries it reads open too: what it was
+        // given is what stays.
+        std::vector<int> held;
+        for (int look = 0; look < 200 && (held = openDescriptors(child->pid())) != c.expected; ++look)
+            ::usleep(10000);
+        EXPECT_EQ(held, c.expected) << c.name;
         if (c.passOn >= 0) {
             EXPECT_EQ(opened(child->pid(), 3), opened(::getpid(), c.passOn));
         }

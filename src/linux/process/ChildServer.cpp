@@ -44,7 +44,7 @@ ChildServer::ChildServer(Kind kind) : kind_(std::move(kind)), lastUsed_(Clock::s
 ChildServer::~ChildServer() {
     std::shared_ptr<ChildProcess> child;
     QStringList line;
-    std::vector<std::thread> background;
+    std::vector<Background> background;
     {
         std::lock_guard guard(lock_);
         idleTimer_.cancel();
@@ -53,7 +53,7 @@ ChildServer::~ChildServer() {
         line = serverLine_;
         background = std::move(background_);
     }
-    for (std::thread& thread : background) thread.join();
+    for (Background& work : background) work.thread.join();
     if (child) end(child, line, kind_.label);
 }
 
@@ -120,13 +120,11 @@ std::optional<QString> ChildServer::ensureRunning(double within) {
     if (child && child->running()) return ensureRunning();
     bool mine = false;
     const std::shared_ptr<Start> start = joinStart(mine);
-    if (mine) {
-        std::lock_guard guard(lock_);
-        background_.emplace_back([this, start] {
+    if (mine)
+        inBackground([this, start] {
             start->promise.set_value(this->start(*start));
             finishStart(start);
         });
-    }
     if (start->result.wait_for(std::chrono::duration<double>(std::max(0.0, within))) != std::future_status::ready)
         return std::nullopt;
     std::optional<QString> result = start->result.get();
@@ -250,13 +248,25 @@ void ChildServer::stop() {
 
 void ChildServer::stopInBackground() {
     auto [child, line] = release();
-    if (child) {
-        std::lock_guard guard(lock_);
-        background_.emplace_back(
-            [child = std::move(child), line = line, label = kind_.label] { end(child, line, label); });
-    }
+    if (child) inBackground([child = std::move(child), line = line, label = kind_.label] { end(child, line, label); });
     QFile::remove(kind_.pidFile());
     announce();
+}
+
+void ChildServer::inBackground(std::function<void()> work) {
+    std::lock_guard guard(lock_);
+    // The threads that are done are joined here, so a long session keeps none of them.
+    std::erase_if(background_, [](Background& old) {
+        if (!*old.done) return false;
+        old.thread.join();
+        return true;
+    });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    background_.push_back({std::thread([work = std::move(work), done] {
+                               work();
+                               *done = true;
+                           }),
+                           done});
 }
 
 bool ChildServer::running() const {

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -123,6 +124,8 @@ private:
     // The start in flight, or a new one (`mine` then says so).
     std::shared_ptr<Start> joinStart(bool& mine);
     void finishStart(const std::shared_ptr<Start>& start);
+    // Runs `work` on a thread of its own.
+    void inBackground(std::function<void()> work);
     // Takes the running server out of the fields (and calls off a start); what is to be ended.
     std::pair<std::shared_ptr<ChildProcess>, QStringList> release();
     // True when the watchdog runs on but the server it started has ended.
@@ -147,5 +150,10 @@ private:
     std::optional<QString> startFailure_;
     QDateTime lastUsed_;
     Timer idleTimer_;
-    std::vector<std::thread> background_;  // starts and ends that nobody waits for; joined at the end
+    // Starts and ends that nobody waits for; each is joined once done, the rest at the end.
+    struct Background {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Background> background_;
 };

@@ -1,5 +1,8 @@
 #include "core/CaptureStore.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -127,13 +130,13 @@ void CaptureStore::appendHistory(const Capture& capture) {
     const QByteArray entry = (QStringLiteral("### ") + date + QStringLiteral(" · ") + capture.app + QLatin1Char('\n') +
                               capture.text + QStringLiteral("\n\n"))
                                  .toUtf8();
-    QFile file(historyPath_);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
-        file.write(entry);
+    // Only a file of its own: a folder or a pipe there is never written, a link never written through.
+    const int fd = Files::openOwn(historyPath_, O_APPEND);
+    if (fd < 0) return;
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return;
     }
-    if (QFileInfo::exists(historyPath_) || QFileInfo(historyPath_).isSymLink()) return;  // never written over
-    QFile fresh(historyPath_);
-    if (fresh.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        fresh.write(QByteArrayLiteral("# Parlune captures\n\n") + entry);
+    file.write(file.size() == 0 ? QByteArrayLiteral("# Parlune captures\n\n") + entry : entry);
 }

@@ -1,5 +1,8 @@
 #include "core/Log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -10,6 +13,7 @@
 #include <mutex>
 
 #include "core/Clock.h"
+#include "core/Files.h"
 #include "core/Iso8601.h"
 #include "core/Paths.h"
 #include "core/SerialQueue.h"
@@ -101,8 +105,11 @@ void write(const QString& line) {
         }
     }
     if (!handle) {
-        auto* file = new QFile(path);
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        // A file of its own: a link where the log goes is set aside, not written through.
+        const int fd = Files::openOwn(path, O_APPEND);
+        auto* file = new QFile;
+        if (fd < 0 || !file->open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+            if (fd >= 0) ::close(fd);
             delete file;  // dropped; the next line tries again
             return;
         }

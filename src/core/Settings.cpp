@@ -5,6 +5,12 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include "core/Files.h"
+
+namespace {
+constexpr qint64 settingsLimit = 16LL << 20;  // a few hundred settings; more is not ours
+}  // namespace
+
 Settings& Settings::shared() {
     static Settings* instance = new Settings();  // lives until exit, read from any thread
     return *instance;
@@ -12,8 +18,10 @@ Settings& Settings::shared() {
 
 std::unique_ptr<QSettings> Settings::open() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return std::make_unique<QSettings>(QDir(dir).filePath(QStringLiteral("Parlune/Parlune.conf")),
-                                       QSettings::IniFormat);
+    const QString path = QDir(dir).filePath(QStringLiteral("Parlune/Parlune.conf"));
+    // QSettings writes to what a link leads to: the settings become a file of their own first.
+    Files::ownCopy(path, settingsLimit);
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 void Settings::resetForTests() {
@@ -94,7 +102,8 @@ void Settings::announce(const QString& key) {
     if (QThread::currentThread() == thread())
         emit changed(key);
     else
-        QMetaObject::invokeMethod(this, [this, key] { emit changed(key); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, key] { emit changed(key); }, Qt::QueuedConnection);
 }
 
 std::optional<QString> Settings::environment(const char* name) {

@@ -868,6 +868,43 @@ quint64 indexPrint(const QList<Meeting>& meetings) {
     return h;
 }
 
+static_assert(sizeof(IndexHeader) == indexHeaderSize);
+
+std::optional<qint64> indexFileSize(const QByteArray& head) {
+    IndexHeader header{};
+    if (head.size() < qsizetype(sizeof header)) return std::nullopt;
+    std::memcpy(&header, head.constData(), sizeof header);
+    if (std::memcmp(header.magic, indexMagic, sizeof indexMagic) != 0 || header.version != indexVersion ||
+        header.qtVersion != QT_VERSION || header.size > quint64(std::numeric_limits<qint64>::max() / 2))
+        return std::nullopt;
+    return qint64(sizeof header) + qint64(header.size);
+}
+
+qint64 indexLimit(const QList<Meeting>& meetings) {
+    // Each character of a meeting's words yields at most a few postings of a few numbers in each of
+    // the passages that hold it, and a word's text once; each line and meeting a few numbers more.
+    constexpr qint64 perCharacter = 128, perLine = 256, perMeeting = 4096;
+    qint64 limit = 1 << 16;
+    const auto text = [&](const QString& t) { limit += perCharacter * t.size(); };
+    for (const Meeting& m : meetings) {
+        limit += perMeeting;
+        text(m.title);
+        text(m.summary);
+        for (const QStringList* list : {&m.keyPoints, &m.decisions, &m.actions})
+            for (const QString& t : *list) {
+                text(t);
+                limit += perLine;
+            }
+        if (m.them) text(*m.them);
+        for (const Segment& s : m.segments) {
+            text(s.text);
+            text(s.speaker);
+            limit += perLine;
+        }
+    }
+    return limit;
+}
+
 std::optional<IndexRead> readIndex(const QByteArray& bytes, const QList<Meeting>& meetings) {
     IndexHeader header{};
     if (size_t(bytes.size()) < sizeof header) return std::nullopt;

@@ -79,6 +79,13 @@ struct IndexRead {
 // made from; the rest are made when asked for. None, and nothing kept, when the bytes are not a sound
 // index of this program (damaged, cut short, of another version, or not an index at all).
 std::optional<IndexRead> readIndex(const QByteArray& bytes, const QList<Meeting>& meetings);
+// The bytes an index file begins with, which say how large the whole file is.
+constexpr qint64 indexHeaderSize = 32;
+// The size of the whole file whose first indexHeaderSize bytes are `head`; none when they are not the
+// start of an index of this program.
+std::optional<qint64> indexFileSize(const QByteArray& head);
+// The most an index of `meetings` can take: a larger file is not theirs and is never read.
+qint64 indexLimit(const QList<Meeting>& meetings);
 // Announces an index file about to be read: until the token is dropped, questions and prepare() wait for
 // it rather than make the passages it holds.
 std::shared_ptr<void> indexComing();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include "core/Files.h"
 #include "core/Log.h"
@@ -48,12 +49,16 @@ void MeetingIndex::start() {
     // passages takes; what the file lacks is made after it, behind whatever the user is doing.
     work_->async([meetings = store_.meetings(), path = path_, coming = MeetingAsk::indexComing(), stop = stopping_,
                   onDisk = onDisk_]() mutable {
-        const std::optional<QByteArray> bytes = Files::read(path);
         std::optional<MeetingAsk::IndexRead> read;
-        if (bytes) {
-            read = MeetingAsk::readIndex(*bytes, meetings);
-            if (!read) slog(QStringLiteral("meetings: the question index was unreadable; making it again"));
-        }
+        // Read whole only when the header says the size the file has, and that size is one the meetings
+        // could fill: never a large file that is not an index, nor a pipe.
+        const std::optional<Files::Start> head = Files::readStart(path, MeetingAsk::indexHeaderSize);
+        const std::optional<qint64> size = head ? MeetingAsk::indexFileSize(head->bytes) : std::nullopt;
+        if (size && *size == head->size && *size <= MeetingAsk::indexLimit(meetings))
+            if (const std::optional<QByteArray> bytes = Files::read(path, *size))
+                read = MeetingAsk::readIndex(*bytes, meetings);
+        if (!read && (head || QFileInfo::exists(path)))
+            slog(QStringLiteral("meetings: the question index was unreadable; making it again"));
         coming.reset();
         behindTheUser();
         MeetingAsk::prepare(meetings, stop.get());

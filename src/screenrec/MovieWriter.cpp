@@ -14,6 +14,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "core/Files.h"
 #include "input/AacEncoder.h"
 #include "input/AvError.h"
 
@@ -71,7 +72,7 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const QString& path, const Sett
     }
     // The recording is the user's screen and voice: only the user may read it.
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = Files::openOwn(path, O_TRUNC);
     if (fd < 0) {
         error = QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
         return nullptr;

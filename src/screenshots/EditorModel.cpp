@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QSaveFile>
 #include <cstdio>
 
 #include "core/Files.h"
@@ -113,11 +112,9 @@ bool EditorModel::save() {
         if (!QFile::copy(*file, *kept)) return failed(QStringLiteral("The original couldn't be kept beside it."));
         original = name;
     }
-    QSaveFile writer(*file);
-    if (!writer.open(QIODevice::WriteOnly) || writer.write(*png) != png->size() || !writer.commit()) {
-        const QString why = writer.errorString();
+    if (!Files::writeAtomic(*file, *png)) {
         if (firstSave) QFile::remove(*pathOf(*original));
-        return failed(why);
+        return failed(QStringLiteral("The picture couldn't be written."));
     }
     const bool blurred =
         std::any_of(marks_.begin(), marks_.end(), [](const Mark& m) { return m.kind == Mark::Kind::blur; });

@@ -1,7 +1,12 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
-#include <gtest/gtest.h>
 
 #include "core/Files.h"
 #include "core/Iso8601.h"
@@ -21,12 +26,12 @@ TEST_F(HelpersTest, IsoDatesRoundTripInUtcToTheWholeSecond) {
     EXPECT_EQ(Iso8601::parse("2026-12-14T15:54:18+01:00"), Iso8601::wholeSeconds(at));
     EXPECT_EQ(Iso8601::parse("2026-12-14T09:24:18-0530"), Iso8601::wholeSeconds(at));
     EXPECT_EQ(Iso8601::parse("2024-02-29T00:00:00Z"), QDateTime(QDate(2024, 2, 29), QTime(0, 0), QTimeZone::utc()));
-    for (const char* bad : {"", "2026-12-14", "2026-12-14T14:54:18.5Z", "2026-13-14T14:54:18Z", "2026-12-14 14:54:18Z",
-                            "2026-12-14T14:54:18", "x2026-12-14T14:54:18Z", "2026-02-30T14:54:18Z",
-                            "2026-12-14T24:00:00Z", "2026-12-14T14:54:60Z", "2026-12-14T14:54:18z",
-                            "2026-12-14T14:54:18+24:00", "2026-12-14T14:54:18+01:60", "2026-12-14T14:54:18+01:0",
-                            "2026-12-14T14:54:18+01-00", "2026-12-14T14:54:18 01:00", "+026-12-14T14:54:18Z",
-                            "2026-12-14T14:54:18Z "})
+    for (const char* bad :
+         {"", "2026-12-14", "2026-12-14T14:54:18.5Z", "2026-13-14T14:54:18Z", "2026-12-14 14:54:18Z",
+          "2026-12-14T14:54:18", "x2026-12-14T14:54:18Z", "2026-02-30T14:54:18Z", "2026-12-14T24:00:00Z",
+          "2026-12-14T14:54:60Z", "2026-12-14T14:54:18z", "2026-12-14T14:54:18+24:00", "2026-12-14T14:54:18+01:60",
+          "2026-12-14T14:54:18+01:0", "2026-12-14T14:54:18+01-00", "2026-12-14T14:54:18 01:00", "+026-12-14T14:54:18Z",
+          "2026-12-14T14:54:18Z "})
         EXPECT_FALSE(Iso8601::parse(bad)) << bad;
     EXPECT_FALSE(Iso8601::parse(QString::fromUtf8("２０２６-12-14T14:54:18Z"))) << "ASCII digits only";
 }
@@ -45,7 +50,10 @@ TEST_F(HelpersTest, UuidsAreUpperCaseWithoutBraces) {
 }
 
 TEST_F(HelpersTest, PlainNamesOnly) {
-    struct Case { const char* name; bool plain; };
+    struct Case {
+        const char* name;
+        bool plain;
+    };
     for (const Case& c : {Case{"A.m4a", true}, Case{"..hidden", true}, Case{"", false}, Case{".", false},
                           Case{"..", false}, Case{"../x", false}, Case{"/etc/passwd", false}, Case{"a/b", false}})
         EXPECT_EQ(Files::isPlainName(c.name), c.plain) << c.name;
@@ -59,9 +67,69 @@ TEST_F(HelpersTest, AtomicWriteReplacesWholeAndCanBePrivate) {
     ASSERT_TRUE(Files::writeAtomic(path, "one"));
     ASSERT_TRUE(Files::writeAtomic(path, "two", true));
     EXPECT_EQ(Files::read(path), QByteArray("two"));
-    EXPECT_EQ(QFile(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_EQ(QFile(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
     EXPECT_FALSE(Files::writeAtomic(TestHome::root() + "/missing/f.json", "x"));
     EXPECT_FALSE(Files::read(TestHome::root() + "/missing/f.json"));
+}
+
+// A read takes only a plain file of the size the caller allows, and never waits on a pipe.
+TEST_F(HelpersTest, AReadTakesOnlyAPlainFileWithinItsBound) {
+    const QString root = TestHome::root();
+    ASSERT_TRUE(Files::writeAtomic(root + "/plain", "twelve bytes"));
+    ASSERT_TRUE(QFile::link(root + "/plain", root + "/link"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + "/pipe").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(root + "/pipe", root + "/link-to-pipe"));
+    struct Case {
+        const char* name;
+        qint64 limit;
+        std::optional<QByteArray> read;
+    };
+    const Case cases[] = {
+        {"plain", 12, QByteArray("twelve bytes")}, {"plain", 11, std::nullopt},
+        {"link", 100, QByteArray("twelve bytes")}, {"pipe", 100, std::nullopt},
+        {"link-to-pipe", 100, std::nullopt},       {".", 100, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Files::read(root + "/" + c.name, c.limit), c.read) << c.name << " " << c.limit;
+    const auto start = Files::readStart(root + "/plain", 6);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->bytes, "twelve");
+    EXPECT_EQ(start->size, 12);
+}
+
+// What Parlune writes goes to a file of its own: a link where it goes is moved aside, never written through.
+TEST_F(HelpersTest, AWriteNeverGoesThroughALink) {
+    const QString root = TestHome::root();
+    ASSERT_TRUE(Files::writeAtomic(root + "/outside", "theirs"));
+    const auto linked = [&](const QString& name) {
+        EXPECT_TRUE(QFile::link(root + "/outside", root + "/" + name));
+        return root + "/" + name;
+    };
+    const auto keptAside = [&](const QString& name) {
+        const QFileInfoList aside = QDir(root).entryInfoList({name + ".link-*"}, QDir::System | QDir::Files);
+        return aside.size() == 1 && aside.front().symLinkTarget() == root + "/outside";
+    };
+    const QString atomic = linked("atomic");
+    EXPECT_TRUE(Files::writeAtomic(atomic, "ours"));
+    const QString appended = linked("appended");
+    const int fd = Files::openOwn(appended, O_APPEND);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, "ours", 4), 4);
+    ::close(fd);
+    const QString copied = linked("copied");
+    Files::ownCopy(copied, 100);
+    for (const QString name : {"atomic", "appended", "copied"}) {
+        EXPECT_FALSE(QFileInfo(root + "/" + name).isSymLink()) << name.toStdString();
+        EXPECT_TRUE(keptAside(name)) << name.toStdString();
+    }
+    EXPECT_EQ(Files::read(atomic), QByteArray("ours"));
+    EXPECT_EQ(Files::read(appended), QByteArray("ours"));
+    EXPECT_EQ(Files::read(copied), QByteArray("theirs")) << "the content the link led to, in a file of its own";
+    EXPECT_EQ(Files::read(root + "/outside"), QByteArray("theirs"));
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + "/pipe").constData(), 0600), 0);
+    EXPECT_EQ(Files::openOwn(root + "/pipe", O_APPEND), -1) << "refused at once, not waited on";
 }
 
 TEST_F(HelpersTest, SerialQueueRunsInOrderAndSyncWaits) {

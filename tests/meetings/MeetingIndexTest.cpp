@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTimeZone>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -266,6 +269,40 @@ TEST_F(MeetingIndexTest, ADamagedOrForeignIndexIsMadeAgainNotTrustedAndLoggedOnc
     }
 }
 
+// A large file where the index goes is judged by its header and its size, never read whole.
+TEST_F(MeetingIndexTest, AFileTooLargeForItsMeetingsOrLargerThanItsHeaderSaysIsNeverRead) {
+    const QList<Meeting> meetings = someMeetings();
+    ASSERT_TRUE(Files::writeAtomic(storePath(), MeetingFile::encode(meetings)));
+    launch();
+    const QByteArray good = Files::read(indexPath()).value_or(QByteArray());
+    ASSERT_GT(good.size(), MeetingAsk::indexHeaderSize);
+    constexpr qint64 large = 1LL << 30;  // sparse: no room on the disk, a gigabyte of memory when read
+    QByteArray claimsLarge = good.left(MeetingAsk::indexHeaderSize);
+    const quint64 body = quint64(large - MeetingAsk::indexHeaderSize);
+    std::memcpy(claimsLarge.data() + 16, &body, sizeof body);  // the header's size of the body
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"zeros", QByteArray()},
+        {"a header that says a size no index of these meetings can take", claimsLarge},
+        {"a sound index, and more after it", good},
+    };
+    const auto peak = [] {
+        rusage use{};
+        ::getrusage(RUSAGE_SELF, &use);
+        return qint64(use.ru_maxrss) * 1024;
+    };
+    for (const auto& [name, start] : cases) {
+        TestHome::renew();
+        ASSERT_TRUE(Files::writeAtomic(storePath(), MeetingFile::encode(meetings)));
+        ASSERT_TRUE(Files::writeAtomic(indexPath(), start));
+        ASSERT_EQ(::truncate(QFile::encodeName(indexPath()).constData(), large), 0);
+        const qint64 before = peak();
+        launch();
+        EXPECT_LT(peak() - before, large / 4) << name << ": read whole";
+        EXPECT_EQ(TestHome::logLinesStarting("meetings: the question index").size(), 1) << name;
+        EXPECT_TRUE(Files::read(indexPath()).value_or(QByteArray()) == good) << name << ": made again";
+    }
+}
+
 // An index made for other meetings under the same ids (a store restored from elsewhere) is not taken.
 TEST_F(MeetingIndexTest, AnIndexOfOtherWordsUnderTheSameIdsIsNotTaken) {
     const QList<Meeting> meetings = someMeetings();
@@ -283,33 +320,36 @@ TEST_F(MeetingIndexTest, AnIndexOfOtherWordsUnderTheSameIdsIsNotTaken) {
     for (const auto& p : MeetingAsk::rank("walrus", meetings, monday).picked) EXPECT_FALSE(p.text().contains("walrus"));
 }
 
-// The read happens on the index's own thread: start() returns while the file cannot be read yet (a pipe
-// nobody writes to), and a question asked meanwhile waits for it instead of making every passage.
-TEST_F(MeetingIndexTest, StartReturnsAtOnceAndTheFileIsReadInTheBackground) {
+// While an index file is being read, a question waits for it instead of making every passage itself.
+TEST_F(MeetingIndexTest, AQuestionAskedWhileTheFileIsReadWaitsForIt) {
     const QList<Meeting> meetings = someMeetings();
     MeetingAsk::forget();
-    const QByteArray bytes = MeetingAsk::indexBytes(meetings);
-    ASSERT_TRUE(Files::writeAtomic(storePath(), MeetingFile::encode(meetings)));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(indexPath()).constData(), 0600), 0);
-    MeetingAsk::forget();
-    MeetingStore store(storePath(), Paths::file("meetings"));
-    MeetingIndex index(store, indexPath());
-    index.start();  // would hang here if it read the pipe itself
-
+    std::shared_ptr<void> coming = MeetingAsk::indexComing();  // as the index's thread holds it while reading
     std::atomic<bool> answered = false;
     std::thread question([&] {
-        MeetingAsk::rank("budget", store.meetings(), monday);
+        MeetingAsk::rank("budget", meetings, monday);
         answered = true;
     });
-    QFile pipe(indexPath());
-    ASSERT_TRUE(pipe.open(QIODevice::WriteOnly));
-    // The question, which would take a moment to make these few meetings' passages, waits for the file.
     EXPECT_FALSE(waitFor([&] { return answered.load(); }, 0.5));
-    pipe.write(bytes);
-    pipe.close();
+    coming.reset();
     question.join();
-    index.waitForWork();
-    EXPECT_TRUE(TestHome::logLinesStarting("meetings: the question index").isEmpty());
+    EXPECT_TRUE(answered);
+}
+
+// A pipe where the index goes would hold the read, and every question after it, for as long as nobody
+// writes to it: it is not read, and the index is made again in a file of its own.
+TEST_F(MeetingIndexTest, APipeWhereTheFileGoesIsNotWaitedOn) {
+    const QList<Meeting> meetings = someMeetings();
+    ASSERT_TRUE(Files::writeAtomic(storePath(), MeetingFile::encode(meetings)));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(indexPath()).constData(), 0600), 0);
+    const Launch l = launch();  // returns: nobody ever writes to the pipe
+    EXPECT_FALSE(MeetingAsk::rank("budget", l.store->meetings(), monday).picked.isEmpty());
+    EXPECT_EQ(TestHome::logLinesStarting("meetings: the question index").size(), 1);
+    l.index->stop();
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(indexPath()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_TRUE(readFile(meetings));
 }
 
 }  // namespace

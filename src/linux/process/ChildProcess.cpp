@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/Files.h"
+
 namespace {
 
 QByteArray readProcFile(const QString& path) {
@@ -175,8 +177,7 @@ std::shared_ptr<ChildProcess> ChildProcess::launch(const QString& program, const
                                                    const QString& errorLog, QString* error,
                                                    const QStringList& environment, const QString& workingDir,
                                                    int passOn) {
-    const QByteArray logPath = QFile::encodeName(errorLog);
-    const int log = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int log = Files::openOwn(errorLog, O_TRUNC);
 
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);

@@ -1,5 +1,6 @@
 #include "signing/SignStore.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,17 +19,26 @@ namespace {
 
 const QString kSignatures = QStringLiteral("signatures.json");
 const QString kLog = QStringLiteral("signing-log.json");
+// Far more than a person's signatures or a lifetime of signed copies; a larger file is not one of ours.
+constexpr qint64 longestFile = 64LL << 20;
 
 // The array under `key` of the file at `path`: none when there is no file; a file that does not decode
-// or cannot be opened is set aside (and `writable` false when even that failed).
+// or cannot be opened is set aside (and `writable` false when even that failed). An entry `fromLater`
+// calls a later version's goes to `kept` as it is, to be written back with the rest.
 template <typename T>
-QList<T> load(const QString& path, const char* key, bool& writable) {
-    const std::optional<QByteArray> bytes = Files::read(path);
+QList<T> load(const QString& path, const char* key, bool& writable, QList<json>* kept = nullptr,
+              bool (*fromLater)(const json&) = nullptr) {
+    const std::optional<QByteArray> bytes = Files::read(path, longestFile);
     const json doc = bytes ? json::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false) : json();
     QList<T> out;
+    QList<json> later;
     bool good = bytes && doc.is_object() && doc.contains(key) && doc[key].is_array();
     if (good)
         for (const json& item : doc[key]) {
+            if (fromLater && fromLater(item)) {
+                later << item;
+                continue;
+            }
             std::optional<T> value = T::fromJson(item);
             if (!value) {
                 good = false;
@@ -36,7 +46,14 @@ QList<T> load(const QString& path, const char* key, bool& writable) {
             }
             out << *value;
         }
-    if (good) return out;
+    if (good) {
+        if (!later.isEmpty())
+            slog(QStringLiteral("signing: kept %1 entries of %2 this version cannot use")
+                     .arg(later.size())
+                     .arg(QFileInfo(path).fileName()));
+        if (kept) *kept = later;
+        return out;
+    }
     writable = StoreSaves::mayWriteOver(
         path, QStringLiteral("signing: ") + QFileInfo(path).fileName() + QStringLiteral(" will not be saved this run"),
         StoreSaves::Folder::leave);
@@ -44,10 +61,11 @@ QList<T> load(const QString& path, const char* key, bool& writable) {
 }
 
 template <typename T>
-bool save(const QString& path, const char* key, const QList<T>& items, bool writable) {
+bool save(const QString& path, const char* key, const QList<T>& items, bool writable, const QList<json>& kept = {}) {
     if (!writable) return false;
     json list = json::array();
     for (const T& item : items) list.push_back(item.toJson());
+    for (const json& item : kept) list.push_back(item);
     const json doc = {{key, list}};
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (Files::writeAtomic(path, QByteArray::fromStdString(doc.dump(2)))) return true;
@@ -64,7 +82,8 @@ SignStore& SignStore::shared() {
 
 SignStore::SignStore(QString folder, QObject* parent) : QObject(parent), folder_(std::move(folder)) {
     const QDir dir(folder_);
-    signatures_ = load<Signature>(dir.filePath(kSignatures), "signatures", signaturesWritable_);
+    signatures_ = load<Signature>(dir.filePath(kSignatures), "signatures", signaturesWritable_, &later_,
+                                  &Signature::fromLaterVersion);
     log_ = load<SignedCopy>(dir.filePath(kLog), "log", logWritable_);
 }
 
@@ -94,7 +113,10 @@ std::optional<Signature> SignStore::addPicture(const QImage& picture, Signature:
     s.role = role;
     s.picture = Uuid::text(s.id) + QStringLiteral(".png");
     QDir().mkpath(folder_);
-    if (!picture.save(QDir(folder_).filePath(s.picture), "PNG")) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG") ||
+        !Files::writeAtomic(QDir(folder_).filePath(s.picture), png)) {
         slog(QStringLiteral("signing: could not keep the picture"));
         return std::nullopt;
     }
@@ -138,7 +160,7 @@ std::optional<SignedCopy> SignStore::find(const QString& sha256) const {
 }
 
 bool SignStore::saveSignatures() {
-    return save(QDir(folder_).filePath(kSignatures), "signatures", signatures_, signaturesWritable_);
+    return save(QDir(folder_).filePath(kSignatures), "signatures", signatures_, signaturesWritable_, later_);
 }
 
 bool SignStore::saveLog() { return save(QDir(folder_).filePath(kLog), "log", log_, logWritable_); }

@@ -2,11 +2,13 @@
 // The "Signatures" folder in the data folder: "signatures.json" with the saved signatures (and the
 // pictures they use), and "signing-log.json" with every signed copy Parlune wrote, by which a copy is
 // later verified. Both files are written whole and atomically; one that cannot be read is set aside and
-// the store starts empty (and is not saved over when it could not be set aside). Event loop only.
+// the store starts empty (and is not saved over when it could not be set aside). A signature of a role a
+// later version added is kept in the file as it is, and not offered. Event loop only.
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "signing/Signature.h"
@@ -48,6 +50,7 @@ private:
     QString folder_;
     QList<Signature> signatures_;
     QList<SignedCopy> log_;
+    QList<nlohmann::json> later_;  // entries of signatures.json of a role this version does not know
     bool signaturesWritable_ = true;
     bool logWritable_ = true;
 };

@@ -54,6 +54,13 @@ QString Signature::kindName(Kind kind) {
     return {};
 }
 
+bool Signature::fromLaterVersion(const json& in) {
+    if (!in.is_object()) return false;
+    const auto role = in.find("role");
+    if (role == in.end()) return false;  // written before roles were kept: a signature
+    return !role->is_string() || !roleOf(QString::fromStdString(role->get<std::string>()));
+}
+
 json Signature::toJson() const {
     json out = {{"id", utf8(Uuid::text(id))},
                 {"kind", utf8(kindName(kind))},

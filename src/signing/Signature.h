@@ -30,6 +30,8 @@ struct Signature {
     nlohmann::json toJson() const;
     // None when a field is missing or of the wrong type, or a drawn one has no strokes.
     static std::optional<Signature> fromJson(const nlohmann::json& json);
+    // Whether `json` is an entry whose role this version does not know (a later version's): kept, not used.
+    static bool fromLaterVersion(const nlohmann::json& json);
     static QString kindName(Kind kind);
     static QString roleName(Role role);
 };

@@ -93,6 +93,37 @@ TEST_F(SignStoreTest, ARoleIsReadWhereGivenAndASignatureWhereNot) {
     }
 }
 
+// A later version's role costs this one nothing: the entry stays in the file as it was, and is not offered.
+TEST_F(SignStoreTest, ASignatureOfARoleThisVersionDoesNotKnowIsKeptAndNotOffered) {
+    const auto entry = [](const char* id, const nlohmann::json& role) {
+        return nlohmann::json{{"id", id},     {"kind", "typed"}, {"created", "2026-12-27T10:00:00Z"},
+                              {"text", "Jo"}, {"font", "serif"}, {"role", role}};
+    };
+    const nlohmann::json later = nlohmann::json::array(
+        {entry("5B0C3F52-8C4A-4E0B-9E5E-2A1D0C6F7A11", "witness"), entry("5B0C3F52-8C4A-4E0B-9E5E-2A1D0C6F7A12", ""),
+         entry("5B0C3F52-8C4A-4E0B-9E5E-2A1D0C6F7A13", 7), entry("5B0C3F52-8C4A-4E0B-9E5E-2A1D0C6F7A14", nullptr)});
+    nlohmann::json list = later;
+    list.push_back(entry("5B0C3F52-8C4A-4E0B-9E5E-2A1D0C6F7A15", "initials"));
+    QDir().mkpath(folder());
+    ASSERT_TRUE(Files::writeAtomic(file("signatures.json"),
+                                   QByteArray::fromStdString(nlohmann::json{{"signatures", list}}.dump())));
+    SignStore store(folder());
+    ASSERT_EQ(store.signatures().size(), 1);
+    EXPECT_EQ(store.signatures()[0].role, Signature::Role::initials);
+    EXPECT_TRUE(QDir(folder()).entryList({"*.unreadable-*"}, QDir::Files).isEmpty()) << "nothing set aside";
+
+    Signature typed;
+    typed.kind = Signature::Kind::typed;
+    typed.text = "Jo Doe";
+    ASSERT_TRUE(store.add(typed));
+    EXPECT_EQ(SignStore(folder()).signatures().size(), 2);
+    const auto saved = nlohmann::json::parse(Files::read(file("signatures.json")).value_or("{}").toStdString());
+    nlohmann::json kept = nlohmann::json::array();
+    for (const nlohmann::json& item : saved["signatures"])
+        if (Signature::fromLaterVersion(item)) kept.push_back(item);
+    EXPECT_EQ(kept, later) << saved.dump();
+}
+
 TEST_F(SignStoreTest, DamagedFilesAreSetAsideAndTheStoreStartsEmpty) {
     QDir().mkpath(folder());
     for (const char* name : {"signatures.json", "signing-log.json"}) {

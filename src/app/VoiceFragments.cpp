@@ -15,6 +15,7 @@
 #include "core/Log.h"
 #include "core/Paths.h"
 #include "core/Uuid.h"
+#include "input/AudioFile.h"
 #include "input/Recorder.h"
 #include "meetings/AudioRetention.h"
 #include "platform/SpeechRecognizer.h"
@@ -39,7 +40,10 @@ QStringList leftBehind(const QStringList& folders) {
         const QStringList names = QDir(folder).entryList({QStringLiteral("parlune-*.m4a")}, QDir::Files | QDir::System);
         for (const QString& name : names) {
             const QString path = QDir(folder).filePath(name);
-            if (Recorder::isRecordingName(name) && ownRegularFile(path) && !files.contains(path)) files << path;
+            // One being recorded now (by another Parlune, say) is not left behind.
+            if (Recorder::isRecordingName(name) && ownRegularFile(path) && !AudioFile::isHeld(path) &&
+                !files.contains(path))
+                files << path;
         }
     }
     return files;
@@ -61,6 +65,7 @@ bool holdsSound(const QString& path) {
 int recover(const QStringList& files, CaptureStore& captures, const QString& audioFolder, bool keepAudio) {
     int kept = 0;
     for (const QString& path : files) {
+        if (AudioFile::isHeld(path)) continue;  // its writer began after the list was made
         const QFileInfo info(path);
         const bool sound = keepAudio && holdsSound(path);
         if (sound) {

@@ -12,7 +12,8 @@ namespace VoiceFragments {
 
 // The mode a recovered recording is archived under.
 QString recoveredMode();
-// The recordings left in `folders` (names as the recorder makes them, regular files of this user's).
+// The recordings left in `folders` (names as the recorder makes them, regular files of this user's, none
+// a recorder is writing now).
 QStringList leftBehind(const QStringList& folders);
 // Whether the recording has any sound in it: one sample above a faint noise floor.
 bool holdsSound(const QString& path);

@@ -1,9 +1,11 @@
 #include "input/AudioFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QFile>
+#include <cerrno>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -50,9 +52,10 @@ std::unique_ptr<AudioFile> AudioFile::create(const QString& path, const AudioFor
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return fail(QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))), false);
-    ::close(fd);
+    ::flock(fd, LOCK_EX | LOCK_NB);  // new: nobody else holds it
 
     std::unique_ptr<AudioFile> file(new AudioFile());
+    file->hold_ = fd;
     file->path_ = path;
     file->format_ = format;
     file->codec_ = std::make_unique<Codec>();
@@ -93,10 +96,21 @@ bool AudioFile::write(const AudioBuffer& buffer) {
 }
 
 void AudioFile::finish() {
-    if (!codec_) return;
-    if (codec_->headerWritten) {
-        if (!broken_) codec_->aac->flush();
-        av_write_trailer(codec_->format);
+    if (codec_) {
+        if (codec_->headerWritten) {
+            if (!broken_) codec_->aac->flush();
+            av_write_trailer(codec_->format);
+        }
+        codec_.reset();
     }
-    codec_.reset();
+    if (hold_ >= 0) ::close(hold_);  // lets go: the recording is whole
+    hold_ = -1;
+}
+
+bool AudioFile::isHeld(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // lets go of the lock if it was had
+    return held;
 }

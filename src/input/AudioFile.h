@@ -1,7 +1,8 @@
 #pragma once
 // An AAC recording being written: .m4a, fragmented, so that a file cut short by a crash still plays up
 // to its last fragment. Takes interleaved float audio in the format it was made for and encodes as it
-// goes; the file is complete once the object is destroyed.
+// goes; the file is complete once the object is destroyed. Until then it is held with flock(), so that
+// no launch takes it for a recording an ended run left behind (isHeld()).
 #include <QString>
 #include <memory>
 
@@ -25,6 +26,9 @@ public:
     QString path() const { return path_; }
     AudioFormat format() const { return format_; }
 
+    // Whether a recording at `path` is being written now, by this process or another.
+    static bool isHeld(const QString& path);
+
 private:
     struct Codec;
     AudioFile();
@@ -35,4 +39,5 @@ private:
     AudioFormat format_;
     long long frames_ = 0;
     bool broken_ = false;
+    int hold_ = -1;  // the descriptor the lock is held on
 };

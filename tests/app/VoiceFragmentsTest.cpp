@@ -93,6 +93,24 @@ TEST_F(VoiceFragmentsTest, ARecordingWithSoundIsArchivedAndTheRestDeleted) {
     EXPECT_LT(lengths[1], 2.5);
 }
 
+// A recording being written now (by another Parlune, say) is no earlier run's: neither listed nor taken.
+TEST_F(VoiceFragmentsTest, ARecordingBeingWrittenIsLeftToItsWriter) {
+    const QString ended = record(work, 1, 0.3f);
+    const QString live = QDir(work).filePath("parlune-" + Uuid::text(Uuid::make()) + ".m4a");
+    auto recording = AudioFile::create(live, AudioFormat{48000, 1});
+    ASSERT_TRUE(recording);
+    std::vector<float> tone(48000, 0.3f);
+    ASSERT_TRUE(recording->write(AudioBuffer{tone.data(), int(tone.size()), 1, 48000}));
+
+    EXPECT_EQ(VoiceFragments::leftBehind({work}), QStringList{ended});
+    // Listed before its writer began: still not taken.
+    EXPECT_EQ(VoiceFragments::recover({ended, live}, *captures, Paths::audio(), true), 1);
+    EXPECT_TRUE(QFile::exists(live));
+    EXPECT_TRUE(recording->write(AudioBuffer{tone.data(), int(tone.size()), 1, 48000}));
+    recording.reset();
+    EXPECT_EQ(VoiceFragments::leftBehind({work}), QStringList{live}) << "once whole, a later launch may take it";
+}
+
 TEST_F(VoiceFragmentsTest, WhenRecordingsAreNotKeptEveryOneGoes) {
     const QString spoken = record(work, 1, 0.3f);
     EXPECT_EQ(VoiceFragments::recover({spoken}, *captures, Paths::audio(), false), 0);

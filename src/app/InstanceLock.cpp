@@ -2,19 +2,24 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/Files.h"
 #include "core/Paths.h"
 
 namespace {
+constexpr qsizetype longestRecord = 4096;  // a socket path is at most 107 bytes; more is not a record
 
 QString absoluteEnv(const char* name) {
     const QString value = qEnvironmentVariable(name);
@@ -22,14 +27,25 @@ QString absoluteEnv(const char* name) {
 }
 
 QString tag() {
-    const QByteArray folder = QDir(Paths::dir()).absolutePath().toUtf8();
+    const QByteArray folder = InstanceLock::dataFolder().toUtf8();
     return QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16));
 }
 
+bool fitsSocket(const QString& path) {
+    return !path.isEmpty() && size_t(QFile::encodeName(path).size()) < sizeof(sockaddr_un::sun_path);
+}
+
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 }  // namespace
 
 InstanceLock::~InstanceLock() {
     if (fd_ >= 0) ::close(fd_);  // lets go of the lock
+}
+
+QString InstanceLock::dataFolder() {
+    char resolved[PATH_MAX];
+    if (!::realpath(QFile::encodeName(Paths::dir()).constData(), resolved)) return {};
+    return QFile::decodeName(resolved);
 }
 
 bool InstanceLock::isPrivateFolder(const QString& path) {
@@ -53,25 +69,56 @@ std::optional<QString> InstanceLock::folder() {
 }
 
 QString InstanceLock::lockPath() {
-    const std::optional<QString> dir = folder();
-    return dir ? QDir(*dir).filePath(QStringLiteral("parlune-") + tag() + QStringLiteral(".lock")) : QString();
+    const QString data = dataFolder();
+    return data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("instance.lock"));
 }
 
 QString InstanceLock::socketPath() {
-    const std::optional<QString> dir = folder();
-    return dir ? QDir(*dir).filePath(QStringLiteral("parlune-") + tag()) : QString();
+    if (const std::optional<QString> dir = folder()) {
+        const QString path = QDir(*dir).filePath(QStringLiteral("parlune-") + tag());
+        if (fitsSocket(path)) return path;
+    }
+    // The data folder is the user's alone as well; a deep one may not fit a socket's path.
+    const QString data = dataFolder();
+    const QString inData = data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("instance.socket"));
+    return fitsSocket(inData) ? inData : QString();
+}
+
+QString InstanceLock::runningSocket() {
+    const QString lock = lockPath();
+    if (!lock.isEmpty()) {
+        const int fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) {
+            char buffer[longestRecord];
+            const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+            ::close(fd);
+            const QByteArray text(buffer, n > 0 ? qsizetype(n) : 0);
+            const qsizetype end = text.indexOf('\n');
+            const QString recorded = end > 0 ? QFile::decodeName(text.left(end)) : QString();
+            if (QDir::isAbsolutePath(recorded) && fitsSocket(recorded)) return recorded;
+        }
+    }
+    return socketPath();  // the holder has not written it yet, or an older one does not
 }
 
 bool InstanceLock::take() {
     if (fd_ >= 0) return true;
     const QString path = lockPath();
     if (path.isEmpty()) {
-        error_ = QStringLiteral("no private folder for the instance lock (XDG_RUNTIME_DIR or ~/.cache)");
+        error_ = QStringLiteral("no data folder for the instance lock (%1)").arg(Paths::dir());
         return false;
     }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Never through a link: the lock is this folder's, and a link would make another folder's.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
-        error_ = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        error_ = QStringLiteral("cannot open %1: %2").arg(path, errnoText());
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+        error_ = QStringLiteral("%1 is not a file of this user's").arg(path);
+        ::close(fd);
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -81,4 +128,10 @@ bool InstanceLock::take() {
     }
     fd_ = fd;
     return true;
+}
+
+bool InstanceLock::record(const QString& socket) {
+    if (fd_ < 0) return false;
+    const QByteArray line = QFile::encodeName(socket) + '\n';
+    return ::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, line.constData(), size_t(line.size()), 0) == line.size();
 }

@@ -105,6 +105,12 @@ QString SingleInstance::serverName() { return InstanceLock::socketPath(); }
 
 SingleInstance::HandOver SingleInstance::handOver(const Request& request, double seconds,
                                                   const std::function<bool()>& takeLock, const QString& name) {
+    return handOver(request, seconds, takeLock, [name] { return name; });
+}
+
+SingleInstance::HandOver SingleInstance::handOver(const Request& request, double seconds,
+                                                  const std::function<bool()>& takeLock,
+                                                  const std::function<QString()>& where) {
     const QByteArray line =
         !request.command.isEmpty() ? commandWord + request.command.toLatin1() + '\n'
         : request.signFile.isEmpty() ? openLine
@@ -115,7 +121,7 @@ SingleInstance::HandOver SingleInstance::handOver(const Request& request, double
     bool strangerSeen = false;
     while (clock.elapsed() < deadline) {
         if (takeLock && takeLock()) return HandOver::tookOver;
-        const int fd = connectTo(name);
+        const int fd = connectTo(where());
         if (fd >= 0) {
             if (!sameUser(fd)) {
                 // Not a Parlune of this user's, whatever it would answer.

@@ -1,8 +1,8 @@
 #pragma once
-// One Parlune per user and data folder. The launch that holds the instance lock (InstanceLock) listens on
-// a socket beside it; a later launch asks it, over that socket, to bring its main window forward or to
-// open a PDF on the Sign page, and ends. Both sides talk only to a peer of the same user (SO_PEERCRED).
-// The running one closes a connection that says nothing within 2 s and serves a few at a time.
+// One Parlune per data folder. The launch that holds the instance lock (InstanceLock) listens on a socket
+// whose path it writes into the lock; a later launch asks it, over that socket, to bring its main window
+// forward or to open a PDF on the Sign page, and ends. Both sides talk only to a peer of the same user
+// (SO_PEERCRED). The running one closes a connection that says nothing within 2 s and serves a few at a time.
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -21,7 +21,7 @@ public:
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The socket's path, beside the instance lock.
+    // Where this launch listens when it holds the instance lock.
     static QString serverName();
 
     // What a later launch asks for: the main window, a PDF on the Sign page, or a command.
@@ -32,9 +32,12 @@ public:
     enum class HandOver { answered, tookOver, noAnswer };
     // A later launch: asks the running one for `request` until it answers or `seconds` have passed. While
     // waiting it tries `takeLock`, so a launch made while the running one quits becomes the next one
-    // (tookOver). A socket whose owner is another user is never believed.
+    // (tookOver). A socket whose owner is another user is never believed. `where` names the socket at each
+    // try (the running one may write it down only after this launch began looking).
     static HandOver handOver(const Request& request, double seconds, const std::function<bool()>& takeLock,
-                             const QString& name = serverName());
+                             const std::function<QString()>& where);
+    static HandOver handOver(const Request& request, double seconds, const std::function<bool()>& takeLock,
+                             const QString& name);
 
     // Becomes the running one; only the holder of the instance lock may call it, so a socket found at
     // the path is a dead run's (or a stranger's) and is replaced. False (with a log line) when it fails.

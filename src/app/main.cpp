@@ -17,11 +17,11 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/WordStore.h"
-#include "nav/ShotsNav.h"
-#include "pill/Pill.h"
 #include "linux/permissions/AtspiTypingAccess.h"
 #include "linux/permissions/PulseMicrophoneAccess.h"
 #include "linux/spell/HunspellChecker.h"
+#include "nav/ShotsNav.h"
+#include "pill/Pill.h"
 #include "vocabulary/VocabStore.h"
 
 namespace {
@@ -35,8 +35,8 @@ int handOver(InstanceLock& lock, const SingleInstance::Request& request) {
         std::fprintf(stderr, "parlune: %s\n", qPrintable(lock.error()));
         return 1;
     }
-    const SingleInstance::HandOver handed =
-        SingleInstance::handOver(request, handOverLimit, [&lock] { return lock.take(); });
+    const SingleInstance::HandOver handed = SingleInstance::handOver(
+        request, handOverLimit, [&lock] { return lock.take(); }, &InstanceLock::runningSocket);
     SLog::flush();  // what it logged is on disk before this launch ends
     switch (handed) {
         case SingleInstance::HandOver::answered:
@@ -74,8 +74,10 @@ int main(int argc, char** argv) {
     SpellChecker::provideSystem(&HunspellChecker::system());
 
     // Later launches are heard from now on; they are answered once the event loop runs.
+    // The socket's path goes into the lock, where a launch from another environment looks for it.
     SingleInstance instance;
-    instance.listen();
+    const QString socket = SingleInstance::serverName();
+    if (instance.listen(socket)) lock.record(socket);
 
     CaptureStore::shared();  // the archive loads now, not at the first dictation or at quit
     QuitSignals quitSignals([] {

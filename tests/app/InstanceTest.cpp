@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <csignal>
@@ -20,7 +21,7 @@ namespace {
 
 // The name a launch gives the running one's socket in `folder`, one per data folder.
 QString socketIn(const QString& folder) {
-    const QByteArray data = QDir(Paths::dir()).absolutePath().toUtf8();
+    const QByteArray data = QFileInfo(Paths::dir()).canonicalFilePath().toUtf8();
     const QString tag = QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().left(16);
     return QDir(folder).filePath("parlune-" + tag);
 }
@@ -131,6 +132,43 @@ TEST_F(InstanceTest, ARunningOneThatDoesNotAnswerIsNeitherReplacedNorJoined) {
     EXPECT_EQ(launches(), 1);
     EXPECT_EQ(first.process().state(), QProcess::Running);
 }
+
+// A later launch that reaches the same data folder another way finds the running one and hands over to it.
+class AnotherWayInTest : public InstanceTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AnotherWayInTest, HandsOverToTheRunningOne) {
+    ParluneApp first;
+    ASSERT_TRUE(first.start()) << ParluneApp::logText().toStdString();
+    QProcessEnvironment e = env();
+    switch (GetParam()) {
+        case 0: {
+            const QString other = QDir(TestHome::root()).filePath("other-runtime");
+            ASSERT_TRUE(QDir().mkpath(other));
+            ::chmod(QFile::encodeName(other).constData(), 0700);
+            e.insert("XDG_RUNTIME_DIR", other);
+            break;
+        }
+        case 1:
+            e.remove("XDG_RUNTIME_DIR");
+            break;
+        case 2: {
+            const QString linked = QDir(TestHome::root()).filePath("linked-data");
+            ASSERT_TRUE(QFile::link(qEnvironmentVariable("XDG_DATA_HOME"), linked));
+            e.insert("XDG_DATA_HOME", linked);
+            break;
+        }
+    }
+    EXPECT_EQ(runToEnd(a, {}, e), 0) << QString::fromUtf8(a.readAllStandardError()).toStdString();
+    EXPECT_EQ(first.process().state(), QProcess::Running);
+    EXPECT_EQ(launches(), 1) << ParluneApp::logText().toStdString();
+}
+
+std::string wayName(const ::testing::TestParamInfo<int>& info) {
+    const char* const names[] = {"AnotherRuntimeFolder", "NoRuntimeFolder", "ALinkedDataHome"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Way, AnotherWayInTest, ::testing::Values(0, 1, 2), wayName);
 
 // A stranger's socket answering "ok": in the runtime folder itself, or (without a runtime folder) under
 // the name the shared temporary folder once had.

@@ -17,6 +17,7 @@
 
 #include "app/InstanceLock.h"
 #include "app/SingleInstance.h"
+#include "core/Paths.h"
 #include "support/Squatter.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
@@ -206,7 +207,10 @@ protected:
         HomeTest::SetUp();
         ::unsetenv("XDG_CACHE_HOME");
     }
-    void TearDown() override { setRuntime(saved); }
+    void TearDown() override {
+        setRuntime(saved);
+        Paths::resetForTests();
+    }
     QString saved = qEnvironmentVariable("XDG_RUNTIME_DIR", QString());
 };
 
@@ -245,9 +249,55 @@ TEST_F(InstanceLockTest, AFallbackFolderOpenedUpIsClosedAgainAndASymlinkRefused)
     const QString elsewhere = dir("elsewhere", 0700);
     ASSERT_TRUE(QFile::link(elsewhere, fallback));
     EXPECT_EQ(InstanceLock::folder(), std::nullopt);
+    // The socket then goes in the data folder, which is the user's alone too.
+    EXPECT_EQ(InstanceLock::socketPath(), QDir(InstanceLock::dataFolder()).filePath("instance.socket"));
+    InstanceLock lock;
+    EXPECT_TRUE(lock.take());
+}
+
+// However a launch reaches the data folder, it meets the lock the first one holds there, and the socket
+// path the first one wrote down.
+TEST_F(InstanceLockTest, OneHolderPerDataFolderHoweverItIsReached) {
+    const QString mine = dir("mine", 0700);
+    const QString other = dir("other", 0700);
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString linked = QDir(TestHome::root()).filePath("linked-data");
+    ASSERT_TRUE(QFile::link(data, linked));
+    setRuntime(mine);
+    InstanceLock first;
+    ASSERT_TRUE(first.take());
+    const QString socket = InstanceLock::socketPath();
+    ASSERT_TRUE(socket.startsWith(mine + "/parlune-"));
+    EXPECT_EQ(InstanceLock::runningSocket(), socket) << "nothing written down yet: the one derived";
+    ASSERT_TRUE(first.record(socket));
+
+    struct Case {
+        const char* what;
+        QString runtime;
+        QString dataHome;
+    };
+    const Case cases[] = {{"another runtime folder", other, data},
+                          {"no runtime folder", QString(), data},
+                          {"a linked data home", mine, linked},
+                          {"both", other, linked}};
+    for (const Case& c : cases) {
+        setRuntime(c.runtime);
+        ::setenv("XDG_DATA_HOME", QFile::encodeName(c.dataHome).constData(), 1);
+        Paths::resetForTests();
+        InstanceLock second;
+        EXPECT_FALSE(second.take()) << c.what;
+        EXPECT_TRUE(second.error().isEmpty()) << c.what << ": " << second.error().toStdString();
+        EXPECT_EQ(InstanceLock::runningSocket(), socket) << c.what;
+    }
+}
+
+TEST_F(InstanceLockTest, ALinkWhereTheLockGoesIsNotFollowed) {
+    const QString outside = QDir(TestHome::root()).filePath("outside.lock");
+    ASSERT_TRUE(QFile::link(outside, QDir(Paths::dir()).filePath("instance.lock")));
     InstanceLock lock;
     EXPECT_FALSE(lock.take());
     EXPECT_FALSE(lock.error().isEmpty());
+    EXPECT_FALSE(QFile::exists(outside));
 }
 
 TEST_F(InstanceLockTest, OneHolderAtATime) {

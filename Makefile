@@ -20,7 +20,7 @@ PROGRAM_PACKAGES := \
 PACKAGES := $(PROGRAM_PACKAGES) \
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev \
   xvfb openbox dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils xdotool xclip espeak-ng sox ffmpeg \
-  x11-utils lintian xterm rxvt-unicode stterm zenity mousepad gnome-text-editor
+  x11-utils lintian xterm rxvt-unicode stterm zenity mousepad gnome-text-editor python3-gi gir1.2-gtk-4.0
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 

@@ -229,8 +229,7 @@ MirrorScan scan(const AxRef& window, const QStringList& vocab, const std::functi
         auto [element, depth] = std::move(queue.front());
         queue.pop_front();
         ++taken;
-        const AxRole role = element->role();
-        if (role == AxRole::SecureTextField) continue;
+        if (element->passwordField()) continue;
         if (element->readable()) {
             std::optional<QString> text = element->value();
             if (!text) text = element->title();

@@ -250,7 +250,7 @@ std::optional<QString> focusedValue() {
 
 std::optional<QString> textBeforeCursor(const RunningApp& app) {
     const AxRef element = focused(app);
-    if (!element || element->role() == AxRole::SecureTextField) return std::nullopt;
+    if (!element || element->passwordField()) return std::nullopt;
     const std::optional<QString> value = element->value();
     if (!value || value->isEmpty()) return std::nullopt;
     int caret = int(value->size());
@@ -285,6 +285,11 @@ bool noTextBox(const RunningApp& app, const AxRef& start) {
         return true;
     }
     return false;
+}
+
+bool inPasswordField(const RunningApp& app) {
+    const AxRef element = focused(app);
+    return element && element->passwordField();
 }
 
 bool focusedIsEditable(const RunningApp& app) {

@@ -34,6 +34,8 @@ std::optional<QString> textBeforeCursor(const RunningApp& app);
 // True when focus sits on a control that takes no text (logged), or on nothing inside a focused window
 // (only asked when `start` is given). Every unknown case answers false, so the caller types.
 bool noTextBox(const RunningApp& app, const AxRef& start);
+// Whether `app`'s focused element is a password field or stands in one: nothing is typed there.
+bool inPasswordField(const RunningApp& app);
 // Whether `app`'s focused element takes text.
 bool focusedIsEditable(const RunningApp& app);
 // Whether two elements sit in the same window; true when either window is unknown.

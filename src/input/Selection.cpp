@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "input/EditKeys.h"
+#include "input/Paster.h"
 #include "platform/Accessibility.h"
 #include "platform/Clipboard.h"
 
@@ -30,6 +31,8 @@ std::optional<QString> axSelected() {
 
 void copySelected(std::function<void(std::optional<QString>)> done) {
     const std::optional<RunningApp> front = Apps::shared().frontmost();
+    // A highlight in a password field is never copied out of it.
+    if (front && Paster::inPasswordField(*front)) return done(std::nullopt);
     if (EditKeys::copiesBySelection(front)) {
         const std::optional<QString> highlit = Clipboard::selection().text();
         return done(highlit && !blank(*highlit) ? highlit : std::nullopt);

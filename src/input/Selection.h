@@ -13,7 +13,8 @@ std::optional<QString> axSelected();
 
 // Sends the copy shortcut, waits 0.22 s and gives `done` the text it copied when not blank, else none;
 // the clipboard is put back whenever the copy changed it. In a terminal that pastes the primary selection,
-// no key is sent: `done` is given that selection's text (when not blank) at once.
+// no key is sent: `done` is given that selection's text (when not blank) at once. With the focus in a
+// password field nothing is copied: `done` gets none at once.
 void copySelected(std::function<void(std::optional<QString>)> done);
 
 }  // namespace Selection

@@ -78,6 +78,9 @@ public:
     virtual bool focus() = 0;
     // Whether both handles name the same element.
     virtual bool same(const AxElement& other) const = 0;
+    // Whether the element is a password field or stands in one (the service reads a password field's
+    // parts as the field): the one test of everything that reads a box, offers it a highlight or types.
+    bool passwordField() const { return role() == AxRole::SecureTextField; }
 
     // For reading a whole window: the first `limit` children (none when unreadable or a password field),
     // the element's rectangle on the screen, and the screen rectangle of a range of its text (UTF-16

@@ -33,6 +33,23 @@ TEST_F(SelectionTest, CopyReadsTheHighlightWithAnUntaggedCopyAndPutsTheClipboard
     EXPECT_EQ(clipboard.items, userClipboard);
 }
 
+// A highlight in a password field (or in a part of one) is never copied: no key is sent.
+TEST_F(SelectionTest, APasswordFieldsHighlightIsNeverCopied) {
+    box->scriptedRole = AxRole::SecureTextField;
+    box->text = QStringLiteral("hunter22");
+    box->select(QStringLiteral("hunter"));
+    bool done = false;
+    std::optional<QString> copied = QStringLiteral("not answered");
+    Selection::copySelected([&](std::optional<QString> text) {
+        done = true;
+        copied = std::move(text);
+    });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(copied, std::nullopt);
+    EXPECT_TRUE(keys.chords.isEmpty());
+    EXPECT_EQ(clipboard.items, userClipboard);
+}
+
 TEST_F(SelectionTest, NothingHighlightedGivesNoneAndLeavesTheClipboardUntouched) {
     box->range = AxTextRange{3, 0};
     const int writes = clipboard.writes;

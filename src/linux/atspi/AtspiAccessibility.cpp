@@ -3,6 +3,7 @@
 #include <atspi/atspi-constants.h>
 #include <unistd.h>
 
+#include <QSet>
 #include <vector>
 
 #include "linux/atspi/AtspiElement.h"
@@ -62,30 +63,59 @@ bool anyActive(const std::vector<Window>& tops) {
     return false;
 }
 
-// The focused object under `root` (not `root` itself), level by level, each level's children and
-// states asked all at once. Hidden parts of the window cannot hold the focus and are not entered. GTK 4
-// marks only its windows as showing: in a level where nothing is showing, the visible objects are entered.
-std::optional<Address> findFocused(const Address& root, int& budget) {
-    std::vector<Address> level{root};
+// The focused object under `root` (not `root` itself), level by level, each level's children, states
+// and roles asked all at once, with whether a password field stands above it (judged by the same roles
+// an element's reads are). Each object is met once, however its children lead back. Hidden parts of the
+// window cannot hold the focus and are not entered. GTK 4 marks only its windows as showing: in a level
+// where nothing is showing, the visible objects are entered.
+struct Found {
+    Address address;
+    AtspiElement::Secret above = AtspiElement::Secret::No;
+};
+
+std::optional<Found> findFocused(const Address& root, int& budget) {
+    using Secret = AtspiElement::Secret;
+    struct Node {
+        Address address;
+        Secret above;  // over its children: itself or anything above it
+    };
+    QSet<QByteArray> met{root.key()};
+    std::vector<Node> level{{root, Secret::No}};
     while (!level.empty() && budget > 0) {
-        const auto lists = AtspiElement::childrenOf(level);
+        std::vector<Address> parents;
+        for (const Node& n : level) parents.push_back(n.address);
+        const auto lists = AtspiElement::childrenOf(parents);
         std::vector<Address> next;
-        for (const auto& list : lists) {
+        std::vector<Secret> nextAbove;
+        for (size_t p = 0; p < lists.size(); ++p) {
+            const auto& list = lists[p];
             if (!list) continue;
-            for (size_t k = 0; k < list->size() && k < size_t(kChildrenPerObject) && budget > 0; ++k, --budget)
-                next.push_back((*list)[k]);
+            for (size_t k = 0; k < list->size() && k < size_t(kChildrenPerObject) && budget > 0; ++k) {
+                const Address& child = (*list)[k];
+                if (!met.contains(child.key())) {
+                    met.insert(child.key());
+                    next.push_back(child);
+                    nextAbove.push_back(level[p].above);
+                    --budget;
+                }
+            }
         }
         const auto states = AtspiElement::statesOf(next);
-        level.clear();
-        std::vector<Address> visible;
+        std::vector<size_t> showing, visible;
         for (size_t i = 0; i < next.size(); ++i) {
-            if (AtspiElement::holds(states[i], ATSPI_STATE_FOCUSED)) return next[i];
+            if (AtspiElement::holds(states[i], ATSPI_STATE_FOCUSED)) return Found{next[i], nextAbove[i]};
             if (AtspiElement::holds(states[i], ATSPI_STATE_SHOWING))
-                level.push_back(next[i]);
+                showing.push_back(i);
             else if (AtspiElement::holds(states[i], ATSPI_STATE_VISIBLE))
-                visible.push_back(next[i]);
+                visible.push_back(i);
         }
-        if (level.empty()) level = std::move(visible);
+        const std::vector<size_t>& entered = showing.empty() ? visible : showing;
+        std::vector<Address> enteredAddresses;
+        for (const size_t i : entered) enteredAddresses.push_back(next[i]);
+        const auto roles = AtspiElement::rolesOf(enteredAddresses);
+        level.clear();
+        for (size_t k = 0; k < entered.size(); ++k)
+            level.push_back(Node{next[entered[k]], AtspiElement::both(nextAbove[entered[k]], AtspiElement::judge(roles[k]))});
     }
     return std::nullopt;
 }
@@ -94,9 +124,9 @@ AxFocus focusedIn(const std::vector<Window>& tops) {
     int budget = kSearchBudget;
     for (const Window& top : tops) {
         if (AtspiElement::holds(top.states, ATSPI_STATE_FOCUSED))
-            return {AxFocus::Status::Found, std::make_shared<AtspiElement>(top.address)};
-        if (const std::optional<Address> found = findFocused(top.address, budget))
-            return {AxFocus::Status::Found, std::make_shared<AtspiElement>(*found)};
+            return {AxFocus::Status::Found, std::make_shared<AtspiElement>(top.address, AtspiElement::Secret::No)};
+        if (const std::optional<Found> found = findFocused(top.address, budget))
+            return {AxFocus::Status::Found, std::make_shared<AtspiElement>(found->address, found->above)};
     }
     return {AxFocus::Status::NoValue, nullptr};
 }
@@ -157,7 +187,8 @@ AxRef AtspiAccessibility::activeWindow(qint64 pid) {
         const std::optional<std::vector<Window>> tops = windows(*app);
         if (!tops) return nullptr;
         for (const Window& w : *tops)
-            if (AtspiElement::holds(w.states, ATSPI_STATE_ACTIVE)) return std::make_shared<AtspiElement>(w.address);
+            if (AtspiElement::holds(w.states, ATSPI_STATE_ACTIVE))
+                return std::make_shared<AtspiElement>(w.address, AtspiElement::Secret::No);
         return nullptr;
     });
 }

@@ -16,15 +16,21 @@ using SteadyClock = std::chrono::steady_clock;
 DBusConnection* connection = nullptr;
 SteadyClock::time_point lastTry{};
 bool reported = false;           // the missing bus is logged once
-QHash<QByteArray, qint64> pids;  // a bus name is never given to another connection
-// Applications that let a call go unanswered, with the ping whose answer clears them.
+// What was learned of each program, by its unique name. A bus never gives a name to a second connection,
+// but a bus started again gives the same names out from the start: all of it goes with the connection.
+QHash<QByteArray, qint64> pids;
+QHash<QByteArray, Facts> learned;
+// Applications that let a call go unanswered, with the ping whose answer clears them. Nothing runs a
+// ping's time-out (there is no main loop), so its age is checked here.
 struct Ping {
     DBusPendingCall* pending = nullptr;
     dbus_uint32_t serial = 0;
+    SteadyClock::time_point sent;
 };
 QHash<QByteArray, Ping> silent;
 
-constexpr int kPingMs = 120000;  // a stopped program may stay stopped a long while
+// A stopped program may stay stopped a long while; one that answers no ping in that time is asked again.
+std::chrono::milliseconds pingLifetime{120000};
 
 // Milliseconds left to the running work; at least 1 while any is left, 0 when it is over.
 int remainingMs() {
@@ -34,30 +40,78 @@ int remainingMs() {
     return int(std::min<long long>(left, 1 << 30));
 }
 
+// Says Hello on a freshly opened, authenticated connection within `ms` (libdbus's own registration
+// waits 25 s).
+bool hello(DBusConnection* opened, int ms) {
+    DBusMessage* ask =
+        dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello");
+    if (!ask) return false;
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* answer = dbus_connection_send_with_reply_and_block(opened, ask, std::max(ms, 1), &error);
+    dbus_message_unref(ask);
+    const char* name = nullptr;
+    const bool ok = answer && dbus_message_get_args(answer, &error, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID) &&
+                    name && dbus_bus_set_unique_name(opened, name);
+    if (answer) dbus_message_unref(answer);
+    dbus_error_free(&error);
+    return ok;
+}
+
+// A private connection to the bus at `address`, registered on it, within the running work's deadline;
+// none when the bus cannot be reached or does not answer in time.
+DBusConnection* connectTo(const QByteArray& address) {
+    if (remainingMs() <= 0) return nullptr;
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* opened = dbus_connection_open_private(address.constData(), &error);
+    dbus_error_free(&error);
+    if (!opened) return nullptr;
+    dbus_connection_set_exit_on_disconnect(opened, FALSE);
+    // libdbus waits for the authentication without any bound, even inside a call with a time-out: it is
+    // driven here, a slice at a time, until it is done or the work's time is up.
+    while (dbus_connection_get_is_connected(opened) && !dbus_connection_get_is_authenticated(opened) &&
+           remainingMs() > 0)
+        dbus_connection_read_write(opened, std::min(remainingMs(), 50));
+    if (!dbus_connection_get_is_authenticated(opened) || !hello(opened, remainingMs())) {
+        dbus_connection_close(opened);
+        dbus_connection_unref(opened);
+        return nullptr;
+    }
+    return opened;
+}
+
+// The session bus's address, as libdbus finds it: the environment, else the user's bus in the runtime folder.
+std::optional<QByteArray> sessionAddress() {
+    const QByteArray given = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!given.isEmpty()) return given;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty()) return std::nullopt;
+    return QByteArrayLiteral("unix:path=") + runtime + QByteArrayLiteral("/bus");
+}
+
 // The accessibility bus's address: given in the environment, or asked of the session bus's launcher.
 std::optional<QByteArray> busAddress() {
     const QByteArray given = qgetenv("AT_SPI_BUS_ADDRESS");
     if (!given.isEmpty()) return given;
-    DBusError error;
-    dbus_error_init(&error);
-    DBusConnection* session = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
-    if (!session) {
-        dbus_error_free(&error);
-        return std::nullopt;
-    }
-    dbus_connection_set_exit_on_disconnect(session, FALSE);
+    const std::optional<QByteArray> sessionBus = sessionAddress();
+    DBusConnection* session = sessionBus ? connectTo(*sessionBus) : nullptr;
+    if (!session) return std::nullopt;
     std::optional<QByteArray> found;
     DBusMessage* ask = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
-    if (ask) {
-        DBusMessage* answer = dbus_connection_send_with_reply_and_block(session, ask, 2000, &error);
+    const int ms = std::min(remainingMs(), 2000);
+    if (ask && ms > 0) {
+        DBusError error;
+        dbus_error_init(&error);
+        DBusMessage* answer = dbus_connection_send_with_reply_and_block(session, ask, ms, &error);
         const char* text = nullptr;
         if (answer && dbus_message_get_args(answer, &error, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID) && text &&
             *text)
             found = QByteArray(text);
         if (answer) dbus_message_unref(answer);
-        dbus_message_unref(ask);
+        dbus_error_free(&error);
     }
-    dbus_error_free(&error);
+    if (ask) dbus_message_unref(ask);
     dbus_connection_close(session);
     dbus_connection_unref(session);
     return found;
@@ -70,6 +124,7 @@ void forget() {
     }
     silent.clear();
     pids.clear();
+    learned.clear();
     if (connection) {
         dbus_connection_close(connection);
         dbus_connection_unref(connection);
@@ -78,28 +133,23 @@ void forget() {
 }
 
 bool open() {
+    // Reading what waits (without waiting) is how a bus that went away is noticed.
+    if (connection) dbus_connection_read_write(connection, 0);
     if (connection && dbus_connection_get_is_connected(connection)) return true;
     forget();
-    // A desktop without the bus is not asked again at every call.
+    // Work whose time is up does not try (a bus that accepts and never answers would cost each queued
+    // job its wait), and a desktop without the bus is not asked again at every call.
     const auto now = SteadyClock::now();
+    if (remainingMs() <= 0) return false;
     if (lastTry != SteadyClock::time_point{} && now - lastTry < std::chrono::seconds(1)) return false;
     lastTry = now;
     const std::optional<QByteArray> address = busAddress();
-    DBusError error;
-    dbus_error_init(&error);
-    DBusConnection* opened = address ? dbus_connection_open_private(address->constData(), &error) : nullptr;
-    if (opened && !dbus_bus_register(opened, &error)) {
-        dbus_connection_close(opened);
-        dbus_connection_unref(opened);
-        opened = nullptr;
-    }
-    dbus_error_free(&error);
+    DBusConnection* opened = address ? connectTo(*address) : nullptr;
     if (!opened) {
         if (!reported) slog(QStringLiteral("accessibility: the accessibility bus is not reachable"));
         reported = true;
         return false;
     }
-    dbus_connection_set_exit_on_disconnect(opened, FALSE);
     connection = opened;
     reported = false;
     return true;
@@ -117,13 +167,28 @@ void heard(DBusMessage* answer) {
     }
 }
 
+// Applications whose ping went unanswered for its whole lifetime are asked again.
+void expirePings() {
+    const auto now = SteadyClock::now();
+    for (auto it = silent.begin(); it != silent.end();) {
+        if (now - it.value().sent < pingLifetime) {
+            ++it;
+            continue;
+        }
+        dbus_pending_call_cancel(it.value().pending);
+        dbus_pending_call_unref(it.value().pending);
+        it = silent.erase(it);
+    }
+}
+
 void markSilent(const QByteArray& bus) {
     if (silent.contains(bus)) return;
     DBusMessage* ping = dbus_message_new_method_call(bus.constData(), "/", "org.freedesktop.DBus.Peer", "Ping");
     if (!ping) return;
     DBusPendingCall* pending = nullptr;
-    if (dbus_connection_send_with_reply(connection, ping, &pending, kPingMs) && pending)
-        silent.insert(bus, Ping{pending, dbus_message_get_serial(ping)});
+    const int ms = int(std::min<long long>(pingLifetime.count(), 1 << 30));
+    if (dbus_connection_send_with_reply(connection, ping, &pending, ms) && pending)
+        silent.insert(bus, Ping{pending, dbus_message_get_serial(ping), SteadyClock::now()});
     dbus_message_unref(ping);
     dbus_connection_flush(connection);
     slog(QStringLiteral("accessibility: a program left a call unanswered; not asked again until it answers"));
@@ -403,6 +468,7 @@ std::vector<std::optional<qint64>> processIds(const std::vector<QByteArray>& bus
 
 void drain() {
     if (!connection) return;
+    expirePings();
     // No call waits for its answer here: everything queued is a ping's answer, a late answer or a stray.
     dbus_connection_read_write(connection, 0);
     while (DBusMessage* m = dbus_connection_pop_message(connection)) {
@@ -421,5 +487,9 @@ void drain() {
 }
 
 void close() { forget(); }
+
+Facts& facts(const QByteArray& bus) { return learned[bus]; }
+
+void setPingLifetime(int ms) { pingLifetime = std::chrono::milliseconds(std::max(ms, 1)); }
 
 }  // namespace AtspiBus

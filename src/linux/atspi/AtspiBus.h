@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 #include <variant>
@@ -20,6 +21,8 @@ struct Address {
     QByteArray bus;
     QByteArray path;
     bool valid() const { return !bus.isEmpty() && !path.isEmpty(); }
+    // The object's place, as a key for a walk's visited set.
+    QByteArray key() const { return bus + '\n' + path; }
     bool operator==(const Address& other) const { return bus == other.bus && path == other.path; }
 };
 
@@ -91,6 +94,19 @@ std::optional<QList<QByteArray>> strings(const Reply& reply);
 
 // The process ids of the connections named `buses` (the bus daemon knows them); none where unknown.
 std::vector<std::optional<qint64>> processIds(const std::vector<QByteArray>& buses);
+
+// What was learned of one program by asking it, kept by its unique bus name while the connection lasts:
+// a bus started again gives the same names to other programs.
+struct Facts {
+    std::optional<bool> countsUtf16;   // its text offsets count UTF-16 units (Qt), not characters
+    bool withoutCollection = false;    // it has no Collection question
+    QSet<unsigned> withoutText;        // roles whose objects all refused their text (Qt's labels)
+};
+// Not to be held across a call: the connection, and all of it with it, may go in any call.
+Facts& facts(const QByteArray& bus);
+
+// How long an application that left a call unanswered is set aside when it answers no ping (for tests).
+void setPingLifetime(int ms);
 
 // Drops whatever arrived that is not an answer; answers calls made to us with an error.
 void drain();

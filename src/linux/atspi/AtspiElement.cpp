@@ -19,6 +19,7 @@ constexpr const char* kEditable = "org.a11y.atspi.EditableText";
 constexpr const char* kComponent = "org.a11y.atspi.Component";
 constexpr const char* kCollection = "org.a11y.atspi.Collection";
 constexpr dbus_uint32_t kScreen = ATSPI_COORD_TYPE_SCREEN;
+constexpr unsigned kPasswordRole = ATSPI_ROLE_PASSWORD_TEXT;
 
 AxRole mapRole(unsigned role, bool multiLine) {
     switch (role) {
@@ -109,10 +110,29 @@ struct AtspiSiblings {
     };
     std::vector<Entry> entries;
     std::shared_ptr<AtspiSiblings> next;  // the level below, filled as children are read
+    // Every object this walk met so far, in all its levels: a child met before (a tree whose children
+    // lead back up, or an object listed twice) is not taken again, so its words count once.
+    std::shared_ptr<QSet<QByteArray>> seen;
 
-    explicit AtspiSiblings(const std::vector<Address>& addresses) {
-        entries.reserve(addresses.size());
-        for (const Address& a : addresses) entries.push_back(Entry{a});
+    // The first level of a walk from `root` (none for a list of its own, not entered).
+    AtspiSiblings(const std::vector<Address>& addresses, const Address& root)
+        : seen(std::make_shared<QSet<QByteArray>>()) {
+        if (root.valid()) seen->insert(root.key());
+        add(addresses, addresses.size());
+    }
+    explicit AtspiSiblings(std::shared_ptr<QSet<QByteArray>> met) : seen(std::move(met)) {}
+
+    // Appends the first `most` of `addresses` not met yet; how many it appended.
+    int add(const std::vector<Address>& addresses, size_t most) {
+        int added = 0;
+        for (const Address& a : addresses) {
+            if (size_t(added) >= most) break;
+            if (!a.valid() || seen->contains(a.key())) continue;
+            seen->insert(a.key());
+            entries.push_back(Entry{a});
+            ++added;
+        }
+        return added;
     }
 
     // The objects from `i` on that `wanted` picks, as many as the next run of `kind` reads: runs start
@@ -150,7 +170,9 @@ struct AtspiSiblings {
     std::optional<std::optional<QString>> text(int i) {
         const std::optional<unsigned> r = role(i);
         if (!r || !showsText(*r)) return std::nullopt;
-        QSet<unsigned>& textless = withoutText()[entries[size_t(i)].address.bus];
+        // A copy: what was learned may go (with the connection) while the texts are asked for.
+        const QByteArray bus = entries[size_t(i)].address.bus;
+        const QSet<unsigned> textless = AtspiBus::facts(bus).withoutText;
         if (textless.contains(*r)) return std::optional<QString>();
         if (!entries[size_t(i)].textRead) {
             const std::vector<size_t> picked = run(Texts, size_t(i), [&textless](const Entry& e) {
@@ -173,14 +195,14 @@ struct AtspiSiblings {
             // A program whose objects of a role all refuse the text (Qt's labels) gives their words as their
             // names, and is not asked for those texts again.
             for (auto it = refusals.cbegin(); it != refusals.cend(); ++it)
-                if (it->first >= kLearn && it->second) textless.insert(it.key());
+                if (it->first >= kLearn && it->second) AtspiBus::facts(bus).withoutText.insert(it.key());
         }
         return entries[size_t(i)].text;
     }
     std::optional<QString> name(int i) {
         if (!entries[size_t(i)].nameRead) {
             // A walk asks the name of those that show words but gave no text.
-            const QSet<unsigned>& textless = withoutText()[entries[size_t(i)].address.bus];
+            const QSet<unsigned> textless = AtspiBus::facts(entries[size_t(i)].address.bus).withoutText;
             const std::vector<size_t> picked = run(Names, size_t(i), [&textless](const Entry& e) {
                 return !e.nameRead && e.role && showsText(*e.role) &&
                        (textless.contains(*e.role) || (e.textRead && !e.text));
@@ -203,7 +225,8 @@ struct AtspiSiblings {
     std::optional<std::pair<int, int>> children(int i, int limit) {
         if (!entries[size_t(i)].kidsRead) {
             role(i);
-            // A password field's children are never asked for, nor those of an object of unknown role.
+            // A password field's children are never asked for, nor those of an object of unknown role:
+            // so everything a walk reaches has no password field above it.
             // No more parents than the children seen so far say it takes to give `limit` of them: some
             // programs take a long while to list a large parent's children.
             const size_t most =
@@ -212,11 +235,10 @@ struct AtspiSiblings {
                 Kids, size_t(i), [](const Entry& e) { return !e.kidsRead && e.roleRead; }, most);
             std::vector<Address> asked = addressesOf(picked);
             for (size_t k = 0; k < picked.size(); ++k) {
-                const std::optional<unsigned> r = entries[picked[k]].role;
-                if (!r || *r == ATSPI_ROLE_PASSWORD_TEXT) asked[k] = Address{};
+                if (AtspiElement::judge(entries[picked[k]].role) != AtspiElement::Secret::No) asked[k] = Address{};
             }
             const auto lists = AtspiElement::childrenOf(asked);
-            if (!next) next = std::make_shared<AtspiSiblings>(std::vector<Address>{});
+            if (!next) next = std::make_shared<AtspiSiblings>(seen);
             for (size_t k = 0; k < picked.size(); ++k) {
                 Entry& e = entries[picked[k]];
                 e.kidsRead = true;
@@ -224,18 +246,11 @@ struct AtspiSiblings {
                 ++parentsRead;
                 kidsSeen += lists[k]->size();
                 const int first = int(next->entries.size());
-                const int count = std::min(int(lists[k]->size()), limit);
-                for (int c = 0; c < count; ++c) next->entries.push_back(Entry{(*lists[k])[size_t(c)]});
+                const int count = next->add(*lists[k], size_t(limit));
                 e.kids = std::pair<int, int>{first, count};
             }
         }
         return entries[size_t(i)].kids;
-    }
-
-    // The roles whose objects answer no text, by program. Each program's bus name is its own for good.
-    static QHash<QByteArray, QSet<unsigned>>& withoutText() {
-        static QHash<QByteArray, QSet<unsigned>> known;
-        return known;
     }
 
     static constexpr size_t kLongestRun = 256;
@@ -244,10 +259,15 @@ struct AtspiSiblings {
     size_t parentsRead = 0, kidsSeen = 0;
 };
 
-AtspiElement::AtspiElement(Address address) : address_(std::move(address)) {}
+AtspiElement::AtspiElement(Address address, std::optional<Secret> above)
+    : address_(std::move(address)), above_(above) {}
 
+// A walk enters no password field nor an object of unknown role, so nothing above its objects is one.
 AtspiElement::AtspiElement(std::shared_ptr<AtspiSiblings> siblings, int index)
-    : address_(siblings->entries[size_t(index)].address), siblings_(std::move(siblings)), index_(index) {}
+    : address_(siblings->entries[size_t(index)].address),
+      siblings_(std::move(siblings)),
+      index_(index),
+      above_(Secret::No) {}
 
 template <typename R, typename F>
 R AtspiElement::ask(R fallback, F work) const {
@@ -288,6 +308,14 @@ std::vector<std::optional<std::vector<qint64>>> AtspiElement::statesOf(const std
     return out;
 }
 
+std::vector<std::optional<unsigned>> AtspiElement::rolesOf(const std::vector<Address>& objects) {
+    std::vector<std::optional<unsigned>> out;
+    out.reserve(objects.size());
+    for (const AtspiBus::Reply& reply : AtspiBus::callAll(objects, Call{kAccessible, "GetRole", {}}))
+        out.push_back(AtspiBus::uint32(reply));
+    return out;
+}
+
 bool AtspiElement::holds(const std::optional<std::vector<qint64>>& states, int state) {
     if (!states || state < 0 || size_t(state / 32) >= states->size()) return false;
     return (quint32((*states)[size_t(state / 32)]) >> (state % 32)) & 1u;
@@ -311,6 +339,8 @@ bool AtspiElement::hasInterface(const char* name) const {
 
 AxRole AtspiElement::role() const {
     return ask(AxRole::Other, [this] {
+        // Whatever stands in a password field counts as the field.
+        if (secrecy() == Secret::Yes) return AxRole::SecureTextField;
         const std::optional<unsigned> r = atspiRole();
         if (!r) return AxRole::Other;
         return mapRole(*r, *r == ATSPI_ROLE_TEXT && hasState(ATSPI_STATE_MULTI_LINE));
@@ -323,16 +353,53 @@ QString AtspiElement::roleName() const {
     });
 }
 
+AtspiElement::Secret AtspiElement::judge(std::optional<unsigned> role) {
+    if (!role) return Secret::Unknown;
+    return *role == kPasswordRole ? Secret::Yes : Secret::No;
+}
+
+AtspiElement::Secret AtspiElement::both(Secret a, Secret b) {
+    if (a == Secret::Yes || b == Secret::Yes) return Secret::Yes;
+    return a == Secret::Unknown || b == Secret::Unknown ? Secret::Unknown : Secret::No;
+}
+
+AtspiElement::Secret AtspiElement::aboveFromParents() const {
+    // Up the parents to the application, each object once: a tree whose parents go round ends here.
+    QSet<QByteArray> met{address_.key()};
+    Address current = address_;
+    for (int depth = 0; depth < 64; ++depth) {
+        const std::optional<Address> parent =
+            AtspiBus::address(AtspiBus::call(current, AtspiBus::property(kAccessible, "Parent")));
+        if (!parent) return Secret::Unknown;
+        if (!parent->valid() || parent->path == "/org/a11y/atspi/null") return Secret::No;
+        if (met.contains(parent->key())) return Secret::No;
+        met.insert(parent->key());
+        const std::optional<unsigned> role =
+            AtspiBus::uint32(AtspiBus::call(*parent, Call{kAccessible, "GetRole", {}}));
+        if (role && *role == ATSPI_ROLE_APPLICATION) return Secret::No;
+        if (judge(role) != Secret::No) return judge(role);
+        current = *parent;
+    }
+    return Secret::Unknown;
+}
+
+AtspiElement::Secret AtspiElement::secrecy() const {
+    const Secret own = judge(atspiRole());
+    if (own == Secret::Yes) return own;
+    if (!above_) above_ = aboveFromParents();
+    const Secret all = both(own, *above_);
+    if (all == Secret::Unknown) above_.reset();  // asked again next time
+    return all;
+}
+
 bool AtspiElement::secret() const {
     // Unknown counts as secret: a password must never be read by mistake.
-    const std::optional<unsigned> r = atspiRole();
-    return !r || *r == ATSPI_ROLE_PASSWORD_TEXT;
+    return secrecy() != Secret::No;
 }
 
 bool AtspiElement::countsUtf16() const {
     // The toolkit's name is a property of the application's root object, the same for all its objects.
-    static QHash<QByteArray, bool> known;
-    if (const auto it = known.constFind(address_.bus); it != known.constEnd()) return it.value();
+    if (const std::optional<bool> known = AtspiBus::facts(address_.bus).countsUtf16) return *known;
     const std::optional<Address> app =
         AtspiBus::address(AtspiBus::call(address_, Call{kAccessible, "GetApplication", {}}));
     if (!app) return false;
@@ -340,7 +407,7 @@ bool AtspiElement::countsUtf16() const {
         AtspiBus::string(AtspiBus::call(*app, AtspiBus::property("org.a11y.atspi.Application", "ToolkitName")));
     if (!toolkit) return false;
     const bool qt = toolkit->startsWith(QLatin1String("Qt"), Qt::CaseInsensitive);
-    known.insert(address_.bus, qt);
+    AtspiBus::facts(address_.bus).countsUtf16 = qt;
     return qt;
 }
 
@@ -459,11 +526,14 @@ bool AtspiElement::setSelectedRange(const AxTextRange& range) {
 AxRef AtspiElement::window() const {
     return ask(AxRef(), [this]() -> AxRef {
         Address current = address_;
+        QSet<QByteArray> met;
         for (int depth = 0; depth < 64; ++depth) {
+            if (met.contains(current.key())) return nullptr;  // parents that go round
+            met.insert(current.key());
             const std::optional<unsigned> role =
                 depth == 0 ? atspiRole() : AtspiBus::uint32(AtspiBus::call(current, Call{kAccessible, "GetRole", {}}));
             if (!role) return nullptr;
-            if (mapRole(*role, false) == AxRole::Window) return std::make_shared<AtspiElement>(current);
+            if (mapRole(*role, false) == AxRole::Window) return std::make_shared<AtspiElement>(current, Secret::No);
             const std::optional<Address> parent =
                 AtspiBus::address(AtspiBus::call(current, AtspiBus::property(kAccessible, "Parent")));
             if (!parent || !parent->valid() || parent->path == "/org/a11y/atspi/null") return nullptr;
@@ -471,7 +541,7 @@ AxRef AtspiElement::window() const {
                 AtspiBus::uint32(AtspiBus::call(*parent, Call{kAccessible, "GetRole", {}}));
             // A top-level object whose role is not a window's still stands for its window.
             if (!parentRole || *parentRole == ATSPI_ROLE_APPLICATION)
-                return depth == 0 ? nullptr : std::make_shared<AtspiElement>(current);
+                return depth == 0 ? nullptr : std::make_shared<AtspiElement>(current, Secret::No);
             current = *parent;
         }
         return nullptr;
@@ -523,7 +593,8 @@ QList<AxRef> AtspiElement::children(int limit) const {
         std::optional<std::vector<Address>> kids = std::move(childrenOf({address_})[0]);
         if (!kids) return {};
         if (int(kids->size()) > limit) kids->resize(size_t(limit));
-        return adopt(std::make_shared<AtspiSiblings>(*kids), 0, int(kids->size()));
+        const auto level = std::make_shared<AtspiSiblings>(*kids, address_);
+        return adopt(level, 0, int(level->entries.size()));
     });
 }
 
@@ -567,27 +638,21 @@ std::optional<std::vector<Address>> matches(const Address& root, const AtspiBus:
     return AtspiBus::addresses(reply);
 }
 
-// The programs that answered the Collection's question with an error, by bus name.
-QSet<QByteArray>& withoutCollection() {
-    static QSet<QByteArray> buses;
-    return buses;
-}
-
 }  // namespace
 
 std::optional<QList<AxRef>> AtspiElement::readableDescendants(int limit) const {
     return ask(std::optional<QList<AxRef>>(), [this, limit]() -> std::optional<QList<AxRef>> {
-        if (limit <= 0 || withoutCollection().contains(address_.bus)) return std::nullopt;
+        if (limit <= 0 || AtspiBus::facts(address_.bus).withoutCollection) return std::nullopt;
         if (secret()) return QList<AxRef>();
         bool refused = false;
         const AtspiBus::MatchRule shown{{ATSPI_STATE_SHOWING}, {std::begin(kTextRoles), std::end(kTextRoles)}};
         std::optional<std::vector<Address>> found = matches(address_, shown, limit, refused);
-        if (refused) withoutCollection().insert(address_.bus);
+        if (refused) AtspiBus::facts(address_.bus).withoutCollection = true;
         // A program that marks only its windows as showing matches nothing: it is walked.
         if (!found || found->empty()) return std::nullopt;
         // What stands inside a password field is left out, as the walk never enters one.
         const std::optional<std::vector<Address>> secrets =
-            matches(address_, AtspiBus::MatchRule{{}, {ATSPI_ROLE_PASSWORD_TEXT}}, 0, refused);
+            matches(address_, AtspiBus::MatchRule{{}, {kPasswordRole}}, 0, refused);
         if (!secrets) return std::nullopt;
         QSet<QByteArray> inside;
         const AtspiBus::MatchRule any{{}, {std::begin(kTextRoles), std::end(kTextRoles)}};
@@ -600,6 +665,9 @@ std::optional<QList<AxRef>> AtspiElement::readableDescendants(int limit) const {
             found->erase(std::remove_if(found->begin(), found->end(),
                                         [&inside](const Address& a) { return inside.contains(a.path); }),
                          found->end());
-        return adopt(std::make_shared<AtspiSiblings>(*found), 0, int(found->size()));
+        // A program may answer more than was asked for, or an object twice: each is taken once, up to the limit.
+        const auto level = std::make_shared<AtspiSiblings>(std::vector<Address>{}, Address{});
+        level->add(*found, size_t(limit));
+        return adopt(level, 0, int(level->entries.size()));
     });
 }

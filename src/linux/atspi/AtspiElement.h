@@ -14,7 +14,18 @@ struct AtspiSiblings;
 
 class AtspiElement final : public AxElement, public std::enable_shared_from_this<AtspiElement> {
 public:
-    explicit AtspiElement(AtspiBus::Address address);
+    // Whether an object is a password field: known to be, known not to be, or not known (it did not
+    // answer), which counts as one wherever text could be read.
+    enum class Secret { No, Yes, Unknown };
+    // The one judgement of an object by its own role (an AT-SPI role; none when unreadable). An object
+    // counts as a password field when it or any object above it is one: its role reads as a secure
+    // text field and nothing of it (text, highlight, caret, children) is ever read.
+    static Secret judge(std::optional<unsigned> role);
+    static Secret both(Secret a, Secret b);
+
+    // `above`: whether a password field stands above the object, when the caller found that out on its
+    // way down; otherwise its parents are asked when it matters.
+    explicit AtspiElement(AtspiBus::Address address, std::optional<Secret> above = std::nullopt);
     // Object `index` of one level of a walk: its role, text, name and children are read in bulk with
     // those of the objects after it in the level, since a walk visits them one after the other.
     AtspiElement(std::shared_ptr<AtspiSiblings> siblings, int index);
@@ -55,6 +66,8 @@ public:
     // The state sets of `objects` (two 32-bit words), asked all at once.
     static std::vector<std::optional<std::vector<qint64>>> statesOf(const std::vector<AtspiBus::Address>& objects);
     static bool holds(const std::optional<std::vector<qint64>>& states, int state);
+    // The roles of `objects`, asked all at once; none where unreadable.
+    static std::vector<std::optional<unsigned>> rolesOf(const std::vector<AtspiBus::Address>& objects);
 
 private:
     // Runs `ask` on the accessibility thread (at once when already there); `fallback` when it did not
@@ -62,6 +75,9 @@ private:
     template <typename R, typename F>
     R ask(R fallback, F ask) const;
 
+    // The object's own role and what stands above it, judged as one.
+    Secret secrecy() const;
+    Secret aboveFromParents() const;
     bool secret() const;
     bool hasInterface(const char* name) const;
     // Whether text offsets of this object count UTF-16 units (Qt) rather than characters.
@@ -80,4 +96,5 @@ private:
     // Read once on the accessibility thread.
     mutable std::optional<unsigned> role_;
     mutable std::optional<QList<QByteArray>> interfaces_;
+    mutable std::optional<Secret> above_;
 };

@@ -109,6 +109,7 @@ void RunStart::gather(const std::shared_ptr<LiveTranscriber>& live) {
             const auto now = current.lock();
             if (!now || *now != generation) return;  // the run was taken or dropped meanwhile
             contextPending_ = false;
+            if (read.passwordField) return refusePasswordField();
             context_.boxContext = read.boxContext;
             context_.selectedAtStart = read.selectedAtStart;
             context_.boxAtStart = read.boxAtStart;
@@ -123,6 +124,18 @@ void RunStart::gather(const std::shared_ptr<LiveTranscriber>& live) {
             startLive(live, words);
         });
 }
+
+void RunStart::refusePasswordField() {
+    // Whatever is said into a password field is a secret: the run ends before anything of it is heard.
+    slog(QStringLiteral("talk key: the box in ") +
+         (targetApp_ && !targetApp_->name.isEmpty() ? targetApp_->name : QStringLiteral("?")) +
+         QStringLiteral(" is a password field · not recording"));
+    app_.run().cancel();
+    app_.hud().show(passwordRefusal(), StatusColors::grey());
+    app_.hud().hide(1.6);
+}
+
+QString RunStart::passwordRefusal() { return QStringLiteral("Parlune doesn't type into password fields"); }
 
 void RunStart::startLive(const std::shared_ptr<LiveTranscriber>& live, const QStringList& words) {
     QThreadPool::globalInstance()->start([live, words] { live->start(words); });

@@ -32,6 +32,8 @@ public:
     std::shared_ptr<StreamGroom> takeGroom();
     // Drops everything the run gathered: the transcriber is cancelled, the context forgotten.
     void dropRun();
+    // What the status panel says when the box in front is a password field.
+    static QString passwordRefusal();
 
     bool liveHeard() const { return liveHeard_; }
     // The screen words of the run: scanned at its start, taken by the finish.
@@ -42,6 +44,8 @@ public:
 private:
     void gather(const std::shared_ptr<LiveTranscriber>& live);
     static void startLive(const std::shared_ptr<LiveTranscriber>& live, const QStringList& words);
+    // The box in front is a password field: the run ends with nothing kept, and the panel says why.
+    void refusePasswordField();
 
     AppDelegate& app_;
     std::shared_ptr<LiveTranscriber> live_;

@@ -7,12 +7,14 @@
 #include "app/AppDelegate.h"
 #include "app/Fixes.h"
 #include "app/PillParts.h"
+#include "app/RunStart.h"
 #include "app/StatusColors.h"
 #include "core/LiveState.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "nav/ShotsNav.h"
 #include "input/Hotkey.h"
+#include "input/Paster.h"
 #include "input/Selection.h"
 #include "input/ui/HUD.h"
 #include "pill/Pill.h"
@@ -122,6 +124,16 @@ void ToolDispatch::toolKey(const QString& id) {
     const std::optional<RunningApp> front = Apps::shared().frontmost();
     arsenalTarget_ = isSelf(front) ? std::nullopt : front;
     arsenalSel_.reset();
+    // The tools that read the box in front or type into it refuse a password field, as the talk key does.
+    static const QStringList boxTools = {"talk", "proofread", "crux", "massage", "translate", "scratch", "list"};
+    if (arsenalTarget_ && boxTools.contains(id) && LiveState::shared().typingAllowed() &&
+        Paster::inPasswordField(*arsenalTarget_)) {
+        slog(QStringLiteral("shortcut: ") + id + QStringLiteral(" refused · the box in ") +
+             (arsenalTarget_->name.isEmpty() ? QStringLiteral("?") : arsenalTarget_->name) +
+             QStringLiteral(" is a password field"));
+        message(RunStart::passwordRefusal());
+        return;
+    }
     if (id == QLatin1String("massage") && arsenalTarget_ && !Pill::massageAllowed(arsenalTarget_->id)) {
         message(QStringLiteral("Massage is off · switch it on in Parlune's Home"));
         return;

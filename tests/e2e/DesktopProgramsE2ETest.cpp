@@ -11,8 +11,10 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
@@ -355,6 +357,80 @@ TEST_F(DesktopProgramsE2ETest, AProgramThatNeverAnswersCostsTheDictationNoMoreTh
     EXPECT_EQ(rig->clipboardText().value_or(QString()).trimmed(), capture.typed->trimmed());
     EXPECT_LT(probe.slowest(), kAnswersWithin) << "over " << probe.asked() << " questions\n" << logText().toStdString();
     ::kill(pid_t(editor.pid()), SIGCONT);
+}
+
+// Every file of the data folder but the log, with what it holds.
+QMap<QString, QByteArray> dataFiles() {
+    QMap<QString, QByteArray> out;
+    const QDir root(Paths::dir());
+    QDirIterator it(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = root.relativeFilePath(path);
+        if (name != QLatin1String("parlune.log")) out.insert(name, Files::read(path).value_or(QByteArray()));
+    }
+    return out;
+}
+
+// A password field in front, GTK 3 (zenity --password) and GTK 4 (a Gtk.PasswordEntry): the talk key
+// records nothing and the panel says why. Then the focus moves into the Qt target's password field while
+// the user talks: the text goes onto the clipboard, not into the field. Nothing of any of it reaches the
+// data folder.
+TEST_F(DesktopProgramsE2ETest, APasswordFieldTakesNoDictationAndNothingOfItIsKept) {
+    startParlune();
+    const QString refused = QStringLiteral(" is a password field · not recording\n");
+    ASSERT_TRUE(Desktop::waitFor([] { return QFile::exists(Paths::file(QStringLiteral("parlune.log"))); }));
+    const QMap<QString, QByteArray> before = dataFiles();
+    const struct {
+        const char* name;
+        QString program;
+        QStringList args;
+    } programs[] = {{"GTK 3", QStringLiteral("zenity"), {"--password", "--title=Unlock"}},
+                    {"GTK 4", QStringLiteral("/usr/bin/python3"), {PARLUNE_SOURCE_DIR "/tests/e2e/gtk4_password.py"}}};
+    for (const auto& p : programs) {
+        SCOPED_TRACE(p.name);
+        Program program(p.program, p.args);
+        ASSERT_TRUE(program.pid() > 0);
+        bringForward(program.pid(), [&] {
+            const AxFocus focus = Accessibility::shared().focused(program.pid());
+            return focus.element && focus.element->passwordField();
+        });
+        if (HasFatalFailure()) return;
+        const int refusals = int(logText().count(refused));
+        ASSERT_TRUE(XDriver::xdotool({"keydown", "shift+super"}));
+        EXPECT_TRUE(Desktop::waitFor([&] { return logText().count(refused) > refusals; })) << logText().toStdString();
+        ASSERT_TRUE(XDriver::xdotool({"keyup", "shift+super"}));
+    }
+
+    TargetApp* target = rig->target();
+    ASSERT_TRUE(target) << rig->error().toStdString();
+    const QString letter = QStringLiteral("Dear Sam, ");
+    ASSERT_TRUE(target->set(QStringLiteral("box"), letter));
+    ASSERT_TRUE(target->set(QStringLiteral("password"), QString()));
+    ASSERT_TRUE(target->send(QStringLiteral("focus box")));
+    bringForward(target->pid(), [&] { return target->state().focus == QLatin1String("box"); });
+    if (HasFatalFailure()) return;
+    const QString wav = QDir(TestHome::root()).filePath(QStringLiteral("said.wav"));
+    ASSERT_EQ(QProcess::execute("espeak-ng", {"-v", "en-us", "-s", "150", "-w", wav, countPhrase}), 0);
+    const int scans = int(logText().count(QStringLiteral(" mirror: ")));
+    ASSERT_TRUE(XDriver::xdotool({"keydown", "shift+super"}));
+    // The window and the box are read at key-down, one after the other: only then does the focus move.
+    ASSERT_TRUE(Desktop::waitFor([&] { return logText().count(QStringLiteral(" mirror: ")) > scans; }))
+        << logText().toStdString();
+    Desktop::waitFor([] { return false; }, 500);
+    ASSERT_TRUE(audio->play(wav));
+    ASSERT_TRUE(target->send(QStringLiteral("focus password")));
+    ASSERT_TRUE(target->waitFor([](const TargetState& s) { return s.focus == QLatin1String("password"); }));
+    ASSERT_TRUE(audio->waitPlayed());
+    ASSERT_TRUE(XDriver::xdotool({"keyup", "shift+super"}));
+    ASSERT_TRUE(Desktop::waitFor([] { return logText().contains(QStringLiteral(" · not typed, not kept")); }, 90000))
+        << logText().toStdString();
+    EXPECT_GE(wordsIn(rig->clipboardText().value_or(QString()), countPhrase), 3);
+    Desktop::waitFor([] { return false; }, 1000);  // a paste would have landed by now
+    EXPECT_EQ(target->state().password, QString());
+    EXPECT_EQ(target->state().box, letter);
+    EXPECT_TRUE(captures().isEmpty());
+    EXPECT_EQ(dataFiles(), before) << logText().toStdString();
 }
 
 }  // namespace

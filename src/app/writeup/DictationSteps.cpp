@@ -227,6 +227,19 @@ bool DictationSteps::deliver(const DeliveryInputs& d) {
     return false;
 }
 
+bool DictationSteps::inPasswordField(const std::optional<RunningApp>& app, bool targetIsSelf) {
+    return app && !targetIsSelf && trusted() && Paster::inPasswordField(*app);
+}
+
+void DictationSteps::notTypedIntoPassword(int job, const QString& text, const std::optional<RunningApp>& app) {
+    RichCopy::copy(text);
+    slog(QStringLiteral("password field in ") + (app && !app->name.isEmpty() ? app->name : QStringLiteral("?")) +
+         QStringLiteral(" · not typed, not kept · on the clipboard"));
+    host_.done(job);
+    host_.show(QStringLiteral("Parlune doesn't type into password fields · Ctrl+V to paste"), Tint::orange);
+    host_.hide(5);
+}
+
 void DictationSteps::screenWordsTyped(int job, const MirrorScan& scan, const QString& typed) {
     // Finishing the cycle and counting the score belong to the run that read the screen, even when a
     // newer run has started since.

@@ -87,6 +87,16 @@ bool OnMainThread::deliver(const DeliveryInputs& delivery) {
     return typed;
 }
 
+bool OnMainThread::inPasswordField(const std::optional<RunningApp>& app, bool targetIsSelf) {
+    bool answer = false;
+    run([&] { answer = steps_.inPasswordField(app, targetIsSelf); });
+    return answer;
+}
+
+void OnMainThread::notTypedIntoPassword(int job, const QString& text, const std::optional<RunningApp>& app) {
+    run([&] { steps_.notTypedIntoPassword(job, text, app); });
+}
+
 void OnMainThread::screenWordsTyped(int job, const MirrorScan& scan, const QString& typed) {
     run([&] { steps_.screenWordsTyped(job, scan, typed); });
 }

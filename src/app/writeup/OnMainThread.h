@@ -24,6 +24,8 @@ public:
     void commandFailed(int job, const QString& selection) override;
     void shortcut(int job, const std::optional<RunningApp>& app, bool targetIsSelf, const Snippet& snippet) override;
     bool deliver(const DeliveryInputs& delivery) override;
+    bool inPasswordField(const std::optional<RunningApp>& app, bool targetIsSelf) override;
+    void notTypedIntoPassword(int job, const QString& text, const std::optional<RunningApp>& app) override;
     void screenWordsTyped(int job, const MirrorScan& scan, const QString& typed) override;
     void fixBar(const FixBarInputs& in) override;
 

@@ -24,6 +24,7 @@ void RunContext::read(qint64 ownPid, bool useBoxContext, QObject* receiver, std:
         if (useBoxContext && trusted && other) context.boxContext = Paster::textBeforeCursor(*context.targetApp);
         if (trusted && !context.targetIsSelf) context.selectedAtStart = Selection::axSelected();
         if (trusted && other) context.boxAtStart = Paster::focused(*context.targetApp);
+        context.passwordField = context.boxAtStart && context.boxAtStart->passwordField();
         if (QThread::currentThread() == receiver->thread()) return done(std::move(context));
         QMetaObject::invokeMethod(
             receiver, [context = std::move(context), done = std::move(done)]() mutable { done(std::move(context)); },

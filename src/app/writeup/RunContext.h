@@ -18,6 +18,7 @@ struct RunContext {
     std::optional<QString> boxContext;       // up to 600 characters before the caret
     std::optional<QString> selectedAtStart;  // the highlight
     AxRef boxAtStart;                        // the focused element
+    bool passwordField = false;              // that element is a password field: nothing goes into it
 
     // The application in front now (nothing else read). `ownPid` is this program's process.
     static RunContext front(qint64 ownPid);

@@ -92,7 +92,8 @@ std::optional<QString> WriteUp::keepOrDelete(const QUuid& id) {
 void WriteUp::run() {
     duration_ = in_.url.isEmpty() ? std::nullopt : RecordingLength::seconds(in_.url);
     if (!transcript()) return;
-    if (commands()) return;
+    // A command said with the focus in a password field is not run: its copy would read the field.
+    if (!steps_.inPasswordField(in_.targetApp, in_.targetIsSelf) && commands()) return;
     dictation();
 }
 
@@ -121,6 +122,11 @@ bool WriteUp::transcript() {
     slog(QString::asprintf("heard %.1fs -> %d chars (%s, %.2fs after let go)", duration_.value_or(0),
                            Characters::count(heard_), qUtf8Printable(source),
                            Clock::shared().monotonic() - taskStart_));
+    if (failed_ && steps_.inPasswordField(in_.targetApp, in_.targetIsSelf)) {
+        deleteRecording();  // what was said into a password field is never kept
+        steps_.notTranscribed(in_.job, false);
+        return false;
+    }
     if (failed_) {
         // The recording may still hold the words: it is kept like any other (never lost as "nothing heard").
         Capture capture;
@@ -299,6 +305,13 @@ void WriteUp::dictation() {
     std::optional<QString> translation;
     if (in_.translateTo) translation = passes_.translate(written, *in_.translateTo);
     const QString typedText = in_.pasteTranslation && translation ? *translation : written;
+
+    // The focus went into a password field while the user talked or the words were written up.
+    if (steps_.inPasswordField(in_.targetApp, in_.targetIsSelf)) {
+        deleteRecording();
+        steps_.notTypedIntoPassword(in_.job, typedText, in_.targetApp);
+        return;
+    }
 
     Capture capture;
     capture.id = Uuid::make();

@@ -50,6 +50,19 @@ public:
     virtual void shortcut(int job, const std::optional<RunningApp>& app, bool targetIsSelf, const Snippet& snippet) = 0;
     // Types a written-up dictation; true when typing by paste was scheduled.
     virtual bool deliver(const DeliveryInputs& delivery) = 0;
+    // Whether the focus in `app` is now in a password field. Nothing said there is run as a command or
+    // kept (archive, history, word counts, vocabulary), and nothing is typed there.
+    virtual bool inPasswordField(const std::optional<RunningApp>& app, bool targetIsSelf) {
+        Q_UNUSED(app);
+        Q_UNUSED(targetIsSelf);
+        return false;
+    }
+    // Ends the run whose focus went into a password field: `text` goes onto the clipboard only.
+    virtual void notTypedIntoPassword(int job, const QString& text, const std::optional<RunningApp>& app) {
+        Q_UNUSED(job);
+        Q_UNUSED(text);
+        Q_UNUSED(app);
+    }
     // The dictation typed `typed` into another application: the words of the run's screen scan it used
     // end the overlay's cycle and count in the score.
     virtual void screenWordsTyped(int job, const MirrorScan& scan, const QString& typed) {

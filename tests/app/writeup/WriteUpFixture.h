@@ -42,6 +42,7 @@ public:
     std::function<void(std::optional<QString>)> heldCopy;
     Flag copyAsked;
     Flag isQuitting;
+    bool password = false;  // what inPasswordField answers
 
     void showIfCurrent(int job, const QString& text, Tint, bool, bool) override { note(job, "show " + text); }
     void nothingHeard(int job) override { note(job, "nothing heard"); }
@@ -80,6 +81,10 @@ public:
         note(delivery.job, "deliver " + delivery.typedText);
         delivered = delivery;
         return typed;
+    }
+    bool inPasswordField(const std::optional<RunningApp>&, bool) override { return password; }
+    void notTypedIntoPassword(int job, const QString& text, const std::optional<RunningApp>&) override {
+        note(job, "not typed into a password field " + text);
     }
     void screenWordsTyped(int job, const MirrorScan&, const QString& text) override {
         note(job, "screen words " + text);

@@ -187,6 +187,40 @@ TEST_F(WriteUpTest, AFailedTranscriptionKeepsTheRecording) {
     EXPECT_FALSE(recordingExists());
 }
 
+// With the focus gone into a password field, nothing said is run as a command, typed or kept: no capture
+// (so no history line and no word counts), no recording, no word taught; the text goes onto the clipboard.
+TEST_F(WriteUpTest, NothingSaidIntoAPasswordFieldIsKeptOrRun) {
+    struct Case {
+        QString heard;
+        bool transcribed;
+        QString call;
+    };
+    const Case cases[] = {
+        {sentence, true, "7 not typed into a password field " + tidy},
+        {"summarise this please", true, "7 not typed into a password field Summarise this please."},
+        {"remember the word Kubernetes", true, "7 not typed into a password field "},
+        {sentence, false, "7 not transcribed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heard.toStdString());
+        TestHome::renew();
+        SetUp();
+        inputs.keepAudio = true;
+        steps.password = true;
+        steps.copied = QStringLiteral("the old text");
+        said(c.heard);
+        if (!c.transcribed) speech->files.clear();
+        run();
+        ASSERT_EQ(steps.calls.size(), 1) << steps.calls.join('\n').toStdString();
+        EXPECT_TRUE(steps.calls[0].startsWith(c.call)) << steps.calls[0].toStdString();
+        EXPECT_TRUE(captures->captures().isEmpty());
+        EXPECT_FALSE(recordingExists());
+        EXPECT_FALSE(QDir(audioFolder).exists() && !QDir(audioFolder).isEmpty());
+        EXPECT_FALSE(words->vocabulary().contains(QStringLiteral("Kubernetes")));
+        EXPECT_FALSE(QFile::exists(TestHome::root() + "/history.md"));
+    }
+}
+
 TEST_F(WriteUpTest, TeachingAWordTypesNothing) {
     inputs.keepAudio = true;
     said(QStringLiteral("remember the word Kubernetes"));

@@ -1,6 +1,5 @@
 #include "screenshots/ui/ShotToast.h"
 
-#include <QCursor>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QGuiApplication>
@@ -20,6 +19,7 @@
 #include "core/Log.h"
 #include "nav/ShotsNav.h"
 #include "input/ui/PanelWindow.h"
+#include "look/OnScreen.h"
 #include "look/Symbol.h"
 #include "look/Theme.h"
 #include "screenshots/ShotStore.h"
@@ -251,12 +251,16 @@ bool ShotToast::eventFilter(QObject* watched, QEvent* event) {
 void ShotToast::present(double seconds) {
     rebuild();
     // Qt knows no "key window" screen while another program is in front: the screen under the pointer.
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = QGuiApplication::primaryScreen();
+    QScreen* screen = OnScreen::underPointer();
     if (!screen) return;
+    // Content made while the toast shows stays hidden until the event loop would show it, and the layout
+    // would measure the toast without it: show it and size the toast now, before placing it.
+    content_->show();
+    row_->activate();
     adjustSize();
     const QRect visible = screen->availableGeometry();
-    move(visible.right() + 1 - 20 - width(), visible.bottom() + 1 - 50 - height());
+    const QRect frame(visible.right() + 1 - 20 - width(), visible.bottom() + 1 - 50 - height(), width(), height());
+    setGeometry(OnScreen::inside(frame, visible));
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 14, 14);
     PanelWindow::shape(this, shape);

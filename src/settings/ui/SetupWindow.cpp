@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "nav/ShotsNav.h"
+#include "look/OnScreen.h"
 #include "look/Symbol.h"
 #include "look/Theme.h"
 #include "settings/ui/SetupView.h"
@@ -70,7 +71,7 @@ void SetupWindow::show() {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame(QPoint(0, 0), window->size());
             frame.moveCenter(screen->availableGeometry().center());
-            window->move(frame.topLeft());
+            window->move(OnScreen::inside(frame, screen->availableGeometry()).topLeft());
         }
         window_ = window;
     }

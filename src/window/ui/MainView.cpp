@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -38,8 +40,19 @@ MainView::MainView(Pane pane, ShotsNav* nav, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    sidebar_ = new Sidebar(pane_, this);
-    row->addWidget(sidebar_);
+    // The sidebar scrolls when a short screen or a large font leaves it less height than its rows and
+    // note need, so the window never has to be taller than the screen it opens on.
+    sideScroll_ = new QScrollArea(this);
+    sideScroll_->setObjectName(QStringLiteral("sidebarScroll"));
+    sideScroll_->setFrameShape(QFrame::NoFrame);
+    sideScroll_->setFocusPolicy(Qt::NoFocus);
+    sideScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideScroll_->setWidgetResizable(true);
+    sidebar_ = new Sidebar(pane_, sideScroll_);
+    sideScroll_->setWidget(sidebar_);
+    sideScroll_->viewport()->setAutoFillBackground(false);
+    sideScroll_->setFixedWidth(sidebar_->width());
+    row->addWidget(sideScroll_);
     auto* divider = new Fill(Theme::line(), this);
     divider->setFixedWidth(1);
     row->addWidget(divider);
@@ -63,8 +76,12 @@ MainView::MainView(Pane pane, ShotsNav* nav, QWidget* parent)
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this), &QShortcut::activated, this,
             [this] { setPane(Pane::settings); });
     build();
-    // No smaller than designed, nor than the sidebar needs to show every row and its whole note.
-    setMinimumSize(QSize(minWidth, minHeight).expandedTo(sidebar_->minimumSizeHint()));
+    // No smaller than designed, nor narrower than the sidebar; its height scrolls, and a sidebar that
+    // can scroll at the smallest height keeps room for its scroll bar beside the pages.
+    const int bar = sidebar_->minimumSizeHint().height() > minHeight
+                        ? sideScroll_->verticalScrollBar()->sizeHint().width()
+                        : 0;
+    setMinimumSize(QSize(minWidth + bar, minHeight).expandedTo(QSize(sidebar_->width() + bar, 0)));
 }
 
 void MainView::setPane(Pane pane) {
@@ -121,5 +138,9 @@ void MainView::showEvent(QShowEvent* event) {
 
 void MainView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // Room for the scroll bar beside the sidebar only while it scrolls.
+    const bool scrolls = sidebar_->minimumSizeHint().height() > height();
+    sideScroll_->setFixedWidth(sidebar_->width() +
+                               (scrolls ? sideScroll_->verticalScrollBar()->sizeHint().width() : 0));
     placeOverlays();
 }

@@ -8,14 +8,15 @@
 
 #include "window/Pane.h"
 
+class QScrollArea;
 class ShotsNav;
 class Sidebar;
 
 class MainView : public QWidget {
     Q_OBJECT
 public:
-    // The smallest the view can be at the design's font; a larger font can ask for more (the sidebar's rows and whole
-    // note).
+    // The smallest the view can be at the design's font; a larger font can ask for more width (the sidebar's
+    // longest row); the sidebar and the pages scroll where height runs out.
     static constexpr int minWidth = 940, minHeight = 620;
 
     explicit MainView(Pane pane = Pane::home, ShotsNav* nav = nullptr, QWidget* parent = nullptr);
@@ -43,6 +44,7 @@ private:
     Pane pane_;
     ShotsNav& nav_;
     bool appeared_ = false;
+    QScrollArea* sideScroll_;
     Sidebar* sidebar_;
     QWidget* detail_;
     QWidget* page_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "nav/ShotsNav.h"
+#include "look/OnScreen.h"
 #include "look/Symbol.h"
 #include "window/ui/MainView.h"
 
@@ -15,9 +16,11 @@ MainWindow::MainWindow(ShotsNav* nav, QWidget* parent) : QMainWindow(parent), na
     setCentralWidget(view_);
     resize(contentWidth, contentHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // Centred on the screen it opens on, its top left never off it: on a screen smaller than the
+        // window (a small one at a scale factor of 2) the title bar and the sidebar stay in reach.
         QRect frame(QPoint(0, 0), size());
         frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+        move(OnScreen::inside(frame, screen->availableGeometry()).topLeft());
     }
 }
 

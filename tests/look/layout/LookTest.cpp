@@ -5,8 +5,12 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QFont>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "look/Symbol.h"
 #include "look/TextLook.h"
@@ -19,6 +23,7 @@
 #include "screenrec/ui/RecordingsPane.h"
 #include "support/TestHome.h"
 #include "window/ui/MainView.h"
+#include "window/ui/MainWindow.h"
 #include "window/ui/Sidebar.h"
 #include "window/ui/YourWordsPane.h"
 
@@ -109,9 +114,34 @@ TEST_F(LookTest, TheWindowAndTheChooserKeepTheirDesignedSizesAtTheDesktopFontAnd
     {
         MainView view;
         EXPECT_GT(view.sidebar()->width(), sidebar);
-        EXPECT_GT(view.minimumHeight(), MainView::minHeight);
+        // The height stays: a sidebar taller than the window scrolls, its last row reachable.
+        EXPECT_EQ(view.minimumHeight(), MainView::minHeight);
+        view.resize(MainView::minWidth, MainView::minHeight);
+        view.show();
+        QApplication::processEvents();
+        auto* scroll = view.findChild<QScrollArea*>("sidebarScroll");
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+        EXPECT_GE(scroll->viewport()->width(), view.sidebar()->width());
         RecChooser chooser(ScreenRecorder::shared());
         EXPECT_GT(chooser.width(), 460);
+    }
+    QApplication::setFont(desktop);
+}
+
+// The window opens on its screen and keeps its designed least height at a larger font too (the sidebar
+// scrolls), so an 800-high screen holds it.
+TEST_F(LookTest, TheWindowOpensInsideItsScreen) {
+    const QFont desktop = QApplication::font();
+    QFont larger = desktop;
+    larger.setPointSizeF(TextLook::standardPoints * 1.25);
+    QApplication::setFont(larger);
+    {
+        MainWindow window;
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        // Never at a negative place, and no taller at the least than the window is designed.
+        EXPECT_TRUE(area.contains(window.geometry().topLeft())) << window.x() << "," << window.y();
+        EXPECT_LE(window.minimumSizeHint().height(), MainView::minHeight);
     }
     QApplication::setFont(desktop);
 }

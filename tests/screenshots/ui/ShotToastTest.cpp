@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 
 #include "screenshots/ShotStore.h"
@@ -98,6 +99,22 @@ TEST_F(ShotToastTest, MessagesShowTheirSymbolAndLastFourOrTwelveSeconds) {
     EXPECT_TRUE(buttons(toast).isEmpty());
     EXPECT_FALSE(toast.findChild<QLabel*>("detail"));
     clock.advance(4.1);
+    EXPECT_FALSE(toast.isVisible());
+}
+
+TEST_F(ShotToastTest, AToastReplacingAShownOneSitsWholeInsideItsScreenForItsOwnTime) {
+    // A grab shows "Reading the text…" first; the word toast then replaces it while it shows.
+    const QRect area = toast.screen()->availableGeometry();
+    toast.message("Reading the text…", std::nullopt, false);
+    clock.advance(1);
+    toast.text(kept("text", "a line of words that were read"));
+    EXPECT_GE(toast.width(), 380);
+    EXPECT_TRUE(area.contains(toast.geometry())) << toast.x() << "," << toast.y() << " " << toast.width();
+    EXPECT_EQ(toast.geometry().right(), area.right() - 20);
+    EXPECT_EQ(toast.geometry().bottom(), area.bottom() - 50);
+    clock.advance(6.9);
+    EXPECT_TRUE(toast.isVisible());
+    clock.advance(0.2);
     EXPECT_FALSE(toast.isVisible());
 }
 

@@ -122,6 +122,11 @@ void HighlightTools::cruxSelection() {
 
 void HighlightTools::proofread(const QString& text, const std::optional<RunningApp>& app,
                                const std::optional<QString>& spoken) {
+    if (!passes_.hasEngine()) {
+        slog(QStringLiteral("proofread: no language model is set up"));
+        message(QStringLiteral("Proofreading needs a language model · Settings → Engine"));
+        return;
+    }
     app_.hud().show(QStringLiteral("Proofreading"), Theme::ringNS(), true);
     const double started = Clock::shared().monotonic();
     passes_.proofread(text, [this, text, app, spoken, started](std::optional<QString> corrected) {
@@ -174,6 +179,11 @@ void HighlightTools::offer(const QString& text, const std::optional<RunningApp>&
 void HighlightTools::crux(const QString& text, const std::optional<RunningApp>& app) {
     const int words = int(UnicodeText::words(text).size());
     const int request = panel_.show(words);
+    if (!passes_.hasEngine()) {
+        slog(QStringLiteral("crux: no language model is set up"));
+        panel_.finish(request, std::nullopt, false);
+        return;
+    }
     const double started = Clock::shared().monotonic();
     passes_.crux(text, [this, text, app, words, request, started](std::optional<CruxNotes> notes) {
         if (app_.quitting()) return;

@@ -9,4 +9,9 @@ bool localEngineOpen() { return LocalModel::setting() != QLatin1String("apple") 
 
 bool modelGateOpen() { return localEngineOpen() || OnDeviceModel::shared().available(); }
 
+QString needsModel(const QString& doing) {
+    return doing + QStringLiteral(" needs a language model on this computer, and none is set up. Download one "
+                                  "in Settings → Engine, then try again.");
+}
+
 }  // namespace Cleaner

@@ -11,10 +11,11 @@ int CruxModel::start(int words) {
     return request_;
 }
 
-bool CruxModel::finish(int request, const std::optional<CruxNotes>& notes) {
+bool CruxModel::finish(int request, const std::optional<CruxNotes>& notes, bool modelThere) {
     if (request != request_) return false;
     const bool was = working_;
     notes_ = notes;
+    modelThere_ = modelThere;
     working_ = false;
     emit changed();
     if (was) emit workingChanged();

@@ -20,7 +20,9 @@ public:
     // A new request: no notes, working, the count. Answers the request's number.
     int start(int words);
     // The answer of request `request`; false (and nothing changes) when a newer request started since.
-    bool finish(int request, const std::optional<CruxNotes>& notes);
+    // `modelThere` false: no language model was there to ask, and the panel says so.
+    bool finish(int request, const std::optional<CruxNotes>& notes, bool modelThere = true);
+    bool modelThere() const { return modelThere_; }
 
 signals:
     void changed();
@@ -32,4 +34,5 @@ private:
     bool working_ = true;
     int words_ = 0;
     int request_ = 0;
+    bool modelThere_ = true;
 };

@@ -5,6 +5,7 @@
 
 #include "cleanup/CruxPass.h"
 #include "cleanup/MassagePass.h"
+#include "cleanup/ModelGate.h"
 #include "cleanup/ProofreadPass.h"
 #include "cleanup/TranslatePass.h"
 
@@ -41,5 +42,6 @@ ToolPasses ToolPasses::real(QObject* context) {
         offLoop<QString>(
             context, [=] { return Cleaner::translate(text, language); }, std::move(done));
     };
+    passes.engineThere = [] { return Cleaner::modelGateOpen(); };
     return passes;
 }

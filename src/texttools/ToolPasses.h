@@ -19,6 +19,10 @@ struct ToolPasses {
     std::function<void(const QString& text, const QList<Tone>& tones, const QStringList& words, TextAnswer done)>
         massage;
     std::function<void(const QString& text, const QString& language, TextAnswer done)> translate;
+    // Whether a language model is there to answer at all; unset counts as there.
+    std::function<bool()> engineThere;
+
+    bool hasEngine() const { return !engineThere || engineThere(); }
 
     // The real passes; each answer comes back on `context`'s thread while `context` lives.
     static ToolPasses real(QObject* context);

@@ -2,6 +2,7 @@
 
 #include <QTimeZone>
 
+#include "cleanup/ModelGate.h"
 #include "cleanup/ProofreadPass.h"
 #include "core/CaptureStore.h"
 #include "core/Log.h"
@@ -84,10 +85,28 @@ QString ToolsModel::runLabel() const {
     return blend_.isEmpty() ? QStringLiteral("Proofread it") : QStringLiteral("Proofread & massage");
 }
 
+QString ToolsModel::needsEngine(const QString& doing) { return Cleaner::needsModel(doing); }
+
+bool ToolsModel::engineThere(const QString& doing) {
+    if (passes_.hasEngine()) {
+        if (missing_) {
+            missing_.reset();
+            emit changed();
+        }
+        return true;
+    }
+    missing_ = needsEngine(doing);
+    slog(QStringLiteral("pane: ") + doing.toLower() + QStringLiteral(" needs a language model; none is set up"));
+    emit changed();
+    return false;
+}
+
 void ToolsModel::run() {
     if (!canRun()) return;
     const QString text = input_;
     const ToolMode mode = this->mode();
+    if (!engineThere(mode == ToolMode::crux ? QStringLiteral("Getting the crux") : QStringLiteral("Proofreading")))
+        return;
     busy_ = true;
     // A re-massage still waiting would land on top of this run's result.
     remassage_.cancel();
@@ -186,6 +205,7 @@ void ToolsModel::redoMassage() {
             emit changed();
             return;
         }
+        if (!engineThere(QStringLiteral("Massaging"))) return;
         busy_ = true;
         emit changed();
         passes_.massage(base, picks, WordStore::shared().vocabulary(), [this, picks](std::optional<QString> answer) {

@@ -38,6 +38,11 @@ public:
     const std::optional<CruxNotes>& crux() const { return crux_; }
     bool busy() const { return busy_; }
     const std::optional<QString>& note() const { return note_.text(); }
+    // Why the last run could not start, in words, while no language model is there to run it; none once
+    // a run could start.
+    const std::optional<QString>& missing() const { return missing_; }
+    // "Proofreading needs a language model on this computer, …": `doing` names the work.
+    static QString needsEngine(const QString& doing);
     const QString& search() const { return search_; }
     void setSearch(const QString& text);
     const std::optional<QUuid>& openID() const { return openID_; }
@@ -93,12 +98,15 @@ signals:
     void changed();
 
 private:
+    // Whether a model is there for `doing`; sets or clears `missing`.
+    bool engineThere(const QString& doing);
     void finishProofread(const QString& text, const QList<Tone>& picks, const QString& proofread,
                          const std::optional<QString>& massaged);
     void keep(const QString& raw, const QString& text, const QString& mode);
 
     CaptureStore& store_;
     ToolPasses passes_;
+    std::optional<QString> missing_;
     QString input_;
     std::optional<QString> proofed_;
     int fixes_ = 0;

@@ -21,6 +21,8 @@ struct FakePasses {
         std::function<void(std::optional<CruxNotes>)> notes;
     };
     QList<Call> calls;
+    // Whether a language model is there; the passes are asked nothing while it is not.
+    bool engine = true;
 
     // An archive of its own in the test's home.
     static std::unique_ptr<CaptureStore> freshStore() {
@@ -43,6 +45,7 @@ struct FakePasses {
         p.translate = [this](const QString& text, const QString& language, ToolPasses::TextAnswer done) {
             calls << Call{"translate", text, language, {}, std::move(done), {}};
         };
+        p.engineThere = [this] { return engine; };
         return p;
     }
     int count(const QString& kind) const {

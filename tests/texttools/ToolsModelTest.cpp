@@ -89,6 +89,36 @@ TEST_F(ToolsModelTest, FailuresFlashTheirMessageAndKeepNothing) {
     EXPECT_TRUE(store->captures().isEmpty());
 }
 
+TEST_F(ToolsModelTest, WithoutALanguageModelEachRunSaysInWordsWhatItNeeds) {
+    fake.engine = false;
+    model->setInput("Teh cat sat");
+    model->run();
+    EXPECT_EQ(fake.calls.size(), 0);
+    EXPECT_FALSE(model->busy());
+    EXPECT_EQ(model->missing(), ToolsModel::needsEngine("Proofreading"));
+    EXPECT_TRUE(model->missing()->contains("Settings → Engine"));
+    EXPECT_EQ(TestHome::logLinesStarting("pane: "),
+              QStringList{"pane: proofreading needs a language model; none is set up"});
+    model->setMode(ToolMode::crux);
+    model->run();
+    EXPECT_EQ(model->missing(), ToolsModel::needsEngine("Getting the crux"));
+
+    // With a model there the next run starts and the words go.
+    fake.engine = true;
+    model->setMode(ToolMode::proofread);
+    model->run();
+    EXPECT_EQ(model->missing(), std::nullopt);
+    fake.answer(QStringLiteral("The cat sat"));
+
+    // A re-massage after the model went away says so too.
+    fake.engine = false;
+    model->toggle(Tone::polite);
+    clock.advance(0.8);
+    EXPECT_EQ(fake.count("massage"), 0);
+    EXPECT_FALSE(model->busy());
+    EXPECT_EQ(model->missing(), ToolsModel::needsEngine("Massaging"));
+}
+
 TEST_F(ToolsModelTest, AMassagedRunShowsTheMassageCountsTheProofreadAndNamesThePicks) {
     model->toggle(Tone::concise);
     model->toggle(Tone::polite);

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "cleanup/ModelGate.h"
 #include "look/Card.h"
 #include "look/PageBits.h"
 #include "look/Symbol.h"
@@ -159,6 +160,7 @@ void MeetingDetail::build() {
     title_ = new QLineEdit;
     title_->setFrame(false);
     title_->setPlaceholderText(QStringLiteral("Title"));
+    title_->setAccessibleName(QStringLiteral("Title"));
     title_->setFont(PageBits::title(QString(), 28)->font());
     title_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     // Stored as typed, at every change: no trimming, and an empty title stays empty.
@@ -200,6 +202,7 @@ void MeetingDetail::build() {
     people->addWidget(peopleCaption_);
     people_ = new QLineEdit;
     people_->setPlaceholderText(QStringLiteral("e.g. Sam, Priya"));
+    people_->setAccessibleName(QStringLiteral("Who else was there"));
     people_->setMaximumWidth(280);
     connect(people_, &QLineEdit::returnPressed, this, &MeetingDetail::savePeople);
     connect(people_, &QLineEdit::textChanged, this, [this] {
@@ -385,8 +388,12 @@ void MeetingDetail::refreshSummary(const Meeting& m) {
         summaryLayout_->addWidget(text(selectable(label(m.summary, 14, QFont::Normal, Tone::primary, true))));
     } else {
         summaryLayout_->addWidget(
-            text(label(ended ? QStringLiteral("No summary was written. Try again, or read the transcript below.")
-                             : QStringLiteral("The summary appears here when the notes are ready."),
+            text(label(!ended ? QStringLiteral("The summary appears here when the notes are ready.")
+                       : Cleaner::modelGateOpen()
+                           ? QStringLiteral("No summary was written. Try again, or read the transcript below.")
+                           : QStringLiteral("No summary was written: notes need a language model on this computer, "
+                                            "and none is set up. Download one in Settings → Engine, then try "
+                                            "again, or read the transcript below."),
                        14, QFont::Normal, Tone::secondary, true)));
     }
     const struct {

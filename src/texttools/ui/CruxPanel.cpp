@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include "input/ui/PanelWindow.h"
+#include "look/OnScreen.h"
 #include "texttools/ui/CruxView.h"
 
 CruxPanel::CruxPanel(QObject* parent) : QObject(parent) {}
@@ -33,8 +34,8 @@ int CruxPanel::show(int words) {
     return request;
 }
 
-bool CruxPanel::finish(int request, const std::optional<CruxNotes>& notes) {
-    if (!model_.finish(request, notes)) return false;
+bool CruxPanel::finish(int request, const std::optional<CruxNotes>& notes, bool modelThere) {
+    if (!model_.finish(request, notes, modelThere)) return false;
     position();
     return true;
 }
@@ -46,7 +47,8 @@ void CruxPanel::position() {
     const QRect visible = screen->availableGeometry();
     QSize size = panel_->fitting();
     if (size.height() <= 0) size = QSize(400, 300);
-    panel_->setGeometry(visible.right() + 1 - size.width() - 24, visible.top() + 24, size.width(), size.height());
+    panel_->setGeometry(OnScreen::inside(
+        QRect(visible.right() + 1 - size.width() - 24, visible.top() + 24, size.width(), size.height()), visible));
 }
 
 void CruxPanel::hide() {

@@ -22,7 +22,7 @@ public:
     int show(int words);
     // The answer of request `request`: shown and re-fitted unless a newer request started meanwhile
     // (then false). A hidden panel stays hidden.
-    bool finish(int request, const std::optional<CruxNotes>& notes);
+    bool finish(int request, const std::optional<CruxNotes>& notes, bool modelThere = true);
     // Sizes the panel to its content, 24 in from the top right of the primary screen's work area.
     void position();
     void hide();

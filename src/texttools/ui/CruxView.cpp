@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "cleanup/ModelGate.h"
 #include "core/RichCopy.h"
 #include "input/ui/PanelWindow.h"
 #include "input/ui/VisualEffect.h"
@@ -126,8 +127,10 @@ void CruxView::rebuild() {
                                             ToolLabels::Tone::secondary, false, state_));
         v->addLayout(footer);
     } else {
-        stateLabel_ = ToolLabels::label(QStringLiteral("Couldn't get the crux of that. Try a shorter selection."), 13,
-                                        QFont::Normal, ToolLabels::Tone::secondary, true, state_);
+        stateLabel_ = ToolLabels::label(m_.modelThere()
+                                            ? QStringLiteral("Couldn't get the crux of that. Try a shorter selection.")
+                                            : Cleaner::needsModel(QStringLiteral("Getting the crux")),
+                                        13, QFont::Normal, ToolLabels::Tone::secondary, true, state_);
         v->addWidget(stateLabel_);
     }
     column_->addWidget(state_);

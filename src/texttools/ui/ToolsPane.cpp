@@ -87,6 +87,7 @@ ToolsPane::ToolsPane(ToolsModel& model, CaptureStore& store, QWidget* parent)
                                 0, work_);
     editorFrame_ = canvas;
     editor_ = ToolPage::editor(canvas);
+    editor_->setAccessibleName(QStringLiteral("Text to proofread"));
     editor_->setMinimumHeight(170);
     workLayout->addWidget(editorFrame_);
     dialsHost_ = new QVBoxLayout;
@@ -113,6 +114,10 @@ ToolsPane::ToolsPane(ToolsModel& model, CaptureStore& store, QWidget* parent)
     words_ = ToolLabels::label(QString(), 11, QFont::Normal, ToolLabels::Tone::secondary, false, work_);
     buttons->addWidget(words_);
     workLayout->addLayout(buttons);
+    missing_ = ToolLabels::label(QString(), 12, QFont::Normal, ToolLabels::Tone::secondary, true, work_);
+    missing_->setObjectName(QStringLiteral("missing"));
+    missing_->hide();
+    workLayout->addWidget(missing_);
     col->addWidget(work_);
 
     resultsHost_ = new QVBoxLayout;
@@ -145,6 +150,8 @@ void ToolsPane::refresh() {
         editor_->setPlainText(model_.input());
     }
     editor_->setPlaceholderText(placeholder());
+    editor_->setAccessibleName(mode == ToolMode::crux ? QStringLiteral("Text to get the crux of")
+                                                      : QStringLiteral("Text to proofread"));
     editorFrame_->update();
     work_->update();
     run_->setMode(mode);
@@ -155,6 +162,8 @@ void ToolsPane::refresh() {
     clear_->setVisible(!model_.input().isEmpty());
     clear_->setEnabled(!busy);
     broom_->setVisible(busy);
+    missing_->setText(model_.missing().value_or(QString()));
+    missing_->setVisible(model_.missing().has_value());
     if (busy) {
         status_->setText(mode == ToolMode::crux ? QStringLiteral("Getting the crux…")
                                                 : QStringLiteral("Proofreading…"));

@@ -60,6 +60,7 @@ private:
     QPushButton* clear_;
     SweepingBroom* broom_;
     QLabel* status_;
+    QLabel* missing_;
     QLabel* words_;
     QVBoxLayout* resultsHost_;
     QWidget* results_ = nullptr;

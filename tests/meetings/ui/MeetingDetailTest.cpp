@@ -12,6 +12,7 @@
 #include "meetings/ui/MeetingDetail.h"
 #include "meetings/ui/MeetingPageFixture.h"
 #include "meetings/ui/TrackPlayer.h"
+#include "support/ScriptedOnDeviceModel.h"
 #include "support/WaitFor.h"
 
 namespace {
@@ -83,6 +84,7 @@ TEST_F(MeetingDetailTest, TheBreakdownCountsWordsAtBlanksAndSplitsTheTalk) {
 }
 
 TEST_F(MeetingDetailTest, TheTranscriptListsEveryLineWithItsSpeakerAndTime) {
+    ScriptedOnDeviceModel model(true);
     Meeting m = meeting("Sync", {"Morning all", "Hi there", "Shall we start"});
     m.segments[1].start = 65;
     m.them = "Sam, Priya";
@@ -127,6 +129,7 @@ TEST_F(MeetingDetailTest, TryAgainAndTheSummaryFollowTheStatus) {
         {"no notes", "", true, "No summary was written. Try again, or read the transcript below."},
         {"transcribing", "", false, "The summary appears here when the notes are ready."},
     };
+    ScriptedOnDeviceModel model(true);  // a model is there: no summary is the notes' own failure
     for (const Case& c : cases) {
         Meeting m = meeting("Sync");
         m.status = c.status;
@@ -135,6 +138,13 @@ TEST_F(MeetingDetailTest, TryAgainAndTheSummaryFollowTheStatus) {
         EXPECT_EQ(page->tryAgainButton()->isVisible(), c.tryAgain) << c.status;
         EXPECT_EQ(page->summaryTexts().value(0), QString(c.shown)) << c.status;
     }
+    // With no model at all the page says what the notes need, and where to get it.
+    model.setAvailable(false);
+    Meeting unwritten = meeting("No model");
+    unwritten.status = "no notes";
+    auto page0 = open(unwritten);
+    EXPECT_TRUE(page0->summaryTexts().value(0).startsWith("No summary was written: notes need a language model"));
+    EXPECT_TRUE(page0->summaryTexts().value(0).contains("Settings → Engine"));
     Meeting m = meeting("Retry me");
     m.status = "failed";
     auto page = open(m);

@@ -19,12 +19,16 @@ ShotGrid::ShotGrid(QWidget* parent) : QWidget(parent) {
     setSizePolicy(policy);
     thumbnails_.setInterval(0);
     connect(&thumbnails_, &QTimer::timeout, this, &ShotGrid::makeNextThumbnail);
+    retry_.setSingleShot(true);
+    retry_.setInterval(kRetryMs);
+    connect(&retry_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
 void ShotGrid::setShots(const QList<Shot>& shots) {
     shots_ = shots;
     hover_.reset();
     missing_.clear();
+    tries_.clear();
     updateGeometry();
     update();
 }
@@ -72,10 +76,12 @@ void ShotGrid::paintEvent(QPaintEvent* event) {
     const auto [n, w] = columns(width());
     const int rowHeight = ShotTile::kHeight + kGap;
     const int firstRow = std::max(0, area.top() / rowHeight), lastRow = area.bottom() / rowHeight;
+    // A last row that is not full ends the walk, not the paint: the thumbnails still to make are asked
+    // for below (the newest shot alone in its row once kept its placeholder for good).
     for (int row = firstRow; row <= lastRow; ++row)
         for (int col = 0; col < n; ++col) {
             const int index = row * n + col;
-            if (index >= shots_.size()) return;
+            if (index >= shots_.size()) break;
             const QRect r = tileRect(index);
             if (!r.intersects(area)) continue;
             const Shot& shot = shots_[index];
@@ -93,8 +99,16 @@ void ShotGrid::makeNextThumbnail() {
         return;
     }
     const int index = missing_.takeFirst();
-    if (index < shots_.size() && visibleRegion().intersects(tileRect(index))) {
-        if (Thumbs::get(shots_[index])) update(tileRect(index));
+    // Every tile drawn without its picture gets one made: a tile painted into a grab (a page turning)
+    // while the grid had no visible region was once dropped here and kept its placeholder for good.
+    if (index < shots_.size()) {
+        if (Thumbs::get(shots_[index])) {
+            update(tileRect(index));
+        } else if (tries_.value(index) < kRetries) {
+            // A picture still being written (or saved over) is read again a little later.
+            tries_[index] += 1;
+            retry_.start();
+        }
     }
     if (missing_.isEmpty()) thumbnails_.stop();
 }

@@ -2,6 +2,7 @@
 // The Screenshots page's grid of tiles: adaptive columns 190 to 260 wide, 14 apart. Only the tiles in
 // view are drawn, and a tile whose thumbnail is not made yet shows its placeholder until the thumbnail
 // is made a moment later, so a page of thousands of shots paints at once.
+#include <QHash>
 #include <QList>
 #include <QTimer>
 #include <QWidget>
@@ -44,4 +45,8 @@ private:
     std::optional<int> hover_;
     QList<int> missing_;  // tiles drawn without their thumbnail, to make next
     QTimer thumbnails_;
+    // A picture that could not be read is tried again after a moment, a few times.
+    static constexpr int kRetries = 10, kRetryMs = 500;
+    QHash<int, int> tries_;
+    QTimer retry_;
 };

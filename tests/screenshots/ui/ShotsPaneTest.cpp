@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 
 #include "nav/ShotsNav.h"
 #include "look/SectionHead.h"
 #include "screenshots/ShotStore.h"
+#include "screenshots/Thumbs.h"
 #include "screenshots/ui/ShotGrid.h"
 #include "screenshots/ui/ShotHooks.h"
 #include "screenshots/ui/ShotsPane.h"
 #include "support/TestHome.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -73,6 +78,35 @@ TEST_F(ShotsPaneTest, AnOpenRequestIsClearedAndOpensOnlyAKeptShot) {
     EXPECT_EQ(opened, QList<QUuid>{s.id});
     EXPECT_EQ(ShotsNav::shared().openShot(), std::nullopt);
     ShotHooks::setOpenEditor({});
+}
+
+void writePicture(const Shot& s) {
+    QDir().mkpath(Paths::shots());
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(QDir(Paths::shots()).filePath(s.file)));
+}
+
+// Tiles fill in: in a last row that is not full (two shots in a grid of three columns), drawn into a
+// grab before the grid is on screen (a page turning in), and when a picture is written a moment after
+// its record.
+TEST_F(ShotsPaneTest, ATileDrawnWithoutItsPictureGetsItSoon) {
+    Thumbs::clear();
+    Shot grabbed = Shot::make();
+    grabbed.file = "shot-grabbed.png";
+    writePicture(grabbed);
+    Shot late = Shot::make();
+    late.file = "shot-late.png";
+    ShotGrid grid;
+    grid.resize(600, 400);
+    grid.setShots({grabbed, late});
+    ASSERT_TRUE(QFileInfo::exists(QDir(Paths::shots()).filePath(grabbed.file)));
+    (void)grid.grab();
+    EXPECT_TRUE(waitServing([&] { return Thumbs::cached(grabbed).has_value(); }, 5));
+    grid.show();
+    QCoreApplication::processEvents();
+    writePicture(late);
+    EXPECT_TRUE(waitServing([&] { return Thumbs::cached(late).has_value(); }, 5));
 }
 
 TEST(ShotGridLayout, ColumnsStayBetweenTheirLimits) {

@@ -1,10 +1,11 @@
 // The Home page and the Metrics figures over an archive of 10,000 captures: opening the page, typing
-// one character into its search, and working out every figure of the Metrics page. Two practised words,
+// one character into its search (beside grep -F -i over the same texts), and working out every figure of the Metrics page. Two practised words,
 // chosen before the archive began, occur in every row, so each row shown counts their uses in all of it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -112,6 +113,26 @@ void TypeASearchCharacterOn10000Captures(benchmark::State& state) {
     }
 }
 BENCHMARK(TypeASearchCharacterOn10000Captures)->Unit(benchmark::kMillisecond);
+
+// The yardstick for the search: grep -F -i over the same texts (each capture's text, heard text and
+// application), the same two queries in turn.
+void GrepTheSameTextsOn10000Captures(benchmark::State& state) {
+    const QString path = folder().path() + QStringLiteral("/texts.txt");
+    QByteArray texts;
+    for (const Capture& c : archive().captures())
+        texts += c.text.toUtf8() + '\n' + c.raw.toUtf8() + '\n' + c.app.toUtf8() + '\n';
+    Files::writeAtomic(path, texts);
+    bool longer = false;
+    for (auto _ : state) {
+        QProcess grep;
+        grep.start(QStringLiteral("grep"), {QStringLiteral("-F"), QStringLiteral("-i"), QStringLiteral("-c"),
+                                            longer ? QStringLiteral("nu") : QStringLiteral("n"), path});
+        grep.waitForFinished();
+        benchmark::DoNotOptimize(grep.readAllStandardOutput());
+        longer = !longer;
+    }
+}
+BENCHMARK(GrepTheSameTextsOn10000Captures)->Unit(benchmark::kMillisecond);
 
 void MetricsFiguresOn10000Captures(benchmark::State& state) {
     const QList<Capture>& captures = archive().captures();

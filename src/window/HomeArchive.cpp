@@ -1,5 +1,6 @@
 #include "window/HomeArchive.h"
 
+#include <QHash>
 #include <cmath>
 #include <memory>
 
@@ -53,22 +54,46 @@ QString dayLabel(const QDate& day, const QDate& today, const QLocale& locale) {
     return LocalDates::fields(day, QStringLiteral("EEEEdMMMM"), locale);
 }
 
-QList<DayGroup> groups(const QList<Capture>& captures, const QList<qsizetype>& rows, const QDateTime& now,
-                       const QTimeZone& zone, const QLocale& locale) {
-    const QDate today = dayOf(now, zone);
-    QList<DayGroup> out;
+Days days(const QList<Capture>& captures, const QDateTime& now, const QTimeZone& zone, const QLocale& locale) {
+    Days out;
+    out.today = dayOf(now, zone);
+    out.label.reserve(captures.size());
+    QHash<QString, int> places;
     QDate lastDay;
-    QString lastLabel;
-    for (qsizetype row : rows) {
-        const QDate day = dayOf(captures[row].at, zone);
-        if (day != lastDay || lastLabel.isNull()) {
+    int lastPlace = -1;
+    for (const Capture& c : captures) {
+        const QDate day = dayOf(c.at, zone);
+        if (lastPlace < 0 || day != lastDay) {
             lastDay = day;
-            lastLabel = dayLabel(day, today, locale);
+            const QString label = dayLabel(day, out.today, locale);
+            auto found = places.constFind(label);
+            if (found == places.constEnd()) {
+                found = places.insert(label, int(out.labels.size()));
+                out.labels << label;
+            }
+            lastPlace = *found;
         }
-        if (out.isEmpty() || out.last().label != lastLabel) out.append(DayGroup{lastLabel, {}});
+        out.label << lastPlace;
+    }
+    return out;
+}
+
+QList<DayGroup> groups(const Days& days, const QList<qsizetype>& rows) {
+    QList<DayGroup> out;
+    int last = -1;
+    for (qsizetype row : rows) {
+        const int place = days.label.value(row, -1);
+        if (place < 0) continue;
+        if (out.isEmpty() || place != last) out.append(DayGroup{days.labels[place], {}});
+        last = place;
         out.last().rows << row;
     }
     return out;
+}
+
+QList<DayGroup> groups(const QList<Capture>& captures, const QList<qsizetype>& rows, const QDateTime& now,
+                       const QTimeZone& zone, const QLocale& locale) {
+    return groups(days(captures, now, zone, locale), rows);
 }
 
 Counts counts(const QList<Capture>& captures, const QDateTime& now, const QTimeZone& zone) {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 #include "core/Capture.h"
@@ -35,7 +36,18 @@ struct DayGroup {
     QList<qsizetype> rows;  // positions in the archive, in archive order
     bool operator==(const DayGroup&) const = default;
 };
-// `rows` (positions in `captures`) grouped by neighbouring captures of the same label.
+// The day label of every capture of an archive, worked out once for the archive as it stands (the time
+// zone and the locale's words are the slow part), so that a search only walks the rows it keeps.
+struct Days {
+    QDate today;
+    QList<int> label;     // per capture: its label's place in `labels`
+    QStringList labels;   // each label once
+};
+Days days(const QList<Capture>& captures, const QDateTime& now, const QTimeZone& zone = QTimeZone::systemTimeZone(),
+          const QLocale& locale = QLocale());
+// `rows` (positions in the archive `days` was worked out for) grouped by neighbouring captures of the
+// same label.
+QList<DayGroup> groups(const Days& days, const QList<qsizetype>& rows);
 QList<DayGroup> groups(const QList<Capture>& captures, const QList<qsizetype>& rows, const QDateTime& now,
                        const QTimeZone& zone = QTimeZone::systemTimeZone(), const QLocale& locale = QLocale());
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QTimeZone>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -189,6 +190,7 @@ void ArchiveList::setQuery(const QString& query) {
 }
 
 void ArchiveList::storeChanged() {
+    days_.reset();  // a capture more or less, or a changed time
     dropMarks();  // a capture more or less changes the use counts
     // A new capture at the front (or the first one gone) opens the new first row, unless a write-up is
     // still running.
@@ -214,7 +216,12 @@ void ArchiveList::toggle(const QUuid& id) {
 void ArchiveList::rebuild() {
     const QList<Capture>& all = store_.captures();
     const QList<qsizetype> rows = HomeArchive::filtered(all, query_);
-    const QList<HomeArchive::DayGroup> groups = HomeArchive::groups(all, rows, Clock::shared().now());
+    // The days are worked out once for the archive as it stands, not at every key typed into the search.
+    const QDateTime now = Clock::shared().now();
+    if (!days_ || days_->label.size() != all.size() ||
+        days_->today != HomeArchive::dayOf(now, QTimeZone::systemTimeZone()))
+        days_ = HomeArchive::days(all, now);
+    const QList<HomeArchive::DayGroup> groups = HomeArchive::groups(*days_, rows);
     items_.clear();
     for (const HomeArchive::DayGroup& group : groups) {
         items_.append(Item{Item::heading, group.label});

@@ -13,6 +13,7 @@
 #include "core/Capture.h"
 #include "vocabulary/VocabStore.h"
 #include "vocabulary/WordUses.h"
+#include "window/HomeArchive.h"
 #include "window/ui/CaptureRow.h"
 
 class CaptureStore;
@@ -77,6 +78,7 @@ private:
     bool onShownCopy(int index, const QPoint& at) const;
     void paintRow(QPainter& p, const Item& item, const QRect& rect, bool hovered) const;
     void storeChanged();
+    std::optional<HomeArchive::Days> days_;
 
     struct FontSizes {
         double averageWidth;

@@ -14,6 +14,7 @@
 #include "core/CaptureStore.h"
 #include "core/Clock.h"
 #include "core/LiveState.h"
+#include "core/Log.h"
 #include "core/Paths.h"
 #include "core/RichCopy.h"
 #include "core/Settings.h"
@@ -147,6 +148,7 @@ void Menus::pillTourMenu() {
 void Menus::fixLast() {
     const QList<Capture>& captures = CaptureStore::shared().captures();
     if (captures.isEmpty()) {
+        slog(QStringLiteral("fix the last one: nothing to fix yet"));
         app_.hud().show(QStringLiteral("Nothing to fix yet"), StatusColors::grey());
         app_.hud().hide(1.6);
         return;

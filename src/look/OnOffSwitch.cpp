@@ -10,7 +10,9 @@ OnOffSwitch::OnOffSwitch(bool on, QWidget* parent) : QAbstractButton(parent), on
     setFixedSize(66, 28);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(on_ ? QStringLiteral("On") : QStringLiteral("Off"));
+    // A screen reader hears a check box, checked while on, under the name the caller gives it.
+    setCheckable(true);
+    setChecked(on_);
     // A critically damped spring settles like a quick ease-out.
     slide_.setDuration(250);
     slide_.setEasingCurve(QEasingCurve::OutCubic);
@@ -40,7 +42,7 @@ void OnOffSwitch::flip() {
 void OnOffSwitch::setOn(bool on) {
     if (on_ == on) return;
     on_ = on;
-    setAccessibleName(on_ ? QStringLiteral("On") : QStringLiteral("Off"));
+    setChecked(on_);
     slide_.stop();
     if (isVisible()) {
         slide_.setStartValue(knob_);

@@ -2,10 +2,23 @@
 
 #include <QAbstractButton>
 
+#include "look/TabAccessible.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
 
+namespace {
+QAccessibleInterface* segmentTab(const QString& className, QObject* object) {
+    if (className == QLatin1String("SegmentTab"))
+        if (auto* tab = qobject_cast<SegmentTab*>(object))
+            return new TabAccessible(
+                tab, [tab] { return tab->accessibleName().isEmpty() ? tab->text().remove(u'&') : tab->accessibleName(); },
+                [tab] { return tab->isChecked(); });
+    return nullptr;
+}
+}  // namespace
+
 namespace Segmented {
+
 
 void style(const QList<QAbstractButton*>& buttons) {
     const QString accent = Theme::accent().resolve().name();
@@ -26,3 +39,14 @@ void style(const QList<QAbstractButton*>& buttons) {
 }
 
 }  // namespace Segmented
+
+SegmentTab::SegmentTab(const QString& text, QWidget* parent) : QPushButton(parent) {
+    // Installed before the first thing that asks for the tab's face (setting its text does), which is kept.
+    static const bool installed = [] {
+        QAccessible::installFactory(segmentTab);
+        return true;
+    }();
+    (void)installed;
+    setCheckable(true);
+    setText(text);
+}

@@ -16,6 +16,7 @@
 #include "meetings/MeetingNotes.h"
 #include "meetings/MeetingRecorder.h"
 #include "meetings/MeetingStore.h"
+#include "text/LocalDates.h"
 
 namespace {
 
@@ -88,14 +89,9 @@ void MeetingController::waitForTasks() {
 }
 
 QString MeetingController::defaultTitle(const QDateTime& when) {
-    // The locale's long date with the month abbreviated and no weekday ("14 Dec 2026", "Dec 14, 2026").
-    const QLocale locale;
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    format.remove(QStringLiteral("dddd, ")).remove(QStringLiteral("dddd ")).remove(QStringLiteral("dddd"));
-    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    const QDateTime local = when.toLocalTime();
-    return QStringLiteral("Meeting ") + locale.toString(local.date(), format.trimmed()) + QStringLiteral(", ") +
-           locale.toString(local.time(), QLocale::ShortFormat);
+    // The day with the month abbreviated and no weekday ("14 Dec 2026", "Dec 14, 2026"), and the time.
+    return QStringLiteral("Meeting ") + LocalDates::day(when.toLocalTime().date()) + QStringLiteral(", ") +
+           LocalDates::time(when);
 }
 
 QString MeetingController::permissionMessage() {

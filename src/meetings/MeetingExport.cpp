@@ -13,6 +13,8 @@
 #include <QTextDocument>
 #include <cmath>
 
+#include "text/LocalDates.h"
+
 namespace {
 
 int wordsOf(const Meeting& m, const QString& speaker) {
@@ -75,10 +77,7 @@ QString breakdownLine(const Meeting& m) {
 }
 
 QString dateLine(const Meeting& m) {
-    const QLocale locale;
-    const QDateTime local = m.start.toLocalTime();
-    return locale.toString(local.date(), QLocale::LongFormat) + QStringLiteral(", ") +
-           locale.toString(local.time(), QLocale::ShortFormat);
+    return LocalDates::longDay(m.start.toLocalTime().date()) + QStringLiteral(", ") + LocalDates::time(m.start);
 }
 
 QString markdown(const Meeting& m, bool transcript) {

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include "text/LocalDates.h"
+
 namespace ShotFilter {
 
 namespace {
@@ -48,10 +50,8 @@ QString title(const Shot& shot) {
 }
 
 QString caption(const Shot& shot) {
-    const QLocale locale;
-    const QDateTime local = shot.at.toLocalTime();
-    QString out = locale.toString(local.date(), QStringLiteral("d MMM yyyy")) + QLatin1Char(' ') +
-                  locale.toString(local.time(), QLocale::ShortFormat);
+    // A moment is written one way everywhere: the locale's abbreviated date and short time.
+    QString out = LocalDates::abbreviated(shot.at);
     if (!shot.app.isEmpty()) out += QStringLiteral(" · ") + shot.app;
     return out;
 }

@@ -80,4 +80,24 @@ QString abbreviated(const QDateTime& at, const QLocale& locale) {
     return qString(out);
 }
 
+QString day(const QDate& date, const QLocale& locale) { return fields(date, QStringLiteral("yMMMd"), locale); }
+
+QString longDay(const QDate& date, const QLocale& locale) {
+    return fields(date, QStringLiteral("yMMMMEEEEd"), locale);
+}
+
+QString time(const QDateTime& at, const QLocale& locale) {
+    QMutexLocker lock(&mutex);
+    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    const auto format = formatter(QStringLiteral("time|") + locale.name() + u'|' + zone, [&] {
+        icu::DateFormat* out = icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icuLocale(locale));
+        if (out) out->adoptTimeZone(icu::TimeZone::createTimeZone(icuString(zone)));
+        return out;
+    });
+    if (!format) return locale.toString(at.toLocalTime().time(), QLocale::ShortFormat);
+    icu::UnicodeString out;
+    format->format(double(at.toMSecsSinceEpoch()), out);
+    return qString(out);
+}
+
 }  // namespace LocalDates

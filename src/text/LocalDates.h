@@ -16,4 +16,13 @@ QString fields(const QDate& day, const QString& skeleton, const QLocale& locale 
 // local time zone.
 QString abbreviated(const QDateTime& at, const QLocale& locale = QLocale());
 
+// Every date the program writes takes one of these lengths, all from the locale through ICU, so no two
+// places write the same length two ways:
+// a day with its year ("27 Dec 2026", "Dec 27, 2026");
+QString day(const QDate& date, const QLocale& locale = QLocale());
+// a day in full ("Sunday, 27 December 2026");
+QString longDay(const QDate& date, const QLocale& locale = QLocale());
+// a moment's time of day in the short style, in the local time zone ("20:05", "8:05 PM").
+QString time(const QDateTime& at, const QLocale& locale = QLocale());
+
 }  // namespace LocalDates

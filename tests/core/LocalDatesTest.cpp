@@ -36,4 +36,26 @@ TEST(LocalDatesTest, AMomentIsWrittenInTheLocalesAbbreviatedStyle) {
     EXPECT_TRUE(us.startsWith(QStringLiteral("Dec 27, 2026"))) << us.toStdString();
 }
 
+// One way per length, from the locale: the same day in its year, in full, and a moment's time.
+TEST(LocalDatesTest, EachLengthHasOneFormFromTheLocale) {
+    qputenv("TZ", "UTC");
+    const QDate day(2026, 12, 27);
+    const QDateTime at(day, QTime(20, 5), QTimeZone::utc());
+    struct Case {
+        const char *locale, *day, *longDay, *time;
+    };
+    const Case cases[] = {
+        {"en_GB", "27 Dec 2026", "Sunday, 27 December 2026", "20:05"},
+        {"en_US", "Dec 27, 2026", "Sunday, December 27, 2026", "8:05\u202fPM"},
+        {"de_DE", "27. Dez. 2026", "Sonntag, 27. Dezember 2026", "20:05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const QLocale locale{QString::fromLatin1(c.locale)};
+        EXPECT_EQ(LocalDates::day(day, locale), QString::fromUtf8(c.day));
+        EXPECT_EQ(LocalDates::longDay(day, locale), QString::fromUtf8(c.longDay));
+        EXPECT_EQ(LocalDates::time(at, locale).replace(u' ', u'\u202f'), QString::fromUtf8(c.time));
+    }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QSignalSpy>
@@ -77,10 +78,12 @@ TEST_F(ControlsTest, SwitchFlipsFromTheValueCurrentAtEachPress) {
     OnOffSwitch sw(false);
     sw.show();
     QSignalSpy spy(&sw, &OnOffSwitch::onChanged);
-    EXPECT_EQ(sw.accessibleName(), QStringLiteral("Off"));
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(&sw);
+    EXPECT_EQ(heard->role(), QAccessible::CheckBox);
+    EXPECT_FALSE(heard->state().checked);
     QTest::mouseClick(&sw, Qt::LeftButton);
     EXPECT_TRUE(sw.on());
-    EXPECT_EQ(sw.accessibleName(), QStringLiteral("On"));
+    EXPECT_TRUE(heard->state().checked);
     QTest::mouseClick(&sw, Qt::LeftButton);
     EXPECT_FALSE(sw.on());
     ASSERT_EQ(spy.count(), 2);

@@ -13,6 +13,7 @@
 #include "support/ManualClock.h"
 #include "support/ScriptedApps.h"
 #include "support/TestHome.h"
+#include "text/LocalDates.h"
 #include "todos/TodoDays.h"
 #include "todos/TodoPadModel.h"
 #include "todos/TodoStore.h"
@@ -69,7 +70,7 @@ protected:
 TEST_F(NotepadTest, AnEmptyTodayHasTheNewLineAndTenRuledLines) {
     TodoPadView& v = show({});
     EXPECT_EQ(v.title()->text(), "Today");
-    EXPECT_EQ(v.dateLine()->text(), QLocale().toString(QDate(2026, 12, 17), "dddd d MMMM"));
+    EXPECT_EQ(v.dateLine()->text(), LocalDates::fields(QDate(2026, 12, 17), "MMMMEEEEd"));
     EXPECT_FALSE(v.badge()->isVisible());
     EXPECT_TRUE(v.newRow()->isVisible());
     EXPECT_EQ(v.dayBlankLines(), 10);
@@ -236,16 +237,16 @@ TEST_F(NotepadTest, TheBacklogListsEarlierDaysAndTurnsBackWhenEmptied) {
     EXPECT_EQ(texts(v.backlogRows()), (QStringList{"Mon one", "Mon two", "Mon three", "Tue"}));
     EXPECT_EQ(v.backlogBlankLines(), 8);
     TodoRow* tue = v.backlogRows()[3];
-    EXPECT_EQ(tue->tag()->text(), QLocale().toString(QDate(2026, 12, 15), "ddd d"));
-    EXPECT_EQ(tue->tag()->toolTip(), "Was on " + QLocale().toString(QDate(2026, 12, 15), "dddd d MMMM"));
+    EXPECT_EQ(tue->tag()->text(), LocalDates::fields(QDate(2026, 12, 15), "Ed"));
+    EXPECT_EQ(tue->tag()->toolTip(), "Was on " + LocalDates::fields(QDate(2026, 12, 15), "MMMMEEEEd"));
 
     // The day menu: tomorrow, six dates from the day after tomorrow, then the destructive remove.
     const QList<QAction*> items = tue->dayMenuActions();
     ASSERT_EQ(items.size(), 10);
     EXPECT_EQ(items[0]->text(), "Tomorrow");
     EXPECT_TRUE(items[1]->isSeparator());
-    EXPECT_EQ(items[2]->text(), QLocale().toString(QDate(2026, 12, 19), "dddd d MMM"));
-    EXPECT_EQ(items[7]->text(), QLocale().toString(QDate(2026, 12, 24), "dddd d MMM"));
+    EXPECT_EQ(items[2]->text(), LocalDates::fields(QDate(2026, 12, 19), "MMMEEEEd"));
+    EXPECT_EQ(items[7]->text(), LocalDates::fields(QDate(2026, 12, 24), "MMMEEEEd"));
     EXPECT_EQ(items[9]->text(), "Remove it");
     items[3]->trigger();
     EXPECT_EQ(store->page("2026-12-20").size(), 1);

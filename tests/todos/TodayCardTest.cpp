@@ -67,7 +67,7 @@ TEST_F(TodayCardTest, AClickAnywhereOpensOnceAndTheCardFollowsTheStore) {
     card.show();
     EXPECT_EQ(card.size(), QSize(340, 44));
     EXPECT_EQ(card.toolTip(), "Open your to-do list");
-    EXPECT_EQ(card.dateText(), "Mon 14 Dec");
+    EXPECT_EQ(card.dateText(), "Mon, 14 Dec");  // the locale's own short weekday, day and month
     for (const QPoint at : {QPoint(20, 22), QPoint(300, 22), QPoint(170, 3)})
         QTest::mouseClick(&card, Qt::LeftButton, {}, at);
     EXPECT_EQ(opened, 3);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QTest>
 
 #include "support/ManualClock.h"
@@ -65,6 +67,38 @@ TEST_F(FocusShownTest, EveryControlOfEveryPageShowsItsFocus) {
         }
     }
     EXPECT_GT(checked, 20);
+}
+
+// A screen reader names every control it reaches (a placeholder or a switch's word is no name), and
+// hears a switch as a check box with its state.
+TEST_F(FocusShownTest, EveryControlOfEveryPageHasANameAndTheRoleItShows) {
+    MainView view;
+    view.show();
+    QStringList faults;
+    int heardCount = 0;
+    for (Pane pane : Panes::all()) {
+        view.setPane(pane);
+        QApplication::processEvents();
+        for (QWidget* control : tabStops(&view)) {
+            QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(control);
+            if (!heard) continue;
+            ++heardCount;
+            const QString where = Panes::raw(pane) + QStringLiteral(": ") +
+                                  QString::fromLatin1(control->metaObject()->className()) + QStringLiteral(" ") +
+                                  control->objectName();
+            // A combo box is named on this desktop by its own name: the bridge reports its current item.
+            const QString name = (qobject_cast<QComboBox*>(control) ? control->accessibleName()
+                                                                    : heard->text(QAccessible::Name))
+                                     .trimmed();
+            if (name.isEmpty() || name == QLatin1String("On") || name == QLatin1String("Off"))
+                faults << where + QStringLiteral(" has no name");
+            const auto* button = qobject_cast<QAbstractButton*>(control);
+            if (button && button->isCheckable() && heard->role() != QAccessible::PageTab && !heard->state().checkable)
+                faults << where + QStringLiteral(" \"") + name + QStringLiteral("\" is not heard as checkable");
+        }
+    }
+    EXPECT_GT(heardCount, 20);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

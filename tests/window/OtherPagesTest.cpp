@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,7 +72,13 @@ TEST_F(OtherPagesTest, YourWordsKeepsItsTabInTheSettings) {
     YourWordsPane page(*words);
     EXPECT_NE(qobject_cast<WordsPane*>(page.content()), nullptr);
     QAbstractButton* grow = page.tabs()->buttons()[1];
+    // A screen reader hears page tabs, the chosen one selected.
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(grow);
+    EXPECT_EQ(heard->role(), QAccessible::PageTab);
+    EXPECT_FALSE(heard->state().selected);
+    EXPECT_FALSE(heard->text(QAccessible::Name).isEmpty());
     grow->click();
+    EXPECT_TRUE(heard->state().selected);
     EXPECT_EQ(Settings::shared().string("yourWordsTab"), "grow");
     EXPECT_EQ(qobject_cast<WordsPane*>(page.content()), nullptr);
     Settings::shared().set("yourWordsTab", "odd");

@@ -97,6 +97,7 @@ AskMeetingsBox::AskMeetingsBox(MeetingStore& store, std::optional<QUuid> scope, 
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     field_ = new QLineEdit;
+    field_->setAccessibleName(scoped ? QStringLiteral("Ask this meeting") : QStringLiteral("Ask your meetings"));
     field_->setPlaceholderText(scoped ? QStringLiteral("e.g. What did we decide about the price?")
                                       : QStringLiteral("e.g. What did I promise Sam about the website?"));
     ask_ = new QPushButton(QStringLiteral("Ask"));

@@ -8,27 +8,19 @@
 
 #include "look/TextLook.h"
 #include "look/Theme.h"
+#include "text/LocalDates.h"
 
 namespace MeetingFigures {
 
 int minutes(double seconds) { return int(std::round(seconds / 60.0)); }
 
 QString shortDate(const QDateTime& when) {
-    const QLocale locale;
-    // The locale's long date without its weekday and with the month's short name.
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    format.remove(QStringLiteral("dddd, "));
-    format.remove(QStringLiteral("dddd "));
-    format.remove(QStringLiteral("dddd"));
-    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    return locale.toString(when.toLocalTime().date(), format.trimmed());
+    return LocalDates::day(when.toLocalTime().date());
 }
 
 QString facts(const Meeting& m) {
     const QString dot = QStringLiteral(" \u00b7 ");
-    const QLocale locale;
-    QString line =
-        shortDate(m.start) + QStringLiteral(", ") + locale.toString(m.start.toLocalTime().time(), QLocale::ShortFormat);
+    QString line = shortDate(m.start) + QStringLiteral(", ") + LocalDates::time(m.start);
     line += dot + QString::number(minutes(m.seconds)) + QStringLiteral(" min");
     if (!m.app.isEmpty()) line += dot + m.app;
     const auto actions = m.actions.size();

@@ -52,7 +52,7 @@ RecControl::RecControl(ScreenRecorder& recorder)
     row->addWidget(pause_);
     stop_ = new QPushButton(this);
     stop_->setFocusPolicy(Qt::NoFocus);
-    stop_->setIcon(Symbol::icon(QStringLiteral("media-playback-stop-symbolic")));
+    stop_->setIcon(Symbol::tinted(QStringLiteral("media-playback-stop-symbolic"), Qt::white));
     stop_->setStyleSheet(
         QStringLiteral("QPushButton { background: #e5383b; color: white; border: none; border-radius: 12px;"
                        " padding: 5px 10px; font-size: 12px; font-weight: 600; }"));
@@ -101,8 +101,10 @@ void RecControl::refresh() {
     status_->setText(statusText());
     stop_->setText(stopText());
     pause_->setHidden(recorder_.countdown() >= 1);
-    pause_->setIcon(Symbol::icon(recorder_.paused() ? QStringLiteral("media-playback-start-symbolic")
-                                                    : QStringLiteral("media-playback-pause-symbolic")));
+    // White on the panel's black, like its words.
+    pause_->setIcon(Symbol::tinted(recorder_.paused() ? QStringLiteral("media-playback-start-symbolic")
+                                                      : QStringLiteral("media-playback-pause-symbolic"),
+                                   Qt::white));
     pause_->setToolTip(recorder_.paused() ? QStringLiteral("Carry on recording") : QStringLiteral("Pause"));
 }
 

@@ -79,6 +79,7 @@ RecordingDetail::RecordingDetail(const QUuid& id, std::function<void()> back, QW
 
     title_ = new QLineEdit(this);
     title_->setPlaceholderText(QStringLiteral("Title"));
+    title_->setAccessibleName(QStringLiteral("Title"));
     title_->setFrame(false);
     QFont tf(QStringLiteral("serif"));
     tf.setPixelSize(28);

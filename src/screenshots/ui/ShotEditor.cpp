@@ -33,6 +33,7 @@
 #include "screenshots/ui/EditorTextSide.h"
 #include "screenshots/ui/ShotExportDialog.h"
 #include "screenshots/ui/ShotTile.h"
+#include "text/LocalDates.h"
 
 namespace {
 // Holds the text panel at its right edge, clipped to the slot's width.
@@ -91,13 +92,13 @@ const QList<ShotEditor::ToolRow>& ShotEditor::tools() {
          QStringLiteral("Drag from where the arrow starts to what it points at")},
         {EditTool::box, QStringLiteral("Box"), QStringLiteral("checkbox-symbolic"),
          QStringLiteral("Drag a box around something")},
-        {EditTool::highlight, QStringLiteral("Highlight"), QStringLiteral("format-text-highlight-symbolic"),
+        {EditTool::highlight, QStringLiteral("Highlight"), QStringLiteral("edit-select-symbolic"),
          QStringLiteral("Drag over what should stand out")},
         {EditTool::text, QStringLiteral("Text"), QStringLiteral("insert-text-symbolic"),
          QStringLiteral("Click anywhere, type, then press Return")},
         {EditTool::blur, QStringLiteral("Blur"), QStringLiteral("view-conceal-symbolic"),
          QStringLiteral("Drag over private details (account numbers, names) to hide them")},
-        {EditTool::crop, QStringLiteral("Crop"), QStringLiteral("image-crop-symbolic"),
+        {EditTool::crop, QStringLiteral("Crop"), QStringLiteral("view-fullscreen-symbolic"),
          QStringLiteral("Drag the part to keep. Saved when you press Done")},
     };
     return table;
@@ -136,12 +137,12 @@ ShotEditor::ShotEditor(EditorModel& model, std::function<void()> close, QWidget*
     serif.setStyleHint(QFont::Serif);
     title->setFont(serif);
     titleRow->addWidget(title);
-    const QLocale locale;
-    const QDateTime at = m_.shot().at.toLocalTime();
-    const QString when = locale.toString(at.date(), QStringLiteral("d MMM yyyy")) + QLatin1Char(' ') +
-                         locale.toString(at.time(), QLocale::ShortFormat);
+    const QString when = LocalDates::abbreviated(m_.shot().at);
     auto* subtitle = new QLabel(m_.shot().app.isEmpty() ? when : m_.shot().app + QStringLiteral(" · ") + when, toolbar);
     subtitle->setTextFormat(Qt::PlainText);
+    // On a narrow window the line wraps under itself rather than losing its end.
+    subtitle->setWordWrap(true);
+    subtitle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     subtitle->setFont(TextLook::font(12));
     TextLook::setColor(subtitle, TextLook::secondary(subtitle));
     titleRow->addWidget(subtitle);

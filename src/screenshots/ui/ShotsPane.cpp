@@ -146,6 +146,7 @@ ShotsPane::ShotsPane(QWidget* parent) : QWidget(parent) {
     gallery->setSpacing(10);
     search_ = new QLineEdit;
     search_->setPlaceholderText(QStringLiteral("Search the words in them"));
+    search_->setAccessibleName(QStringLiteral("Search screenshots"));
     search_->setFixedWidth(220);
     search_->setClearButtonEnabled(true);
     connect(search_, &QLineEdit::textChanged, this, &ShotsPane::refresh);

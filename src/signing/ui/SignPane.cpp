@@ -105,6 +105,7 @@ void SignPane::build() {
     signatureLayout->addLayout(signatures_);
     name_ = new QLineEdit(Settings::shared().value(kNameKey).toString());
     name_->setPlaceholderText(QStringLiteral("Your name"));
+    name_->setAccessibleName(QStringLiteral("Your name"));
     signatureLayout->addWidget(name_);
     connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {
         Settings::shared().set(kNameKey, text.trimmed());

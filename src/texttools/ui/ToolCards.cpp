@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "look/Symbol.h"
 #include "look/TextLook.h"
@@ -96,7 +97,9 @@ constexpr int margin = 16;
 ModeCard::ModeCard(ToolMode mode, QWidget* parent) : QWidget(parent), mode_(mode) {
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(ToolModes::name(mode));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void ModeCard::setChosen(bool chosen) {
@@ -105,10 +108,19 @@ void ModeCard::setChosen(bool chosen) {
     update();
 }
 
-QSize ModeCard::sizeHint() const {
-    const QFontMetrics name(TextLook::font(20, QFont::DemiBold));
+QSize ModeCard::sizeHint() const { return QSize(320, heightForWidth(320)); }
+
+int ModeCard::heightForWidth(int width) const {
+    // As painted: the serif name, then the description wrapped in the room inside the margins, over the
+    // 2 px the chosen card's shadow keeps below it.
+    QFont nameFont = TextLook::font(20, QFont::DemiBold);
+    nameFont.setFamilies({QStringLiteral("serif")});
+    const QFontMetrics name(nameFont);
     const QFontMetrics text(TextLook::font(12));
-    return QSize(320, margin * 2 + name.height() + 4 + 2 * text.lineSpacing());
+    const int inner = std::max(1, width - 2 * margin - 2);
+    const QRect words = text.boundingRect(QRect(0, 0, inner, 10000), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                                          ToolModes::description(mode_));
+    return margin * 2 + name.height() + 4 + std::max(words.height(), 2 * text.lineSpacing()) + 4;
 }
 
 void ModeCard::paintEvent(QPaintEvent*) {

@@ -51,6 +51,9 @@ public:
     bool chosen() const { return chosen_; }
     ToolMode mode() const { return mode_; }
     QSize sizeHint() const override;
+    // Tall enough for its description wrapped at `width`, however many lines that takes.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 signals:
     void clicked();

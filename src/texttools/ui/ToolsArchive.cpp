@@ -51,6 +51,7 @@ ToolsArchive::ToolsArchive(ToolsModel& model, CaptureStore& store, QWidget* pare
     header->addStretch(1);
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(QStringLiteral("Search"));
+    search_->setAccessibleName(QStringLiteral("Search the archive"));
     search_->setFixedWidth(200);
     search_->setClearButtonEnabled(true);
     header->addWidget(search_);

@@ -55,6 +55,8 @@ QPushButton* button(const QString& text, const QString& symbol, QWidget* parent)
 // A prominent button tinted with the accent.
 QPushButton* prominent(const QString& text, const QString& symbol, QWidget* parent) {
     QPushButton* b = button(text, symbol, parent);
+    // The symbol in the button's white, as its words are.
+    b->setIcon(Symbol::tinted(ToolLabels::iconName(symbol), Qt::white));
     const QColor accent = Theme::accent().resolve();
     b->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 4px 10px; }"
@@ -146,6 +148,7 @@ TranslatePane::TranslatePane(TranslateModel& model, CaptureStore& store, QWidget
         {[] { return Theme::canvas().resolve(); }, [] { return withAlpha(Theme::accent().resolve(), 0.5); }, 1, {}, 10},
         0, work);
     editor_ = ToolPage::editor(canvas);
+    editor_->setAccessibleName(QStringLiteral("Text to translate"));
     editor_->setPlaceholderText(
         QStringLiteral("Paste or type here. Highlight any part of it to translate just that bit…"));
     canvas->setMinimumHeight(140);

@@ -11,6 +11,7 @@
 #include "look/Motion.h"
 #include "look/Symbol.h"
 #include "pill/ArsenalLayout.h"
+#include "text/LocalDates.h"
 #include "todos/TodoDays.h"
 #include "todos/TodoStore.h"
 #include "todos/ui/Paper.h"
@@ -48,7 +49,7 @@ QString TodayCard::backlogText() const {
     return n == 0 ? QString() : QStringLiteral("%1 backlog").arg(n);
 }
 
-QString TodayCard::dateText() const { return QLocale().toString(TodoDays::todayDate(), QStringLiteral("ddd d MMM")); }
+QString TodayCard::dateText() const { return LocalDates::fields(TodoDays::todayDate(), QStringLiteral("MMMEd")); }
 
 void TodayCard::setHover(bool on) {
     if (hover_ == on) return;

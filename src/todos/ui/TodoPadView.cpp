@@ -16,6 +16,7 @@
 
 #include "look/Symbol.h"
 #include "pill/ArsenalLayout.h"
+#include "text/LocalDates.h"
 #include "todos/TodoDays.h"
 #include "todos/TodoPadModel.h"
 #include "todos/ui/PadParts.h"
@@ -27,7 +28,9 @@ constexpr int padWidth = 380, padHeight = 540;
 
 QColor deep() { return ArsenalLayout::deep(); }
 
-QString dateText(const QDate& date, const QString& format) { return QLocale().toString(date, format); }
+// The fields of an ICU skeleton ("MMMMEEEEd": weekday, day and month in full) in the locale's order, as
+// every other date of the program is written.
+QString dateText(const QDate& date, const QString& skeleton) { return LocalDates::fields(date, skeleton); }
 
 PadLook plainText(const QString& text, double px, QFont::Weight weight, std::function<QColor()> colour) {
     PadLook l;
@@ -85,7 +88,7 @@ public:
         setProperty("today", isToday);
         setProperty("past", past);
         setProperty("dot", dot);
-        setAccessibleName(dateText(date, QStringLiteral("dddd d MMMM")));
+        setAccessibleName(dateText(date, QStringLiteral("MMMMEEEEd")));
         if (ease && sameDay && isVisible()) {
             lit_.setCurve(ease->first, ease->second);
             lit_.to(selected ? 1 : 0);
@@ -229,7 +232,7 @@ TodoRow::TodoRow(Kind kind, TodoStore& store, QWidget* parent) : QWidget(parent)
         const QDate today = TodoDays::todayDate();
         for (int d = 2; d <= 7; ++d) {
             const QDate date = today.addDays(d);
-            menu->addAction(dateText(date, QStringLiteral("dddd d MMM")), this,
+            menu->addAction(dateText(date, QStringLiteral("MMMEEEEd")), this,
                             [later, date] { later(TodoDays::key(date)); });
         }
         menu->addSeparator();
@@ -256,10 +259,10 @@ void TodoRow::set(const Todo& todo, bool carried) {
     const QDate date = TodoDays::dateOr(todo.day, TodoDays::now());
     if (kind_ == Kind::day) {
         tag_->setVisible(carried);
-        if (carried) tag_->setLook(capsuleTag(QStringLiteral("from ") + dateText(date, QStringLiteral("ddd"))));
+        if (carried) tag_->setLook(capsuleTag(QStringLiteral("from ") + dateText(date, QStringLiteral("EEE"))));
     } else {
-        tag_->setLook(capsuleTag(dateText(date, QStringLiteral("ddd d"))));
-        tag_->setToolTip(QStringLiteral("Was on ") + dateText(date, QStringLiteral("dddd d MMMM")));
+        tag_->setLook(capsuleTag(dateText(date, QStringLiteral("Ed"))));
+        tag_->setToolTip(QStringLiteral("Was on ") + dateText(date, QStringLiteral("MMMMEEEEd")));
     }
 }
 
@@ -434,6 +437,7 @@ void TodoPadView::buildDayPage() {
     plus->setCursor(Qt::ArrowCursor);
     add->addWidget(plus);
     newLine_ = new QLineEdit(newRow_);
+    newLine_->setAccessibleName(QStringLiteral("New to-do"));
     newLine_->setObjectName(QStringLiteral("newLine"));
     newLine_->setFrame(false);
     newLine_->setFont(Paper::hand(15));
@@ -638,8 +642,8 @@ void TodoPadView::refreshDay() {
     for (const Todo& t : items) left += t.done ? 0 : 1;
     const int total = int(items.size());
     const QDate date = TodoDays::dateOr(m_.day(), TodoDays::now());
-    title_->setText(m_.day() == today ? QStringLiteral("Today") : dateText(date, QStringLiteral("dddd")));
-    dateLine_->setText(dateText(date, QStringLiteral("dddd d MMMM")));
+    title_->setText(m_.day() == today ? QStringLiteral("Today") : dateText(date, QStringLiteral("EEEE")));
+    dateLine_->setText(dateText(date, QStringLiteral("MMMMEEEEd")));
 
     badge_->setVisible(total >= 1);
     PadLook badge = plainText(left != 0 ? QStringLiteral("%1 to do").arg(left) : QStringLiteral("All done"), 11,

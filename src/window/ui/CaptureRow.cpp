@@ -10,14 +10,13 @@
 #include "core/Capture.h"
 #include "look/PageBits.h"
 #include "look/TextLook.h"
+#include "text/LocalDates.h"
 #include "window/CaptureFacts.h"
 #include "window/ui/CaptureEditor.h"
 
 namespace CaptureRowLook {
 
-QString time(const Capture& capture) {
-    return QLocale().toString(capture.at.toLocalTime().time(), QLocale::ShortFormat);
-}
+QString time(const Capture& capture) { return LocalDates::time(capture.at); }
 
 QStringList facts(const Capture& capture) {
     QStringList out{capture.app};

@@ -312,6 +312,7 @@ StepsCard::StepsCard(QWidget* parent) : QWidget(parent) {
     };
 
     sweep_ = new OnOffSwitch(false, this);
+    sweep_->setAccessibleName(QStringLiteral("Sweep"));
     sweep_->setToolTip(QStringLiteral("Recommended on. Off types exactly what it heard, with only the ums taken out."));
     connect(sweep_, &OnOffSwitch::onChanged, this, [](bool on) {
         Settings::shared().set(QStringLiteral("autoMode"), on ? QStringLiteral("groom") : QStringLiteral("off"));
@@ -362,6 +363,7 @@ StepsCard::StepsCard(QWidget* parent) : QWidget(parent) {
     tones_->setGraphicsEffect(new QGraphicsOpacityEffect(tones_));
     massageCol->addWidget(tones_);
     massage_ = new OnOffSwitch(false, this);
+    massage_->setAccessibleName(QStringLiteral("Massage"));
     connect(massage_, &OnOffSwitch::onChanged, this,
             [](bool on) { Settings::shared().set(QStringLiteral("massageOn"), on); });
     col->addLayout(step(2, new MassageHands(15, false, this), QStringLiteral("Massage"), massageBody, massage_));

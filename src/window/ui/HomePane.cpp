@@ -16,6 +16,7 @@
 #include "look/Card.h"
 #include "look/PageBits.h"
 #include "look/StatTile.h"
+#include "look/Symbol.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
 #include "window/HomeArchive.h"
@@ -65,6 +66,7 @@ HomePane::HomePane(CaptureStore& store, WordStore& words, LiveState& live, QWidg
     search_ = new QLineEdit(searchRow);
     search_->setFrame(false);
     search_->setPlaceholderText(QStringLiteral("Search everything you've said"));
+    search_->setAccessibleName(QStringLiteral("Search everything you've said"));
     search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     searchLayout->addWidget(search_, 1);
     auto* searchBox = Card::wrap(searchRow, page);
@@ -76,7 +78,11 @@ HomePane::HomePane(CaptureStore& store, WordStore& words, LiveState& live, QWidg
     auto* emptyCol = new QVBoxLayout(emptyInner);
     emptyCol->setContentsMargins(36, 36, 36, 36);
     emptyCol->setSpacing(8);
-    QLabel* wave = PageBits::label(QStringLiteral("〰"), 28, QFont::Normal, PageBits::Tone::accent, false, emptyInner);
+    // A symbol from the icon theme: a wavy-dash character is in none of the usual fonts.
+    auto* wave = new QLabel(emptyInner);
+    wave->setObjectName(QStringLiteral("emptySymbol"));
+    wave->setPixmap(Symbol::tinted(QStringLiteral("audio-input-microphone-symbolic"), Theme::accent().resolve())
+                        .pixmap(28, 28, QIcon::Normal));
     wave->setAlignment(Qt::AlignCenter);
     emptyCol->addWidget(wave);
     QLabel* emptyTitle = PageBits::label(QStringLiteral("Nothing here yet"), 15, QFont::DemiBold);

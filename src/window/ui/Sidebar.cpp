@@ -13,6 +13,7 @@
 
 #include "look/FocusRing.h"
 #include "look/Symbol.h"
+#include "look/TabAccessible.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
 
@@ -93,31 +94,11 @@ private:
 
 // A row as screen readers see it: a page tab named by its whole title ("&" included), selected while its
 // page is the one shown.
-class SidebarRowAccessible : public QAccessibleWidget {
-public:
-    explicit SidebarRowAccessible(SidebarRow* row) : QAccessibleWidget(row, QAccessible::PageTab) {}
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name) return Panes::raw(row()->pane());
-        return QAccessibleWidget::text(t);
-    }
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.selectable = true;
-        s.selected = row()->current();
-        return s;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override {
-        if (name == pressAction()) row()->click();
-    }
-
-private:
-    SidebarRow* row() const { return static_cast<SidebarRow*>(widget()); }
-};
-
 QAccessibleInterface* sidebarRowAccessible(const QString& className, QObject* object) {
     if (className == QLatin1String("SidebarRow"))
-        if (auto* row = qobject_cast<SidebarRow*>(object)) return new SidebarRowAccessible(row);
+        if (auto* row = qobject_cast<SidebarRow*>(object))
+            return new TabAccessible(
+                row, [row] { return Panes::raw(row->pane()); }, [row] { return row->current(); });
     return nullptr;
 }
 

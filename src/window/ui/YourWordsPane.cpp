@@ -43,8 +43,10 @@ WordsPane::WordsPane(WordStore& store, bool embedded, QWidget* parent) : QWidget
     addLayout->setSpacing(10);
     newWord_ = new QLineEdit(addRow);
     newWord_->setPlaceholderText(QStringLiteral("Right spelling, e.g. Quorbital"));
+    newWord_->setAccessibleName(QStringLiteral("Right spelling"));
     heardAs_ = new QLineEdit(addRow);
     heardAs_->setPlaceholderText(QStringLiteral("It typed (optional), e.g. core bottle"));
+    heardAs_->setAccessibleName(QStringLiteral("It typed"));
     add_ = new QPushButton(QStringLiteral("Add word"), addRow);
     add_->setAutoDefault(false);
     addLayout->addWidget(newWord_, 1);
@@ -149,8 +151,7 @@ YourWordsPane::YourWordsPane(WordStore& store, QWidget* parent) : QWidget(parent
     tabs_ = new QButtonGroup(this);
     const QString tab = Settings::shared().string(QStringLiteral("yourWordsTab"), QStringLiteral("known"));
     for (auto [text, value] : {std::pair{"Words it knows", "known"}, {"Grow your language", "grow"}}) {
-        auto* segment = new QPushButton(QString::fromUtf8(text), header);
-        segment->setCheckable(true);
+        auto* segment = new SegmentTab(QString::fromUtf8(text), header);
         segment->setObjectName(QString::fromLatin1(value));
         segment->setChecked(tab == QLatin1String(value));
         tabs_->addButton(segment);

@@ -243,7 +243,14 @@ QStringList clipped(const QWidget* root) {
             why = labelNeed(label);
         else if (auto* button = qobject_cast<const QAbstractButton*>(w))
             why = buttonNeed(button);
-        else
+        else if (!w->layout() && w->hasHeightForWidth() && !qobject_cast<const QAbstractScrollArea*>(w)) {
+            // A widget that paints its own wrapped words says through its height for a width what they
+            // need (a card's description at a larger font takes a line more).
+            const int need = w->heightForWidth(w->width());
+            if (need > w->height() + slack)
+                out << describe(w, root) + QStringLiteral(": needs %1 px of height, has %2").arg(need).arg(w->height());
+            continue;
+        } else
             continue;
         if (textOf(w).isEmpty() && why.isEmpty()) continue;
         if (why.isEmpty()) why = cutBy(w, root);

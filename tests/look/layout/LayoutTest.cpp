@@ -1,6 +1,6 @@
 // Every page of the main window (a screen recording's detail with its movie among them), the setup, the
 // tray menu, the toasts and the panels (the screen recording chooser and control panel, the call prompt,
-// the status panel, the how-to card), shown offscreen at the window's default and smallest sizes, at the
+// the status panel, the how-to card, the screenshot editor), shown offscreen at the window's default and smallest sizes, at the
 // desktop font, a font a quarter larger and a scale factor of 2: no label or button may show only part of
 // its text. The list of what was walked is printed.
 #include <gtest/gtest.h>
@@ -42,6 +42,8 @@
 #include "screenrec/ui/RecordingDetail.h"
 #include "screenshots/Shot.h"
 #include "screenshots/ShotStore.h"
+#include "screenshots/EditorModel.h"
+#include "screenshots/ui/ShotEditor.h"
 #include "screenshots/ui/ShotToast.h"
 #include "settings/ui/SetupView.h"
 #include "settings/ui/SetupWindow.h"
@@ -219,6 +221,17 @@ QList<Surface> panels() {
                        ShotToast::shared().message(QStringLiteral("Couldn't save the screenshot"),
                                                    QStringLiteral("The folder is read-only."), true);
                        return &ShotToast::shared();
+                   }};
+    out << Surface{QStringLiteral("screenshot editor (smallest size)"), [](Keep& keep) -> QWidget* {
+                       Shot shot = pictured(QStringLiteral("shot"));
+                       shot.app = QStringLiteral("Parlune");
+                       ShotStore::shared().add(shot);
+                       auto* model = new EditorModel(shot, ShotStore::shared());
+                       auto* editor = new ShotEditor(*model, {});
+                       editor->resize(560, 420);
+                       kept(keep, editor);  // goes before its model
+                       keep.emplace_back(model);
+                       return editor;
                    }};
     out << Surface{QStringLiteral("screen recording chooser"),
                    [](Keep& keep) -> QWidget* { return kept(keep, new RecChooser(ScreenRecorder::shared())); }};

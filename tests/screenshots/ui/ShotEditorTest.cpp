@@ -12,6 +12,7 @@
 #include "core/Files.h"
 #include "core/Settings.h"
 #include "nav/ShotsNav.h"
+#include "look/Symbol.h"
 #include "look/Theme.h"
 #include "screenshots/EditorDraft.h"
 #include "screenshots/EditorFit.h"
@@ -338,6 +339,17 @@ TEST_F(ShotEditorTest, StarFlipsInTheStoreAndTheMenuOffersGoingBackOnceSaved) {
     ASSERT_TRUE(model.save());
     EXPECT_TRUE(items(editor.commands()).contains("Go back to the original"));
     EXPECT_TRUE(ShotStore::shared().find(shot.id)->starred);  // the save kept the star
+}
+
+// Every tool's button shows a symbol the installed icons have: none is left blank.
+TEST(ShotEditorTools, EveryToolHasASymbolThatDraws) {
+    for (const ShotEditor::ToolRow& row : ShotEditor::tools()) {
+        const QImage drawn = Symbol::tinted(row.icon, Qt::black).pixmap(16, 16).toImage();
+        bool inked = false;
+        for (int y = 0; y < drawn.height() && !inked; ++y)
+            for (int x = 0; x < drawn.width() && !inked; ++x) inked = qAlpha(drawn.pixel(x, y)) > 0;
+        EXPECT_TRUE(inked) << row.label.toStdString() << " " << row.icon.toStdString();
+    }
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
-# Parlune: make run (install what is missing, build, start), make test (build, every test, then the
-# same tests under AddressSanitizer + UndefinedBehaviorSanitizer), make bench.
+# Parlune: make run (install what the program needs, build it, start it), make test (also the test rig;
+# build, every test, then the same tests under AddressSanitizer + UndefinedBehaviorSanitizer), make bench.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-# What building and running the program needs, from Debian 12 (`make install`, `make deb`).
+# What building, running and packaging the program needs, from Debian 12 (`make run`, `make install`,
+# `make deb`).
 PROGRAM_PACKAGES := \
-  cmake g++ make pkg-config dpkg-dev \
+  cmake g++ make pkg-config dpkg-dev file \
   qt6-base-dev libqt6opengl6-dev libgl-dev libxkbcommon-dev qt6-multimedia-dev qt6-charts-dev qt6-pdf-dev qt6-svg-dev qt6-qpa-plugins \
   libqt6multimedia6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav \
   nlohmann-json3-dev libcurl4-openssl-dev \
@@ -16,11 +17,13 @@ PROGRAM_PACKAGES := \
   libcanberra-dev libpulse-dev sound-theme-freedesktop adwaita-icon-theme \
   libssl-dev fonts-comic-neue libzip-dev qt6-wayland
 
-# Everything the build, the program and the tests need: the above, the test libraries and the desktop rig.
-PACKAGES := $(PROGRAM_PACKAGES) \
+# What the tests add: the test libraries, the desktop rig (its servers, tools and the programs it types
+# into) and the packaging checkers.
+TEST_PACKAGES := \
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev \
   xvfb openbox dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils xdotool xclip espeak-ng sox ffmpeg \
-  x11-utils lintian xterm rxvt-unicode stterm zenity mousepad gnome-text-editor python3-gi gir1.2-gtk-4.0
+  x11-utils xdg-utils xterm rxvt-unicode stterm zenity mousepad gnome-text-editor python3-gi gir1.2-gtk-4.0 \
+  lintian desktop-file-utils appstream mandoc
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
@@ -38,7 +41,7 @@ define apt-missing
 endef
 
 deps:
-	$(call apt-missing,$(PACKAGES))
+	$(call apt-missing,$(PROGRAM_PACKAGES) $(TEST_PACKAGES))
 
 deps-program:
 	$(call apt-missing,$(PROGRAM_PACKAGES))
@@ -51,15 +54,13 @@ build-asan: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 
-run: deps
-	cmake --preset dev >/dev/null
-	cmake --build --preset dev -j $(JOBS) --target parlune
-	./build/dev/src/app/parlune
-
 # The program alone (no tests, no benchmarks), as it is installed and packaged.
 build-release: deps-program
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
+
+run: build-release
+	./build/release/src/app/parlune
 
 # The program, stripped, with its launcher entry, icons, manual page, metainfo and licence under PREFIX.
 PREFIX ?= /usr/local

@@ -78,7 +78,63 @@ bool Desktop::start() {
     qunsetenv("AT_SPI_BUS_ADDRESS");
     qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
     qunsetenv("WAYLAND_DISPLAY");
-    return startX() && startWindowManager() && startSessionBus() && startAccessibilityBus();
+    return ownDesktopFolders() && startX() && startWindowManager() && startSessionBus() && startAccessibilityBus();
+}
+
+bool Desktop::ownDesktopFolders() {
+    // Whatever desktop started the tests (KDE, GNOME, a Wayland session), the rig is a plain X11 one:
+    // xdg-open and xdg-mime then read the folders below instead of asking that desktop's own tools,
+    // which may open choosers of their own that take the focus.
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                             "KDE_SESSION_VERSION", "KDE_SESSION_UID", "GNOME_DESKTOP_SESSION_ID"})
+        qunsetenv(name);
+    qputenv("XDG_SESSION_TYPE", "x11");
+    const QDir root(runtime_->path());
+    const QString data = root.filePath(QStringLiteral("xdg-data"));
+    const QString config = root.filePath(QStringLiteral("xdg-config"));
+    const QString applications = data + QStringLiteral("/applications");
+    if (!QDir().mkpath(applications) || !QDir().mkpath(config)) {
+        error_ = QStringLiteral("no XDG folders for the rig");
+        return false;
+    }
+    const auto write = [this](const QString& path, const QByteArray& text) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size()) return true;
+        error_ = QStringLiteral("cannot write ") + path;
+        return false;
+    };
+    // Two programs of the rig's that note each address or file they are handed, one a line, and end: the
+    // mail program (the mailto handler), and the one xdg-open falls back on for everything else.
+    const auto recorder = [&](const QString& name) {
+        const QString program = root.filePath(name + QStringLiteral("-program"));
+        const QByteArray note = QFile::encodeName(root.filePath(name));
+        return write(program, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + note + "'\n") &&
+               QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    if (!recorder(QStringLiteral("mailed")) || !recorder(QStringLiteral("opened"))) return false;
+    if (!write(applications + QStringLiteral("/parlune-rig-mail.desktop"),
+               "[Desktop Entry]\nType=Application\nName=Rig Mail\nExec=" +
+                   QFile::encodeName(root.filePath(QStringLiteral("mailed-program"))) +
+                   " %u\nMimeType=x-scheme-handler/mailto;\nNoDisplay=true\n") ||
+        !write(config + QStringLiteral("/mimeapps.list"),
+               "[Default Applications]\nx-scheme-handler/mailto=parlune-rig-mail.desktop\n"))
+        return false;
+    // xdg-open also tries the machine's mailcap entries, which name its programs too: the rig has none.
+    if (!write(root.filePath(QStringLiteral("mailcap")), QByteArray())) return false;
+    qputenv("MAILCAPS", QFile::encodeName(root.filePath(QStringLiteral("mailcap"))));
+    qputenv("BROWSER", QFile::encodeName(root.filePath(QStringLiteral("opened-program"))));
+    // The system's folders stay behind the rig's: icons, sounds, the MIME database and the window
+    // manager's settings are read from there.
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(data) + ":/usr/local/share:/usr/share");
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(config) + ":/etc/xdg");
+    return true;
+}
+
+QStringList Desktop::handed(const QString& name) const {
+    if (!runtime_) return {};
+    QFile file(QDir(runtime_->path()).filePath(name));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool Desktop::startX() {

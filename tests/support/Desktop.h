@@ -2,9 +2,13 @@
 // A private desktop for tests that need real services, on free numbers and torn down after itself:
 // an X server (Xvfb) with an EWMH window manager (openbox), a D-Bus session bus with the accessibility
 // bus (at-spi-bus-launcher), and on demand the sound server with its virtual microphone (AudioRig) and
-// the tests' own target application (TargetApp). start()
-// points DISPLAY, DBUS_SESSION_BUS_ADDRESS and XDG_RUNTIME_DIR at the rig; stop() or the destructor
-// ends every process it started (each in a process group of its own, so helpers they spawned go too).
+// the tests' own target application (TargetApp). start() points DISPLAY, DBUS_SESSION_BUS_ADDRESS and
+// XDG_RUNTIME_DIR at the rig, and gives it XDG data and config folders of its own ahead of the system's,
+// with the rig's programs as the handlers (a mail program for mailto, and the one xdg-open falls back on,
+// with no mailcap entries); it drops what names the desktop the tests were started from, so the desktop
+// tools (xdg-open, xdg-mime) take the same path on any machine.
+// stop() or the destructor ends every process it started (each in a process group of its own, so
+// helpers they spawned go too).
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -59,10 +63,17 @@ public:
     int run(const QString& program, const QStringList& args, QByteArray* output = nullptr, const QByteArray& input = {},
             int timeoutMs = 10000);
 
+    // The addresses handed to the rig's mail program so far, oldest first; and the files and addresses
+    // handed to the program xdg-open falls back on when no handler is set (all but mail).
+    QStringList mailed() const { return handed(QStringLiteral("mailed")); }
+    QStringList opened() const { return handed(QStringLiteral("opened")); }
+
     // Polls `condition` while handling events until it holds or `timeoutMs` pass.
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 15000);
 
 private:
+    bool ownDesktopFolders();
+    QStringList handed(const QString& name) const;
     bool startX();
     bool startWindowManager();
     bool startSessionBus();

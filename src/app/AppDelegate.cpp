@@ -253,7 +253,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         QStringLiteral("launch: mic=%1 typing=%2 key=%3 speech=")
             .arg(permissions_->micStatus())
             .arg(permissions_->typingAllowed() ? QStringLiteral("true") : QStringLiteral("false"))
-            .arg(hotkey_->key().name());
+            .arg(hotkey_->heard() ? hotkey_->key().name() : QStringLiteral("off"));
     background([launchLine] {
         QString error;
         if (!Transcriber::prepare(error)) slog(QStringLiteral("speech: not prepared: ") + error);

@@ -28,6 +28,8 @@ public:
     std::function<void(quint16)> onOtherKey;
 
     bool isDown() const { return isDown_; }
+    // False where no key can be watched (no X display, a Wayland session): the key never goes down.
+    bool heard() { return watch_.available(); }
     int misses() const { return misses_; }
 
     // Drops what was installed before and watches the current chord. Any number of calls.

@@ -66,6 +66,7 @@ struct LaunchCase {
     bool mic;
     bool typing;
     const char* line;
+    bool keysHeard = true;  // false: no key can be watched (a Wayland session)
 };
 
 class LaunchLineTest : public StartupTest, public ::testing::WithParamInterface<LaunchCase> {};
@@ -75,6 +76,7 @@ TEST_P(LaunchLineTest, SaysWhatItFound) {
     if (c.hotkey) Settings::shared().set("hotkey", QString::fromUtf8(c.hotkey));
     mic.answer = c.mic;
     typing.answer = c.typing;
+    keys.unavailable = !c.keysHeard;
     launch();
     EXPECT_EQ(count(QString::fromUtf8(c.line)), 1) << TestHome::logLines().join('\n').toStdString();
 }
@@ -84,8 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LaunchCase{"Unset", nullptr, false, false, "launch: mic=2 typing=false key=Shift + Super speech=PocketSphinx"},
         LaunchCase{"Empty", "", false, false, "launch: mic=2 typing=false key=Shift + Super speech=PocketSphinx"},
-        LaunchCase{"Granted", "rightOption", true, true,
-                   "launch: mic=3 typing=true key=Right Alt speech=PocketSphinx"}),
+        LaunchCase{"Granted", "rightOption", true, true, "launch: mic=3 typing=true key=Right Alt speech=PocketSphinx"},
+        LaunchCase{"NoKeysToWatch", "rightOption", true, false,
+                   "launch: mic=3 typing=false key=off speech=PocketSphinx", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, TalkKeySettingChangeReinstallsOnceAndSameValueDoesNothing) {

@@ -32,4 +32,16 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 # CPack installs from the tree as it is built; without this it would first build every test and benchmark.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+# Every file and folder in the package carries the time of the changelog's latest entry, so two packages
+# of the same tree are the same bytes (a SOURCE_DATE_EPOCH given to cpack wins).
+set(changelog ${CMAKE_SOURCE_DIR}/data/doc/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
+execute_process(COMMAND dpkg-parsechangelog -l ${changelog} -STimestamp
+  OUTPUT_VARIABLE changelog_time OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE parsed ERROR_QUIET)
+if(NOT parsed EQUAL 0 OR NOT changelog_time MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "cannot read the date of ${changelog} (dpkg-parsechangelog, from dpkg-dev)")
+endif()
+file(WRITE ${CMAKE_BINARY_DIR}/CPackTime.cmake
+  "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} ${changelog_time})\nendif()\n")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackTime.cmake)
 include(CPack)

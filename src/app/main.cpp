@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Parlune"));
     QApplication::setApplicationVersion(CommandLine::version().section(u' ', 1));
     QApplication::setOrganizationName(QStringLiteral("Parlune"));
-    QApplication::setDesktopFileName(QStringLiteral("parlune"));
+    QApplication::setDesktopFileName(QStringLiteral("org.parlune.Parlune"));  // the launcher entry's name
     QApplication::setQuitOnLastWindowClosed(false);
     // Words are checked on the desktop's dictionaries, by every store that judges them.
     SpellChecker::provideSystem(&HunspellChecker::system());

@@ -9,6 +9,7 @@
 #include <QXmlStreamReader>
 
 #include "install/Installed.h"
+#include "linux/process/PrivateNetwork.h"
 #include "support/TestHome.h"
 
 namespace {
@@ -38,7 +39,8 @@ TEST_F(InstallTest, InstallsTheProgramItsLauncherEntryAndItsIcon) {
     const QString program = at(QStringLiteral("bin/parlune"));
     EXPECT_TRUE(QFileInfo(program).isExecutable());
 
-    const QString entry = at(QStringLiteral("share/applications/parlune.desktop"));
+    // Named after the component id, as the software centre and the desktop's window list look it up.
+    const QString entry = at(QStringLiteral("share/applications/org.parlune.Parlune.desktop"));
     ASSERT_TRUE(QFile::exists(entry));
     QSettings desktop(entry, QSettings::IniFormat);
     desktop.beginGroup(QStringLiteral("Desktop Entry"));
@@ -77,6 +79,27 @@ TEST_F(InstallTest, TheProgramIsStrippedAndFindsEveryLibrary) {
     EXPECT_EQ(Installed::missingLibraries(program), QStringList());
 }
 
+// The helper is no command of the user's: it goes under libexec, where the installed program finds it.
+TEST_F(InstallTest, TheHelperIsInstalledUnderLibexecWhereTheProgramFindsIt) {
+    const QString helper = at(QStringLiteral("libexec/parlune/parlune-isolate"));
+    EXPECT_TRUE(QFileInfo(helper).isExecutable());
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("bin/parlune-isolate"))));
+    EXPECT_EQ(PrivateNetwork::helperFor(at(QStringLiteral("bin"))), QFileInfo(helper).absoluteFilePath());
+    EXPECT_FALSE(Installed::hasDebugSections(helper));
+}
+
+// Both programs are built with Debian's hardening, and neither names the folders they were built in:
+// an installed program never runs a file from a build tree another account may write to.
+TEST_F(InstallTest, TheProgramsAreHardenedAndNameNoBuildFolder) {
+    for (const char* name : {"bin/parlune", "libexec/parlune/parlune-isolate"}) {
+        SCOPED_TRACE(name);
+        const QString file = at(QLatin1String(name));
+        EXPECT_EQ(Installed::hardeningMissing(file), QStringList());
+        EXPECT_FALSE(Installed::holds(file, QStringLiteral(PARLUNE_BINARY_DIR)));
+        EXPECT_FALSE(Installed::holds(file, QStringLiteral(PARLUNE_SOURCE_DIR)));
+    }
+}
+
 // `man parlune`, the software centre's description, the licence and the changelog.
 TEST_F(InstallTest, InstallsTheManualMetainfoAndLicence) {
     QFile man(at(QStringLiteral("share/man/man1/parlune.1.gz")));
@@ -90,20 +113,64 @@ TEST_F(InstallTest, InstallsTheManualMetainfoAndLicence) {
     QFile meta(at(QStringLiteral("share/metainfo/org.parlune.Parlune.metainfo.xml")));
     ASSERT_TRUE(meta.open(QIODevice::ReadOnly));
     QXmlStreamReader xml(&meta);
-    QString id, launchable, licence;
+    QString id, launchable, licence, homepage, developer, contact, screenshot;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement) continue;
         if (xml.name() == u"id") id = xml.readElementText();
         if (xml.name() == u"launchable") launchable = xml.readElementText();
         if (xml.name() == u"project_license") licence = xml.readElementText();
+        if (xml.name() == u"url" && xml.attributes().value(QStringLiteral("type")) == u"homepage")
+            homepage = xml.readElementText();
+        if (xml.name() == u"developer_name") developer = xml.readElementText();
+        if (xml.name() == u"update_contact") contact = xml.readElementText();
+        if (xml.name() == u"image") screenshot = xml.readElementText();
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(id, "org.parlune.Parlune");
-    EXPECT_EQ(launchable, "parlune.desktop");  // the entry installed above
+    EXPECT_EQ(launchable, "org.parlune.Parlune.desktop");  // the entry installed above
     EXPECT_EQ(licence, "GPL-3.0-or-later");
+    // The package's homepage and maintainer (see the package test), and what a software centre shows.
+    EXPECT_EQ(homepage, "https://parlune.org/");
+    EXPECT_EQ(developer, "Parlune developers");
+    EXPECT_EQ(contact, "developers@parlune.org");
+    EXPECT_TRUE(screenshot.startsWith(homepage)) << screenshot.toStdString();
 
     EXPECT_TRUE(QFile::exists(at(QStringLiteral("share/doc/parlune/copyright"))));
     EXPECT_TRUE(QFile::exists(at(QStringLiteral("share/doc/parlune/changelog.gz"))));
+}
+
+// Each file as the desktop's own checkers read it, with nothing to warn about; the manual names every
+// option the program's help does.
+TEST_F(InstallTest, TheManualEntryAndMetainfoPassTheirCheckers) {
+    const QString man = at(QStringLiteral("share/man/man1/parlune.1.gz"));
+    const Installed::Run lint =
+        Installed::run(QStringLiteral("sh"),
+                       {QStringLiteral("-c"), QStringLiteral("gzip -dc \"$0\" | mandoc -T lint -W warning"), man});
+    EXPECT_EQ(lint.status, 0) << lint.out.toStdString() << lint.err.toStdString();
+    EXPECT_EQ(lint.out + lint.err, QString());
+    const Installed::Run entry = Installed::run(QStringLiteral("desktop-file-validate"),
+                                                {at(QStringLiteral("share/applications/org.parlune.Parlune.desktop"))});
+    EXPECT_EQ(entry.status, 0) << entry.out.toStdString();
+    EXPECT_EQ(entry.out, QString());
+    const Installed::Run meta = Installed::run(QStringLiteral("appstreamcli"),
+                                               {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                                at(QStringLiteral("share/metainfo/org.parlune.Parlune.metainfo.xml"))});
+    EXPECT_EQ(meta.status, 0) << meta.out.toStdString();
+
+    const Installed::Run help = Installed::run(at(QStringLiteral("bin/parlune")), {QStringLiteral("--help")});
+    ASSERT_EQ(help.status, 0) << help.err.toStdString();
+    const Installed::Run page =
+        Installed::run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("gzip -dc \"$0\""), man});
+    // The help's option lines: "  -h, --help  what it does", "  --tool NAME  what it does".
+    QStringList options;
+    for (const QString& line : help.out.split(u'\n'))
+        if (line.startsWith(QLatin1String("  -")))
+            for (const QString& named : line.trimmed().section(QStringLiteral("  "), 0, 0).split(QStringLiteral(", ")))
+                options << named.section(u' ', 0, 0);
+    ASSERT_FALSE(options.isEmpty()) << help.out.toStdString();
+    for (QString option : options)
+        EXPECT_TRUE(page.out.contains(option.replace(u'-', QStringLiteral("\\-"))))
+            << option.toStdString() << " missing from the manual";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // Small readers for what an installed or packaged tree holds: a program's output, an ELF file's
-// sections, the libraries the loader cannot find.
+// sections and hardening, the libraries the loader cannot find.
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +49,32 @@ inline QStringList missingLibraries(const QString& file) {
         if (line.contains(QStringLiteral("not found"))) missing << line.trimmed();
     if (r.status != 0) missing << QStringLiteral("ldd failed: ") + r.err;
     return missing;
+}
+
+// What of Debian's hardening the ELF file lacks: "bindnow" (relocations resolved at start, read-only
+// after), "stackprotector" (__stack_chk_fail called), "fortify" (a checked *_chk function called).
+inline QStringList hardeningMissing(const QString& file) {
+    QStringList missing;
+    const Run dynamic = run(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral("-W"), file});
+    const bool now = dynamic.out.contains(QStringLiteral("BIND_NOW")) ||
+                     dynamic.out.contains(QRegularExpression(QStringLiteral("FLAGS_1.*\\bNOW\\b")));
+    if (dynamic.status != 0 || !now) missing << QStringLiteral("bindnow");
+    const Run symbols = run(QStringLiteral("readelf"), {QStringLiteral("--dyn-syms"), QStringLiteral("-W"), file});
+    if (symbols.status != 0 || !symbols.out.contains(QStringLiteral("__stack_chk_fail")))
+        missing << QStringLiteral("stackprotector");
+    if (symbols.status != 0 || !symbols.out.contains(QRegularExpression(QStringLiteral("__\\w+_chk\\b"))))
+        missing << QStringLiteral("fortify");
+    return missing;
+}
+
+// Whether the file's bytes hold `text` (a folder's path compiled in, say) as UTF-8 or as UTF-16, the
+// form a QStringLiteral is stored in.
+inline bool holds(const QString& file, const QString& text) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = f.readAll();
+    const QByteArray wide(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return bytes.contains(text.toUtf8()) || bytes.contains(wide);
 }
 
 }  // namespace Installed

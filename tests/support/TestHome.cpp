@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
+#include "linux/process/PrivateNetwork.h"
 
 namespace {
 std::unique_ptr<QTemporaryDir> current;
@@ -37,6 +38,8 @@ void install() {
     static const bool registered = std::atexit(removeBase) == 0;
     (void)registered;
     QStandardPaths::setTestModeEnabled(false);
+    // The program finds its helper beside itself; a test program is elsewhere in the build tree.
+    PrivateNetwork::useBuiltHelper(QStringLiteral(PARLUNE_BINARY_DIR "/src/app/parlune-isolate"));
     // The programs the tests start (parlune under the sanitizers) leave out the speech library's leaks.
     if (!std::getenv("LSAN_OPTIONS"))
         ::setenv("LSAN_OPTIONS", "suppressions=" PARLUNE_SOURCE_DIR "/tests/support/leaks.supp", 1);

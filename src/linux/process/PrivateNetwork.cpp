@@ -13,6 +13,11 @@
 
 namespace {
 
+QString& builtHelper() {
+    static QString path;
+    return path;
+}
+
 bool readable(int fd, int ms) {
     pollfd watched{fd, POLLIN, 0};
     return ::poll(&watched, 1, ms) == 1 && (watched.revents & POLLIN);
@@ -32,18 +37,26 @@ PrivateNetwork::~PrivateNetwork() {
 }
 
 std::optional<QString> PrivateNetwork::helper() {
+    if (!QCoreApplication::instance()) return helperFor(QString());
+    return helperFor(QCoreApplication::applicationDirPath());
+}
+
+std::optional<QString> PrivateNetwork::helperFor(const QString& programDir) {
     QStringList candidates;
-    if (QCoreApplication::instance())
-        candidates << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("parlune-isolate"));
-#ifdef PARLUNE_ISOLATE_BUILT
-    candidates << QStringLiteral(PARLUNE_ISOLATE_BUILT);
-#endif
+    if (!programDir.isEmpty()) {
+        const QDir dir(programDir);
+        candidates << dir.filePath(QStringLiteral(PARLUNE_HELPER_FROM_BIN "/parlune-isolate"))
+                   << dir.filePath(QStringLiteral("parlune-isolate"));
+    }
+    if (!builtHelper().isEmpty()) candidates << builtHelper();
     for (const QString& candidate : candidates) {
         const QFileInfo file(candidate);
         if (file.isFile() && file.isExecutable()) return file.absoluteFilePath();
     }
     return std::nullopt;
 }
+
+void PrivateNetwork::useBuiltHelper(const QString& path) { builtHelper() = path; }
 
 void PrivateNetwork::childStarted() {
     std::lock_guard guard(mutex_);

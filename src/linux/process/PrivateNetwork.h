@@ -18,9 +18,13 @@ public:
     PrivateNetwork(const PrivateNetwork&) = delete;
     PrivateNetwork& operator=(const PrivateNetwork&) = delete;
 
-    // The helper program: beside this program's executable, else where the build puts it; none when
-    // neither is there.
+    // The helper program, for this program's executable: where it is installed (libexec/parlune beside
+    // the program's bin folder), else beside the executable (the build tree), else the one named by
+    // useBuiltHelper(); none when none is there.
     static std::optional<QString> helper();
+    static std::optional<QString> helperFor(const QString& programDir);
+    // Test programs, which live elsewhere in the build tree than the program, name the helper it built.
+    static void useBuiltHelper(const QString& path);
 
     // The child's end (to pass on at the start); closed here by childStarted().
     int childEnd() const { return childEnd_; }

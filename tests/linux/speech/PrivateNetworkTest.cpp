@@ -232,3 +232,42 @@ TEST_F(PrivateNetworkTest, AStoppedServerIsKilledAfterTheGraceTimeWhenTheProgram
 }
 
 }  // namespace
+
+// The program finds the helper where it is installed (libexec/parlune beside its bin folder), else beside
+// itself (a build tree), else where the tests name the build's; a file that cannot run is passed over.
+TEST_F(PrivateNetworkTest, FindsTheHelperWhereItIsInstalledThenBesideTheProgram) {
+    const QString built = QDir(TestHome::root()).filePath(QStringLiteral("built/parlune-isolate"));
+    const QDir prefix(TestHome::root());
+    const QString bin = prefix.filePath(QStringLiteral("bin"));
+    const QString installed = prefix.filePath(QStringLiteral("libexec/parlune/parlune-isolate"));
+    const QString beside = prefix.filePath(QStringLiteral("bin/parlune-isolate"));
+    const auto place = [](const QString& path, bool runs) {
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_TRUE(Files::writeAtomic(path, "#!/bin/sh\n"));
+        QFile::setPermissions(path, runs ? QFile::ReadOwner | QFile::ExeOwner : QFile::ReadOwner);
+    };
+    place(built, true);
+    PrivateNetwork::useBuiltHelper(built);
+    struct Case {
+        const char* what;
+        int installed;  // 0 none, 1 runs, 2 cannot run
+        bool beside;
+        QString found;
+    };
+    const Case cases[] = {
+        {"installed", 1, false, installed},        {"both", 1, true, installed}, {"beside", 0, true, beside},
+        {"installed cannot run", 2, true, beside}, {"neither", 0, false, built},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(installed);
+        QFile::remove(beside);
+        QDir().mkpath(bin);
+        if (c.installed) place(installed, c.installed == 1);
+        if (c.beside) place(beside, true);
+        EXPECT_EQ(PrivateNetwork::helperFor(bin).value_or(QString()), c.found);
+    }
+    PrivateNetwork::useBuiltHelper(QString());
+    EXPECT_EQ(PrivateNetwork::helperFor(bin), std::nullopt);
+    PrivateNetwork::useBuiltHelper(QStringLiteral(PARLUNE_BINARY_DIR "/src/app/parlune-isolate"));
+}

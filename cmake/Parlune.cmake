@@ -60,7 +60,9 @@ function(parlune_test name)
   set(labels ${ARG_LABELS})
   set(extra)
   if(ARG_XVFB)
-    list(APPEND labels desktop)
+    # One label only: PROPERTIES is a flat list of names and values, where a second label would be read
+    # as a property's name and what follows it (the desktop's lock) lost.
+    set(labels desktop)
     # Each desktop test starts its own X server, window manager and buses. Many of them starting at
     # once on a loaded machine were seen to leave a client's windows unexposed, so they take turns.
     set(extra RESOURCE_LOCK desktop)

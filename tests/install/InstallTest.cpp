@@ -94,7 +94,9 @@ TEST_F(InstallTest, TheProgramsAreHardenedAndNameNoBuildFolder) {
     for (const char* name : {"bin/parlune", "libexec/parlune/parlune-isolate"}) {
         SCOPED_TRACE(name);
         const QString file = at(QLatin1String(name));
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer build is not built with the release's hardening
         EXPECT_EQ(Installed::hardeningMissing(file), QStringList());
+#endif
         EXPECT_FALSE(Installed::holds(file, QStringLiteral(PARLUNE_BINARY_DIR)));
         EXPECT_FALSE(Installed::holds(file, QStringLiteral(PARLUNE_SOURCE_DIR)));
     }

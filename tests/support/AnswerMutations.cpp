@@ -6,7 +6,13 @@ namespace AnswerMutations {
 
 namespace {
 
+// Under AddressSanitizer every stack frame is several times larger, and a walk of a value nested this
+// deep runs out of the test's stack there first; the ordinary build reads the full depth.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int depth = 1000;
+#else
 constexpr int depth = 10000;
+#endif
 constexpr qsizetype hugeBytes = 10 * 1024 * 1024;
 const char* const marker = "\x01mutant\x01";
 

@@ -20,7 +20,7 @@ PROGRAM_PACKAGES := \
 # What the tests add: the test libraries, the desktop rig (its servers, tools and the programs it types
 # into) and the packaging checkers.
 TEST_PACKAGES := \
-  libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev lld \
   xvfb openbox dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils xdotool xclip espeak-ng sox ffmpeg \
   x11-utils xdg-utils xterm rxvt-unicode stterm zenity mousepad gnome-text-editor python3-gi gir1.2-gtk-4.0 \
   lintian desktop-file-utils appstream mandoc
@@ -89,7 +89,11 @@ test-dev: build
 test-asan: build-asan
 	$(call ctest-both,asan)
 
-test: test-dev test-asan
+# Under CI the dev tree goes once its tests have run, so the two trees never share a small disk.
+test:
+	$(MAKE) test-dev
+	$(if $(CI),rm -rf build/dev)
+	$(MAKE) test-asan
 
 bench: build
 	@for b in build/dev/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

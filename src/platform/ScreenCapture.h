@@ -1,11 +1,14 @@
 #pragma once
 // What may be recorded on the desktop and the pictures of it: the displays, the top-level windows of
-// other programs, and a grabber that takes frames of one area (a display, or a window's area as it
-// moves). The X11 implementation reads the EWMH window list and grabs through shared memory.
+// other programs, a still picture of each display, and a grabber that takes frames of one area (a
+// display, or a window's area as it moves). The X11 implementation reads the EWMH window list and grabs
+// through shared memory; under Wayland the desktop's portals take the pictures and share the screen.
+#include <QByteArray>
 #include <QList>
 #include <QRect>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,6 +32,14 @@ struct CaptureWindow {
 struct CaptureContent {
     QList<CaptureDisplay> displays;
     QList<CaptureWindow> windows;  // top to bottom
+};
+
+// One display as it looked: its place and its picture.
+struct CaptureStill {
+    QRect frame;  // in the desktop's coordinates, as the program's screens give them
+    int width = 0;
+    int height = 0;
+    QByteArray pixels;  // width × height 32-bit 0xffRRGGBB words in the machine's order, no padding
 };
 
 // Frames of one area, as 32-bit BGRA pixels.
@@ -59,6 +70,15 @@ public:
     // A grabber of a display's area, or of a window's area wherever the window moves (`window` not 0).
     // Its size is fixed at `area`'s size (even numbers of pixels).
     virtual std::unique_ptr<ScreenFrames> open(const QRect& area, quint64 window, QString& error) = 0;
+    // Readies `open`: where the desktop asks the user what may be recorded first, `done` comes once they
+    // have answered. Always on the main thread; an empty error when ready, else a sentence for the user.
+    virtual void prepare(std::function<void(const QString& error)> done) { done(QString()); }
+
+    // Pictures of the displays as they are now (of the display whose frame is `only`, when given),
+    // handed to `done` on the main thread: none when the screen could not be read, with a sentence
+    // for the user when there is something to say (a desktop that offers no way, or refused).
+    using StillsDone = std::function<void(std::optional<QList<CaptureStill>> stills, const QString& error)>;
+    virtual void stills(std::optional<QRect> only, StillsDone done) = 0;
 
     static ScreenCapture& shared();
     // Installs `capture` (not owned); nullptr goes back to the X11 service.

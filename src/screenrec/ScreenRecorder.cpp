@@ -123,16 +123,20 @@ void ScreenRecorder::start(const RecTarget& target, int countdown) {
     paused_ = false;
     elapsed_ = 0;
     const quint64 run = ++run_;
+    countdown_ = std::max(0, countdown);
     emit panelShown();
-    if (countdown < 1) {
-        countdown_ = 0;
-        emit changed();
-        begin(target);
-        return;
-    }
-    countdown_ = countdown;
     emit changed();
-    wait(target, run);
+    // The desktop may first ask the user what to share (a Wayland desktop does, once): the countdown
+    // runs once they have answered, and shows its first number meanwhile.
+    ScreenCapture::shared().prepare([this, target, run](const QString& why) {
+        if (run != run_ || !isActive_) return;  // stopped meanwhile
+        if (!why.isEmpty()) return failStart(why);
+        if (countdown_ < 1) {
+            begin(target);
+            return;
+        }
+        wait(target, run);
+    });
 }
 
 void ScreenRecorder::wait(const RecTarget& target, quint64 run) {

@@ -1,8 +1,10 @@
 #pragma once
-// A desktop to record that follows a script: the displays and windows it lists, or a failure, and
-// grabbers that paint a flat grey. Installs itself while it lives.
+// A desktop to record that follows a script: the displays and windows it lists, or a failure, the
+// stills it hands out, a desktop that asks the user before sharing (answered by the test), and grabbers
+// that paint a flat grey. Installs itself while it lives.
 #include <atomic>
 #include <cstring>
+#include <functional>
 
 #include "platform/ScreenCapture.h"
 
@@ -16,6 +18,34 @@ public:
     // Grabs fail while set, as when the recorded window goes; every grab is counted.
     std::atomic<bool> failGrabs{false};
     std::atomic<int> grabs{0};
+    // The stills handed out; none (with `stillsError`) while unset.
+    std::optional<QList<CaptureStill>> stillList;
+    QString stillsError;
+    // While set, prepare() waits for answerPrepare(); until then it answers at once with `prepareError`.
+    bool askFirst = false;
+    QString prepareError;
+    std::function<void(const QString&)> pendingPrepare;
+    int prepares = 0;
+
+    void answerPrepare(const QString& error) {
+        auto done = std::move(pendingPrepare);
+        pendingPrepare = nullptr;
+        if (done) done(error);
+    }
+    void prepare(std::function<void(const QString&)> done) override {
+        ++prepares;
+        if (askFirst)
+            pendingPrepare = std::move(done);
+        else
+            done(prepareError);
+    }
+    void stills(std::optional<QRect> only, StillsDone done) override {
+        if (!stillList) return done(std::nullopt, stillsError);
+        QList<CaptureStill> out;
+        for (const CaptureStill& still : *stillList)
+            if (!only || still.frame == *only) out.append(still);
+        done(out, QString());
+    }
 
     std::optional<CaptureContent> content(QString& error) override {
         if (!failure.isEmpty()) {

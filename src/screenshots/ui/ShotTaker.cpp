@@ -19,9 +19,11 @@
 #include "core/Paths.h"
 #include "core/RichCopy.h"
 #include "core/Settings.h"
+#include "core/StillImage.h"
 #include "core/Uuid.h"
 #include "nav/ShotsNav.h"
 #include "platform/Apps.h"
+#include "platform/ScreenCapture.h"
 #include "platform/ScreenCaptureAccess.h"
 #include "screenshots/ShotGeometry.h"
 #include "screenshots/ShotStore.h"
@@ -90,19 +92,22 @@ std::optional<QString> ShotTaker::tempFolder() {
     return folder;
 }
 
-QList<AreaPicker::Frozen> ShotTaker::grabScreens(bool onlyUnderPointer) {
-    QList<AreaPicker::Frozen> out;
-    QList<QScreen*> screens = QGuiApplication::screens();
+void ShotTaker::grabScreens(bool onlyUnderPointer, std::function<void(QList<AreaPicker::Frozen>, QString)> done) {
+    std::optional<QRect> only;
     if (onlyUnderPointer) {
         QScreen* under = QGuiApplication::screenAt(QCursor::pos());
         if (!under) under = QGuiApplication::primaryScreen();
-        screens = under ? QList<QScreen*>{under} : QList<QScreen*>{};
+        if (!under) return done({}, QString());
+        only = under->geometry();
     }
-    for (QScreen* screen : screens) {
-        const QImage picture = screen->grabWindow(0).toImage();
-        if (!picture.isNull()) out.append({screen->geometry(), picture});
-    }
-    return out;
+    ScreenCapture::shared().stills(only, [done](std::optional<QList<CaptureStill>> stills, const QString& error) {
+        QList<AreaPicker::Frozen> out;
+        for (const CaptureStill& still : stills.value_or(QList<CaptureStill>())) {
+            QImage picture = StillImage::picture(still);
+            if (!picture.isNull()) out.append({still.frame, std::move(picture)});
+        }
+        done(out, error);
+    });
 }
 
 QImage ShotTaker::crop(const QList<AreaPicker::Frozen>& screens, const QRectF& rect) {
@@ -159,15 +164,24 @@ void ShotTaker::capture(Area area, std::function<void(std::optional<QString>)> d
         }
     }
     const double t = Clock::shared().monotonic();
-    const QList<AreaPicker::Frozen> screens = grabScreens(area == Area::screen);
-    if (screens.isEmpty()) {
-        slog(QStringLiteral("screenshot: in-app capture failed (the screen could not be read)"));
-        done(std::nullopt);
-        return;
-    }
+    grabScreens(area == Area::screen, [this, area, t, done](QList<AreaPicker::Frozen> screens, QString error) {
+        if (screens.isEmpty()) {
+            slog(QStringLiteral("screenshot: in-app capture failed (") +
+                 (error.isEmpty() ? QStringLiteral("the screen could not be read") : error) + QStringLiteral(")"));
+            // A desktop that offers no way, or said no, is told to the user; on X11 this stays quiet.
+            if (!error.isEmpty()) ShotToast::shared().message(QStringLiteral("Couldn't read the screen"), error, false);
+            done(std::nullopt);
+            return;
+        }
+        pickFrom(area, screens, t, done);
+    });
+}
+
+void ShotTaker::pickFrom(Area area, const QList<AreaPicker::Frozen>& screens, double since,
+                         std::function<void(std::optional<QString>)> done) {
     if (area == Area::screen) {
         const QRectF rect = ShotGeometry::toTopLeft(QRectF(screens.front().geometry), AreaPicker::primaryOrigin());
-        done(writeTemp(crop(screens, rect), t));
+        done(writeTemp(crop(screens, rect), since));
         return;
     }
     slog(QStringLiteral("screenshot: selector up"));

@@ -32,10 +32,14 @@ public:
     static std::optional<QString> tempFolder();
     // The picture of `rect` (top-left space) cut from the frozen screens; null when it meets none.
     static QImage crop(const QList<AreaPicker::Frozen>& screens, const QRectF& rect);
-    // Every screen's picture as it is now (or only the one holding the pointer).
-    static QList<AreaPicker::Frozen> grabScreens(bool onlyUnderPointer);
+    // Every screen's picture as it is now (or only the one holding the pointer), from the desktop's
+    // screen capture; none with the desktop's reason, when it gave one, when the screen can't be read.
+    static void grabScreens(bool onlyUnderPointer, std::function<void(QList<AreaPicker::Frozen>, QString)> done);
 
 private:
     ShotTaker() = default;
     std::optional<QString> writeTemp(const QImage& image, double since);
+    // The rest of a capture once the screens are in hand: the picker, or the screen under the pointer.
+    void pickFrom(Area area, const QList<AreaPicker::Frozen>& screens, double since,
+                  std::function<void(std::optional<QString>)> done);
 };

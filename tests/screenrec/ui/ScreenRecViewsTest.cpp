@@ -170,6 +170,57 @@ TEST_F(ScreenRecViews, CancelDuringTheCountdownHidesThePanelAndMakesNothing) {
     EXPECT_FALSE(recorder.isActive());
 }
 
+TEST_F(ScreenRecViews, TheCountdownWaitsWhileTheDesktopAsksWhatToShare) {
+    RecControl panel(recorder);
+    screen.askFirst = true;
+    recorder.start(RecTarget::of(screen.listed.displays[0]), 3);
+    EXPECT_EQ(screen.prepares, 1);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.statusText(), QStringLiteral("Recording in 3\u2026"));
+    clock.advance(10);  // the user takes their time in the desktop's chooser
+    EXPECT_EQ(panel.statusText(), QStringLiteral("Recording in 3\u2026"));
+    EXPECT_TRUE(RecordingStore::shared().items().isEmpty());
+    EXPECT_EQ(screen.grabs, 0);
+    screen.answerPrepare(QString());
+    clock.advance(2);
+    EXPECT_EQ(panel.statusText(), QStringLiteral("Recording in 1\u2026"));
+    clock.advance(1);
+    ASSERT_EQ(RecordingStore::shared().items().size(), 1);
+    EXPECT_TRUE(recorder.isActive());
+}
+
+TEST_F(ScreenRecViews, ADesktopThatRefusesToShareEndsTheStartWithItsReason) {
+    RecControl panel(recorder);
+    QStringList toasts;
+    recorder.toast = [&](const QString& title, const QString& detail, bool) { toasts << title << detail; };
+    screen.askFirst = true;
+    recorder.start(RecTarget::of(screen.listed.displays[0]), 0);
+    screen.answerPrepare(QStringLiteral("No screen was chosen to share, so nothing is recorded."));
+    EXPECT_FALSE(recorder.isActive());
+    EXPECT_FALSE(panel.isVisible());
+    ASSERT_TRUE(recorder.error());
+    EXPECT_EQ(*recorder.error(),
+              QStringLiteral("Couldn't start recording: No screen was chosen to share, so nothing is recorded."));
+    EXPECT_EQ(toasts, (QStringList{QStringLiteral("Couldn't start the screen recording"),
+                                   QStringLiteral("No screen was chosen to share, so nothing is recorded.")}));
+    EXPECT_TRUE(RecordingStore::shared().items().isEmpty());
+    EXPECT_EQ(screen.grabs, 0);
+}
+
+TEST_F(ScreenRecViews, AnAnswerAfterTheUserCancelledStartsNothing) {
+    RecControl panel(recorder);
+    screen.askFirst = true;
+    recorder.start(RecTarget::of(screen.listed.displays[0]), 0);
+    recorder.stop();
+    EXPECT_FALSE(panel.isVisible());
+    screen.answerPrepare(QString());
+    clock.advance(5);
+    EXPECT_FALSE(recorder.isActive());
+    EXPECT_FALSE(recorder.error());
+    EXPECT_TRUE(RecordingStore::shared().items().isEmpty());
+    EXPECT_EQ(screen.grabs, 0);
+}
+
 TEST_F(ScreenRecViews, TheChooserOffersDisplaysAndOtherProgramsOrdinaryWindows) {
     screen.listed.windows = {window(QStringLiteral("Files"), QStringLiteral("Documents"), QSize(121, 81)),
                              window(QStringLiteral("Tiny"), QStringLiteral("x"), QSize(120, 400)),

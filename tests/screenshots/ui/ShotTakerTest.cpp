@@ -5,15 +5,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QThreadPool>
 
 #include "core/Paths.h"
+#include "core/StillImage.h"
 #include "platform/ScreenCaptureAccess.h"
 #include "screenshots/ShotStore.h"
 #include "screenshots/ui/ShotTaker.h"
 #include "screenshots/ui/ShotToast.h"
 #include "screenshots/ui/ShotsPane.h"
 #include "support/ManualClock.h"
+#include "support/ScriptedScreenCapture.h"
 #include "support/TestHome.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -106,6 +113,64 @@ TEST_F(ShotTakerTest, CapturesGoToTheRuntimeFolderOnlyWhenItIsTheUsersOwnAndPriv
     }
     EXPECT_FALSE(TestHome::logLinesStarting("screenshot: the runtime folder ").isEmpty());
     qputenv("XDG_RUNTIME_DIR", kept);
+}
+
+// The desktop's own stills, as a Wayland desktop's portal gives them.
+class ShotTakerStillsTest : public HomeTest {
+protected:
+    void TearDown() override {
+        QThreadPool::globalInstance()->waitForDone();  // the words read from a kept shot
+        waitServing([] { return false; }, 0.05);
+    }
+    ManualClock clock;
+    ScriptedScreenCapture screen;
+};
+
+TEST_F(ShotTakerStillsTest, ADesktopThatGivesNoPictureSaysWhyAndNothingIsKept) {
+    const QString why = QStringLiteral("The desktop turned down the screenshot.");
+    screen.stillsError = why;
+    const struct {
+        const char* name;
+        ShotTaker::Area area;
+    } cases[] = {{"region", ShotTaker::Area::region}, {"screen", ShotTaker::Area::screen}};
+    for (const auto& c : cases) {
+        std::optional<bool> kept;
+        ShotTaker::shared().screenshot(c.area, [&](bool k) { kept = k; });
+        ASSERT_TRUE(kept) << c.name;
+        EXPECT_FALSE(*kept) << c.name;
+        EXPECT_EQ(ShotToast::shared().model().title, QStringLiteral("Couldn't read the screen")) << c.name;
+        EXPECT_EQ(ShotToast::shared().model().detail, why) << c.name;
+    }
+    bool ended = false;
+    ShotTaker::shared().grabText([&] { ended = true; });
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(ShotToast::shared().model().detail, why);
+    EXPECT_TRUE(ShotStore::shared().shots().isEmpty());
+    EXPECT_EQ(TestHome::logLinesStarting("screenshot: in-app capture failed (" + why + ")").size(), 3);
+}
+
+TEST_F(ShotTakerStillsTest, AWholeScreenShotKeepsTheDesktopsPictureOfThatScreen) {
+    QScreen* primary = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(primary);
+    const QRect frame = primary->geometry();
+    QImage picture(frame.size(), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter(&picture).fillRect(QRect(10, 20, 30, 40), QColor(200, 30, 40));
+    QImage other(100, 100, QImage::Format_RGB32);
+    other.fill(Qt::black);
+    // A second display beside it, which a shot of the screen under the pointer leaves out.
+    screen.stillList = QList<CaptureStill>{StillImage::of(other, frame.translated(frame.width(), 0)),
+                                           StillImage::of(picture, frame)};
+    std::optional<bool> kept;
+    ShotTaker::shared().screenshot(ShotTaker::Area::screen, [&](bool k) { kept = k; });
+    ASSERT_TRUE(kept && *kept);
+    ASSERT_EQ(ShotStore::shared().shots().size(), 1);
+    const Shot shot = ShotStore::shared().shots().front();
+    const QImage stored(QDir(Paths::shots()).filePath(shot.file));
+    ASSERT_EQ(stored.size(), frame.size());
+    EXPECT_EQ(stored.pixel(25, 40), qRgb(200, 30, 40));
+    EXPECT_EQ(stored.pixel(5, 5), qRgb(255, 255, 255));
+    EXPECT_EQ(stored.pixel(frame.width() - 1, frame.height() - 1), qRgb(255, 255, 255));
 }
 
 }  // namespace

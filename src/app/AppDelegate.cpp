@@ -6,7 +6,6 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QScreen>
-#include <QThreadPool>
 
 #include "app/Delivery.h"
 #include "app/DesktopSettings.h"
@@ -38,6 +37,7 @@
 #include "core/LiveState.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "core/Workers.h"
 #include "nav/ShotsNav.h"
 #include "desktop/Updater.h"
 #include "input/Hotkey.h"
@@ -161,7 +161,7 @@ void AppDelegate::every(double seconds, std::function<void()> tick) {
     }));
 }
 
-void AppDelegate::background(std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); }
+void AppDelegate::background(std::function<void()> work) { Workers::start(std::move(work)); }
 
 void AppDelegate::applicationDidFinishLaunching() {
     if (launched_) return;

@@ -1,12 +1,12 @@
 #include "app/Delivery.h"
 
-#include <QThreadPool>
 
 #include "app/AppDelegate.h"
 #include "app/StatusColors.h"
 #include "app/writeup/OnMainThread.h"
 #include "app/writeup/WriteUp.h"
 #include "core/CaptureStore.h"
+#include "core/Workers.h"
 #include "input/ui/HUD.h"
 #include "look/Theme.h"
 #include "settings/TryIt.h"
@@ -26,7 +26,7 @@ Delivery::Delivery(AppDelegate& app) : app_(app), steps_(*this, CaptureStore::sh
 void Delivery::writeUp(WriteUpInputs inputs, JobTask task) {
     (void)task;  // an outdated run is known by its number at every step
     DictationSteps* steps = &steps_;
-    QThreadPool::globalInstance()->start([inputs = std::move(inputs), steps] {
+    Workers::start([inputs = std::move(inputs), steps] {
         OnMainThread main(*steps);
         WriteUp(inputs, main, WriteUpStores::shared()).run();
     });

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/Log.h"
+#include "core/MainLoop.h"
 
 namespace {
 
@@ -23,8 +24,10 @@ constexpr double lastWordsLimit = 2;  // seconds the last words may take before 
 int pipeFds[2] = {-1, -1};
 std::atomic<long long> deadline{0};  // monotonic nanoseconds; 0 while no quit has begun
 std::function<void()> lastWords;     // set before the watch thread starts, never changed after
-std::mutex appLock;                  // guards `appGone` against the watch thread's quit request
-bool appGone = false;
+// A forced end holds it until the process is gone; the object's end takes it to disarm. Once main is
+// over the program's stores are on their way out, so a forced end after that says and writes nothing.
+std::mutex endLock;
+bool disarmed = false;
 
 long long now() {
     timespec ts{};
@@ -33,11 +36,7 @@ long long now() {
 }
 
 void askToQuit() {
-    std::lock_guard guard(appLock);
-    QCoreApplication* app = QCoreApplication::instance();
-    if (appGone || !app) return;
-    QMetaObject::invokeMethod(
-        app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    MainLoop::post([] { QCoreApplication::quit(); });
 }
 
 void watch() {
@@ -58,12 +57,12 @@ void watch() {
                     slog(QStringLiteral("quit: signal"));
                     askToQuit();
                 } else {
-                    QuitSignals::forceExit("quit: a second signal; ending now", 0);
+                    QuitSignals::forceExit("quit: a second signal; ending now");
                 }
             }
             continue;
         }
-        if (until != 0 && now() >= until) QuitSignals::forceExit("quit: not over in 5 s; ending now", 0);
+        if (until != 0 && now() >= until) QuitSignals::forceExit("quit: not over in 5 s; ending now");
     }
 }
 
@@ -88,9 +87,11 @@ QuitSignals::QuitSignals(std::function<void()> words) {
 }
 
 QuitSignals::~QuitSignals() {
-    // The application object goes next; a later signal only runs the limit.
-    std::lock_guard guard(appLock);
-    appGone = true;
+    // What is left of the process's end is the statics' teardown: the limit still bounds it, but
+    // without the last words or the log, whose stores go in that teardown. A forced end under way
+    // holds the lock until the process is gone.
+    std::lock_guard guard(endLock);
+    disarmed = true;
 }
 
 void QuitSignals::begin() {
@@ -104,12 +105,14 @@ double QuitSignals::remaining() {
     return std::max(0.0, double(until - now()) / 1e9);
 }
 
-void QuitSignals::forceExit(const char* why, int status) {
+void QuitSignals::forceExit(const char* why) {
     static std::atomic<bool> ending{false};
     if (ending.exchange(true)) {
         // Another thread is already ending the process.
         for (;;) ::pause();
     }
+    endLock.lock();  // never given back: the process ends below
+    if (disarmed) ::_exit(forcedStatus);
     slog(QString::fromLatin1(why));
     if (lastWords) {
         // On a thread of their own: a disk that does not answer must not keep the process alive.
@@ -121,7 +124,7 @@ void QuitSignals::forceExit(const char* why, int status) {
         }).detach();
         finished.wait_for(std::chrono::duration<double>(lastWordsLimit));
     }
-    ::_exit(status);
+    ::_exit(forcedStatus);
 }
 
 void QuitSignals::handle(int signal) {

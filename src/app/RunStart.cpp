@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QThreadPool>
 
 #include "app/AppDelegate.h"
 #include "app/ScreenWords.h"
@@ -16,6 +15,7 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/WordStore.h"
+#include "core/Workers.h"
 #include "text/Characters.h"
 #include "input/LiveTranscriber.h"
 #include "input/Recorder.h"
@@ -138,7 +138,7 @@ void RunStart::refusePasswordField() {
 QString RunStart::passwordRefusal() { return QStringLiteral("Parlune doesn't type into password fields"); }
 
 void RunStart::startLive(const std::shared_ptr<LiveTranscriber>& live, const QStringList& words) {
-    QThreadPool::globalInstance()->start([live, words] { live->start(words); });
+    Workers::start([live, words] { live->start(words); });
 }
 
 std::shared_ptr<LiveTranscriber> RunStart::takeLive() {

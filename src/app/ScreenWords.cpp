@@ -1,11 +1,11 @@
 #include "app/ScreenWords.h"
 
-#include <QCoreApplication>
 #include <QTimer>
 
 #include "cleanup/PromptRules.h"
 #include "core/Clock.h"
 #include "core/Log.h"
+#include "core/MainLoop.h"
 #include "core/WordStore.h"
 #include "correction/MirrorStats.h"
 #include "correction/ui/MirrorOverlay.h"
@@ -34,10 +34,7 @@ void scanOffLoop(qint64 pid, std::function<void(const MirrorScan&)> done) {
     Accessibility::shared().post(
         [pid, vocabulary, done = std::move(done)] {
             MirrorScan found = Mirror::scan(pid, vocabulary);
-            QCoreApplication* home = QCoreApplication::instance();
-            if (!home) return;
-            QMetaObject::invokeMethod(
-                home, [done, found = std::move(found)] { done(found); }, Qt::QueuedConnection);
+            MainLoop::post([done, found = std::move(found)] { done(found); });
         },
         kScanSeconds);
 }

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <cmath>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "core/Log.h"
 #include "core/Paths.h"
 #include "core/Uuid.h"
+#include "core/Workers.h"
 #include "input/AudioFile.h"
 #include "input/Recorder.h"
 #include "meetings/AudioRetention.h"
@@ -100,7 +100,7 @@ void sweep() {
     const QStringList files = leftBehind({Recorder::folder(), QDir::tempPath()});
     if (files.isEmpty()) return;
     const bool keepAudio = AudioRetention::current() != AudioRetention::none;
-    QThreadPool::globalInstance()->start(
+    Workers::start(
         [files, keepAudio] { recover(files, CaptureStore::shared(), Paths::audio(), keepAudio); });
 }
 

@@ -1,7 +1,6 @@
 // Parlune's entry point: the command line, one running instance, the application controller, and a quit
 // that always ends.
 #include <QApplication>
-#include <QThreadPool>
 #include <QTimer>
 #include <cstdio>
 
@@ -16,7 +15,9 @@
 #include "core/Log.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
+#include "core/Workers.h"
 #include "core/WordStore.h"
+#include "platform/Accessibility.h"
 #include "linux/permissions/AtspiTypingAccess.h"
 #include "linux/permissions/PulseMicrophoneAccess.h"
 #include "linux/spell/HunspellChecker.h"
@@ -124,12 +125,15 @@ int main(int argc, char** argv) {
     QuitSignals::begin();
 
     // Background work ends while everything it uses still exists; work stuck on an answer that will
-    // not come now (a reply, a copy) is not waited for past the quit's limit.
-    const double wait = std::min(workersLimit, QuitSignals::remaining() - 1);
-    if (!QThreadPool::globalInstance()->waitForDone(int(std::max(0.0, wait) * 1000))) {
+    // not come now (a reply, a copy) is not waited for past the quit's limit. Qt's own pool is waited
+    // for by the application object's end.
+    const double wait = std::max(0.0, std::min(workersLimit, QuitSignals::remaining() - 1));
+    if (!Workers::waitForDone(wait)) {
         CaptureStore::shared().flush();  // what the work still handed in
         Settings::shared().sync();
-        QuitSignals::forceExit("quit: background work did not end; ending now", status);
+        QuitSignals::forceExit("quit: background work did not end; ending now");
     }
+    // Nor does the accessibility thread outlive main: its work uses statics that go after it.
+    Accessibility::shared().stop();
     return status;
 }

@@ -1,10 +1,10 @@
 #include "cleanup/PromptRules.h"
 
 #include <QMutex>
-#include <QThreadPool>
 
 #include "core/Settings.h"
 #include "core/WordStore.h"
+#include "core/Workers.h"
 #include "model/LocalModel.h"
 #include "platform/OnDeviceModel.h"
 
@@ -161,7 +161,7 @@ void prime(const QList<Tone>& tones, bool massage, Style style, const QStringLis
     else
         instructions = sweepRules(style, words);
     const QString system = instructions + text(kJsonEnding);
-    QThreadPool::globalInstance()->start([system] { LocalModel::prime(system); });
+    Workers::start([system] { LocalModel::prime(system); });
 }
 
 }  // namespace Cleaner

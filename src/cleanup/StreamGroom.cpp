@@ -1,7 +1,6 @@
 #include "cleanup/StreamGroom.h"
 
 #include <QMutex>
-#include <QThreadPool>
 #include <algorithm>
 #include <stop_token>
 
@@ -10,6 +9,7 @@
 #include "core/Clock.h"
 #include "core/Log.h"
 #include "core/WordStore.h"
+#include "core/Workers.h"
 #include "text/Characters.h"
 #include "text/UnicodeText.h"
 #include "model/Cleaner.h"
@@ -70,7 +70,7 @@ void StreamGroom::kick(const std::shared_ptr<State>& state) {
         state->working = true;
         if (!state->doneText.isEmpty()) before = state->doneText.last();
     }
-    QThreadPool::globalInstance()->start([state, piece, before] {
+    Workers::start([state, piece, before] {
         const QString tidied = state->tidy(piece, before);
         {
             QMutexLocker hold(&state->lock);

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
@@ -13,6 +12,7 @@
 #include "core/Http.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "core/Workers.h"
 #include "linux/process/ChildProcess.h"
 #include "model/BuiltInEngine.h"
 #include "model/PrivacyLedger.h"
@@ -306,9 +306,9 @@ void warm() {
             {"model", ollamaModel().toStdString()}, {"prompt", ""}, {"keep_alive", "30m"}};
         Http::Request request = ollamaRequest("api/generate", json, warmTimeout);
         request.stop = untilQuit();
-        QThreadPool::globalInstance()->start([request] { Http::send(request); });
+        Workers::start([request] { Http::send(request); });
     } else {
-        QThreadPool::globalInstance()->start([] { BuiltInEngine::shared().ensureRunning(); });
+        Workers::start([] { BuiltInEngine::shared().ensureRunning(); });
     }
 }
 

@@ -5,13 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QThreadPool>
 #include <QUrl>
 #include <cstdio>
 
 #include "core/Http.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "core/Workers.h"
 #include "digest/Digest.h"
 #include "model/BuiltInEngine.h"
 #include "model/LocalModel.h"
@@ -175,7 +175,7 @@ void ModelDownloader::finished(int run, long status, const QString& file) {
         verifying_ = true;
         downloading_.reset();
         emit changed();
-        QThreadPool::globalInstance()->start([this, model, part, size] {
+        Workers::start([this, model, part, size] {
             const bool good = matches(part, model);
             QMetaObject::invokeMethod(
                 this, [this, model, size, good] { checked(model, size, good); }, Qt::QueuedConnection);
@@ -252,7 +252,7 @@ void ModelDownloader::checked(const ModelChoice& model, qint64 size, bool good) 
         emit changed();
         // A language model changes the engine choice; a speech model is picked up by the next dictation.
         if (!model.forSpeech)
-            QThreadPool::globalInstance()->start([] {
+            Workers::start([] {
                 LocalModel::check();
                 LocalModel::warm();
             });

@@ -146,6 +146,9 @@ public:
         Q_UNUSED(seconds);
         work();
     }
+    // For the program's end: the service's thread ends once the work running has (by its calls' end);
+    // work not begun is dropped and later work refused.
+    virtual void stop() {}
     // Runs `work` as post() does and waits for its answer until its calls' end and a little more; none
     // when it did not answer in time. `work` must own what it uses: it may outlive the wait.
     template <typename T>

@@ -4,12 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QThreadPool>
 #include <cmath>
 
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/Uuid.h"
+#include "core/Workers.h"
 #include "nav/ShotsNav.h"
 #include "platform/Microphone.h"
 #include "screenrec/RecordingStore.h"
@@ -360,7 +360,7 @@ void ScreenRecorder::stop() {
         return;
     }
     ++finishing_;
-    QThreadPool::globalInstance()->start([this, s, id, seconds] {
+    Workers::start([this, s, id, seconds] {
         s->stopSources();
         // Played once nothing records any more, so the stop sound is not at the end of the movie's sound.
         QMetaObject::invokeMethod(

@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
-#include <QThreadPool>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "core/Files.h"
 #include "core/Log.h"
 #include "core/Uuid.h"
+#include "core/Workers.h"
 #include "meetings/MeetingNotes.h"
 #include "model/LocalModel.h"
 #include "screenrec/MovieFile.h"
@@ -244,7 +244,7 @@ void extractVoice(const QString& movie, const QString& out) {
 void make(const QUuid& id) {
     const std::optional<ScreenRecording> found = RecordingStore::shared().get(id);
     if (!found) return;
-    QThreadPool::globalInstance()->start([recording = *found] { makeNow(recording); });
+    Workers::start([recording = *found] { makeNow(recording); });
 }
 
 void makeNow(const ScreenRecording& r) {

@@ -13,7 +13,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QThread>
-#include <QThreadPool>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -28,6 +27,7 @@
 
 #include "core/Clock.h"
 #include "core/Log.h"
+#include "core/Workers.h"
 #include "text/IcuRegex.h"
 
 namespace TextReader {
@@ -428,7 +428,7 @@ QList<Finding> readLines(const QImage& image, int resolution, int threads) {
 template <typename Input>
 void readAsync(Input input, QObject* context, Done done) {
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([input = std::move(input), guard, done = std::move(done)]() mutable {
+    Workers::start([input = std::move(input), guard, done = std::move(done)]() mutable {
         std::optional<QString> words = readNow(input);
         if (!guard) return;
         QMetaObject::invokeMethod(

@@ -1,19 +1,19 @@
 #include "texttools/ToolPasses.h"
 
 #include <QPointer>
-#include <QThreadPool>
 
 #include "cleanup/CruxPass.h"
 #include "cleanup/MassagePass.h"
 #include "cleanup/ModelGate.h"
 #include "cleanup/ProofreadPass.h"
 #include "cleanup/TranslatePass.h"
+#include "core/Workers.h"
 
 namespace {
 template <typename T>
 void offLoop(QObject* context, std::function<std::optional<T>()> work, std::function<void(std::optional<T>)> done) {
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([guard, work = std::move(work), done = std::move(done)] {
+    Workers::start([guard, work = std::move(work), done = std::move(done)] {
         std::optional<T> answer = work();
         if (!guard) return;
         QMetaObject::invokeMethod(

@@ -1,7 +1,6 @@
 #include "window/CaptureEditorModel.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 
 #include "cleanup/CleanupRules.h"
 #include "cleanup/GroomPass.h"
@@ -13,6 +12,7 @@
 #include "core/RichCopy.h"
 #include "core/Settings.h"
 #include "core/WordStore.h"
+#include "core/Workers.h"
 #include "window/CaptureEditing.h"
 
 namespace {
@@ -137,7 +137,7 @@ void CaptureEditorModel::act(const QString& busyWord, std::function<std::optiona
     const QString snapshot = draft_;
     setBusy(busyWord);
     QPointer<CaptureEditorModel> self(this);
-    QThreadPool::globalInstance()->start([self, snapshot, work = std::move(work)] {
+    Workers::start([self, snapshot, work = std::move(work)] {
         std::optional<QString> answer = work(snapshot);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -182,7 +182,7 @@ void CaptureEditorModel::translate() {
     QPointer<CaptureEditorModel> self(this);
     QPointer<CaptureStore> store = store_;
     const QUuid id = id_;
-    QThreadPool::globalInstance()->start([self, store, id, snapshot, language] {
+    Workers::start([self, store, id, snapshot, language] {
         std::optional<QString> answer = Cleaner::translate(snapshot, language);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <csignal>
 
+#include "app/QuitSignals.h"
 #include "core/Capture.h"
 #include "core/Files.h"
 #include "core/Paths.h"
@@ -35,8 +36,11 @@ class StuckQuitTest : public HomeTest {
 protected:
     void SetUp() override {
         HomeTest::SetUp();
+        start("stuck");
+    }
+    void start(const QString& mode) {
         quitter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        quitter.start(QStringLiteral(PARLUNE_BINARY_DIR "/tests/app/quitter/parlune_test_quitter"), {"stuck"});
+        quitter.start(QStringLiteral(PARLUNE_BINARY_DIR "/tests/app/quitter/parlune_test_quitter"), {mode});
         ASSERT_TRUE(quitter.waitForStarted(30000));
         ASSERT_TRUE(quitter.waitForReadyRead(30000));
         ASSERT_EQ(quitter.readLine().trimmed(), "ready");
@@ -63,7 +67,7 @@ TEST_F(StuckQuitTest, ASecondSignalEndsItAtOnceWithTheArchiveWritten) {
     term();
     ASSERT_TRUE(ended(3.5)) << "before the 5 s limit";
     EXPECT_EQ(quitter.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(quitter.exitCode(), 0);
+    EXPECT_EQ(quitter.exitCode(), QuitSignals::forcedStatus) << "not a clean quit";
     ASSERT_EQ(archived().size(), 1);
     EXPECT_EQ(archived().first().text, "said just before the quit");
     EXPECT_TRUE(TestHome::logLines().contains("quit: a second signal; ending now"));
@@ -72,12 +76,32 @@ TEST_F(StuckQuitTest, ASecondSignalEndsItAtOnceWithTheArchiveWritten) {
 TEST_F(StuckQuitTest, OneSignalEndsItWhenTheLimitHasPassed) {
     term();
     ASSERT_TRUE(ended(30));
-    EXPECT_EQ(quitter.exitCode(), 0);
+    EXPECT_EQ(quitter.exitCode(), QuitSignals::forcedStatus) << "not a clean quit";
     EXPECT_EQ(archived().size(), 1);
     const QStringList log = TestHome::logLines();
     EXPECT_TRUE(log.contains("quit: signal"));
     EXPECT_TRUE(log.contains("quit: not over in 5 s; ending now"));
     EXPECT_FALSE(log.contains("quit: bye")) << "the event loop never got to its quit";
+}
+
+// The quit was clean, but what comes after main outlasts the limit: the stores are going by then, so
+// the end says and writes nothing more, and the status says it was cut short.
+class SlowEndQuitTest : public StuckQuitTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        start("slowend");
+    }
+};
+
+TEST_F(SlowEndQuitTest, TheLimitPassingAfterMainEndsTheProcessWithoutItsLastWords) {
+    term();
+    ASSERT_TRUE(ended(30));
+    EXPECT_EQ(quitter.exitCode(), QuitSignals::forcedStatus);
+    EXPECT_EQ(archived().size(), 1) << "written by the quit itself";
+    const QStringList log = TestHome::logLines();
+    EXPECT_TRUE(log.contains("quit: bye"));
+    EXPECT_FALSE(log.contains("quit: not over in 5 s; ending now")) << log.join('\n').toStdString();
 }
 
 }  // namespace

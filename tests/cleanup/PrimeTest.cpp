@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QThreadPool>
 
 #include "cleanup/PromptRules.h"
+#include "core/Workers.h"
 #include "model/LocalModel.h"
 #include "support/ScriptedBuiltInEngine.h"
 #include "support/ScriptedOnDeviceModel.h"
@@ -28,13 +28,13 @@ protected:
         Cleaner::setMirrorTerms({});
     }
     void TearDown() override {
-        QThreadPool::globalInstance()->waitForDone();
+        Workers::waitForDone();
         qunsetenv("PARLUNE_ENGINE");
         LocalModel::resetForTests();
     }
 
     // Every prime started so far has finished.
-    void settle() { QThreadPool::globalInstance()->waitForDone(); }
+    void settle() { Workers::waitForDone(); }
 
     StandInEngine server;
     ScriptedOnDeviceModel device{false};

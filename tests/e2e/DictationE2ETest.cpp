@@ -289,6 +289,28 @@ TEST_F(QuitDuringDictationTest, WhileTheSpeechServerHasNotAnswered) {
     quitNow();
 }
 
+// On one CPU Qt's own thread pool has one thread, which its painting shares out large fills to and
+// waits for: the write-up stuck on servers that never answer must not hold it, or the window freezes
+// and the quit never runs.
+TEST_F(QuitDuringDictationTest, OnOneCPUTheWindowPaintsWhileTheServersHang) {
+    pinToCpus = 1;
+    useStandInSpeech(QString());
+    StandInWhisper::answers(nlohmann::json::array({{{"hang", true}}}));
+    StandInOllama ollama;
+    ollama.script(QStringLiteral("/api/chat"), {StandInServer::Answer::never()});
+    launch(ollama.base());
+    dictate(shortPhrase);
+    ASSERT_TRUE(Desktop::waitFor([] { return !StandInWhisper::requests().isEmpty(); }, 60000))
+        << logText().toStdString();
+    // The whole main window paints anew at a new size, with the write-up still waiting.
+    const QString pid = QString::number(parlune.processId());
+    ASSERT_EQ(rig->run("xdotool", {"search", "--pid", pid, "--name", "^Parlune$", "windowsize", "%@", "1100", "760"}),
+              0);
+    rig->activate(parlune.processId());
+    Desktop::waitFor([] { return false; }, 1500);
+    quitNow();
+}
+
 TEST_F(QuitDuringDictationTest, WhileTheEngineWritesUp) {
     StandInOllama ollama;
     ollama.script(QStringLiteral("/api/chat"), {StandInServer::Answer::never()});

@@ -3,6 +3,7 @@
 // a sentence spoken by espeak-ng into the virtual microphone while the talk key is held through XTest,
 // and the run's traces (the archive, the log) read back. Header only, for the end-to-end tests.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <QDir>
 #include <QProcess>
@@ -85,6 +86,18 @@ protected:
         env.insert("PARLUNE_OLLAMA_BASE", ollamaBase);
         parlune.setProcessEnvironment(env);
         parlune.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (pinToCpus > 0) {
+            // The first CPUs this process may use; Qt sizes its own thread pool to them.
+            cpu_set_t allowed, pinned;
+            CPU_ZERO(&pinned);
+            if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+                for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < pinToCpus; ++cpu)
+                    if (CPU_ISSET(cpu, &allowed)) {
+                        CPU_SET(cpu, &pinned);
+                        ++taken;
+                    }
+            parlune.setChildProcessModifier([pinned] { ::sched_setaffinity(0, sizeof pinned, &pinned); });
+        }
         parlune.start(QStringLiteral(PARLUNE_BINARY_DIR "/src/app/parlune"), {});
         ASSERT_TRUE(parlune.waitForStarted(30000));
         ASSERT_TRUE(Desktop::waitFor([] { return logText().contains(" launch: Parlune started\n"); }, 60000))
@@ -127,4 +140,5 @@ protected:
     Desktop* rig = nullptr;
     AudioRig* audio = nullptr;
     QProcess parlune;
+    int pinToCpus = 0;  // the program runs on this many CPUs; 0 for all
 };

@@ -5,10 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QThreadPool>
 #include <thread>
 
 #include "SpeechFixture.h"
+#include "core/Workers.h"
 #include "input/Transcriber.h"
 #include "linux/speech/PocketSphinxService.h"
 #include "support/ManualClock.h"
@@ -246,7 +246,7 @@ TEST_F(TranscriberReal, TheKeptDecoderGoesAfterAMinuteUnusedWhileAnotherEngineSe
     EXPECT_TRUE(service.holdsIdleDecoder()) << "used 20 s ago";
     clock.advance(41);
     EXPECT_FALSE(service.holdsIdleDecoder());
-    QThreadPool::globalInstance()->waitForDone();
+    Workers::waitForDone();
 }
 
 // The words of a run replace those of the run before, in the decoder the service keeps for the next one.

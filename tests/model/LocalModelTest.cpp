@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThreadPool>
 #include <future>
 
 #include "RunnerFixture.h"
 #include "core/Settings.h"
+#include "core/Workers.h"
 #include "model/BuiltInEngine.h"
 #include "model/PrivacyLedger.h"
 #include "support/AnswerMutations.h"
@@ -103,7 +103,7 @@ TEST_F(LocalModelTest, AppleChoiceStandsAsideEvenWithABackendCached) {
     EXPECT_FALSE(LocalModel::chat("system", "user", 10, 0.2));
     LocalModel::warm();
     LocalModel::prime("rules");
-    QThreadPool::globalInstance()->waitForDone();
+    Workers::waitForDone();
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_EQ(engine.ensureCalls, 0);
     EXPECT_EQ(LocalModel::name(), "On-device model (on this computer)");
@@ -305,14 +305,14 @@ TEST_F(LocalModelTest, PrimeAndWarmWithOllama) {
     ASSERT_TRUE(ollama.waitForRequests("/api/generate", 1));
     const nlohmann::json body = ollama.requests("/api/generate")[0].json();
     EXPECT_EQ(body, nlohmann::json::parse(R"({"model":"qwen2.5:7b-instruct","prompt":"","keep_alive":"30m"})"));
-    QThreadPool::globalInstance()->waitForDone();
+    Workers::waitForDone();
 }
 
 TEST_F(LocalModelTest, WarmStartsTheBuiltInEngine) {
     ScriptedBuiltInEngine engine(true, std::nullopt);
     LocalModel::check();
     LocalModel::warm();
-    QThreadPool::globalInstance()->waitForDone();
+    Workers::waitForDone();
     EXPECT_EQ(engine.ensureCalls, 1);
 }
 

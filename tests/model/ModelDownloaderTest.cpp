@@ -13,6 +13,7 @@
 #include "core/Http.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "core/Workers.h"
 #include "model/BuiltInEngine.h"
 #include "model/LocalModel.h"
 #include "model/ModelDownloader.h"
@@ -403,7 +404,7 @@ TEST_F(DownloadTest, ASpeechModelIsCheckedByItsSha1AndWarmsNoLanguageModel) {
     EXPECT_EQ(Files::read(QDir(models()).filePath(speech.file)), body);
     EXPECT_EQ(PrivacyLedger::shared().downloadBytes(), body.size());
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThreadPool::globalInstance()->waitForDone();
+    Workers::waitForDone();
     EXPECT_EQ(engine.ensureCalls, 0);
 }
 

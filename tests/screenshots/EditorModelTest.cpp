@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QThreadPool>
 
 #include "core/Paths.h"
+#include "core/Workers.h"
 #include "screenshots/EditorModel.h"
 #include "screenshots/MarkRenderer.h"
 #include "screenshots/ShotStore.h"
@@ -114,7 +114,7 @@ TEST_F(EditorModelTest, TheFirstSaveKeepsTheOriginalCopiesAndUpdatesTheRecord) {
     m.add(mark(Mark::Kind::highlight, {1, 1}, {40, 40}));
     ASSERT_TRUE(m.save());
     EXPECT_EQ(QImage(path("original-shot-1.png")).size(), QSize(300, 200));
-    QThreadPool::globalInstance()->waitForDone();
+    Workers::waitForDone();
 }
 
 TEST_F(EditorModelTest, AGrabbedTextSavesWithoutTouchingTheClipboard) {
@@ -124,7 +124,7 @@ TEST_F(EditorModelTest, AGrabbedTextSavesWithoutTouchingTheClipboard) {
     ASSERT_TRUE(m.save());
     EXPECT_TRUE(copied.isEmpty());
     EXPECT_TRUE(messages.isEmpty());
-    QThreadPool::globalInstance()->waitForDone();
+    Workers::waitForDone();
 }
 
 TEST_F(EditorModelTest, AFailedWriteIsReportedAndKeepsTheMarksAndThePicture) {
@@ -170,7 +170,7 @@ TEST_F(EditorModelTest, RevertGoesBackToTheFirstVersionAndAMissingOneChangesNoth
     EXPECT_FALSE(m.revert());
     EXPECT_TRUE(QFileInfo::exists(path("shot-1.png")));
     EXPECT_EQ(messages, QStringList{"Couldn't go back to the original"});
-    QThreadPool::globalInstance()->waitForDone();
+    Workers::waitForDone();
 }
 
 TEST_F(EditorModelTest, TheSaveMergesByIdWithWordsAndAStarThatArrivedMeanwhile) {
@@ -183,7 +183,7 @@ TEST_F(EditorModelTest, TheSaveMergesByIdWithWordsAndAStarThatArrivedMeanwhile) 
     const Shot stored = *store->find(shot.id);
     EXPECT_TRUE(stored.starred);
     EXPECT_EQ(stored.text, "words read later");
-    QThreadPool::globalInstance()->waitForDone();
+    Workers::waitForDone();
     QCoreApplication::processEvents();
 }
 
@@ -203,7 +203,7 @@ TEST_F(EditorModelTest, EverySaveThatAddsABlurSaysTheOriginalIsKeptAfterTheCopys
     m.add(mark(Mark::Kind::blur, {10, 100}, {100, 180}));
     ASSERT_TRUE(m.save());  // a later blur: the first version on disk still shows those words
     EXPECT_EQ(notices, QStringList({"The unblurred original is kept", "The unblurred original is kept"}));
-    QThreadPool::globalInstance()->waitForDone();
+    Workers::waitForDone();
 }
 
 TEST_F(EditorModelTest, PrintTitlesAndAnUnreadablePictureDoNothing) {

@@ -8,13 +8,13 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QThreadPool>
 #include <QTimeZone>
 
 #include "core/Files.h"
 #include "core/Iso8601.h"
 #include "core/Paths.h"
 #include "core/Uuid.h"
+#include "core/Workers.h"
 #include "screenshots/ShotStore.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
@@ -247,7 +247,7 @@ TEST_F(ShotStoreTest, ADeletedImportStaysDeletedWhenItsWordsArrive) {
     QSignalSpy changes(&store, &ShotStore::changed);
     store.remove(*shot);
     // The words come back as one more (ignored) change request; wait for the reader to be done.
-    QThreadPool::globalInstance()->waitForDone();
+    Workers::waitForDone();
     QCoreApplication::processEvents();
     EXPECT_TRUE(store.shots().isEmpty());
     EXPECT_TRUE(ShotStore(indexPath()).shots().isEmpty());

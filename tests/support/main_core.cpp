@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include "core/Workers.h"
 #include "linux/spell/HunspellChecker.h"
 #include "support/Sanitizers.h"
 #include "support/TestHome.h"
@@ -12,5 +13,7 @@ int main(int argc, char** argv) {
     SpellChecker::provideSystem(&HunspellChecker::system());  // as the program's main does
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    Workers::waitForDone();  // work a test left running ends while the application still exists
+    return result;
 }

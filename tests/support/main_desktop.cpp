@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "core/Workers.h"
 #include "linux/spell/HunspellChecker.h"
 #include "support/Desktop.h"
 #include "support/Sanitizers.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         result = RUN_ALL_TESTS();
+        Workers::waitForDone();  // work a test left running ends while the application still exists
     }
     rig.stop();
     return result;

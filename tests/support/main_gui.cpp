@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "core/Workers.h"
 #include "linux/spell/HunspellChecker.h"
 #include "support/Sanitizers.h"
 #include "support/TestHome.h"
@@ -13,5 +14,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    Workers::waitForDone();  // work a test left running ends while the application still exists
+    return result;
 }

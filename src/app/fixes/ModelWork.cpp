@@ -1,15 +1,15 @@
 #include "app/fixes/ModelWork.h"
 
 #include <QPointer>
-#include <QThreadPool>
 
 #include "cleanup/ListPass.h"
 #include "cleanup/MassagePass.h"
+#include "core/Workers.h"
 
 namespace {
 void offLoop(QObject* context, std::function<std::optional<QString>()> work, ModelWork::Answer done) {
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([guard, work = std::move(work), done = std::move(done)] {
+    Workers::start([guard, work = std::move(work), done = std::move(done)] {
         std::optional<QString> answer = work();
         if (!guard) return;
         QMetaObject::invokeMethod(

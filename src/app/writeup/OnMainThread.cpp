@@ -6,6 +6,8 @@
 #include <chrono>
 #include <future>
 
+#include "core/MainLoop.h"
+
 namespace {
 std::atomic<bool> stopping{false};
 }
@@ -26,13 +28,11 @@ void OnMainThread::run(const std::function<void()>& work) {
     // it is set, so it never touches the caller's values once the caller gave up waiting.
     auto finished = std::make_shared<std::promise<void>>();
     std::future<void> ready = finished->get_future();
-    QMetaObject::invokeMethod(
-        app,
-        [&work, finished] {
-            if (!stopping) work();
-            finished->set_value();
-        },
-        Qt::QueuedConnection);
+    const bool posted = MainLoop::post([&work, finished] {
+        if (!stopping) work();
+        finished->set_value();
+    });
+    if (!posted) return;  // the application object is going
     while (ready.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
         if (stopping) return;
 }

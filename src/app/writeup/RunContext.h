@@ -23,7 +23,8 @@ struct RunContext {
     // The application in front now (nothing else read). `ownPid` is this program's process.
     static RunContext front(qint64 ownPid);
     // Notes the application in front now and reads the rest on the accessibility thread, without
-    // waiting: `done` gets the whole context on `receiver`'s thread (at once when that is where the
-    // reads ran), within the time-out. `useBoxContext` allows reading the box.
+    // waiting: `done` gets the whole context on the event loop (at once when that is where the reads
+    // ran), within the time-out, unless `receiver` (an object of the event loop's thread) is gone by
+    // then. `useBoxContext` allows reading the box.
     static void read(qint64 ownPid, bool useBoxContext, QObject* receiver, std::function<void(RunContext)> done);
 };

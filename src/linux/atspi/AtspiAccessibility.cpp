@@ -144,6 +144,8 @@ void AtspiAccessibility::setTimeout(double seconds) { AtspiThread::setTimeout(qM
 
 double AtspiAccessibility::timeout() const { return AtspiThread::timeoutMs() / 1000.0; }
 
+void AtspiAccessibility::stop() { AtspiThread::stop(); }
+
 void AtspiAccessibility::post(std::function<void()> work, double seconds) {
     AtspiThread::post(std::move(work), seconds > 0 ? qMax(1, int(seconds * 1000 + 0.5)) : 0);
 }

@@ -18,5 +18,6 @@ public:
     AxRef activeWindow(qint64 pid) override;
     void setTimeout(double seconds) override;
     void post(std::function<void()> work, double seconds) override;
+    void stop() override;
     double timeout() const override;
 };

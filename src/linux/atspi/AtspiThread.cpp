@@ -19,18 +19,21 @@ thread_local Deadline current{};
 class Worker {
 public:
     Worker() : thread_([this] { loop(); }) {}
-    ~Worker() {
+    ~Worker() { stop(); }
+    // Work queued and not begun is dropped; later work is refused.
+    void stop() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
         }
         wake_.notify_all();
         // Each piece of work ends by its deadline, so this wait is bounded.
-        thread_.join();
+        if (thread_.joinable() && !isThread) thread_.join();
     }
     void post(std::function<void()> work, Deadline deadline) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            if (stop_) return;
             jobs_.push_back(Job{std::move(work), deadline});
         }
         wake_.notify_one();
@@ -43,12 +46,16 @@ private:
     };
     void loop() {
         isThread = true;
+        std::deque<Job> dropped;  // what they hold goes on this thread too
         for (;;) {
             Job job;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-                if (stop_) break;
+                if (stop_) {
+                    dropped = std::move(jobs_);
+                    break;
+                }
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
             }
@@ -57,6 +64,7 @@ private:
             job = Job{};  // what the work held goes here, on this thread
             AtspiBus::drain();
         }
+        dropped.clear();
         AtspiBus::close();
     }
 
@@ -80,6 +88,8 @@ void setTimeout(int ms) {
 }
 
 int timeoutMs() { return capMs; }
+
+void stop() { worker().stop(); }
 
 bool onThread() { return isThread; }
 

@@ -16,6 +16,9 @@ using Deadline = std::chrono::steady_clock::time_point;
 // The time-out of a call, from now on; the thread is started here if it is not running yet.
 void setTimeout(int ms);
 int timeoutMs();
+// Ends the thread for the program's end, within the running work's deadline: work not yet begun is
+// dropped and later work refused, so none runs while the program's statics are destroyed.
+void stop();
 
 // Whether the caller is the accessibility thread.
 bool onThread();

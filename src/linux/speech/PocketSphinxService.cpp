@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 
 #include "core/Clock.h"
 #include "core/Log.h"
+#include "core/Workers.h"
 #include "linux/speech/EspeakPhonemes.h"
 #include "linux/speech/FfmpegAudio.h"
 
@@ -158,7 +158,7 @@ private:
             gone = std::exchange(idle_, Decoder{});
         }
         slog(QStringLiteral("speech: the PocketSphinx decoder unused for a minute is let go (another engine serves)"));
-        QThreadPool::globalInstance()->start([ps = gone.ps] {
+        Workers::start([ps = gone.ps] {
             ps_free(ps);
             malloc_trim(0);  // its many small blocks, freed, go back to the system
         });

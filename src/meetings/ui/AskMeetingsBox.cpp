@@ -10,11 +10,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
 #include "core/RichCopy.h"
+#include "core/Workers.h"
 #include "look/Symbol.h"
 #include "look/Theme.h"
 #include "meetings/MeetingExport.h"
@@ -61,7 +61,7 @@ AskMeetingsBox::Asker backgroundAsker() {
     return [](const QString& question, const QList<Meeting>& meetings, const std::optional<QUuid>& scope,
               std::function<void(AskResult)> done) {
         QObject* loop = QCoreApplication::instance();
-        QThreadPool::globalInstance()->start([question, meetings, scope, done = std::move(done), loop] {
+        Workers::start([question, meetings, scope, done = std::move(done), loop] {
             AskResult result = MeetingAsk::ask(question, meetings, scope, QDateTime::currentDateTimeUtc());
             QMetaObject::invokeMethod(
                 loop, [done, result] { done(result); }, Qt::QueuedConnection);
@@ -225,7 +225,7 @@ void AskMeetingsBox::showEvent(QShowEvent* event) {
     // them ready rather than cutting a year of transcripts while the user waits.
     if (answersHere_) {
         const QList<Meeting> meetings = store_.meetings();
-        QThreadPool::globalInstance()->start([meetings] {
+        Workers::start([meetings] {
             QThread::currentThread()->setPriority(QThread::LowPriority);
             MeetingAsk::prepare(meetings);
             QThread::currentThread()->setPriority(QThread::NormalPriority);

@@ -19,13 +19,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QVideoWidget>
 
+#include "core/Workers.h"
 #include "look/PageBits.h"
 #include "look/SplitRow.h"
 #include "look/Symbol.h"
@@ -345,7 +345,7 @@ void RecordingDetail::trimTo(double start, double end) {
     player_->pause();
     player_->setSource(QUrl());  // the file is about to be replaced
     QPointer<RecordingDetail> self(this);
-    QThreadPool::globalInstance()->start([record = *r, start, end, self] {
+    Workers::start([record = *r, start, end, self] {
         TrainingGuide::trim(record, start, end);
         QMetaObject::invokeMethod(
             qApp,

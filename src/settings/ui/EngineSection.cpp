@@ -6,11 +6,11 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "core/Settings.h"
+#include "core/Workers.h"
 #include "linux/speech/WhisperServer.h"
 #include "look/TextLook.h"
 #include "meetings/AudioRetention.h"
@@ -75,7 +75,7 @@ EngineSection::EngineSection(const QList<ModelChoice>& models, quint64 physicalB
     engine_->setAccessibleName(QStringLiteral("Engine"));
     connect(engine_, &QComboBox::activated, this, [this](int index) {
         Settings::shared().set(engineKey, engine_->itemData(index).toString());
-        QThreadPool::globalInstance()->start([] { LocalModel::check(); });
+        Workers::start([] { LocalModel::check(); });
     });
     auto* engineRow =
         new SetRow(QStringLiteral("Engine"),

@@ -8,12 +8,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include "core/CaptureStore.h"
 #include "core/Clock.h"
 #include "core/WordStore.h"
+#include "core/Workers.h"
 #include "look/PageBits.h"
 #include "look/StatTile.h"
 #include "look/SweepingBroom.h"
@@ -64,7 +64,7 @@ void VocabularyPane::rebuild() {
 
 void VocabularyPane::inBackground(std::function<void()> work, std::function<void()> then) {
     QPointer<VocabularyPane> page(this);
-    QThreadPool::globalInstance()->start([work = std::move(work), then = std::move(then), page] {
+    Workers::start([work = std::move(work), then = std::move(then), page] {
         work();
         // Queued after any change the work posted to the store, so the page redraws with it.
         QMetaObject::invokeMethod(

@@ -1,5 +1,6 @@
 // Adds one capture to the archive (its save still waiting out its quiet time), says "ready", and then,
-// with "stuck", never lets its event loop run again. Otherwise it quits in order on a signal.
+// with "stuck", never lets its event loop run again. Otherwise it quits in order on a signal; with
+// "slowend" the process's end after main then takes longer than the quit's limit.
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
@@ -12,9 +13,17 @@
 #include "core/Log.h"
 #include "core/Uuid.h"
 
+namespace {
+// Destroyed with the statics, after main.
+struct SlowEnd {
+    ~SlowEnd() { QThread::sleep(7); }
+};
+}  // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const bool stuck = argc > 1 && std::strcmp(argv[1], "stuck") == 0;
+    if (argc > 1 && std::strcmp(argv[1], "slowend") == 0) static SlowEnd slow;
     CaptureStore::shared();
     QuitSignals quit([] {
         CaptureStore::shared().writePendingNow();

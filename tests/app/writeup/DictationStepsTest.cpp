@@ -407,6 +407,21 @@ TEST_F(RunContextTest, TheReadsAnswerOnTheEventLoopWithoutHoldingItUp) {
     EXPECT_EQ(answer->boxAtStart, box);
 }
 
+// The program quits while the reads are out: the receiver goes first, and the answer finds nobody.
+TEST_F(RunContextTest, AReceiverGoneBeforeTheReadsAnswerHearsNothing) {
+    SlowAccessibility slow(accessibility);
+    box->text = QStringLiteral("Meeting with Anna and Ben");
+    bool answered = false;
+    auto gone = std::make_unique<QObject>();
+    RunContext::read(1, true, gone.get(), [&](RunContext) { answered = true; });
+    gone.reset();
+    slow.release = true;
+    for (std::thread& t : slow.threads) t.join();
+    slow.threads.clear();
+    waitServing([] { return false; }, 0.3);
+    EXPECT_FALSE(answered);
+}
+
 }  // namespace
 
 #include <QThread>

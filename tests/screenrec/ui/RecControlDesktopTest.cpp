@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSystemTrayIcon>
-#include <QThreadPool>
 
 #include "core/Settings.h"
+#include "core/Workers.h"
 #include "screenrec/RecordingStore.h"
 #include "screenrec/ScreenRecorder.h"
 #include "screenrec/ui/RecControl.h"
@@ -89,10 +89,10 @@ TEST_F(RecControlDesktop, TheTrayIconStaysWhileWindowsStepAsideAndThePanelsStopW
     ASSERT_TRUE(stop);
     stop->click();
     EXPECT_FALSE(recorder.isActive());
-    QThreadPool::globalInstance()->waitForDone();
+    Workers::waitForDone();
     EXPECT_TRUE(waitServing([&] { return mine.isVisible(); }, 5));
     EXPECT_TRUE(trayWidget() && trayWidget()->isVisible());
-    QThreadPool::globalInstance()->waitForDone();
+    Workers::waitForDone();
     RecordingStore::resetForTests();
 }
 

@@ -11,7 +11,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimeZone>
 #include <QTimer>
 #include <chrono>
@@ -20,6 +19,7 @@
 #include "core/Files.h"
 #include "core/Settings.h"
 #include "core/Uuid.h"
+#include "core/Workers.h"
 #include "nav/ShotsNav.h"
 #include "screenrec/RecordingStore.h"
 #include "screenrec/ScreenRecorder.h"
@@ -71,9 +71,9 @@ protected:
         if (recorder.isActive()) recorder.stop();
         // A stopped recording finishes its movie and then makes its guide on worker threads, both
         // writing to the store: let them end before the store goes.
-        QThreadPool::globalInstance()->waitForDone();
+        Workers::waitForDone();
         waitServing([] { return false; }, 0.2);
-        QThreadPool::globalInstance()->waitForDone();
+        Workers::waitForDone();
         RecordingStore::resetForTests();
         ShotsNav::shared().resetForTests();
     }
@@ -130,13 +130,13 @@ TEST_F(ScreenRecViews, ALateEndReportOfAnEarlierRecordingLeavesTheNewOneAlone) {
     screen.failGrabs = false;
     recorder.start(RecTarget::of(screen.listed.displays[0]), 0);
     ASSERT_TRUE(recorder.isActive());
-    QThreadPool::globalInstance()->waitForDone();  // the first recording is finished meanwhile
+    Workers::waitForDone();  // the first recording is finished meanwhile
     waitServing([] { return false; }, 0.3);
     EXPECT_TRUE(recorder.isActive());
     EXPECT_FALSE(mine.isVisible());  // still aside: the second capture runs
     EXPECT_TRUE(panel.isVisible());
     recorder.stop();
-    QThreadPool::globalInstance()->waitForDone();
+    Workers::waitForDone();
     EXPECT_TRUE(waitServing([&] { return mine.isVisible(); }, 5));  // and back at its end
 }
 
@@ -152,7 +152,7 @@ TEST_F(ScreenRecViews, TheStopSoundPlaysOnceNothingRecordsAnyMore) {
     ASSERT_TRUE(waitServing([&] { return screen.grabs > 0; }, 5));
     recorder.stop();
     EXPECT_FALSE(played.contains(QStringLiteral("Pop")));  // not while the sources still run
-    QThreadPool::globalInstance()->waitForDone();
+    Workers::waitForDone();
     const int grabsAtEnd = screen.grabs;
     ASSERT_TRUE(waitServing([&] { return played.contains(QStringLiteral("Pop")); }, 5));
     EXPECT_EQ(grabsAtPop, grabsAtEnd);  // nothing was grabbed after the sound

@@ -6,11 +6,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 
 #include "core/Files.h"
 #include "core/Settings.h"
+#include "core/Workers.h"
 #include "nav/ShotsNav.h"
 #include "look/Symbol.h"
 #include "look/Theme.h"
@@ -76,7 +76,7 @@ protected:
         ASSERT_TRUE(picture.save(QDir(Paths::shots()).filePath(shot.file)));
         ShotStore::shared().add(shot);
     }
-    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
+    void TearDown() override { Workers::waitForDone(); }
 
     QStringList items(QMenu* menu) {
         emit menu->aboutToShow();

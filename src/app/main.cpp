@@ -23,6 +23,7 @@
 #include "linux/spell/HunspellChecker.h"
 #include "nav/ShotsNav.h"
 #include "pill/Pill.h"
+#include "todos/TodoStore.h"
 #include "vocabulary/VocabStore.h"
 
 namespace {
@@ -128,11 +129,13 @@ int main(int argc, char** argv) {
     // not come now (a reply, a copy) is not waited for past the quit's limit. Qt's own pool is waited
     // for by the application object's end.
     const double wait = std::max(0.0, std::min(workersLimit, QuitSignals::remaining() - 1));
-    if (!Workers::waitForDone(wait)) {
-        CaptureStore::shared().flush();  // what the work still handed in
-        Settings::shared().sync();
-        QuitSignals::forceExit("quit: background work did not end; ending now");
-    }
+    const bool ended = Workers::waitForDone(wait);
+    // What the work handed in as it ended (a dictation written up after the quit began) is on disk
+    // before the process ends: the stores' own saves needed the event loop.
+    CaptureStore::shared().flush();
+    TodoStore::flushShared();
+    Settings::shared().sync();
+    if (!ended) QuitSignals::forceExit("quit: background work did not end; ending now");
     // Nor does the accessibility thread outlive main: its work uses statics that go after it.
     Accessibility::shared().stop();
     return status;

@@ -1,5 +1,6 @@
 #include "app/ScreenWords.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include "cleanup/PromptRules.h"

@@ -158,6 +158,8 @@ bool race(double seconds, const std::function<void(std::stop_token)>& operation,
     bool ended;
     {
         std::stop_callback onCallerStop(caller, [finish] { finish(false); });
+        // At quit the answer would come to nobody: the write-up goes on without it and ends.
+        std::stop_callback onQuit(LocalModel::untilQuit(), [finish] { finish(false); });
         std::unique_lock lock(state->mutex);
         state->wake.wait(lock, [&] { return state->ended || state->expired; });
         ended = state->ended;

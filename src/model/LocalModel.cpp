@@ -109,6 +109,15 @@ bool ollamaHasModel() {
     return listsModel(reply.body, ollamaModel());
 }
 
+// Sends `request`, ended early by `stop` or by the program's quit: nobody waits for the answer then.
+Http::Reply sendUntil(Http::Request request, std::stop_token stop) {
+    std::stop_source either;
+    std::stop_callback byCaller(stop, [&either] { either.request_stop(); });
+    std::stop_callback byQuit(untilQuit(), [&either] { either.request_stop(); });
+    request.stop = either.get_token();
+    return Http::send(request);
+}
+
 std::optional<QString> builtInChat(const QString& system, const QString& user, int maxTokens, double temperature,
                                    const std::optional<nlohmann::ordered_json>& format, std::stop_token stop) {
     BuiltInEngine& engine = BuiltInEngine::shared();
@@ -127,8 +136,7 @@ std::optional<QString> builtInChat(const QString& system, const QString& user, i
         json["json_schema"] = *format;
     }
     Http::Request request = builtInRequest(*base, json, builtInChatTimeout);
-    request.stop = stop;
-    const Http::Reply reply = Http::send(request);
+    const Http::Reply reply = sendUntil(std::move(request), stop);
     if (!reply.delivered) return std::nullopt;  // transport failures and time-outs are silent
 
     if (reply.status == 200) {
@@ -156,8 +164,7 @@ std::optional<QString> ollamaChat(const QString& system, const QString& user, in
         {"options", {{"temperature", temperature}, {"num_predict", maxTokens}, {"num_ctx", 8192}}}};
     if (format) json["format"] = *format;
     Http::Request request = ollamaRequest("api/chat", json, ollamaChatTimeout);
-    request.stop = stop;
-    const Http::Reply reply = Http::send(request);
+    const Http::Reply reply = sendUntil(std::move(request), stop);
     if (!reply.delivered) return std::nullopt;
     return ollamaAnswer(reply.body).content;
 }
@@ -177,7 +184,8 @@ QString cleanAnswer(QString text) {
 
 void setBackend(std::optional<Backend> value) { cached = value ? int(*value) : -1; }
 
-// Ended when the program quits, so a warm-up nobody waits for never holds up the quit.
+}  // namespace
+
 std::stop_token untilQuit() {
     static std::stop_source source;
     static std::once_flag once;
@@ -187,8 +195,6 @@ std::stop_token untilQuit() {
     });
     return source.get_token();
 }
-
-}  // namespace
 
 namespace {
 

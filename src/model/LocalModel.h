@@ -34,6 +34,8 @@ std::optional<QString> chat(const QString& system, const QString& user, int maxT
 
 // Starts loading the engine in use, without waiting. Returns at once.
 void warm();
+// Ended when the program quits, so a model call nobody will wait for never holds up the quit.
+std::stop_token untilQuit();
 
 // Sends the clean-up instructions to the built-in engine ahead of a dictation so it caches them. Blocking.
 void prime(const QString& system);

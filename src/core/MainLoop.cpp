@@ -36,4 +36,14 @@ bool post(std::function<void()> work) {
     return true;
 }
 
+std::stop_token untilQuit() {
+    static std::stop_source source;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { source.request_stop(); });
+    });
+    return source.get_token();
+}
+
 }  // namespace MainLoop

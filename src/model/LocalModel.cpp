@@ -11,6 +11,7 @@
 #include "core/Clock.h"
 #include "core/Http.h"
 #include "core/Log.h"
+#include "core/MainLoop.h"
 #include "core/Settings.h"
 #include "core/Workers.h"
 #include "linux/process/ChildProcess.h"
@@ -186,15 +187,7 @@ void setBackend(std::optional<Backend> value) { cached = value ? int(*value) : -
 
 }  // namespace
 
-std::stop_token untilQuit() {
-    static std::stop_source source;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { source.request_stop(); });
-    });
-    return source.get_token();
-}
+std::stop_token untilQuit() { return MainLoop::untilQuit(); }
 
 namespace {
 

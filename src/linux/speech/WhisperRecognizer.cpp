@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/Http.h"
 #include "core/Log.h"
+#include "core/MainLoop.h"
 #include "linux/speech/WhisperServer.h"
 
 WhisperRecognizer::WhisperRecognizer(WhisperServer& server, Fallback fallback)
@@ -87,6 +88,7 @@ std::optional<WhisperClient::Reply> WhisperRecognizer::transcribe(QString& error
     request.body = form.body;
     request.timeout = std::max(0.0, deadline - clock.monotonic());
     request.openSocket = server_.connector(deadline);
+    request.stop = MainLoop::untilQuit();  // at quit the phrase is left unheard
     const Http::Reply reply = Http::send(request);
     if (!reply.delivered) {
         // Hung or gone: stopped (in the background: a stopped one takes the grace time to go), so the

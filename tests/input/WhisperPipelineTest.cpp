@@ -2,7 +2,6 @@
 // the scripted recogniser standing in for PocketSphinx wherever the server fails.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QThread>
 #include <atomic>
 #include <chrono>
@@ -39,23 +38,6 @@ void say(LiveTranscriber& live, double seconds) {
 
 void pause(LiveTranscriber& live, double seconds) {
     for (int i = 0; i < int(seconds * 10); ++i) live.append(audio(1600, 0.0f));
-}
-
-// The parent of process `pid` (0 when it cannot be read).
-pid_t parentOf(pid_t pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray line = stat.readAll();
-    return pid_t(line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toInt());
-}
-
-// The stand-in server `pid` and the helpers it runs under (every ancestor up to the watchdog's shell).
-QList<pid_t> serverAndHelpers(pid_t pid) {
-    QList<pid_t> out{pid};
-    for (pid_t up = parentOf(pid); up > 1 && ChildProcess::commandLine(up).value(0) != QLatin1String("/bin/sh");
-         up = parentOf(up))
-        out << up;
-    return out;
 }
 
 double secondsSince(std::chrono::steady_clock::time_point began) {
@@ -131,7 +113,7 @@ TEST_F(WhisperPipeline, PhrasesGoToTheServerWhileTheUserTalksWithEveryOption) {
     // servers do: unknown, not silence, and its words are kept.
     EXPECT_EQ(field(requests[0], "prompt"), QStringLiteral("Sam, Tuesday"));
     EXPECT_EQ(field(requests[1], "prompt"), QStringLiteral("Sam, Tuesday. Dear Sam,"));
-    EXPECT_EQ(speech->recognizersMade(), 0);  // PocketSphinx was never needed
+    EXPECT_EQ(speech->fedCount(), 0u);  // PocketSphinx, made ready, was never needed
 }
 
 TEST_F(WhisperPipeline, TheContextualWordsOfEachRunReplaceTheLastRunsAndCalls) {
@@ -206,7 +188,7 @@ TEST_F(WhisperPipeline, SilenceIsNeverSentAndAnEmptyOrSilentAnswerAddsNothing) {
     EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("speech server: a phrase")),
               (QStringList{QStringLiteral("speech server: a phrase was taken for silence"),
                            QStringLiteral("speech server: a phrase gave no words")}));
-    EXPECT_EQ(speech->recognizersMade(), 0);  // not a fault: nothing to fall back for
+    EXPECT_EQ(speech->fedCount(), 0u);  // not a fault: nothing to fall back for
 }
 
 struct Fault {
@@ -304,7 +286,7 @@ TEST_F(WhisperPipeline, AStoppedServerIsEndedInTheBackgroundAfterThePhrasesWait)
     say(live, 1.0);
     pause(live, 1.0);
     ASSERT_TRUE(waitFor([&] { return StandInWhisper::requests().size() == 1; }, 30));
-    const QList<pid_t> stopped = serverAndHelpers(StandInWhisper::starts().last());
+    const QList<pid_t> stopped = StandInWhisper::serverAndHelpers(StandInWhisper::starts().last());
     for (const pid_t pid : stopped) ASSERT_EQ(::kill(pid, SIGSTOP), 0);
     const double seconds = StandInWhisper::requests().first()["samples"].get<double>() / 16000.0;
     auto givenUp = [] { return !TestHome::logLines().filter(QStringLiteral("PocketSphinx takes")).isEmpty(); };
@@ -328,7 +310,7 @@ TEST_F(WhisperPipeline, AStoppedHelperCostsNoMoreThanThePhrasesWait) {
     say(live, 1.0);
     pause(live, 1.0);
     ASSERT_TRUE(waitFor([&] { return answered.load(); }, 30));
-    const QList<pid_t> stopped = serverAndHelpers(StandInWhisper::starts().last());
+    const QList<pid_t> stopped = StandInWhisper::serverAndHelpers(StandInWhisper::starts().last());
     ASSERT_GE(stopped.size(), 2) << "no helper here";
     for (const pid_t pid : stopped) ASSERT_EQ(::kill(pid, SIGSTOP), 0);
     say(live, 1.0);
@@ -339,6 +321,34 @@ TEST_F(WhisperPipeline, AStoppedHelperCostsNoMoreThanThePhrasesWait) {
     // The phrase: a second of quiet before it at most, the second said and the pause that ended it.
     EXPECT_LT(secondsSince(released), WhisperRecognizer::phraseWait(2.2) + 0.5 + 0.3);
     for (const pid_t pid : stopped) EXPECT_TRUE(waitFor([pid] { return !ChildProcess::alive(pid); }, 10)) << pid;
+}
+
+// PocketSphinx is made when the dictation starts, beside the server's recogniser: a model that takes
+// seconds to load has loaded while the phrase waited for the server, so a hung server still costs no
+// more than the phrase's wait.
+TEST_F(WhisperPipeline, AFallbackSlowToLoadIsReadyWhenThePhraseFallsBack) {
+    StandInWhisper::answers(json::array({{{"hang", true}}}));
+    ASSERT_TRUE(server->ensureRunning());
+    speech->hold();
+    constexpr double load = 2.0;  // seconds the fallback's model takes
+    std::atomic<bool> makeBegan{false};
+    std::thread loader([&] {
+        makeBegan = speech->waitForStartHeld();
+        std::this_thread::sleep_for(std::chrono::duration<double>(load));
+        speech->release();
+    });
+    LiveTranscriber live;
+    live.start({});
+    say(live, 1.0);
+    pause(live, 0.2);
+    const auto released = std::chrono::steady_clock::now();
+    EXPECT_EQ(live.finish(), QStringLiteral("fallback one")) << TestHome::logLines().join('\n').toStdString();
+    const double took = secondsSince(released);
+    loader.join();
+    EXPECT_TRUE(makeBegan);
+    EXPECT_GT(took, WhisperRecognizer::phraseWait(1.2) - 0.2) << "the phrase waited for the server";
+    EXPECT_LT(took, WhisperRecognizer::phraseWait(1.2) + 0.5) << "the fallback's load came on top of the wait";
+    EXPECT_EQ(speech->recognizersMade(), 1);
 }
 
 TEST_F(WhisperPipeline, AServerThatCannotStartLeavesTheWholeRunToPocketSphinx) {
@@ -399,10 +409,11 @@ TEST_F(WhisperPipeline, TheSettingAndWhatIsInstalledPickTheRecogniser) {
         EXPECT_EQ(system->recognizerName(), c.name) << (c.setting ? c.setting : "unset") << " " << c.program;
         EXPECT_EQ(system->punctuates(), c.name != QStringLiteral("PocketSphinx"));  // Whisper writes sentence marks
         QString error;
-        const int before = speech->recognizersMade();
         std::unique_ptr<SpeechRecognizer> recognizer = system->makeRecognizer(error);
         ASSERT_TRUE(recognizer);
-        EXPECT_EQ(speech->recognizersMade() - before, c.name == QStringLiteral("PocketSphinx") ? 1 : 0);
+        EXPECT_EQ(dynamic_cast<WhisperRecognizer*>(recognizer.get()) != nullptr,
+                  c.name != QStringLiteral("PocketSphinx"));
+        recognizer.reset();
         qputenv("PATH", path);
         // Only a Whisper asked for by name says why it is not used.
         EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("speech: no ")).size(),

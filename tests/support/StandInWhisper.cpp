@@ -6,6 +6,7 @@
 #include "core/Files.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
+#include "linux/process/ChildProcess.h"
 #include "support/TestHome.h"
 
 namespace StandInWhisper {
@@ -13,6 +14,14 @@ namespace StandInWhisper {
 namespace {
 
 QString records() { return TestHome::root() + QStringLiteral("/whisper-standin"); }
+
+// The parent of process `pid` (0 when it cannot be read).
+pid_t parentOf(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray line = stat.readAll();
+    return pid_t(line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toInt());
+}
 
 }  // namespace
 
@@ -60,6 +69,14 @@ QList<nlohmann::json> requests() {
         if (seen.is_object() && seen.contains("requests"))
             for (const nlohmann::json& request : seen["requests"]) out.append(request);
     }
+    return out;
+}
+
+QList<pid_t> serverAndHelpers(pid_t pid) {
+    QList<pid_t> out{pid};
+    for (pid_t up = parentOf(pid); up > 1 && ChildProcess::commandLine(up).value(0) != QLatin1String("/bin/sh");
+         up = parentOf(up))
+        out << up;
     return out;
 }
 

@@ -30,5 +30,7 @@ QList<pid_t> starts();
 nlohmann::json record(pid_t pid);
 // The inference requests of every stand-in so far, in order: {"fields": {...}, "samples": N}.
 QList<nlohmann::json> requests();
+// The stand-in `pid` and the helpers it runs under: every ancestor up to the watchdog's shell.
+QList<pid_t> serverAndHelpers(pid_t pid);
 
 }  // namespace StandInWhisper

@@ -1,6 +1,7 @@
 #include "linux/speech/WhisperRecognizer.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "core/Clock.h"
 #include "core/Http.h"
@@ -13,6 +14,18 @@ WhisperRecognizer::WhisperRecognizer(WhisperServer& server, Fallback fallback)
     // A server that is not running (ended after a fault, or idle) loads while the user talks: the first
     // phrase's wait then holds only what is left of the load.
     server_.ensureRunning(0);
+    // The fallback's model loads meanwhile too: loading it only when a phrase falls back would add its
+    // whole load (seconds on a busy machine) to the phrase's wait.
+    if (!makeFallback_) return;
+    try {
+        ahead_ = std::async(std::launch::async, [make = makeFallback_] {
+            Made made;
+            made.recognizer = make(made.error);
+            return made;
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare now: the fallback is made if a phrase needs it.
+    }
 }
 
 WhisperRecognizer::~WhisperRecognizer() = default;
@@ -110,7 +123,14 @@ bool WhisperRecognizer::fallBack(const QString& reason, QString& error) {
     slog(QStringLiteral("speech server: ") + reason +
          QStringLiteral("; PocketSphinx takes the rest of this dictation"));
     QString why;
-    std::unique_ptr<SpeechRecognizer> other = makeFallback_ ? makeFallback_(why) : nullptr;
+    std::unique_ptr<SpeechRecognizer> other;
+    if (ahead_.valid()) {
+        Made made = ahead_.get();
+        other = std::move(made.recognizer);
+        why = made.error;
+    } else if (makeFallback_) {
+        other = makeFallback_(why);
+    }
     if (!other) {
         error = QStringLiteral("no recogniser to fall back on: ") + why;
         return false;

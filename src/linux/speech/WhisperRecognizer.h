@@ -3,10 +3,12 @@
 // kept, sent whole to our own server when it ends, and its text is the result. Speech is found by a
 // voice-activity check of our own, since the server has none. Any fault of the server (not running, no
 // answer, an answer that is no transcript) hands the phrase, and every later one of the run, to the
-// fallback recogniser, so no audio is lost; the next recogniser tries the server again.
+// fallback recogniser, so no audio is lost; the next recogniser tries the server again. The fallback is
+// made when the recogniser is, beside it, so its model has loaded by the time a phrase needs it.
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -52,8 +54,14 @@ private:
     // Hands the kept phrase to the fallback recogniser, which takes the rest of the run.
     bool fallBack(const QString& reason, QString& error);
 
+    struct Made {
+        std::unique_ptr<SpeechRecognizer> recognizer;
+        QString error;
+    };
+
     WhisperServer& server_;
     Fallback makeFallback_;
+    std::future<Made> ahead_;  // the fallback being made (or made) since the start; waited for when dropped
     std::unique_ptr<SpeechRecognizer> fallback_;
     QStringList words_;
     VoiceActivity voice_;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <algorithm>
+#include <chrono>
 
 #include "e2e/DictationRig.h"
+#include "linux/process/ChildProcess.h"
 #include "support/StandInOllama.h"
 #include "support/TargetApp.h"
 
@@ -230,6 +233,84 @@ TEST_F(DictationE2ETest, APractisedWordSaidRaisesTheWordBubble) {
     EXPECT_TRUE(Desktop::waitFor([] { return logText().contains(" new words used: 1\n"); }, 30000))
         << logText().toStdString();
 }
+
+// ---- The speech server at its edges: the words land within the phrase's wait, and Parlune goes on ----
+
+struct ServerEdge {
+    const char* name;
+    nlohmann::json answer;  // the server's answer to the dictation
+    bool stopped;           // the server and its helpers are stopped (SIGSTOP) while the user speaks
+    bool heardByServer;     // the server's words land; otherwise PocketSphinx's
+};
+
+void PrintTo(const ServerEdge& edge, std::ostream* os) { *os << edge.name; }
+
+class SpeechServerEdgeTest : public DictationE2ETest, public ::testing::WithParamInterface<ServerEdge> {
+protected:
+    void TearDown() override {
+        DictationE2ETest::TearDown();
+        // What the test stopped never outlives it, whatever failed.
+        for (const pid_t pid : stopped)
+            if (ChildProcess::alive(pid)) {
+                ::kill(pid, SIGCONT);
+                ::kill(pid, SIGKILL);
+            }
+    }
+    QList<pid_t> stopped;
+};
+
+TEST_P(SpeechServerEdgeTest, TheWordsLandWithinThePhrasesWaitAndParluneGoesOn) {
+    const ServerEdge& edge = GetParam();
+    useStandInSpeech(QString());
+    StandInWhisper::answers(nlohmann::json::array({edge.answer}));
+    launch();
+    // The server loads at launch; it is up before the talk key goes down.
+    ASSERT_TRUE(Desktop::waitFor(
+        [] {
+            const QList<pid_t> starts = StandInWhisper::starts();
+            return !starts.isEmpty() && StandInWhisper::record(starts.last()).value("health", 0) > 0;
+        },
+        30000))
+        << logText().toStdString();
+    dictate(countPhrase, [&] {
+        if (!edge.stopped) return;
+        stopped = StandInWhisper::serverAndHelpers(StandInWhisper::starts().last());
+        for (const pid_t pid : stopped) EXPECT_EQ(::kill(pid, SIGSTOP), 0) << pid;
+    });
+    ASSERT_TRUE(target->waitFor([](const TargetState& s) { return !s.box.trimmed().isEmpty(); }, 30000))
+        << logText().toStdString();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - keyUp).count();
+    // The phrase's wait is max(3 s, twice its length), and its text comes within that and half a second
+    // of the key's release; the write-up and the typing after it get a second more. The phrase is the
+    // audio the server was sent, or at most what was recorded while the key was held.
+    const QList<nlohmann::json> sent = StandInWhisper::requests();
+    const double phrase = sent.isEmpty() ? std::chrono::duration<double>(keyUp - keyDown).count()
+                                         : sent.last().value("samples", 0.0) / 16000;
+    EXPECT_LT(took, std::max(3.0, 2 * phrase) + 0.5 + 1.0) << "phrase " << phrase << " s\n" << logText().toStdString();
+
+    waitForCaptures(1);
+    const Capture capture = captures().first();
+    if (edge.heardByServer)
+        EXPECT_EQ(capture.raw, QStringLiteral("One, two, three, four, five.")) << "its words were kept";
+    else  // what PocketSphinx made of the rig's microphone, which it hears less well than the server
+        EXPECT_GE(capture.raw.split(QLatin1Char(' '), Qt::SkipEmptyParts).size(), 2) << capture.raw.toStdString();
+    ASSERT_TRUE(capture.typed);
+    EXPECT_EQ(target->state().box.trimmed(), capture.typed->trimmed());
+    EXPECT_EQ(logText().count(QStringLiteral("; PocketSphinx takes the rest of this dictation")),
+              edge.heardByServer ? 0 : 1)
+        << logText().toStdString();
+    EXPECT_EQ(parlune.state(), QProcess::Running);
+    // A stopped server and its helper are ended in the background.
+    for (const pid_t pid : std::as_const(stopped))
+        EXPECT_TRUE(Desktop::waitFor([pid] { return !ChildProcess::alive(pid); }, 10000)) << "left stopped: " << pid;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Speech, SpeechServerEdgeTest,
+    ::testing::Values(ServerEdge{"NullFigures", {{"text", "One, two, three, four, five."}, {"nulls", true}}, false, true},
+                      ServerEdge{"NoAnswer", {{"hang", true}}, false, false},
+                      ServerEdge{"StoppedWithItsHelper", {{"text", "One, two, three, four, five."}}, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A quit at each step of a dictation ends the program in order, and loses nothing said ----
 

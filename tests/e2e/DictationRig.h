@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QProcess>
 #include <QThread>
+#include <chrono>
 #include <csignal>
+#include <functional>
 
 #include "core/Capture.h"
 #include "core/Files.h"
@@ -117,19 +119,23 @@ protected:
             60000));
     }
 
-    // Holds the talk key while `phrase` is spoken into the microphone, then lets go.
-    void dictate(const QString& phrase) {
+    // Holds the talk key while `phrase` is spoken into the microphone, then lets go; `whileSpeaking` runs
+    // as the sound starts. The moments the key went down and came up are kept.
+    void dictate(const QString& phrase, const std::function<void()>& whileSpeaking = {}) {
         const QString wav = QDir(TestHome::root()).filePath(QStringLiteral("said.wav"));
         ASSERT_TRUE(QProcess::execute("espeak-ng", {"-v", "en-us", "-s", "150", "-w", wav, phrase}) == 0);
         const int listening = int(logText().count(QStringLiteral(" listening (")));
+        keyDown = std::chrono::steady_clock::now();
         ASSERT_TRUE(XDriver::xdotool({"keydown", "shift+super"}));
         ASSERT_TRUE(Desktop::waitFor([&] { return logText().count(QStringLiteral(" listening (")) > listening; }))
             << logText().toStdString();
         QThread::msleep(300);
         ASSERT_TRUE(audio->play(wav));
+        if (whileSpeaking) whileSpeaking();
         ASSERT_TRUE(audio->waitPlayed());
         Desktop::waitFor([] { return false; }, 800);  // the recording's tail
         ASSERT_TRUE(XDriver::xdotool({"keyup", "shift+super"}));
+        keyUp = std::chrono::steady_clock::now();
     }
 
     // Waits for the run to be over: its capture archived.
@@ -141,4 +147,5 @@ protected:
     AudioRig* audio = nullptr;
     QProcess parlune;
     int pinToCpus = 0;  // the program runs on this many CPUs; 0 for all
+    std::chrono::steady_clock::time_point keyDown, keyUp;  // of the last dictate()
 };

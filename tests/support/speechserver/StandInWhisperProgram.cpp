@@ -21,6 +21,9 @@
 //                                                             with its leading blank; without them
 //                                                             every word is a token of probability 0.95)
 //   {"noSpeech": true}                                        a segment that is silence
+//   {"text": "...", "nulls": true}                            the transcript with null for every number
+//                                                             (as a real server can send for figures it
+//                                                             did not work out)
 //   {"error": "..."}   {"status": N, "body": "..."}   {"raw": "..."}   (answered as they say)
 //   {"crash": true}    {"hang": true}                 (exit mid-request; never answer)
 // As the real ones, it answers null for "no_speech_prob" to its first request with a prompt, and runs
@@ -151,6 +154,14 @@ std::map<std::string, bool> optionsOf(const QByteArray& help) {
 int threads = 4;
 bool passive = false;
 
+// `value` with every number in it made null.
+json nulled(json value) {
+    if (value.is_number()) return nullptr;
+    if (value.is_structured())
+        for (json& inner : value) inner = nulled(std::move(inner));
+    return value;
+}
+
 // The team's threads busy-waiting for `seconds`, as OpenMP's active wait policy has them do.
 void spin(double seconds) {
     std::vector<std::thread> team;
@@ -260,13 +271,9 @@ void inference(const httplib::Request& in, httplib::Response& out) {
     if (format == "text") {
         out.set_content(text, "text/html; charset=utf-8");
     } else if (format == "verbose_json") {
-        out.set_content(json{{"task", "transcribe"},
-                             {"language", "english"},
-                             {"duration", seconds},
-                             {"text", text},
-                             {"segments", segments}}
-                            .dump(),
-                        "application/json");
+        const json verbose{
+            {"task", "transcribe"}, {"language", "english"}, {"duration", seconds}, {"text", text}, {"segments", segments}};
+        out.set_content((answer.value("nulls", false) ? nulled(verbose) : verbose).dump(), "application/json");
     } else {
         out.set_content(json{{"text", text}}.dump(), "application/json");
     }

@@ -1,11 +1,13 @@
 #include "linux/speech/WhisperOptions.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <algorithm>
 #include <mutex>
 
 #include "linux/process/ChildProcess.h"
@@ -15,6 +17,9 @@ namespace WhisperOptions {
 namespace {
 
 constexpr int helpWaitMs = 10000;
+// A real option list is a few kilobytes; a program that prints without end (some other program named in
+// the setting) is cut off here, rather than filling memory until the wait is over.
+constexpr qint64 helpMostBytes = 1 << 20;
 
 struct Read {
     QDateTime modified;
@@ -25,6 +30,25 @@ struct Read {
 
 std::mutex mutex;
 QMap<QString, Read> cache;  // by program path
+
+// What the started program prints until it ends, read as it comes: more than helpMostBytes ends the
+// reading (and the program) there; none when it has not ended within the wait (it is ended).
+std::optional<QByteArray> helpOutput(QProcess& help) {
+    QByteArray text;
+    const QDeadlineTimer deadline(helpWaitMs);
+    for (;;) {
+        text += help.read(helpMostBytes + 1 - text.size());
+        if (text.size() > helpMostBytes || help.state() == QProcess::NotRunning || deadline.hasExpired()) break;
+        help.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+    }
+    const bool ended = help.state() == QProcess::NotRunning;
+    if (!ended) {
+        help.kill();
+        help.waitForFinished();
+    }
+    if (!ended && text.size() <= helpMostBytes) return std::nullopt;
+    return text;
+}
 
 }  // namespace
 
@@ -63,12 +87,12 @@ std::optional<QSet<QString>> of(const QString& program, QString* problem) {
     if (!help.waitForStarted(helpWaitMs)) {
         read.problem = QFileInfo(program).fileName() + QStringLiteral(" --help could not run (") + help.errorString() +
                        QLatin1Char(')');
-    } else if (!help.waitForFinished(helpWaitMs)) {
-        help.kill();
-        help.waitForFinished();
+    } else if (const std::optional<QByteArray> text = helpOutput(help); !text) {
         read.problem = QFileInfo(program).fileName() + QStringLiteral(" --help did not finish");
+    } else if (text->size() > helpMostBytes) {
+        read.problem = QFileInfo(program).fileName() + QStringLiteral(" --help printed more than an option list");
     } else {
-        const QSet<QString> options = listed(QString::fromLocal8Bit(help.readAll()));
+        const QSet<QString> options = listed(QString::fromLocal8Bit(*text));
         if (options.isEmpty())
             read.problem = QFileInfo(program).fileName() + QStringLiteral(" --help listed no options");
         else

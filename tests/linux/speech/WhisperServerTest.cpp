@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -265,6 +266,22 @@ TEST_F(WhisperServerTest, AProgramWithoutAPrivateRequestPathIsNeverStarted) {
     Settings::shared().set(QStringLiteral("whisperBinary"), old);
     EXPECT_FALSE(server->ensureRunning());
     EXPECT_EQ(server->problem(), QStringLiteral("whisper-server has no --host option"));
+    EXPECT_TRUE(StandInWhisper::starts().isEmpty());
+}
+
+// Another program named in the setting that prints without end when asked for its options is cut off
+// at a bound: read whole until the wait was over, it filled memory at the pipe's speed.
+TEST_F(WhisperServerTest, AProgramThatPrintsWithoutEndIsCutOffAtAnOptionListsLength) {
+    const QString flood = TestHome::root() + QStringLiteral("/flood/whisper-server");
+    QDir().mkpath(QFileInfo(flood).path());
+    ASSERT_TRUE(Files::writeAtomic(flood, "#!/bin/sh\nexec yes 'a log line of a program that never ends'\n"));
+    QFile::setPermissions(flood, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    Settings::shared().set(QStringLiteral("whisperBinary"), flood);
+    QElapsedTimer took;
+    took.start();
+    EXPECT_FALSE(server->ensureRunning());
+    EXPECT_LT(took.elapsed(), 5000) << "not read until the wait was over";
+    EXPECT_EQ(server->problem(), QStringLiteral("whisper-server --help printed more than an option list"));
     EXPECT_TRUE(StandInWhisper::starts().isEmpty());
 }
 

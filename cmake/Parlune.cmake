@@ -35,16 +35,18 @@ endfunction()
 # parlune_test(<name> [GUI] [XVFB] [SOURCES files...] [LIBS libs...] [LABELS labels...] [TIMEOUT s])
 # One GoogleTest binary; each test case runs as its own ctest entry (own process, own fresh home).
 # GUI gives the tests an offscreen QApplication; XVFB gives them a QApplication on a private X server
-# (with the rest of the desktop rig) that the test main starts before Qt connects.
+# (with the rest of the desktop rig) that the test main starts before Qt connects. WAYLAND tests start
+# the Wayland rig themselves (WaylandDesktop) beside an offscreen QApplication, and take their turn on
+# the desktop as the X11 ones do.
 function(parlune_test name)
-  cmake_parse_arguments(ARG "GUI;XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;XVFB;WAYLAND" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_XVFB)
     target_link_libraries(${name} PRIVATE parlune_test_main_desktop)
-  elseif(ARG_GUI)
+  elseif(ARG_GUI OR ARG_WAYLAND)
     target_link_libraries(${name} PRIVATE parlune_test_main_gui)
   else()
     target_link_libraries(${name} PRIVATE parlune_test_main_core)
@@ -59,7 +61,7 @@ function(parlune_test name)
   endif()
   set(labels ${ARG_LABELS})
   set(extra)
-  if(ARG_XVFB)
+  if(ARG_XVFB OR ARG_WAYLAND)
     # One label only: PROPERTIES is a flat list of names and values, where a second label would be read
     # as a property's name and what follows it (the desktop's lock) lost.
     set(labels desktop)

@@ -1,43 +1,21 @@
 #include "support/Desktop.h"
 
-#include <sys/prctl.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QThread>
-#include <csignal>
 
 #include "support/AudioRig.h"
+#include "support/RigProcess.h"
 #include "support/TargetApp.h"
 #include "support/TestHome.h"
 
 namespace {
 Desktop* running = nullptr;
-
-// Each helper leads a process group of its own, so that what it spawns (the accessibility bus's own
-// daemon and registry) is ended with it. A test killed for its time-out cannot end them itself, so
-// each helper also goes when the test process does: a leftover X server would hold the test's
-// output open and keep the runner waiting.
-void ownGroup() {
-    ::setpgid(0, 0);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-}
-
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > timeoutMs) return false;
-        if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
+using RigProcess::ownGroup;
+using RigProcess::pumpUntil;
 }  // namespace
 
 Desktop::Desktop() = default;
@@ -51,14 +29,7 @@ QProcess* Desktop::launch(const QString& program, const QStringList& args, bool 
     process->setProcessChannelMode(quiet ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     if (quiet) process->setStandardErrorFile(QProcess::nullDevice());
     if (!keepOutput) process->setStandardOutputFile(QProcess::nullDevice());
-    process->setChildProcessModifier(ownGroup);
-    process->start(program, args);
-    if (!process->waitForStarted(5000)) {
-        error_ = program + QStringLiteral(" did not start");
-        return nullptr;
-    }
-    processes_.push_back(std::move(process));
-    return processes_.back().get();
+    return RigProcess::startKept(processes_, std::move(process), program, args, &error_);
 }
 
 bool Desktop::start() {
@@ -305,27 +276,7 @@ TargetApp* Desktop::target() {
 
 int Desktop::run(const QString& program, const QStringList& args, QByteArray* output, const QByteArray& input,
                  int timeoutMs) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setChildProcessModifier(ownGroup);
-    process.start(program, args);
-    if (!process.waitForStarted(5000)) return -1;
-    if (!input.isEmpty()) process.write(input);
-    process.closeWriteChannel();
-    QByteArray got;
-    const bool done = pumpUntil(
-        [&] {
-            got += process.readAllStandardOutput();
-            return process.state() == QProcess::NotRunning;
-        },
-        timeoutMs);
-    if (!done) {
-        end(process);
-        return -1;
-    }
-    got += process.readAllStandardOutput();
-    if (output) *output = got;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return RigProcess::run(program, args, output, input, timeoutMs);
 }
 
 std::optional<QString> Desktop::read(const QString& selection) {
@@ -367,18 +318,7 @@ bool Desktop::setSelectionElsewhere(const QString& text) {
 
 bool Desktop::waitFor(const std::function<bool()>& condition, int timeoutMs) { return pumpUntil(condition, timeoutMs); }
 
-void Desktop::end(QProcess& process) {
-    if (process.state() == QProcess::NotRunning) return;
-    const pid_t group = pid_t(process.processId());
-    ::kill(-group, SIGTERM);
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        ::kill(-group, SIGKILL);
-        process.kill();
-        process.waitForFinished(1000);
-    }
-    ::kill(-group, SIGKILL);  // whatever the leader left behind in its group
-}
+void Desktop::end(QProcess& process) { RigProcess::end(process); }
 
 void Desktop::stop() {
     if (target_) target_->stop();

@@ -25,8 +25,9 @@ public:
     TargetApp(const TargetApp&) = delete;
     TargetApp& operator=(const TargetApp&) = delete;
 
-    // Starts the program and waits for its first state line. False when it did not come up.
-    bool start();
+    // Starts the program on Qt's platform `platform` ("xcb" on the X11 rig, "wayland" on the Wayland one)
+    // and waits for its first state line. False when it did not come up.
+    bool start(const QString& platform = QStringLiteral("xcb"));
     qint64 pid() const;
     // Sends one command line ("focus button", "select 0 5", ...) and waits for the state it answers with.
     bool send(const QString& command);

@@ -15,7 +15,7 @@ PROGRAM_PACKAGES := \
   libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev libyuv-dev \
   libtesseract-dev tesseract-ocr-eng libqpdf-dev libical-dev libhunspell-dev hunspell-en-au hunspell-en-us \
   libcanberra-dev libpulse-dev sound-theme-freedesktop adwaita-icon-theme \
-  libssl-dev fonts-comic-neue libzip-dev qt6-wayland libwayland-dev
+  libssl-dev fonts-comic-neue libzip-dev qt6-wayland libwayland-dev libpipewire-0.3-dev
 
 # What the tests add: the test libraries, the desktop rig (its servers, tools and the programs it types
 # into) and the packaging checkers.
@@ -24,6 +24,7 @@ TEST_PACKAGES := \
   xvfb openbox dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils xdotool xclip espeak-ng sox ffmpeg \
   x11-utils xdg-utils xterm rxvt-unicode stterm zenity mousepad gnome-text-editor python3-gi gir1.2-gtk-4.0 \
   kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 wl-clipboard gir1.2-atspi-2.0 \
+  pipewire wireplumber plasma-workspace \
   lintian desktop-file-utils appstream mandoc
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)

@@ -14,12 +14,14 @@
 #include "core/CaptureStore.h"
 #include "core/Log.h"
 #include "core/Paths.h"
+#include "core/Session.h"
 #include "core/Settings.h"
 #include "core/Workers.h"
 #include "core/WordStore.h"
 #include "platform/Accessibility.h"
 #include "linux/permissions/AtspiTypingAccess.h"
 #include "linux/permissions/PulseMicrophoneAccess.h"
+#include "linux/portalcapture/PortalScreenCapture.h"
 #include "linux/spell/HunspellChecker.h"
 #include "nav/ShotsNav.h"
 #include "pill/Pill.h"
@@ -74,6 +76,9 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     // Words are checked on the desktop's dictionaries, by every store that judges them.
     SpellChecker::provideSystem(&HunspellChecker::system());
+    // Under Wayland only the desktop's portals may read the screen (the X server, if any, shows only
+    // the programs that run on it). It lives until the program ends.
+    if (Session::wayland()) ScreenCapture::setShared(new PortalScreenCapture);
 
     // Later launches are heard from now on; they are answered once the event loop runs.
     // The socket's path goes into the lock, where a launch from another environment looks for it.

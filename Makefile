@@ -18,7 +18,8 @@ PROGRAM_PACKAGES := \
   libssl-dev fonts-comic-neue libzip-dev qt6-wayland libwayland-dev libpipewire-0.3-dev
 
 # What the tests add: the test libraries, the desktop rig (its servers, tools and the programs it types
-# into) and the packaging checkers.
+# into) and the packaging checkers. plasma-workspace is there for the KDE portal's screenshot, which
+# builds its dialog's QML even when it shows none; PipeWire and WirePlumber carry shared screens.
 TEST_PACKAGES := \
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev lld \
   xvfb openbox dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils xdotool xclip espeak-ng sox ffmpeg \

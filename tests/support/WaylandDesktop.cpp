@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QThread>
 #include <csignal>
 
 #include "linux/portal/PortalRequest.h"
@@ -240,7 +241,7 @@ bool WaylandDesktop::openKeys() {
     }
     const Portal::Response devices = Portal::Request::wait(connection, remoteDesktop, QStringLiteral("SelectDevices"),
                                                            {QVariant::fromValue(QDBusObjectPath(session))},
-                                                           {{QStringLiteral("types"), uint(1)}}, 10000);
+                                                           {{QStringLiteral("types"), uint(3)}}, 10000);  // keys, pointer
     const Portal::Response started = Portal::Request::wait(
         connection, remoteDesktop, QStringLiteral("Start"), {QVariant::fromValue(QDBusObjectPath(session)), QString()},
         {}, 10000);
@@ -263,6 +264,35 @@ bool WaylandDesktop::key(int code, bool down) {
         return false;
     }
     return true;
+}
+
+bool WaylandDesktop::notify(const QString& method, const QVariantList& args) {
+    if (!openKeys()) return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(Portal::service, Portal::path, remoteDesktop, method);
+    call << QVariant::fromValue(QDBusObjectPath(keysSession_)) << QVariantMap();
+    for (const QVariant& arg : args) call << arg;
+    const QDBusMessage reply = bus().call(call, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        error_ = method + QStringLiteral(" was refused: ") + reply.errorMessage();
+        return false;
+    }
+    return true;
+}
+
+bool WaylandDesktop::drag(QPoint from, QPoint to) {
+    constexpr int leftButton = 272;  // BTN_LEFT
+    const auto move = [this](double dx, double dy) {
+        const bool ok = notify(QStringLiteral("NotifyPointerMotion"), {dx, dy});
+        QThread::msleep(30);
+        return ok;
+    };
+    if (!move(-100000, -100000) || !move(from.x(), from.y())) return false;
+    if (!notify(QStringLiteral("NotifyPointerButton"), {leftButton, uint(1)})) return false;
+    QThread::msleep(60);
+    const int steps = 10;
+    for (int i = 0; i < steps; ++i)
+        if (!move(double(to.x() - from.x()) / steps, double(to.y() - from.y()) / steps)) return false;
+    return notify(QStringLiteral("NotifyPointerButton"), {leftButton, uint(0)});
 }
 
 bool WaylandDesktop::press(const QList<int>& codes) {

@@ -17,6 +17,7 @@
 // the session bus started on demand (the document portal, the permission store, the accessibility
 // bus, clipboard servers), found by the runtime folder in their environment.
 #include <QDBusConnection>
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -57,6 +58,10 @@ public:
     bool key(int code, bool down);
     // Presses the keys in order and lets them go in reverse.
     bool press(const QList<int>& codes);
+    // Drags with the left button from `from` to `to` (the desktop's coordinates) through the same session's
+    // pointer. Its moves are relative (absolute ones need a shared screen): the pointer is first pushed
+    // into the top-left corner, where it stops.
+    bool drag(QPoint from, QPoint to);
 
     // Starts a program in the session (Wayland clients: GDK_BACKEND and QT_QPA_PLATFORM say so) and
     // returns its pid, or 0. It ends with the rig.
@@ -94,6 +99,7 @@ private:
     bool nameOwned(const QString& name);
     bool waitForName(const QString& name, QProcess* owner, int timeoutMs);
     bool openKeys();
+    bool notify(const QString& method, const QVariantList& args);
     void endStragglers();
 
     QString error_;

@@ -27,7 +27,7 @@
 namespace {
 const QString screenshotPortal = QStringLiteral("org.freedesktop.portal.Screenshot");
 const QString castPortal = QStringLiteral("org.freedesktop.portal.ScreenCast");
-constexpr int shotLimitMs = 30'000;     // no dialog: the desktop answers in well under a second
+constexpr int shotLimitMs = 120'000;    // no dialog, but a desktop may first ask the user once
 constexpr int askLimitMs = 300'000;     // the first start waits for the user's choice
 constexpr int stepLimitMs = 10'000;     // every other step of a screen-sharing session
 constexpr qint64 pictureLimit = 512LL << 20;

@@ -8,6 +8,11 @@ namespace {
 std::mutex lock;
 bool open = false;  // an application object exists and is not yet being destroyed
 
+std::stop_source& quitSource() {
+    static std::stop_source source;
+    return source;
+}
+
 void closeLoop() {
     std::lock_guard guard(lock);
     open = false;
@@ -20,6 +25,7 @@ void openLoop() {
         open = true;
     }
     qAddPostRoutine(closeLoop);
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { quitSource().request_stop(); });
 }
 
 }  // namespace
@@ -36,14 +42,6 @@ bool post(std::function<void()> work) {
     return true;
 }
 
-std::stop_token untilQuit() {
-    static std::stop_source source;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { source.request_stop(); });
-    });
-    return source.get_token();
-}
+std::stop_token untilQuit() { return quitSource().get_token(); }
 
 }  // namespace MainLoop

@@ -5,9 +5,10 @@
 #include <QPointer>
 #include <QUrl>
 #include <QXmlStreamReader>
-#include <thread>
 
 #include "core/Log.h"
+#include "core/MainLoop.h"
+#include "core/Workers.h"
 
 #ifndef PARLUNE_UPDATE_FEED
 #define PARLUNE_UPDATE_FEED ""
@@ -109,14 +110,15 @@ void Updater::checkNow() {
     request.timeout = 30;
     request.maxBytes = 1024 * 1024;
     request.followRedirects = true;
+    request.stop = MainLoop::untilQuit();  // nobody is there for the answer after the quit
     const QVersionNumber current = QVersionNumber::fromString(QStringLiteral(PARLUNE_VERSION));
     QPointer<Updater> self(this);
     Fetch fetch = fetch_;
-    std::thread([self, fetch, request, current] {
+    Workers::start([self, fetch, request, current] {
         const Http::Reply reply = fetch(request);
         const Verdict v = verdict(reply, current);
         if (!reply.delivered) slog(QStringLiteral("update check: ") + reply.error);
-        QMetaObject::invokeMethod(qApp, [self, v] {
+        MainLoop::post([self, v] {
             if (!self) return;
             self->running_ = false;
             if (self->show_)
@@ -129,5 +131,5 @@ void Updater::checkNow() {
             }
             emit self->checked(v.newer);
         });
-    }).detach();
+    });
 }

@@ -12,12 +12,14 @@
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <future>
 #include <thread>
 
 #include "core/Files.h"
 #include "core/Log.h"
+#include "core/Workers.h"
 #include "linux/process/ChildProcess.h"
 
 namespace {
@@ -33,27 +35,36 @@ bool isExecutableFile(const QString& path) {
 
 }  // namespace
 
+struct ChildServer::Background {
+    std::mutex lock;
+    std::condition_variable idle;
+    int running = 0;  // guarded by `lock`
+};
+
 struct ChildServer::Start {
     std::promise<std::optional<QString>> promise;
     std::shared_future<std::optional<QString>> result = promise.get_future().share();
     std::stop_source cancel;
 };
 
-ChildServer::ChildServer(Kind kind) : kind_(std::move(kind)), lastUsed_(Clock::shared().now()) {}
+ChildServer::ChildServer(Kind kind)
+    : kind_(std::move(kind)), lastUsed_(Clock::shared().now()), background_(std::make_shared<Background>()) {}
 
 ChildServer::~ChildServer() {
     std::shared_ptr<ChildProcess> child;
     QStringList line;
-    std::vector<Background> background;
     {
         std::lock_guard guard(lock_);
         idleTimer_.cancel();
         if (starting_) starting_->cancel.request_stop();
         child = std::move(process_);
         line = serverLine_;
-        background = std::move(background_);
     }
-    for (Background& work : background) work.thread.join();
+    // A start called off ends at its next look; an end takes the grace time at most.
+    {
+        std::unique_lock hold(background_->lock);
+        background_->idle.wait(hold, [this] { return background_->running == 0; });
+    }
     if (child) end(child, line, kind_.label);
 }
 
@@ -254,19 +265,16 @@ void ChildServer::stopInBackground() {
 }
 
 void ChildServer::inBackground(std::function<void()> work) {
-    std::lock_guard guard(lock_);
-    // The threads that are done are joined here, so a long session keeps none of them.
-    std::erase_if(background_, [](Background& old) {
-        if (!*old.done) return false;
-        old.thread.join();
-        return true;
+    const std::shared_ptr<Background> background = background_;
+    {
+        std::lock_guard hold(background->lock);
+        ++background->running;
+    }
+    Workers::start([background, work = std::move(work)] {
+        work();
+        std::lock_guard hold(background->lock);
+        if (--background->running == 0) background->idle.notify_all();
     });
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    background_.push_back({std::thread([work = std::move(work), done] {
-                               work();
-                               *done = true;
-                           }),
-                           done});
 }
 
 bool ChildServer::running() const {

@@ -10,15 +10,12 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
-#include <thread>
 #include <utility>
-#include <vector>
 
 #include "core/Clock.h"
 #include "core/Http.h"
@@ -124,7 +121,7 @@ private:
     // The start in flight, or a new one (`mine` then says so).
     std::shared_ptr<Start> joinStart(bool& mine);
     void finishStart(const std::shared_ptr<Start>& start);
-    // Runs `work` on a thread of its own.
+    // Runs `work` on one of the program's workers.
     void inBackground(std::function<void()> work);
     // Takes the running server out of the fields (and calls off a start); what is to be ended.
     std::pair<std::shared_ptr<ChildProcess>, QStringList> release();
@@ -150,10 +147,8 @@ private:
     std::optional<QString> startFailure_;
     QDateTime lastUsed_;
     Timer idleTimer_;
-    // Starts and ends that nobody waits for; each is joined once done, the rest at the end.
-    struct Background {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    std::vector<Background> background_;
+    // Starts and ends that nobody waits for, run on the program's workers so the quit waits for them
+    // (bounded) before the process's end; the object's end waits for its own.
+    struct Background;
+    std::shared_ptr<Background> background_;
 };

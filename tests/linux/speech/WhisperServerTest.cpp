@@ -18,6 +18,7 @@
 #include "core/Http.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
+#include "core/Workers.h"
 #include "linux/process/ChildProcess.h"
 #include "linux/speech/WhisperClient.h"
 #include "linux/speech/WhisperServer.h"
@@ -345,6 +346,19 @@ TEST_F(WhisperServerTest, AStoppedServerIsKilledAfterTheGraceTimeAndSaysSo) {
     server->stop();
     EXPECT_FALSE(ChildProcess::alive(StandInWhisper::starts().value(1)));
     EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("speech server ended")).size(), 1);
+}
+
+// A server ended in the background, one that takes the whole grace time included, is work the quit
+// waits for: its end is over, and said in the log, before the process's own end begins.
+TEST_F(WhisperServerTest, AnEndInTheBackgroundIsOverWhenTheProgramsWorkIs) {
+    ASSERT_TRUE(server->ensureRunning());
+    const pid_t standIn = StandInWhisper::starts().first();
+    ASSERT_EQ(::kill(standIn, SIGSTOP), 0);
+    ASSERT_TRUE(waitFor([&] { return StandInRecord::stopped(standIn); }, 10));
+    server->stopInBackground();
+    EXPECT_FALSE(server->running());
+    ASSERT_TRUE(Workers::waitForDone(ChildServer::endGrace + ChildServer::killWait + 5));
+    EXPECT_EQ(TestHome::logLinesStarting(QStringLiteral("speech server did not end")).size(), 1);
 }
 
 TEST_F(WhisperServerTest, AStoppedLeftoverIsKilledAtLaunch) {

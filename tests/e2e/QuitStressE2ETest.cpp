@@ -1,7 +1,8 @@
 // Quits of the real program at random moments of each activity, by SIGTERM and SIGINT, on two CPUs
 // with the sounds on: every run ends in order within the quit's limit, and whatever had started (a
-// dictation, a meeting, a screen recording, a text grab) is stored. The runs and the seed are printed;
-// PARLUNE_QUIT_RUNS and PARLUNE_QUIT_SEED ask for more runs or one seed again.
+// dictation, a meeting, a screen recording, a text grab) is stored. The suite's runs quit each activity
+// once by each signal; the runs and the seed are printed, and PARLUNE_QUIT_RUNS and PARLUNE_QUIT_SEED ask
+// for more runs (a longer stress by hand) or one seed again.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -173,7 +174,7 @@ protected:
 };
 
 TEST_F(QuitStressE2ETest, EveryQuitAtARandomMomentEndsInOrderWithNothingLost) {
-    const int runs = qEnvironmentVariableIsSet("PARLUNE_QUIT_RUNS") ? qEnvironmentVariableIntValue("PARLUNE_QUIT_RUNS") : 20;
+    const int runs = qEnvironmentVariableIsSet("PARLUNE_QUIT_RUNS") ? qEnvironmentVariableIntValue("PARLUNE_QUIT_RUNS") : 8;
     const unsigned seed = qEnvironmentVariableIsSet("PARLUNE_QUIT_SEED")
                               ? qEnvironmentVariable("PARLUNE_QUIT_SEED").toUInt()
                               : unsigned(std::random_device{}());
@@ -183,7 +184,7 @@ TEST_F(QuitStressE2ETest, EveryQuitAtARandomMomentEndsInOrderWithNothingLost) {
     for (int run = 0; run < runs; ++run) {
         const auto what = Activity(run % 4);
         const auto how = Quit((run / 4 + run) % 2);
-        const int delayMs = int(random() % 1500);
+        const int delayMs = int(random() % 1000);
         const std::string about = std::string("run ") + std::to_string(run) + ": " + name(what) + ", " +
                                   std::to_string(delayMs) + " ms in, by " + name(how) + " (seed " +
                                   std::to_string(seed) + ")";

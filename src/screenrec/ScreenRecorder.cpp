@@ -19,12 +19,9 @@ namespace {
 constexpr double frameInterval = 1.0 / 30;
 constexpr int audioRate = 48000;
 
-bool setting(const char* key, bool fallback) {
-    const QVariant v = Settings::shared().value(QLatin1String(key));
-    return v.typeId() == QMetaType::Bool ? v.toBool() : fallback;
-}
-bool withVoice() { return setting("screenRecVoice", true); }
-bool withSound() { return setting("screenRecSound", false); }
+// The chooser's switches as stored: the settings file gives a stored Boolean back as its text.
+bool withVoice() { return Settings::shared().boolean(QStringLiteral("screenRecVoice"), true); }
+bool withSound() { return Settings::shared().boolean(QStringLiteral("screenRecSound"), false); }
 }  // namespace
 
 // One recording's capture: its movie, its sources and the timing that keeps pauses out of the movie.

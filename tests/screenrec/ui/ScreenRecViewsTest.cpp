@@ -221,6 +221,19 @@ TEST_F(ScreenRecViews, AnAnswerAfterTheUserCancelledStartsNothing) {
     EXPECT_EQ(screen.grabs, 0);
 }
 
+TEST_F(ScreenRecViews, TheChoicesKeptFromAnEarlierRunAreHeeded) {
+    // What the settings file gives back after a restart: the switches' Booleans as text.
+    for (const QString key : {QStringLiteral("screenRecVoice"), QStringLiteral("screenRecSound")}) {
+        Settings::shared().remove(key);
+        Settings::shared().set(key, QStringLiteral("false"));
+        ASSERT_EQ(Settings::shared().value(key).typeId(), QMetaType::QString);
+    }
+    recorder.start(RecTarget::of(screen.listed.displays[0]), 0);
+    ASSERT_TRUE(recorder.isActive()) << recorder.error().value_or(QString()).toStdString();
+    ASSERT_EQ(RecordingStore::shared().items().size(), 1);
+    EXPECT_FALSE(RecordingStore::shared().items().front().narration);  // the microphone stays off
+}
+
 TEST_F(ScreenRecViews, TheChooserOffersDisplaysAndOtherProgramsOrdinaryWindows) {
     screen.listed.windows = {window(QStringLiteral("Files"), QStringLiteral("Documents"), QSize(121, 81)),
                              window(QStringLiteral("Tiny"), QStringLiteral("x"), QSize(120, 400)),

@@ -223,7 +223,7 @@ TEST_F(ScreenRecViews, AnAnswerAfterTheUserCancelledStartsNothing) {
 
 TEST_F(ScreenRecViews, TheChoicesKeptFromAnEarlierRunAreHeeded) {
     // What the settings file gives back after a restart: the switches' Booleans as text.
-    for (const QString key : {QStringLiteral("screenRecVoice"), QStringLiteral("screenRecSound")}) {
+    for (const QString& key : {QStringLiteral("screenRecVoice"), QStringLiteral("screenRecSound")}) {
         Settings::shared().remove(key);
         Settings::shared().set(key, QStringLiteral("false"));
         ASSERT_EQ(Settings::shared().value(key).typeId(), QMetaType::QString);

@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "core/Paths.h"
 #include "core/SerialQueue.h"
+#include "core/SharedSlot.h"
 
 namespace {
 constexpr double saveDelay = 0.4;  // seconds of quiet before the archive is written
@@ -25,17 +26,19 @@ void writeSnapshot(const QString& path, const QList<Capture>& snapshot) {
     // A failed write leaves the previous file in place; the next save tries again.
     Files::writeAtomic(path, CaptureFile::encode(snapshot));
 }
+
 }  // namespace
 
 CaptureStore& CaptureStore::shared() {
-    static CaptureStore* store = [] {
+    return SharedSlot<CaptureStore>::of().get([] {
         auto* s = new CaptureStore(Paths::captures(), Paths::historyReadable(), Paths::audio());
         // Whatever thread touched it first, its changes belong to the event loop.
         if (QCoreApplication* app = QCoreApplication::instance()) s->moveToThread(app->thread());
         return s;
-    }();
-    return *store;
+    });
 }
+
+void CaptureStore::resetForTests() { SharedSlot<CaptureStore>::of().renew(); }
 
 CaptureStore::CaptureStore(QString capturesPath, QString historyPath, QString audioFolder, QObject* parent)
     : QObject(parent),

@@ -19,6 +19,9 @@ class CaptureStore : public QObject {
 public:
     // The app's archive under the data folder, created and loaded on first use.
     static CaptureStore& shared();
+    // The next shared() loads the archive of the data folder as it is found then; the store before stays
+    // alive for whoever holds it (tests give each case a home of their own).
+    static void resetForTests();
     // An archive on explicit files (tests, benchmarks). Loads `capturesPath` at once.
     CaptureStore(QString capturesPath, QString historyPath, QString audioFolder, QObject* parent = nullptr);
     ~CaptureStore() override;

@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "core/Paths.h"
 #include "core/SerialQueue.h"
+#include "core/SharedSlot.h"
 #include "core/Uuid.h"
 
 namespace {
@@ -22,14 +23,15 @@ SerialQueue& io() {
 }  // namespace
 
 MeetingStore& MeetingStore::shared() {
-    static MeetingStore* store = [] {
+    return SharedSlot<MeetingStore>::of().get([] {
         auto* s = new MeetingStore(file(), dir());  // lives until quit
         // Whatever thread touched it first, its changes belong to the event loop.
         if (QCoreApplication* app = QCoreApplication::instance()) s->moveToThread(app->thread());
         return s;
-    }();
-    return *store;
+    });
 }
+
+void MeetingStore::resetForTests() { SharedSlot<MeetingStore>::of().renew(); }
 
 MeetingStore::MeetingStore(QString path, QString folder, QObject* parent)
     : QObject(parent), path_(std::move(path)), folder_(std::move(folder)), saves_(io()) {

@@ -19,6 +19,9 @@ class MeetingStore : public QObject {
     Q_OBJECT
 public:
     static MeetingStore& shared();
+    // The next shared() loads the data folder as it is found then; the store before stays alive for whoever
+    // holds it (tests give each case a home of their own).
+    static void resetForTests();
     // A store on `path`, loaded at once, whose tracks live in `folder`.
     MeetingStore(QString path, QString folder, QObject* parent = nullptr);
     // A store holding `meetings` that is saved nowhere (tests of its readers).

@@ -15,6 +15,7 @@
 #include "core/Iso8601.h"
 #include "core/Log.h"
 #include "core/Paths.h"
+#include "core/SharedSlot.h"
 #include "core/StoreQueue.h"
 #include "core/Uuid.h"
 #include "screenshots/TextReader.h"
@@ -109,13 +110,14 @@ std::optional<Shot> decodeOne(const json& j) {
 }  // namespace
 
 ShotStore& ShotStore::shared() {
-    static ShotStore* store = [] {
+    return SharedSlot<ShotStore>::of().get([] {
         auto* s = new ShotStore(QDir(Paths::shots()).filePath(QStringLiteral("shots.json")));  // lives until exit
         if (QCoreApplication* app = QCoreApplication::instance()) s->moveToThread(app->thread());
         return s;
-    }();
-    return *store;
+    });
 }
+
+void ShotStore::resetForTests() { SharedSlot<ShotStore>::of().renew(); }
 
 ShotStore::ShotStore(QString index) : index_(std::move(index)) { load(); }
 

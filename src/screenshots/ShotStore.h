@@ -32,6 +32,9 @@ class ShotStore : public QObject {
     Q_OBJECT
 public:
     static ShotStore& shared();
+    // The next shared() loads the data folder as it is found then; the store before stays alive for whoever
+    // holds it (tests give each case a home of their own).
+    static void resetForTests();
     // A store on an explicit index (tests). Loads it at once; picture files live beside it.
     explicit ShotStore(QString index);
 

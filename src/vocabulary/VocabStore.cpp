@@ -13,6 +13,7 @@
 #include "core/Files.h"
 #include "core/Log.h"
 #include "core/Paths.h"
+#include "core/SharedSlot.h"
 #include "core/StoreQueue.h"
 #include "core/WordStore.h"
 #include "text/Characters.h"
@@ -46,15 +47,16 @@ bool onLoopThread() {
 }  // namespace
 
 VocabStore& VocabStore::shared() {
-    static VocabStore* store = [] {
+    return SharedSlot<VocabStore>::of().get([] {
         auto* s = new VocabStore(Paths::file(QStringLiteral("vocabulary.json")));  // lives until exit
         if (QCoreApplication* app = QCoreApplication::instance()) s->moveToThread(app->thread());
         // The learned words and the prompts, below this store, read the practised words through it.
         WordStore::setPractising([] { return VocabStore::shared().practising(); });
         return s;
-    }();
-    return *store;
+    });
 }
+
+void VocabStore::resetForTests() { SharedSlot<VocabStore>::of().renew(); }
 
 VocabStore::VocabStore(QString path) : path_(std::move(path)) { load(); }
 

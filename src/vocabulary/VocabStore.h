@@ -60,6 +60,9 @@ public:
     };
 
     static VocabStore& shared();
+    // The next shared() loads the data folder as it is found then; the store before stays alive for whoever
+    // holds it (tests give each case a home of their own).
+    static void resetForTests();
     // A store on an explicit file (tests). Loads it at once.
     explicit VocabStore(QString path);
 

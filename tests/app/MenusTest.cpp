@@ -165,6 +165,7 @@ class MenuActionsTest : public HomeTest {
 protected:
     void SetUp() override {
         HomeTest::SetUp();
+        CaptureStore::resetForTests();  // the archive of this case's home, not an earlier case's
         KeyWatch::setShared(&keys);
         delegate = std::make_unique<AppDelegate>(mic, typing);
     }

@@ -38,6 +38,7 @@ class StartupTest : public HomeTest {
 protected:
     void SetUp() override {
         HomeTest::SetUp();
+        CaptureStore::resetForTests();  // the archive of this case's home, not an earlier case's
         KeyWatch::setShared(&keys);
     }
     void TearDown() override {

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "settings/ui/SetupWindow.h"
+
 class AppWindows {
 public:
     virtual ~AppWindows() = default;
@@ -29,5 +31,6 @@ public:
     void startFeedback() override;
 
 private:
-    QObject context_;
+    // The setup goes with the controller that opened it, as the main window does.
+    SetupWindow setup_;
 };

@@ -30,7 +30,8 @@ struct Ping {
 QHash<QByteArray, Ping> silent;
 
 // A stopped program may stay stopped a long while; one that answers no ping in that time is asked again.
-std::chrono::milliseconds pingLifetime{120000};
+constexpr std::chrono::milliseconds defaultPingLifetime{120000};
+std::chrono::milliseconds pingLifetime = defaultPingLifetime;
 
 // Milliseconds left to the running work; at least 1 while any is left, 0 when it is over.
 int remainingMs() {
@@ -491,5 +492,12 @@ void close() { forget(); }
 Facts& facts(const QByteArray& bus) { return learned[bus]; }
 
 void setPingLifetime(int ms) { pingLifetime = std::chrono::milliseconds(std::max(ms, 1)); }
+
+void resetForTests() {
+    forget();
+    lastTry = {};
+    reported = false;
+    pingLifetime = defaultPingLifetime;
+}
 
 }  // namespace AtspiBus

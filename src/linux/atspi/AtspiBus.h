@@ -107,6 +107,9 @@ Facts& facts(const QByteArray& bus);
 
 // How long an application that left a call unanswered is set aside when it answers no ping (for tests).
 void setPingLifetime(int ms);
+// As at start: no connection, no try to open one yet, the ping lifetime as it was (tests give each case a
+// bus of its own, which the pause between tries would keep it from reaching at once).
+void resetForTests();
 
 // Drops whatever arrived that is not an answer; answers calls made to us with an error.
 void drain();

@@ -39,11 +39,6 @@ QAccessibleInterface* canvasAccessible(const QString& className, QObject* object
 
 }  // namespace
 
-SetupWindow& SetupWindow::shared() {
-    static SetupWindow* window = new SetupWindow();  // lives until quit
-    return *window;
-}
-
 SetupWindow::SetupWindow(LiveState* live, QObject* parent) : QObject(parent), live_(live) {}
 
 SetupWindow::~SetupWindow() { delete window_; }

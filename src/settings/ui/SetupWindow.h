@@ -14,7 +14,6 @@ class SetupWindow : public QObject {
 public:
     static constexpr int windowWidth = 620, windowHeight = 560;
 
-    static SetupWindow& shared();
     explicit SetupWindow(LiveState* live = nullptr, QObject* parent = nullptr);
     ~SetupWindow() override;
 

@@ -137,6 +137,11 @@ protected:
         bus_ = std::make_unique<OwnBus>(QStringLiteral("bus"));
         ASSERT_FALSE(bus_->address().isEmpty());
         qputenv("AT_SPI_BUS_ADDRESS", bus_->address().toUtf8());
+        // Nothing of an earlier case's bus: its connection, its last try, its ping lifetime.
+        ASSERT_TRUE(Accessibility::shared().ask<bool>([] {
+            AtspiBus::resetForTests();
+            return true;
+        }));
         Accessibility::shared().setTimeout(5.0);  // a loaded machine is slow, not hung
     }
     void start(const QJsonObject& tree) {

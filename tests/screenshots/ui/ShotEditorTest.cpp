@@ -67,6 +67,7 @@ class ShotEditorTest : public HomeTest {
 protected:
     void SetUp() override {
         HomeTest::SetUp();
+        ShotStore::resetForTests();  // this case's home, not an earlier case's
         QImage picture(600, 400, QImage::Format_RGB32);
         picture.fill(Qt::white);
         shot = Shot::make();

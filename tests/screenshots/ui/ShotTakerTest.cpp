@@ -36,6 +36,7 @@ class ShotTakerTest : public HomeTest {
 protected:
     void SetUp() override {
         HomeTest::SetUp();
+        ShotStore::resetForTests();  // this case's home, not an earlier case's
         ScreenCaptureAccess::setShared(&refused);
     }
     void TearDown() override { ScreenCaptureAccess::setShared(nullptr); }

@@ -28,7 +28,13 @@ Shot add(const QString& kind, const QString& text, bool starred = false) {
     return s;
 }
 
-class ShotsPaneTest : public HomeTest {};
+class ShotsPaneTest : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        ShotStore::resetForTests();  // this case's home, not an earlier case's
+    }
+};
 
 TEST_F(ShotsPaneTest, AnEmptyStoreSaysWhereShotsComeFrom) {
     ShotHooks::setToolKey([](const QString& tool) { return tool == "shot" ? QString("Super S") : QString(); });

@@ -18,6 +18,7 @@
 #include "meetings/MeetingStore.h"
 #include "support/ModelPassTest.h"
 #include "support/WaitFor.h"
+#include "vocabulary/VocabStore.h"
 #include "vocabulary/ui/VocabularyPane.h"
 
 namespace {
@@ -50,6 +51,13 @@ QString talk() {
 
 class VocabularyPaneTest : public ModelPassTest {
 protected:
+    void SetUp() override {
+        ModelPassTest::SetUp();
+        // The archive, meetings and learning list of this case's home, not an earlier case's.
+        CaptureStore::resetForTests();
+        MeetingStore::resetForTests();
+        VocabStore::resetForTests();
+    }
     void capture(const QString& text, double ago = 60) {
         Capture c;
         c.id = Uuid::make();

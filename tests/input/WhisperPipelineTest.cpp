@@ -204,20 +204,26 @@ class WhisperFault : public WhisperPipeline, public ::testing::WithParamInterfac
 TEST_P(WhisperFault, HandsThePhraseAndTheRestOfTheRunToPocketSphinxAndTheNextRunTriesAgain) {
     StandInWhisper::answers(json::array({{{"text", "Whisper one."}}, GetParam().answer, {{"text", "Whisper again."}}}));
     ASSERT_TRUE(server->ensureRunning());  // as at launch, before the clock runs fast
-    // A server that hangs is given up on at the request's time limit, which the clock reaches in well
-    // under a second here.
+    // A server that hangs is given up on at the request's time limit: once the hanging request is in,
+    // the clock runs fast until the next dictation, so the limit comes in well under a second. Only
+    // then: a clock run fast throughout gave the healthy answers a few tenths of a real second, which a
+    // loaded machine missed.
     PacedClock clock;
     std::atomic<bool> done{false};
-    std::thread ticker([&] {
-        while (!done) {
-            clock.manual.sleep(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    });
-    const std::unique_ptr<void, std::function<void(void*)>> stopTicker(&done, [&](void*) {
+    std::thread ticker;
+    const auto startTicking = [&] {
+        ticker = std::thread([&] {
+            while (!done) {
+                clock.manual.sleep(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    };
+    const auto stopTicking = [&] {
         done = true;
-        ticker.join();
-    });
+        if (ticker.joinable()) ticker.join();
+    };
+    const std::unique_ptr<void, std::function<void(void*)>> stopTicker(&done, [&](void*) { stopTicking(); });
     LiveTranscriber live;
     live.start({QStringLiteral("Alice")});
     say(live, 1.0);
@@ -226,6 +232,10 @@ TEST_P(WhisperFault, HandsThePhraseAndTheRestOfTheRunToPocketSphinxAndTheNextRun
         << TestHome::logLines().join('\n').toStdString();
     say(live, 1.0);
     pause(live, 1.0);
+    if (GetParam().answer.contains("hang")) {
+        ASSERT_TRUE(waitFor([&] { return StandInWhisper::requests().size() == 2; }, 30));
+        startTicking();
+    }
     say(live, 1.0);  // a third phrase, after the fault
     pause(live, 0.2);
     EXPECT_EQ(live.finish(), QStringLiteral("Whisper one. fallback one fallback two"));
@@ -237,6 +247,7 @@ TEST_P(WhisperFault, HandsThePhraseAndTheRestOfTheRunToPocketSphinxAndTheNextRun
     EXPECT_EQ(StandInWhisper::requests().size(), 2);  // the third phrase never went to the server
 
     // The next dictation is Whisper's again (on a fresh server where the old one died or hung).
+    stopTicking();
     LiveTranscriber next;
     next.start({});
     // The fresh server loads while the user talks (faster than the clock runs here).

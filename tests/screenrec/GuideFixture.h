@@ -1,28 +1,37 @@
 #pragma once
 // Small movies for the guide's tests, made by the ffmpeg program: a picture whose colour counts the
 // seconds (so a still tells when it was taken), key frames every second, and optionally an audio track.
+#include <gtest/gtest.h>
+
 #include <QColor>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <cmath>
 
 #include "core/Uuid.h"
 #include "screenrec/RecordingStore.h"
 
 inline bool makeMovie(const QString& path, double seconds, bool audio, QString size = QStringLiteral("320x240")) {
-    QStringList args = {
-        QStringLiteral("-hide_banner"),
-        QStringLiteral("-loglevel"),
-        QStringLiteral("error"),
-        QStringLiteral("-y"),
-        QStringLiteral("-f"),
-        QStringLiteral("lavfi"),
-        QStringLiteral("-i"),
-        QStringLiteral("color=c=black:s=%1:r=30,format=yuv444p,geq=lum_expr='0':cb_expr='128':cr_expr='128',"
-                       "format=rgb24,geq=r='mod(floor(T),6)*40':g='floor(T/6)*40':b='0'")
-            .arg(size)};
+    // Second t is red (t mod 6) * 40 and green (t / 6) * 40, wrapped at 256: one plain colour clip a
+    // second, joined, which ffmpeg makes at once (painted pixel by pixel, a minute took half a minute
+    // of work, and longer than the wait below on a loaded machine).
+    const int clips = std::max(1, int(std::ceil(seconds)));
+    QString graph;
+    for (int t = 0; t < clips; ++t)
+        graph += QStringLiteral("color=c=0x%1%2%3:s=%4:r=30:d=1[v%5];")
+                     .arg((t % 6) * 40 % 256, 2, 16, QLatin1Char('0'))
+                     .arg((t / 6) * 40 % 256, 2, 16, QLatin1Char('0'))
+                     .arg(0, 2, 16, QLatin1Char('0'))
+                     .arg(size)
+                     .arg(t);
+    for (int t = 0; t < clips; ++t) graph += QStringLiteral("[v%1]").arg(t);
+    graph += QStringLiteral("concat=n=%1:v=1:a=0").arg(clips);
+    QStringList args = {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                        QStringLiteral("-y")};
+    args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i") << graph;
     if (audio)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
              << QStringLiteral("sine=frequency=440:sample_rate=48000");
@@ -52,7 +61,10 @@ inline ScreenRecording recordingWithMovie(const QString& folder, double seconds,
     r.source = QStringLiteral("Whole screen");
     r.status = QStringLiteral("making the guide");
     QDir(RecordingStore::dir()).mkpath(folder);
-    if (seconds > 0)
-        makeMovie(QDir(RecordingStore::dir()).filePath(folder + QStringLiteral("/screen.mov")), seconds, audio);
+    if (seconds > 0) {
+        EXPECT_TRUE(
+            makeMovie(QDir(RecordingStore::dir()).filePath(folder + QStringLiteral("/screen.mov")), seconds, audio))
+            << "ffmpeg made no movie of " << seconds << " s";
+    }
     return r;
 }

@@ -36,6 +36,7 @@ class ShotsDesktopTest : public HomeTest {
 protected:
     void SetUp() override {
         HomeTest::SetUp();
+        ShotStore::resetForTests();  // this case's home, not an earlier case's
         rig = Desktop::current();
         target = rig->target();
         ASSERT_TRUE(target) << rig->error().toStdString();

@@ -234,8 +234,7 @@ void ShotTaker::screenshot(Area area, std::function<void(bool)> finished) {
         slog(QStringLiteral("screenshot: copied ") + ms(t0) + QStringLiteral(" ms"));
         ShotsNav::shared().setJustCopied(shot.id);
         ShotHooks::playSound(QStringLiteral("Grab"));
-        const QVariant openEditor = Settings::shared().value(QStringLiteral("shotOpenEditor"));
-        if (openEditor.typeId() == QMetaType::Bool && openEditor.toBool())
+        if (Settings::shared().boolean(QStringLiteral("shotOpenEditor"), false))
             ShotHooks::openEditor(shot);
         else
             ShotToast::shared().shot(shot);

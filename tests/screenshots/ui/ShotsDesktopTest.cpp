@@ -163,7 +163,7 @@ TEST_F(ShotsDesktopTest, AWholeScreenShotIsTheScreenUnderThePointer) {
 namespace {
 
 TEST_F(ShotsDesktopTest, AShotOpenedInTheEditorIsMarkedWithTheMouseAndSavedByDone) {
-    Settings::shared().set("shotOpenEditor", true);
+    Settings::shared().set("shotOpenEditor", QStringLiteral("true"));  // as the settings file gives it back
     Settings::shared().set("shotTool", "box");
     const QRect frame = targetFrame();
     ASSERT_FALSE(frame.isEmpty());

@@ -92,9 +92,12 @@ void ScreenWords::checkFront() {
     // One scan at a time; one that never came back does not stop the next.
     if (frontScanning_ && Clock::shared().monotonic() - frontSince_ < kFrontScanGivenUp) return;
     if (!Mirror::on()) return;
+    // Asked every second: while the window looked at last stays in front, one question to the desktop
+    // is enough (describing the window in front takes several).
+    if (lookedAt_.window != 0 && Apps::shared().isFrontWindow(lookedAt_)) return;
     const std::optional<RunningApp> front = Apps::shared().frontmost();
-    if (!front || front->window == lookedAt_) return;
-    lookedAt_ = front->window;
+    if (!front || front->window == lookedAt_.window) return;
+    lookedAt_ = *front;
     if (front->pid <= 0 || front->pid == QCoreApplication::applicationPid()) return;
     // Without the accessibility service the scan finds no window, and costs the event loop nothing.
     frontScanning_ = true;

@@ -69,7 +69,7 @@ private:
     std::optional<MirrorScan> scan_;
     int generation_ = 0;
     Front front_;
-    quint64 lookedAt_ = 0;  // the window in front when it was last looked at
+    RunningApp lookedAt_;  // the window in front when it was last looked at
     bool frontScanning_ = false;
     double frontSince_ = 0;  // when the scan in flight was asked for
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
+#include <malloc.h>
 
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
@@ -59,6 +60,10 @@ int handOver(InstanceLock& lock, const SingleInstance::Request& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Two heaps for all threads, not one for each thread that ever allocated: the short-lived workers
+    // of a morning's tools (recognition, recording, meetings) otherwise leave tens of megabytes behind
+    // in heaps of their own.
+    mallopt(M_ARENA_MAX, 2);
     const CommandLine::Parsed line = CommandLine::parse(argc, argv);
     if (const int status = CommandLine::answer(line); status >= 0) return status;
 

@@ -250,11 +250,15 @@ void FixChooser::watchConversation() {
 void FixChooser::watchApps() {
     if (appWatch_) return;
     // The desktop tells of no activation as such: the application in front is looked at while the bar
-    // shows, and a change to a third application counts as the user moving on.
+    // shows, and a change to a third application counts as the user moving on. The look ends with the
+    // bar; the next bar starts it again.
     appWatch_ = Clock::shared().every(kAppPoll, [this, alive = std::weak_ptr<bool>(alive_)] {
         auto live = alive.lock();
-        if (!live || !*live || !showing()) {
+        if (!live || !*live) return;
+        if (!showing()) {
             lastFrontPid_ = 0;
+            appWatch_.cancel();
+            appWatch_ = Timer();
             return;
         }
         const std::optional<RunningApp> front = Apps::shared().frontmost();

@@ -267,6 +267,26 @@ TEST_F(FixChooserTest, SwitchingToAThirdApplicationClosesTheBar) {
     EXPECT_TRUE(logged("fix bar closed: switched to Mail"));
 }
 
+// Nothing keeps looking at the application in front once the bar is gone: the program stays quiet
+// between dictations. The next bar looks again.
+TEST_F(FixChooserTest, TheWatchOnTheFrontApplicationEndsWithTheBar) {
+    showOffers();
+    clock.advance(0.5);
+    ASSERT_TRUE(open());
+    clock.advance(25);
+    ASSERT_FALSE(open());
+    EXPECT_EQ(clock.pendingTimers(), 0);
+
+    showOffers();
+    clock.advance(0.5);
+    apps.front = RunningApp{77, "mail", "Mail", 0};
+    clock.advance(0.5);
+    EXPECT_FALSE(open());
+    EXPECT_TRUE(logged("fix bar closed: switched to Mail"));
+    clock.advance(1);
+    EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
 TEST_F(FixChooserTest, ReturnClosesOnlyWhenTheTextHasGone) {
     using Kind = InPlaceFix::OutsideInput::Kind;
     std::optional<bool> there = true;

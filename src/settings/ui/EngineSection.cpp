@@ -1,6 +1,7 @@
 #include "settings/ui/EngineSection.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,11 +18,14 @@
 #include "model/BuiltInEngine.h"
 #include "model/LocalModel.h"
 #include "model/ModelDownloader.h"
+#include "platform/SpeechModels.h"
 
 namespace {
 
 const QString builtInModelKey = QStringLiteral("builtInModel");
 const QString engineKey = QStringLiteral("engine");
+const QString whisperModelKey = QStringLiteral("whisperModel");
+const QString whisperBinaryKey = QStringLiteral("whisperBinary");
 
 struct EngineChoice {
     QString value;
@@ -58,6 +62,26 @@ QString EngineSection::caption(const ModelChoice& model, quint64 physicalBytes) 
            QStringLiteral(" GB)");
 }
 
+QString EngineSection::speechCaption(const SpeechModel& model) {
+    return QString::number(qint64(std::llround(double(model.bytes) / 1'000'000.0))) +
+           QStringLiteral(" MB download, once · MIT");
+}
+
+QString EngineSection::whisperText(const std::optional<QString>& binary) {
+    // A long path wraps at its slashes instead of widening the page.
+    const auto path = [](QString p) { return p.replace(QLatin1Char('/'), QStringLiteral("/\u200B")); };
+    const QString better = QStringLiteral("Hears you far better than the recogniser Parlune comes with. ");
+    if (binary)
+        return better + QStringLiteral("Parlune runs it with ") + path(*binary) +
+               QStringLiteral(": download a model below and dictations use it.");
+    return better +
+           QStringLiteral("It needs whisper.cpp's whisper-server program, which Debian doesn't package: build it from "
+                          "whisper.cpp's sources. Parlune looks for it where the whisperBinary setting says, then "
+                          "beside Parlune in ") +
+           path(QCoreApplication::applicationDirPath()) +
+           QStringLiteral(", then on PATH. Its models are offered here once it is found.");
+}
+
 QString EngineSection::progressText(double progress, qint64 total) {
     const double p = std::clamp(progress, 0.0, 1.0);
     return AudioRetention::byteCount(qint64(p * double(total))) + QStringLiteral(" of ") +
@@ -91,61 +115,78 @@ EngineSection::EngineSection(const QList<ModelChoice>& models, quint64 physicalB
     speech_->setContentsMargins(16, 0, 16, 8);
 
     const ModelChoice& recommended = ModelChoice::recommendedFor(physicalBytes);
-    for (const ModelChoice& m : models) {
-        Row r;
-        r.model = m;
-        auto* control = new QWidget;
-        auto* col = new QVBoxLayout(control);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(4);
-        auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(6);
-        buttons->addStretch(1);
-        r.state = small(control);
-        buttons->addWidget(r.state);
-        r.download = new QPushButton(QStringLiteral("Download"), control);
-        r.cancel = new QPushButton(QStringLiteral("Cancel"), control);
-        r.use = new QPushButton(QStringLiteral("Use"), control);
-        buttons->addWidget(r.download);
-        buttons->addWidget(r.cancel);
-        buttons->addWidget(r.use);
-        col->addLayout(buttons);
-        r.bar = new QProgressBar(control);
-        r.bar->setRange(0, 1000);
-        r.bar->setTextVisible(false);
-        r.bar->setFixedWidth(200);
-        col->addWidget(r.bar, 0, Qt::AlignRight);
-        r.progress = small(control);
-        r.progress->setAlignment(Qt::AlignRight);
-        col->addWidget(r.progress, 0, Qt::AlignRight);
-        r.error = small(control, false);
-        r.error->setMaximumWidth(260);
-        r.error->setAlignment(Qt::AlignRight);
-        TextLook::setColor(r.error, QColor(0xE6, 0x7E, 0x22));
-        col->addWidget(r.error, 0, Qt::AlignRight);
-
-        const QString title =
-            m.name + (m.id == recommended.id ? QStringLiteral(" · recommended for this computer") : QString());
-        r.row = new SetRow(title, caption(m, physicalBytes), control);
-        connect(r.download, &QPushButton::clicked, this, [m] { ModelDownloader::shared().start(m, false); });
-        connect(r.cancel, &QPushButton::clicked, this, [] { ModelDownloader::shared().cancel(); });
-        connect(r.use, &QPushButton::clicked, this, [id = m.id] { Settings::shared().set(builtInModelKey, id); });
-        add(r.row);
-        rows_ << r;
-    }
+    for (const ModelChoice& m : models)
+        addRow(m, m.name + (m.id == recommended.id ? QStringLiteral(" · recommended for this computer") : QString()),
+               caption(m, physicalBytes));
 
     add(new SetRow(QStringLiteral("Ollama"), QStringLiteral("Already run Ollama? Parlune uses it at ") +
                                                  LocalModel::ollamaBase() + QStringLiteral(" with ") +
                                                  LocalModel::ollamaModel() +
                                                  QStringLiteral(", on this computer like the built-in engine.")));
 
+    // Whisper: what it needs and where it is looked for, then its models once the program is there.
+    whisper_ = new SetRow(QStringLiteral("Whisper speech recognition"), QString());
+    add(whisper_);
+    for (const SpeechModel& m : SpeechModels::all())
+        addRow(ModelChoice::speech(m),
+               m.name + (m.id == SpeechModels::standard().id ? QStringLiteral(" · recommended") : QString()),
+               speechCaption(m));
+
     connect(&ModelDownloader::shared(), &ModelDownloader::changed, this, &EngineSection::refresh);
     connect(&BuiltInEngine::shared(), &BuiltInEngine::changed, this, &EngineSection::refresh);
     connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
         if (key == builtInModelKey) BuiltInEngine::shared().stop();  // the next request starts the new model
-        if (key == builtInModelKey || key == engineKey) refresh();
+        if (key == builtInModelKey || key == engineKey || key == whisperModelKey || key == whisperBinaryKey) refresh();
     });
     refresh();
+}
+
+void EngineSection::showEvent(QShowEvent* event) {
+    SetSection::showEvent(event);
+    refresh();  // a speech server program put in place since
+}
+
+void EngineSection::addRow(const ModelChoice& m, const QString& title, const QString& detail) {
+    Row r;
+    r.model = m;
+    auto* control = new QWidget;
+    auto* col = new QVBoxLayout(control);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(4);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    buttons->addStretch(1);
+    r.state = small(control);
+    buttons->addWidget(r.state);
+    r.download = new QPushButton(QStringLiteral("Download"), control);
+    r.cancel = new QPushButton(QStringLiteral("Cancel"), control);
+    r.use = new QPushButton(QStringLiteral("Use"), control);
+    buttons->addWidget(r.download);
+    buttons->addWidget(r.cancel);
+    buttons->addWidget(r.use);
+    col->addLayout(buttons);
+    r.bar = new QProgressBar(control);
+    r.bar->setRange(0, 1000);
+    r.bar->setTextVisible(false);
+    r.bar->setFixedWidth(200);
+    col->addWidget(r.bar, 0, Qt::AlignRight);
+    r.progress = small(control);
+    r.progress->setAlignment(Qt::AlignRight);
+    col->addWidget(r.progress, 0, Qt::AlignRight);
+    r.error = small(control, false);
+    r.error->setMaximumWidth(260);
+    r.error->setAlignment(Qt::AlignRight);
+    TextLook::setColor(r.error, QColor(0xE6, 0x7E, 0x22));
+    col->addWidget(r.error, 0, Qt::AlignRight);
+
+    r.row = new SetRow(title, detail, control);
+    connect(r.download, &QPushButton::clicked, this, [m] { ModelDownloader::shared().start(m, false); });
+    connect(r.cancel, &QPushButton::clicked, this, [] { ModelDownloader::shared().cancel(); });
+    connect(r.use, &QPushButton::clicked, this, [m] {
+        Settings::shared().set(m.forSpeech ? whisperModelKey : builtInModelKey, m.id);
+    });
+    add(r.row);
+    rows_ << r;
 }
 
 void EngineSection::refresh() {
@@ -176,10 +217,16 @@ void EngineSection::refresh() {
                               : QString());
     const ModelDownloader& d = ModelDownloader::shared();
     const bool busy = d.downloading().has_value() || d.verifying();
+    const std::optional<QString> whisperBinary = WhisperServer::shared().binary();
+    whisper_->setDescription(whisperText(whisperBinary));
+    const std::optional<SpeechModel> hearing = WhisperServer::shared().installed();
     for (const Row& r : rows_) {
         const bool mine = d.downloading() && d.downloading()->id == r.model.id;
         const bool have = installed(r.model);
-        const bool inUse = have && running && running->id == r.model.id;
+        const bool inUse = have && (r.model.forSpeech ? hearing && hearing->id == r.model.id
+                                                      : running && running->id == r.model.id);
+        // A speech model is offered once the program that runs it is found: it is no use without it.
+        if (r.model.forSpeech) r.row->setVisible(whisperBinary || mine);
         r.download->setVisible(!have && !mine);
         r.download->setEnabled(!busy);
         r.cancel->setVisible(mine && !d.verifying());

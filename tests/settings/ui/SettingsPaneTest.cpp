@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "cleanup/AppToneStore.h"
 #include "cleanup/SnippetStore.h"
@@ -25,6 +26,7 @@
 #include "model/ModelDownloader.h"
 #include "model/PrivacyLedger.h"
 #include "platform/Keys.h"
+#include "platform/SpeechModels.h"
 #include "settings/FeedbackOutbox.h"
 #include "settings/TalkKeyRecording.h"
 #include "settings/ui/AppTonesSection.h"
@@ -335,6 +337,52 @@ TEST_F(EngineSectionTest, SaysWhenOtherAccountsCanUseTheSpeechServerAndWhy) {
         WhisperServer::shared().stop();
     }
     WhisperServer::setHelperForTests(std::nullopt);
+}
+
+// Without the speech server's program the section says what Whisper needs and every place it is
+// looked for, and offers no model; once the program is there, its models are offered, marked and chosen.
+TEST_F(EngineSectionTest, SaysWhatWhisperNeedsAndOffersItsModelsOnceItsProgramIsFound) {
+    QTemporaryDir nowhere;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", nowhere.path().toUtf8());
+    Settings::shared().set(QStringLiteral("whisperBinary"), nowhere.filePath(QStringLiteral("whisper-server")));
+    const auto speechRows = [](const EngineSection& s) {
+        QList<EngineSection::Row> out;
+        for (const EngineSection::Row& r : s.rows())
+            if (r.model.forSpeech) out << r;
+        return out;
+    };
+    {
+        EngineSection s({model}, 16ull << 30);
+        const QString said = s.whisperRow()->descriptionLabel()->text().remove(QChar(0x200B));  // breaks in paths
+        EXPECT_TRUE(said.contains(QStringLiteral("whisper.cpp's whisper-server program"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("whisperBinary setting"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QCoreApplication::applicationDirPath())) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("on PATH"))) << said.toStdString();
+        ASSERT_EQ(speechRows(s).size(), SpeechModels::all().size());
+        for (const EngineSection::Row& r : speechRows(s)) EXPECT_FALSE(r.row->isVisibleTo(&s)) << r.model.id.toStdString();
+        EXPECT_TRUE(s.rows()[0].row->isVisibleTo(&s));  // the language model is offered either way
+    }
+    qputenv("PATH", path);
+
+    StandInWhisper::setUp();  // the program, and base.en in the models folder
+    StandInWhisper::installModel(QStringLiteral("ggml-tiny.en.bin"));
+    EngineSection s({model}, 16ull << 30);
+    EXPECT_EQ(s.whisperRow()->descriptionLabel()->text(), EngineSection::whisperText(StandInWhisper::program()));
+    QMap<QString, EngineSection::Row> byId;
+    for (const EngineSection::Row& r : speechRows(s)) byId.insert(r.model.id, r);
+    for (const EngineSection::Row& r : byId) EXPECT_TRUE(r.row->isVisibleTo(&s)) << r.model.id.toStdString();
+    EXPECT_EQ(byId["base.en"].row->titleLabel()->text(), QStringLiteral("Whisper base.en · recommended"));
+    EXPECT_EQ(byId["base.en"].state->text(), QStringLiteral("Installed · in use"));
+    EXPECT_FALSE(byId["base.en"].use->isVisibleTo(&s));
+    EXPECT_TRUE(byId["small.en"].download->isVisibleTo(&s));
+    EXPECT_EQ(byId["small.en"].row->descriptionLabel()->text(), QStringLiteral("488 MB download, once · MIT"));
+    ASSERT_TRUE(byId["tiny.en"].use->isVisibleTo(&s));
+    byId["tiny.en"].use->click();
+    EXPECT_EQ(Settings::shared().string(QStringLiteral("whisperModel")), QStringLiteral("tiny.en"));
+    EXPECT_EQ(byId["tiny.en"].state->text(), QStringLiteral("Installed · in use"));
+    EXPECT_TRUE(byId["base.en"].use->isVisibleTo(&s));
+    EXPECT_EQ(Settings::shared().string(QStringLiteral("builtInModel")), QString());  // the language model's stays
 }
 
 TEST_F(EngineSectionTest, ADownloadShowsItsProgressAndCancelLeavesNothing) {

@@ -1,8 +1,10 @@
 #include "look/OnScreen.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
 #include <QWidget>
 #include <algorithm>
 
@@ -31,6 +33,43 @@ QScreen* at(const QPoint& point) {
         if (best < 0 || d < best) best = d, nearest = screen;
     }
     return nearest;
+}
+
+QSize within(QSize wanted, const QScreen* screen) {
+    if (!screen) return wanted;
+    // A title bar and the frame's edges, which the free area must hold besides the window's content.
+    const QSize room = screen->availableGeometry().size() - QSize(16, 48);
+    return wanted.boundedTo(room.expandedTo(QSize(1, 1)));
+}
+
+namespace {
+
+// Asks for the content's least size, as a window with the content itself would, cut to the room its
+// screen has; past that the content scrolls.
+class FittingScroll final : public QScrollArea {
+public:
+    QSize minimumSizeHint() const override {
+        const QWidget* content = widget();
+        if (!content) return QScrollArea::minimumSizeHint();
+        return within(content->minimumSizeHint().expandedTo(content->minimumSize()), screen());
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        // The content's least size changed (another page): the window hears of it.
+        if (event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::event(event);
+    }
+};
+
+}  // namespace
+
+QScrollArea* scrolling(QWidget* content) {
+    auto* area = new FittingScroll;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(content);
+    return area;
 }
 
 QScreen* underPointer() { return at(QCursor::pos()); }

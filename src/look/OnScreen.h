@@ -3,8 +3,10 @@
 // of the screen that shows it, at any font size and scale factor.
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 class QScreen;
+class QScrollArea;
 class QWidget;
 
 namespace OnScreen {
@@ -16,6 +18,13 @@ QRect inside(QRect frame, const QRect& area);
 QScreen* underPointer();
 // The screen `point` is on, else the nearest one's; none without a screen.
 QScreen* at(const QPoint& point);
+// `wanted` for a window on `screen`, cut where the screen's free area (less room for the window
+// manager's title bar and edges) is smaller: on a small screen, or one at a large scale factor, the
+// window fits and its content scrolls. Unchanged without a screen.
+QSize within(QSize wanted, const QScreen* screen);
+// `content` in a scroll area without a frame, whose least size is the content's cut to the room its
+// screen has: it scrolls only where the screen is smaller than the content's least size.
+QScrollArea* scrolling(QWidget* content);
 // Moves `window` (its frame as shown, its own size when not yet shown) inside the free area of the
 // screen its centre is on.
 void keep(QWidget* window);

@@ -10,6 +10,7 @@
 
 #include "nav/ShotsNav.h"
 #include "support/ManualClock.h"
+#include "support/OffscreenScreen.h"
 #include "support/TestHome.h"
 #include "window/Pane.h"
 #include "window/ui/HowToSeam.h"
@@ -20,6 +21,9 @@
 #include "window/ui/Sidebar.h"
 
 namespace {
+
+// A screen with the room for the window at its designed size.
+const bool laptopScreen = OffscreenScreen::use("laptop");
 
 class MainWindowTest : public HomeTest {
 protected:

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -56,14 +57,18 @@ void SetupWindow::show() {
         window->setWindowTitle(QStringLiteral("Set up Parlune"));
         window->setWindowIcon(Symbol::appIcon());
         window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-        window->setFixedSize(windowWidth, windowHeight);
+        // Its designed size, or the screen's where that is smaller (a scale factor of 2 on a laptop):
+        // then the pages scroll inside it.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        window->setFixedSize(OnScreen::within(QSize(windowWidth, windowHeight), screen));
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        view_ = new SetupView([this] { finish(); }, 0, live_, window);
+        view_ = new SetupView([this] { finish(); }, 0, live_);
+        view_->setMinimumSize(windowWidth, windowHeight);
         connect(view_, &SetupView::askMic, this, &SetupWindow::askMic);
         connect(view_, &SetupView::askAX, this, &SetupWindow::askAX);
-        layout->addWidget(view_);
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        layout->addWidget(OnScreen::scrolling(view_));
+        if (screen) {
             QRect frame(QPoint(0, 0), window->size());
             frame.moveCenter(screen->availableGeometry().center());
             window->move(OnScreen::inside(frame, screen->availableGeometry()).topLeft());

@@ -1,6 +1,6 @@
 #pragma once
-// The first-run setup window: "Set up Parlune", 620 × 560, built once and kept when closed, centred on the
-// primary screen. Finishing the setup sets `setupDone` and closes it. Its pages ask for microphone and
+// The first-run setup window: "Set up Parlune", 620 × 560 (less on a screen without the room, its pages
+// then scrolling), built once and kept when closed, centred on the primary screen. Finishing the setup sets `setupDone` and closes it. Its pages ask for microphone and
 // typing access through `askMic` / `askAX`, for whoever owns those requests to answer.
 #include <QObject>
 #include <QPointer>

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QScrollArea>
 
 #include "nav/ShotsNav.h"
 #include "look/OnScreen.h"
@@ -12,10 +13,13 @@
 MainWindow::MainWindow(ShotsNav* nav, QWidget* parent) : QMainWindow(parent), nav_(nav ? *nav : ShotsNav::shared()) {
     setWindowTitle(QStringLiteral("Parlune"));
     setWindowIcon(Symbol::appIcon());
-    view_ = new MainView(Pane::home, &nav_, this);
-    setCentralWidget(view_);
-    resize(contentWidth, contentHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    view_ = new MainView(Pane::home, &nav_);
+    // On a screen smaller than the view's least size the window takes what there is and the view
+    // scrolls inside it.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    setCentralWidget(OnScreen::scrolling(view_));
+    resize(OnScreen::within(QSize(contentWidth, contentHeight), screen));
+    if (screen) {
         // Centred on the screen it opens on, its top left never off it: on a screen smaller than the
         // window (a small one at a scale factor of 2) the title bar and the sidebar stay in reach.
         QRect frame(QPoint(0, 0), size());

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: "Parlune", content 980 × 640 (never smaller than the view's 940 × 620), centred on
-// the primary screen's available area when first made. It survives closing, so the page last shown is
+// the primary screen's available area when first made; on a screen with less room it takes what the
+// screen has and the view scrolls inside it. It survives closing, so the page last shown is
 // shown again when it is brought back. The menu bar belongs to whoever builds the window.
 #include <QMainWindow>
 

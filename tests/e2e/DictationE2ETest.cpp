@@ -299,10 +299,18 @@ TEST_P(SpeechServerEdgeTest, TheWordsLandWithinThePhrasesWaitAndParluneGoesOn) {
     EXPECT_EQ(logText().count(QStringLiteral("; PocketSphinx takes the rest of this dictation")),
               edge.heardByServer ? 0 : 1)
         << logText().toStdString();
-    EXPECT_EQ(parlune.state(), QProcess::Running);
     // A stopped server and its helper are ended in the background.
     for (const pid_t pid : std::as_const(stopped))
         EXPECT_TRUE(Desktop::waitFor([pid] { return !ChildProcess::alive(pid); }, 10000)) << "left stopped: " << pid;
+    // Parlune still runs and answers: a second launch hands over to it and ends.
+    ASSERT_EQ(parlune.state(), QProcess::Running);
+    QProcess again;
+    again.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    again.start(QStringLiteral(PARLUNE_BINARY_DIR "/src/app/parlune"), {});
+    ASSERT_TRUE(again.waitForFinished(30000));
+    EXPECT_EQ(again.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(again.exitCode(), 0) << "answered by the running one";
+    EXPECT_EQ(logText().count(QStringLiteral(" launch: Parlune started\n")), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

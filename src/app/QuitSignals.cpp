@@ -87,9 +87,10 @@ QuitSignals::QuitSignals(std::function<void()> words) {
 }
 
 QuitSignals::~QuitSignals() {
-    // What is left of the process's end is the statics' teardown: the limit still bounds it, but
-    // without the last words or the log, whose stores go in that teardown. A forced end under way
-    // holds the lock until the process is gone.
+    // What is left of the process's end is the statics' teardown (and a memory checker's leak scan,
+    // which takes seconds): the limit still bounds it, but without the last words or the log, whose
+    // stores go in that teardown. The quit itself ended in order, so that end is a clean one. A forced
+    // end under way holds the lock until the process is gone.
     std::lock_guard guard(endLock);
     disarmed = true;
 }
@@ -112,7 +113,7 @@ void QuitSignals::forceExit(const char* why) {
         for (;;) ::pause();
     }
     endLock.lock();  // never given back: the process ends below
-    if (disarmed) ::_exit(forcedStatus);
+    if (disarmed) ::_exit(0);  // main is over: the quit was in order and its stores are written
     slog(QString::fromLatin1(why));
     if (lastWords) {
         // On a thread of their own: a disk that does not answer must not keep the process alive.

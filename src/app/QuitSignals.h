@@ -4,7 +4,8 @@
 // the first asks the event loop to quit and starts the quit's time limit; a second signal, or the
 // limit passing, ends the process at once after `lastWords` (writing what the stores still hold), with
 // `forcedStatus` and a log line saying why: it was not a clean quit. A quit begun any other way starts
-// the limit through begin(). Once the object is gone (main is over) a forced end only ends the process.
+// the limit through begin(). Once the object is gone (main is over, the quit was in order) a forced
+// end only ends the process, with status 0.
 #include <functional>
 
 class QuitSignals {

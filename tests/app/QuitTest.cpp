@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -85,7 +86,7 @@ TEST_F(StuckQuitTest, OneSignalEndsItWhenTheLimitHasPassed) {
 }
 
 // The quit was clean, but what comes after main outlasts the limit: the stores are going by then, so
-// the end says and writes nothing more, and the status says it was cut short.
+// the end says and writes nothing more, and the status is the clean quit's.
 class SlowEndQuitTest : public StuckQuitTest {
 protected:
     void SetUp() override {
@@ -95,9 +96,12 @@ protected:
 };
 
 TEST_F(SlowEndQuitTest, TheLimitPassingAfterMainEndsTheProcessWithoutItsLastWords) {
+    QElapsedTimer elapsed;
+    elapsed.start();
     term();
     ASSERT_TRUE(ended(30));
-    EXPECT_EQ(quitter.exitCode(), QuitSignals::forcedStatus);
+    EXPECT_LT(elapsed.elapsed(), 7000) << "the slow end was cut short";
+    EXPECT_EQ(quitter.exitCode(), 0);
     EXPECT_EQ(archived().size(), 1) << "written by the quit itself";
     const QStringList log = TestHome::logLines();
     EXPECT_TRUE(log.contains("quit: bye"));

@@ -386,6 +386,9 @@ void AppDelegate::applicationWillTerminate() {
     CaptureStore::shared().flush();
     TodoStore::flushShared();
     seams_.meetings->quit();
+    // A screen recording is finished by the workers the quit waits for: its grabbing thread must not run
+    // on into the process's end.
+    ScreenRecorder::shared().stop();
     BuiltInEngine::shared().stop();  // no engine outlives the program
     WhisperServer::shared().stop();  // nor speech server
 }

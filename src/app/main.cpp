@@ -11,6 +11,7 @@
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "app/VoiceFragments.h"
+#include "app/WaylandSession.h"
 #include "cleanup/AppToneStore.h"
 #include "core/CaptureStore.h"
 #include "core/Log.h"
@@ -21,6 +22,7 @@
 #include "core/WordStore.h"
 #include "platform/Accessibility.h"
 #include "linux/permissions/AtspiTypingAccess.h"
+#include "linux/portal/PortalKeySender.h"
 #include "linux/permissions/PulseMicrophoneAccess.h"
 #include "linux/portalcapture/PortalScreenCapture.h"
 #include "linux/spell/HunspellChecker.h"
@@ -109,8 +111,13 @@ int main(int argc, char** argv) {
         return entry->tones;
     });
 
+    // Under Wayland the desktop's portals stand in for the key watcher, the key sender and the
+    // clipboard, before anything of the controller asks for them.
+    const std::unique_ptr<WaylandSession> wayland = WaylandSession::start();
     PulseMicrophoneAccess microphone;
     AtspiTypingAccess typing;
+    if (wayland)
+        typing.setKeysCheck([sender = wayland->typing()] { return sender && sender->ready(); });
     AppDelegate delegate(microphone, typing);
     QObject::connect(&instance, &SingleInstance::reopen, &delegate,
                      [&delegate] { delegate.applicationShouldHandleReopen(); });

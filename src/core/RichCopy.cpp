@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <memory>
 
 #include "core/Settings.h"
 #include "text/Characters.h"
@@ -182,7 +183,21 @@ QMimeData* mimeData(const QString& text) {
     return data;
 }
 
+namespace {
+std::function<void(const QMimeData&)>& writer() {
+    static std::function<void(const QMimeData&)> installed;
+    return installed;
+}
+}  // namespace
+
+void setWriter(std::function<void(const QMimeData& data)> write) { writer() = std::move(write); }
+
 void copy(const QString& text) {
+    if (writer()) {
+        const std::unique_ptr<QMimeData> data(mimeData(text));
+        writer()(*data);
+        return;
+    }
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setMimeData(mimeData(text));

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QMimeData;
@@ -47,5 +48,8 @@ QString rtfEscape(const QString& text);
 QMimeData* mimeData(const QString& text);
 // Clears the clipboard and puts `mimeData(text)` on it.
 void copy(const QString& text);
+// Where Qt's clipboard cannot be set by a program without the focus (Wayland), the program hands the
+// copy to `writer` instead (null goes back to Qt's clipboard).
+void setWriter(std::function<void(const QMimeData& data)> writer);
 
 }  // namespace RichCopy

@@ -11,6 +11,16 @@ bool wayland() {
            qEnvironmentVariable("XDG_SESSION_TYPE").compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
 }
 
+namespace {
+Desktop given;
+}  // namespace
+
+void setDesktop(const Desktop& desktop) { given = desktop; }
+
+const Desktop& desktop() { return given; }
+
+bool talkByCommand() { return wayland() && !given.keys; }
+
 QString waylandNote() { return QStringLiteral("Talk with a key of your desktop's: bind it to parlune --talk"); }
 
 QString shortcutSettings(const QString& desktop) {
@@ -26,13 +36,16 @@ QString shortcutSettings(const QString& desktop) {
 
 QString waylandWorks() {
     return QStringLiteral(
-               "This is a Wayland session, where programs may not watch keys or type into other apps, so Parlune's "
-               "own talk key and tool shortcuts are off. To talk from any app, bind a key in ") +
+               "This is a Wayland session, where programs may not watch keys, and this desktop keeps no talk key "
+               "for Parlune, so Parlune's own talk key and tool shortcuts are off. To talk from any app, bind a key "
+               "in ") +
            shortcutSettings(qEnvironmentVariable("XDG_CURRENT_DESKTOP")) +
            QStringLiteral(
                ": press it to start, speak, and press it again to finish. parlune --tool NAME opens a tool the "
-               "same way (parlune --help lists them). Your words are kept here and copied, ready to paste. The "
-               "archive, meetings, signing and the tools' pages work as usual.");
+               "same way (parlune --help lists them). ") +
+           (given.typing ? QStringLiteral("Your words are typed where your cursor is, as with the talk key. ")
+                         : QStringLiteral("Your words are kept here and copied, ready to paste. ")) +
+           QStringLiteral("The archive, meetings, signing and the tools' pages work as usual.");
 }
 
 }  // namespace Session

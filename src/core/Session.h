@@ -1,13 +1,27 @@
 #pragma once
-// What kind of desktop session the program runs in. Watching keys and typing into other programs need
-// X11; under Wayland the talk key is a command the user binds to a key in the desktop's own keyboard
-// settings (`parlune --talk`), and the pages say so where the user looks.
+// What kind of desktop session the program runs in. On X11 the program watches keys and types into other
+// programs itself; under Wayland the desktop's portals do it for the program where the desktop has them
+// (a shortcut the desktop keeps for the talk key, keys sent through its remote control), and where it
+// lacks the shortcut portal the talk key is a command the user binds to a key in the desktop's own
+// keyboard settings (`parlune --talk`); the pages say so where the user looks.
 #include <QString>
 
 namespace Session {
 // True in a Wayland session (also when the program itself runs on Xwayland there: other programs'
 // keys and windows are out of reach all the same).
 bool wayland();
+
+// What a Wayland session's desktop gave the program at launch.
+struct Desktop {
+    bool keys = false;       // its shortcut portal holds the talk key, on a key
+    bool typing = false;     // its remote-control portal sends the paste keys
+    bool clipboard = false;  // its compositor lends the clipboard to a program without the focus
+};
+void setDesktop(const Desktop& desktop);
+const Desktop& desktop();
+// Whether the talk key is a command the user binds (a Wayland session whose desktop holds no talk key
+// for the program): what the notes of the pages are about.
+bool talkByCommand();
 // The one line the pages, the setup and the tray show under Wayland.
 QString waylandNote();
 // How to talk there and what still works, in the words of the desktop in use, for the longer notices.

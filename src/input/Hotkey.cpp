@@ -52,7 +52,18 @@ void Hotkey::install() {
     }));
     if (key_.raw() == fn)
         slog(QStringLiteral("talk key: Fn sends no key event on this system, so an Fn talk key never fires"));
+    // Before the tap: where the desktop keeps the shortcuts, the chord is taken once it is bound there.
+    shortcut_.reset();
+    shortcut_ = bindTalk(watch_, key_);
     installTap();
+}
+
+KeyWatch::Handle Hotkey::bindTalk(KeyWatch& watch, const TalkKey& key) {
+    if (key.raw() == fn) return nullptr;
+    const bool right = key.raw() == rightOption;
+    return watch.bindShortcut(QStringLiteral("talk"), QStringLiteral("Talk (hold to dictate)"),
+                              right ? std::nullopt : key.keyCode(),
+                              right ? KeyFlag::Option | KeyFlag::RightOption : key.mods());
 }
 
 void Hotkey::installTap() {

@@ -35,6 +35,10 @@ public:
     // Drops what was installed before and watches the current chord. Any number of calls.
     void install();
 
+    // Asks `watch` for the desktop's shortcut of the talk key `key` (where the desktop keeps them), as
+    // install() does; the launch asks it early so the pages know whether the desktop gave it a key.
+    static KeyWatch::Handle bindTalk(KeyWatch& watch, const TalkKey& key);
+
     // Set while a recorder listens for a new chord: the chord then never goes down or up, and a
     // swallowed chord is given back to the applications so the recorder can hear it.
     static bool paused();
@@ -54,6 +58,7 @@ private:
     TalkKey key_;
     std::vector<KeyWatch::Handle> monitors_;
     KeyWatch::Handle tap_;
+    KeyWatch::Handle shortcut_;  // the desktop's shortcut for the chord, where the desktop keeps them
     Timer watchdog_;
     bool isDown_ = false;
     int misses_ = 0;

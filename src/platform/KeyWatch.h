@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/Keys.h"
 
@@ -36,7 +37,8 @@ public:
     using Handle = std::shared_ptr<void>;
 
     virtual ~KeyWatch() = default;
-    // False when there is nothing to watch (no X11 display, Wayland): then handlers are never called.
+    // False when there is nothing to watch (no X11 display; Wayland without a shortcut portal): then
+    // handlers are never called.
     virtual bool available() = 0;
     // Calls `handler` on the event loop for every key event, in order, until the handle is dropped.
     virtual Handle watch(Handler handler) = 0;
@@ -49,6 +51,20 @@ public:
     // events are still reported to watchers. Null, with a log line, when that cannot be done (another
     // program holds the chord, or the layout has no such key or modifier).
     virtual Handle swallow(quint16 keyCode, quint64 flags) = 0;
+    // Where the desktop, not this program, decides which keys are shortcuts (a Wayland session, through
+    // its shortcut portal): asks it for the shortcut `id`, shown to the user as `description`, on the
+    // chord `keyCode` with the modifiers `flags` (a chord of modifiers alone is asked for with no key, for
+    // the user to bind in the desktop's settings). While the handle lives, the shortcut's presses and
+    // releases reach every watcher as the chord's own events. Null where keys are watched directly
+    // (X11), which needs no such thing.
+    virtual Handle bindShortcut(const QString& id, const QString& description, std::optional<quint16> keyCode,
+                                quint64 flags) {
+        Q_UNUSED(id);
+        Q_UNUSED(description);
+        Q_UNUSED(keyCode);
+        Q_UNUSED(flags);
+        return nullptr;
+    }
 
     // The program's watcher (the X display's); tests install a double.
     static KeyWatch& shared();

@@ -59,6 +59,10 @@ QDBusConnection WaylandDesktop::bus() const { return QDBusConnection(busName); }
 
 QProcessEnvironment WaylandDesktop::sessionEnvironment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The session's own, whatever the test process points at since (the sound rig moves its runtime).
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
     env.insert(QStringLiteral("HOME"), home());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home() + QStringLiteral("/.local/share"));
@@ -90,7 +94,8 @@ bool WaylandDesktop::start(const Options& options) {
     // The session as its programs see it, set before the bus starts: what the bus starts on demand
     // inherits the bus's environment.
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime()));
-    qputenv("WAYLAND_DISPLAY", "wayland-0");
+    // A full path, which stays right when another rig (the sound server's) moves XDG_RUNTIME_DIR.
+    qputenv("WAYLAND_DISPLAY", QFile::encodeName(runtime() + QStringLiteral("/wayland-0")));
     qputenv("XDG_SESSION_TYPE", "wayland");
     qputenv("XDG_CURRENT_DESKTOP", "KDE");
     qputenv("KDE_FULL_SESSION", "true");
@@ -172,10 +177,14 @@ bool WaylandDesktop::startCompositor() {
         return false;
     }
     // No lock screen: an idle lock in a long run would take the keys.
+    // It makes the socket itself; a display named in its environment would be a compositor to run in.
+    QProcessEnvironment env = sessionEnvironment();
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     QProcess* kwin = spawn(copy,
                            {QStringLiteral("--virtual"), QStringLiteral("--width"), QStringLiteral("1280"),
-                            QStringLiteral("--height"), QStringLiteral("800"), QStringLiteral("--no-lockscreen")},
-                           sessionEnvironment(), QStringLiteral("kwin"));
+                            QStringLiteral("--height"), QStringLiteral("800"), QStringLiteral("--no-lockscreen"),
+                            QStringLiteral("--socket"), QStringLiteral("wayland-0")},
+                           env, QStringLiteral("kwin"));
     if (!kwin) return false;
     // Ready once its socket is there and it hosts the shortcut service on the bus.
     const QString socket = runtime() + QStringLiteral("/wayland-0");

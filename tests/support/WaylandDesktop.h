@@ -4,7 +4,7 @@
 // program, which carries a file capability the container cannot grant); xdg-desktop-portal with its KDE
 // backend serves the portals (GlobalShortcuts, RemoteDesktop, Screenshot, ScreenCast); the accessibility
 // bus is on, so Qt programs started later show their widgets on it too; PipeWire only when asked.
-// start() points the test process's environment at it (XDG_RUNTIME_DIR, WAYLAND_DISPLAY,
+// start() points the test process's environment at it (XDG_RUNTIME_DIR, WAYLAND_DISPLAY as a full path,
 // DBUS_SESSION_BUS_ADDRESS, a KDE Wayland session; no DISPLAY), so a program the test starts afterwards
 // (the real parlune) runs in it. The session's own programs keep a home of their own (their settings,
 // the shortcuts the desktop keeps), apart from the test's.

@@ -16,6 +16,7 @@
 #include "core/AppNotices.h"
 #include "core/CaptureStore.h"
 #include "core/LiveState.h"
+#include "core/Session.h"
 #include "core/Settings.h"
 #include "core/WordStore.h"
 #include "correction/ui/MisheardBox.h"
@@ -387,6 +388,27 @@ TEST_F(HomePaneTest, UnderWaylandHomeSaysHowToBindTheTalkCommandInsteadOfAskingF
     auto* card = home->findChild<TalkCard*>();
     ASSERT_NE(card, nullptr);
     EXPECT_TRUE(card->caps().isEmpty());
+    qunsetenv("WAYLAND_DISPLAY");
+}
+
+// Where the desktop's shortcut portal holds the talk key, Home shows the key as on X11.
+TEST_F(HomePaneTest, UnderWaylandWithTheDesktopHoldingTheTalkKeyHomeShowsTheKey) {
+    qputenv("WAYLAND_DISPLAY", "wayland-0");
+    Session::Desktop desktop;
+    desktop.keys = true;
+    desktop.typing = true;
+    Session::setDesktop(desktop);
+    live.refreshPermissions(true, true);
+    open();
+    QStringList texts;
+    for (const QLabel* label : home->findChildren<QLabel*>()) texts << label->text();
+    const QString all = texts.join(u'\n');
+    EXPECT_FALSE(all.contains(QStringLiteral("bind it to parlune --talk")));
+    EXPECT_TRUE(all.contains(QStringLiteral("anywhere to talk")));
+    auto* card = home->findChild<TalkCard*>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->caps().isEmpty());
+    Session::setDesktop({});
     qunsetenv("WAYLAND_DISPLAY");
 }
 

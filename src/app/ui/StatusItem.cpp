@@ -47,7 +47,7 @@ QImage StatusItem::picture(const QString& symbol, const std::optional<QColor>& t
 }
 
 StatusItem::StatusItem() : menu_(std::make_unique<QMenu>()), tray_(std::make_unique<QSystemTrayIcon>()) {
-    tray_->setToolTip(Session::wayland() ? QStringLiteral("Parlune · ") + Session::waylandNote()
+    tray_->setToolTip(Session::talkByCommand() ? QStringLiteral("Parlune · ") + Session::waylandNote()
                                          : QStringLiteral("Parlune"));
     tray_->setContextMenu(menu_.get());
     connect(menu_.get(), &QMenu::aboutToShow, this, [this] { rebuild(); });

@@ -8,6 +8,8 @@
 #include <QWindow>
 #include <vector>
 
+#include "core/Log.h"
+#include "core/Session.h"
 #include "linux/x11/X11Display.h"
 
 // Xlib last: its macros (None, Bool, Status ...) clash with Qt's names.
@@ -126,6 +128,17 @@ void prepare(QWidget* panel) {
 }
 
 void present(QWidget* panel) {
+    // A Wayland compositor gives every new window the keyboard's focus, whatever the window asks: a
+    // panel shown there would take the keys (the paste) from the program being dictated into.
+    if (Session::wayland()) {
+        static const bool said = [] {
+            slog(QStringLiteral("panels: this Wayland desktop would give every new window the keys, so Parlune's "
+                                "floating panels stay hidden; the main window and the tray show what it does"));
+            return true;
+        }();
+        (void)said;
+        return;
+    }
     onEveryDesktop(panel, true);
     panel->show();
     panel->raise();

@@ -182,6 +182,18 @@ AxRef AtspiAccessibility::systemFocused() {
     });
 }
 
+std::optional<AtspiAccessibility::ActiveApp> AtspiAccessibility::activeApplication() {
+    return AtspiThread::call<std::optional<ActiveApp>>(std::nullopt, []() -> std::optional<ActiveApp> {
+        for (const auto& [app, pid] : applications()) {
+            const std::optional<std::vector<Window>> tops = windows(app);
+            if (!tops || !anyActive(*tops)) continue;
+            const AtspiElement window(tops->front().address, AtspiElement::Secret::No);
+            return ActiveApp{pid, AtspiElement(app, AtspiElement::Secret::No).title(), window.title()};
+        }
+        return std::nullopt;
+    });
+}
+
 AxRef AtspiAccessibility::activeWindow(qint64 pid) {
     return AtspiThread::call<AxRef>(nullptr, [pid]() -> AxRef {
         const std::optional<Address> app = application(pid);

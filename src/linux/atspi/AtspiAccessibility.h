@@ -4,6 +4,7 @@
 // is found by walking an application's shown objects level by level (its active window first) for the
 // one whose state says focused, within a budget of objects; this process itself is never asked (a call
 // to ourselves would wait out the time-out).
+#include <QString>
 #include <optional>
 
 #include "platform/Accessibility.h"
@@ -20,4 +21,13 @@ public:
     void post(std::function<void()> work, double seconds) override;
     void stop() override;
     double timeout() const override;
+
+    // The application with an active window: its process, its name on the bus and the window's title.
+    // How the program in front is known where the window system tells no other program (Wayland).
+    struct ActiveApp {
+        qint64 pid = 0;
+        QString name;
+        QString title;
+    };
+    std::optional<ActiveApp> activeApplication();
 };

@@ -57,6 +57,7 @@ AtspiTypingAccess::AtspiTypingAccess(QDBusConnection bus) : bus_(std::move(bus))
 AtspiTypingAccess::~AtspiTypingAccess() = default;
 
 bool AtspiTypingAccess::allowed() {
+    if (keys_) return keys_() && accessibilityEnabled();
     if (!xtest_) xtest_ = hasXTest();
     return xtest_.value_or(false) && accessibilityEnabled();
 }

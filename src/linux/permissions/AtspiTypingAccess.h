@@ -5,6 +5,7 @@
 // refresh asks nothing of an unchanged bus; where changes cannot be followed, every check asks afresh.
 #include <QDBusConnection>
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,9 @@ public:
     explicit AtspiTypingAccess(QDBusConnection bus = QDBusConnection::sessionBus());
     ~AtspiTypingAccess() override;
     bool allowed() override;
+    // Where keys reach other programs some other way than XTest (a Wayland session's remote-control
+    // portal), whether they can be sent now stands in for the X server's XTest.
+    void setKeysCheck(std::function<bool()> keys) { keys_ = std::move(keys); }
 
     // IsEnabled of the accessibility bus; false when there is no bus or no answer.
     bool accessibilityEnabled();
@@ -35,6 +39,7 @@ private:
     static Reading enabledOn(QDBusConnection bus);
 
     QDBusConnection bus_;
+    std::function<bool()> keys_;
     std::optional<bool> xtest_;          // fixed for the X server's life, so asked once it answered
     std::unique_ptr<QObject> listener_;  // takes the launcher's change reports; none when they cannot be had
     QDBusServiceWatcher* owner_ = nullptr;

@@ -25,7 +25,7 @@ SetupView::SetupView(std::function<void()> finish, int start, LiveState* live, Q
     LiveState& state = live ? *live : LiveState::shared();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 24);
-    if (Session::wayland()) {
+    if (Session::talkByCommand()) {
         // Said before the first page: the pages below speak of a talk key this session cannot have.
         auto* note = new QLabel(QStringLiteral("<b>") + Session::waylandNote().toHtmlEscaped() +
                                     QStringLiteral("</b><br>") + Session::waylandWorks().toHtmlEscaped(),
@@ -52,7 +52,7 @@ SetupView::SetupView(std::function<void()> finish, int start, LiveState* live, Q
     stack_->addWidget(new PillPage(stack_));
     stack_->addWidget(SetupPage::plain(
         QStringLiteral("You're all set"),
-        Session::wayland()
+        Session::talkByCommand()
             ? QStringLiteral("Press the key you bound to parlune --talk (or click Talk on Home), speak, and press "
                              "again: your words are kept and copied. Parlune stays in the tray; its main window "
                              "keeps everything you said and your settings.")

@@ -108,7 +108,7 @@ PermissionBanner::PermissionBanner(LiveState& live, QWidget* parent) : QWidget(p
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(16, 16, 16, 16);
     col->setSpacing(10);
-    if (Session::wayland()) {
+    if (Session::talkByCommand()) {
         // No permission can turn the talk key on here: say why and what still works instead.
         col->addWidget(PageBits::label(QStringLiteral("⚠ ") + Session::waylandNote(), 14, QFont::DemiBold,
                                        PageBits::Tone::primary, true));
@@ -128,7 +128,7 @@ PermissionBanner::PermissionBanner(LiveState& live, QWidget* parent) : QWidget(p
 }
 
 bool PermissionBanner::wanted(const LiveState& live) {
-    return Session::wayland() || !(live.micAllowed() && live.typingAllowed());
+    return Session::talkByCommand() || !(live.micAllowed() && live.typingAllowed());
 }
 
 void PermissionBanner::refresh() {
@@ -227,7 +227,7 @@ TalkCard::TalkCard(LiveState& live, QWidget* parent) : QWidget(parent), live_(li
     left->setSpacing(10);
     capsRow_ = new QHBoxLayout;
     capsRow_->setSpacing(8);
-    if (Session::wayland()) {
+    if (Session::talkByCommand()) {
         capsRow_->addWidget(PageBits::label(Session::waylandNote(), 15, QFont::DemiBold));
     } else {
         capsRow_->addWidget(PageBits::label(QStringLiteral("Hold"), 15, QFont::DemiBold));
@@ -236,7 +236,7 @@ TalkCard::TalkCard(LiveState& live, QWidget* parent) : QWidget(parent), live_(li
     capsRow_->addStretch(1);
     left->addLayout(capsRow_);
     left->addWidget(PageBits::label(
-        Session::wayland() ? QStringLiteral("Press the key you bound to parlune --talk, or click the button, to talk, "
+        Session::talkByCommand() ? QStringLiteral("Press the key you bound to parlune --talk, or click the button, to talk, "
                                             "and again to finish: your words are kept here and copied, ready to "
                                             "paste.")
                            : QStringLiteral("Let go and it types where your cursor is. Tap twice quickly for "
@@ -260,7 +260,7 @@ TalkCard::TalkCard(LiveState& live, QWidget* parent) : QWidget(parent), live_(li
 
 void TalkCard::refresh() {
     caption_->setText(TalkButton::caption(live_.recording(), live_.processing()));
-    if (Session::wayland()) return;  // no talk key to show
+    if (Session::talkByCommand()) return;  // no talk key to show
     const QStringList labels = TalkKey::fromSetting(setting("hotkey", "shiftCommand")).caps();
     if (labels == caps()) return;
     qDeleteAll(caps_);

@@ -19,6 +19,7 @@ constexpr uint persistUntilRevoked = 2;
 constexpr int startMs = 60000;
 constexpr int stepMs = 10000;
 constexpr size_t recordSize = 64;
+constexpr int keyMs = 2000;
 
 struct Modifier {
     quint64 flag;
@@ -163,9 +164,14 @@ bool PortalKeySender::post(quint16 keyCode, bool down, quint64 flags, quint64 ta
                                               QStringLiteral("NotifyKeyboardKeysym"));
         call << handle << QVariantMap() << int(*keysym) << uint(down ? 1 : 0);
     }
-    // Sent in order on the one connection, without waiting for each answer.
+    // Each waits for its answer: the portal may handle calls on threads of its own, and a release
+    // overtaking its press would leave a key held (repeating) in the program in front.
     call.setAutoStartService(false);
-    if (!bus_.send(call)) return false;
+    const QDBusMessage reply = bus_.call(call, QDBus::Block, keyMs);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        slog(QStringLiteral("keys: the desktop refused a key: ") + reply.errorMessage());
+        return false;
+    }
     std::lock_guard lock(mutex_);
     sent_.push_back({keyCode, down, flags, tag, Clock::shared().monotonic()});
     while (sent_.size() > recordSize) sent_.pop_front();

@@ -2,7 +2,8 @@
 // The key sender of a Wayland session: keys into the program in front through the desktop's
 // RemoteDesktop portal (a keyboard-only session, started once at launch). A chord's modifiers go as
 // evdev key codes (left-hand keys), its key as the key's symbol, which the desktop turns into a key of
-// the active layout (adding Shift where the symbol needs it). The desktop drops a symbol its layout
+// the active layout (adding Shift where the symbol needs it); each is sent once the one before is
+// answered, since the portal may handle calls out of order. The desktop drops a symbol its layout
 // lacks without a word, so text is never typed this way: the program pastes it (the clipboard and the
 // paste keys), which carries every character.
 //

@@ -19,13 +19,14 @@ PROGRAM_PACKAGES := \
 
 # What the tests add: the test libraries, the desktop rig (its servers, tools and the programs it types
 # into) and the packaging checkers. plasma-workspace is there for the KDE portal's screenshot, which
-# builds its dialog's QML even when it shows none; PipeWire and WirePlumber carry shared screens.
+# builds its dialog's QML even when it shows none, and the screen-sharing chooser needs its PipeWire
+# module; PipeWire and WirePlumber carry shared screens.
 TEST_PACKAGES := \
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev lld \
   xvfb openbox dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils xdotool xclip espeak-ng sox ffmpeg \
   x11-utils xdg-utils xterm rxvt-unicode stterm zenity mousepad gnome-text-editor python3-gi gir1.2-gtk-4.0 \
   kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 wl-clipboard gir1.2-atspi-2.0 \
-  pipewire wireplumber plasma-workspace \
+  pipewire wireplumber plasma-workspace qml-module-org-kde-pipewire \
   lintian desktop-file-utils appstream mandoc
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)

@@ -49,18 +49,24 @@ TEST_F(PortalRequestTest, AFailedCallAndAMissingPortalAnswerWithAReasonNotAHang)
 
 TEST_F(PortalRequestTest, ARequestWithNoAnswerEndsAtItsDeadline) {
     // A screen cast's start waits for the user's choice in a dialog nobody answers here.
+    // Now and then the desktop's backend turns a start down at once instead of showing its chooser; such a
+    // refusal is an answer, not the silence this test needs, so the start is asked again in a new session.
     const QString screenCast = QStringLiteral("org.freedesktop.portal.ScreenCast");
-    const Portal::Response created = Portal::Request::wait(
-        rig.bus(), screenCast, QStringLiteral("CreateSession"), {},
-        {{QStringLiteral("session_handle_token"), Portal::token(QStringLiteral("cast"))}}, 10000);
-    ASSERT_TRUE(created.ok()) << created.error.toStdString();
-    const QVariant session =
-        QVariant::fromValue(QDBusObjectPath(created.results.value(QStringLiteral("session_handle")).toString()));
-    ASSERT_TRUE(Portal::Request::wait(rig.bus(), screenCast, QStringLiteral("SelectSources"), {session}, {}, 10000).ok());
     QElapsedTimer took;
-    took.start();
-    const Portal::Response late =
-        Portal::Request::wait(rig.bus(), screenCast, QStringLiteral("Start"), {session, QString()}, {}, 1500);
+    Portal::Response late;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const Portal::Response created = Portal::Request::wait(
+            rig.bus(), screenCast, QStringLiteral("CreateSession"), {},
+            {{QStringLiteral("session_handle_token"), Portal::token(QStringLiteral("cast"))}}, 10000);
+        ASSERT_TRUE(created.ok()) << created.error.toStdString();
+        const QVariant session =
+            QVariant::fromValue(QDBusObjectPath(created.results.value(QStringLiteral("session_handle")).toString()));
+        ASSERT_TRUE(
+            Portal::Request::wait(rig.bus(), screenCast, QStringLiteral("SelectSources"), {session}, {}, 10000).ok());
+        took.start();
+        late = Portal::Request::wait(rig.bus(), screenCast, QStringLiteral("Start"), {session, QString()}, {}, 1500);
+        if (took.elapsed() >= 1000) break;
+    }
     EXPECT_EQ(late.code, 2u);
     EXPECT_TRUE(late.error.contains(QLatin1String("no answer"))) << late.error.toStdString();
     EXPECT_GE(took.elapsed(), 1400);

@@ -34,6 +34,11 @@ protected:
 };
 QTemporaryDir* InstallTest::prefix_ = nullptr;
 
+[[maybe_unused]] bool isSourceName(const QString& s) {
+    static const QRegularExpression source(QStringLiteral("^/[^\\s]*\\.(cpp|cc|c|h|hpp)$"));
+    return source.match(s).hasMatch();
+}
+
 // What the desktop's launcher looks for: the program, its entry and its icon.
 TEST_F(InstallTest, InstallsTheProgramItsLauncherEntryAndItsIcon) {
     const QString program = at(QStringLiteral("bin/parlune"));
@@ -96,9 +101,15 @@ TEST_F(InstallTest, TheProgramsAreHardenedAndNameNoBuildFolder) {
         const QString file = at(QLatin1String(name));
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer build is not built with the release's hardening
         EXPECT_EQ(Installed::hardeningMissing(file), QStringList());
-#endif
         EXPECT_FALSE(Installed::holds(file, QStringLiteral(PARLUNE_BINARY_DIR)));
         EXPECT_FALSE(Installed::holds(file, QStringLiteral(PARLUNE_SOURCE_DIR)));
+#else
+        // The sanitizers keep the path of each compiled source for their reports, which the compiler
+        // does not shorten; a name in a report is never a file the program opens or runs.
+        for (const QString& dir : {QStringLiteral(PARLUNE_BINARY_DIR), QStringLiteral(PARLUNE_SOURCE_DIR)})
+            for (const QString& s : Installed::stringsHolding(file, dir))
+                EXPECT_TRUE(isSourceName(s)) << s.toStdString();
+#endif
     }
 }
 

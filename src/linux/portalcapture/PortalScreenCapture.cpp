@@ -21,6 +21,7 @@
 #include "core/Settings.h"
 #include "core/StillImage.h"
 #include "linux/portal/PortalRequest.h"
+#include "linux/x11/ScreenDisplays.h"
 #include "linux/portalcapture/PipeWireFrames.h"
 #include "linux/portalcapture/PortalAnswers.h"
 
@@ -93,12 +94,7 @@ std::optional<CaptureContent> PortalScreenCapture::content(QString& error) {
         return std::nullopt;
     }
     CaptureContent out;
-    quint64 id = 0;
-    for (QScreen* screen : QGuiApplication::screens()) {
-        const QRect g = screen->geometry();
-        const qreal scale = screen->devicePixelRatio();
-        out.displays.append({++id, QRect(g.topLeft() * scale, g.size() * scale)});
-    }
+    out.displays = screenDisplays();
     if (out.displays.isEmpty()) {
         error = QStringLiteral("No display to record");
         return std::nullopt;

@@ -15,6 +15,7 @@
 #include "core/StillImage.h"
 #include "platform/ScreenCapture.h"
 #include "linux/x11/X11Apps.h"
+#include "linux/x11/ScreenDisplays.h"
 #include "linux/x11/X11Display.h"
 #include "linux/x11/X11Properties.h"
 
@@ -139,12 +140,7 @@ public:
             return std::nullopt;
         }
         CaptureContent out;
-        quint64 id = 0;
-        for (QScreen* screen : QGuiApplication::screens()) {
-            const QRect g = screen->geometry();
-            const qreal scale = screen->devicePixelRatio();
-            out.displays.append({++id, QRect(g.topLeft() * scale, g.size() * scale)});
-        }
+        out.displays = screenDisplays();
         if (out.displays.isEmpty()) {
             const int s = DefaultScreen(display);
             out.displays.append({1, QRect(0, 0, DisplayWidth(display, s), DisplayHeight(display, s))});

@@ -34,8 +34,10 @@ protected:
 };
 QTemporaryDir* InstallTest::prefix_ = nullptr;
 
+// A compiled source's path, as a sanitizer report or a debug build's signal and slot names (with the line)
+// give it.
 [[maybe_unused]] bool isSourceName(const QString& s) {
-    static const QRegularExpression source(QStringLiteral("^/[^\\s]*\\.(cpp|cc|c|h|hpp)$"));
+    static const QRegularExpression source(QStringLiteral("^/\\S*\\.(cpp|cc|c|h|hpp|moc)(:\\d+)?$"));
     return source.match(s).hasMatch();
 }
 
@@ -105,9 +107,10 @@ TEST_F(InstallTest, TheProgramsAreHardenedAndNameNoBuildFolder) {
         EXPECT_FALSE(Installed::holds(file, QStringLiteral(PARLUNE_SOURCE_DIR)));
 #else
         // The sanitizers keep the path of each compiled source for their reports, which the compiler
-        // does not shorten; a name in a report is never a file the program opens or runs.
+        // does not shorten, and a debug build's signal and slot names carry theirs; a name in a report is
+        // never a file the program opens or runs.
         for (const QString& dir : {QStringLiteral(PARLUNE_BINARY_DIR), QStringLiteral(PARLUNE_SOURCE_DIR)})
-            for (const QString& s : Installed::stringsHolding(file, dir))
+            for (const QString& s : Installed::textsFrom(file, dir))
                 EXPECT_TRUE(isSourceName(s)) << s.toStdString();
 #endif
     }

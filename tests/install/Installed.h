@@ -77,19 +77,18 @@ inline bool holds(const QString& file, const QString& text) {
     return bytes.contains(text.toUtf8()) || bytes.contains(wide);
 }
 
-// Each string in the file's bytes (UTF-8, ended by NULs) that holds `text`, whole; a UTF-16 copy of
-// `text` counts as the text alone.
-inline QStringList stringsHolding(const QString& file, const QString& text) {
+// Each place the file's bytes hold `text` as UTF-8, with what follows it up to the string's end (a NUL);
+// a UTF-16 copy of `text` counts as the text alone.
+inline QStringList textsFrom(const QString& file, const QString& text) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = f.readAll();
     QStringList found;
     const QByteArray utf8 = text.toUtf8();
     for (qsizetype at = bytes.indexOf(utf8); at >= 0;) {
-        const qsizetype start = bytes.lastIndexOf('\0', at) + 1;
         qsizetype end = bytes.indexOf('\0', at);
         if (end < 0) end = bytes.size();
-        found << QString::fromUtf8(bytes.mid(start, end - start));
+        found << QString::fromUtf8(bytes.mid(at, end - at));
         at = bytes.indexOf(utf8, end);
     }
     const QByteArray wide(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);

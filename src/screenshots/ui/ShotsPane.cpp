@@ -181,7 +181,8 @@ ShotsPane::ShotsPane(QWidget* parent) : QWidget(parent) {
     gallery->addWidget(grid_);
     message_ = label(QString(), 13, QFont::Normal, true, nullptr);
     message_->setAlignment(Qt::AlignCenter);
-    message_->setContentsMargins(20, 20, 20, 20);
+    // The label's own margin: a frame's contents margins go when it is polished while still smaller.
+    message_->setMargin(20);
     messageCard_ = Card::wrap(message_, columnWidget);
     gallery->addWidget(messageCard_);
     column->addLayout(gallery);

@@ -63,7 +63,8 @@ ToolsArchive::ToolsArchive(ToolsModel& model, CaptureStore& store, QWidget* pare
     column->setSpacing(0);
     empty_ = ToolLabels::label(QString(), 13, QFont::Normal, ToolLabels::Tone::secondary, true, inner);
     empty_->setAlignment(Qt::AlignCenter);
-    empty_->setContentsMargins(20, 20, 20, 20);
+    // The label's own margin: a frame's contents margins go when it is polished while still smaller.
+    empty_->setMargin(20);
     column->addWidget(empty_);
     list_ = new ArchiveView(model_.fixCounts(), inner);
     column->addWidget(list_);

@@ -218,7 +218,8 @@ TranslatePane::TranslatePane(TranslateModel& model, CaptureStore& store, QWidget
     archiveEmpty_ = ToolLabels::label(QStringLiteral("Everything you translate is kept here, on this computer."), 13,
                                       QFont::Normal, ToolLabels::Tone::secondary, true, inner);
     archiveEmpty_->setAlignment(Qt::AlignCenter);
-    archiveEmpty_->setContentsMargins(20, 20, 20, 20);
+    // The label's own margin: a frame's contents margins go when it is polished while still smaller.
+    archiveEmpty_->setMargin(20);
     rowsColumn->addWidget(archiveEmpty_);
     rows_ = new TranslateRows(inner);
     connect(rows_, &PaintedRows::chosen, this, [this](int row) { model_.toggleOpen(rows_->capture(row).id); });

@@ -5,6 +5,7 @@
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -13,6 +14,8 @@
 #include <QToolButton>
 #include <QWidget>
 #include <algorithm>
+
+#include "look/Card.h"
 
 namespace LayoutCheck {
 
@@ -71,6 +74,49 @@ QString labelNeed(const QLabel* label) {
     if (need.height() > label->height() + slack && label->minimumSizeHint().height() > label->height() + slack)
         return QStringLiteral("needs %1 px of height, has %2").arg(need.height()).arg(label->height());
     return {};
+}
+
+// Words in a card keep clear of its edge: the card's hairline is drawn over its content and its corners
+// are rounded away, so words that reach the edge are crossed or cut there.
+constexpr int edgeRoom = 4;
+
+// The card `w` is drawn in, unless a scroll area between them may move it under the card's edge.
+const CardBox* cardOf(const QWidget* w, const QWidget* root) {
+    for (const QWidget* at = w->parentWidget(); at; at = at->parentWidget()) {
+        if (auto* card = qobject_cast<const CardBox*>(at)) return card;
+        if (at == root || qobject_cast<const QAbstractScrollArea*>(at)) return nullptr;
+    }
+    return nullptr;
+}
+
+// Where a label's words are drawn: laid out in its contents less its margin, as it aligns them.
+QRect wordsBox(const QLabel* label, bool rich) {
+    const int m = label->margin();
+    const QRect room = label->contentsRect().adjusted(m, m, -m, -m);
+    if (rich) return room;
+    int flags = int(QStyle::visualAlignment(label->layoutDirection(), label->alignment()));
+    if (label->wordWrap()) flags |= Qt::TextWordWrap;
+    return QFontMetrics(label->font()).boundingRect(room, flags, label->text());
+}
+
+QString edgeOf(const QLabel* label, const QWidget* root) {
+    if (label->text().isEmpty()) return {};
+    const CardBox* card = cardOf(label, root);
+    if (!card) return {};
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    const QRect words = wordsBox(label, rich).translated(label->mapTo(card, QPoint(0, 0)));
+    QPainterPath inside;
+    inside.addRoundedRect(QRectF(card->rect()).adjusted(edgeRoom, edgeRoom, -edgeRoom, -edgeRoom),
+                          Card::radius - edgeRoom, Card::radius - edgeRoom);
+    if (inside.contains(QRectF(words))) return {};
+    return QStringLiteral("its words reach the edge of its card (they fill %1 × %2 at %3, %4 of its %5 × %6)")
+        .arg(words.width())
+        .arg(words.height())
+        .arg(words.x())
+        .arg(words.y())
+        .arg(card->width())
+        .arg(card->height());
 }
 
 // What a push button needs for its text and icon inside the style's (or its style sheet's) padding;
@@ -239,8 +285,10 @@ QStringList clipped(const QWidget* root) {
         if (shown(w, root)) all << w;
     for (const QWidget* w : all) {
         QString why;
-        if (auto* label = qobject_cast<const QLabel*>(w))
+        if (auto* label = qobject_cast<const QLabel*>(w)) {
             why = labelNeed(label);
+            if (why.isEmpty()) why = edgeOf(label, root);
+        }
         else if (auto* button = qobject_cast<const QAbstractButton*>(w))
             why = buttonNeed(button);
         else if (!w->layout() && w->hasHeightForWidth() && !qobject_cast<const QAbstractScrollArea*>(w)) {

@@ -1,8 +1,9 @@
-// Quits of the real program at random moments of each activity, by SIGTERM and SIGINT, on two CPUs
-// with the sounds on: every run ends in order within the quit's limit, and whatever had started (a
-// dictation, a meeting, a screen recording, a text grab) is stored. The suite's runs quit each activity
-// once by each signal; the runs and the seed are printed, and PARLUNE_QUIT_RUNS and PARLUNE_QUIT_SEED ask
-// for more runs (a longer stress by hand) or one seed again.
+// Quits of the real program at random moments of each activity, by SIGTERM, SIGINT and the tray's Quit
+// (through the rig's tray host, as a panel sends a click), on two CPUs with the sounds on: every run ends
+// in order within the quit's limit, and whatever had started (a dictation, a meeting, a screen recording,
+// a text grab) is stored. The suite's runs quit each activity by each of the three at least once; the
+// runs and the seed are printed, and PARLUNE_QUIT_RUNS and PARLUNE_QUIT_SEED ask for more runs (a longer
+// stress by hand) or one seed again.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include "screenrec/ScreenRecording.h"
 #include "support/ShotRig.h"
 #include "support/TargetApp.h"
+#include "support/TrayHost.h"
 #include "support/WaitFor.h"
 
 namespace {
@@ -23,7 +25,7 @@ namespace {
 using namespace DictationRigText;
 
 enum class Activity { dictation, meeting, recording, grab };
-enum class Quit { term, interrupt };
+enum class Quit { term, interrupt, tray };
 
 const char* name(Activity a) {
     switch (a) {
@@ -39,7 +41,17 @@ const char* name(Activity a) {
     return "?";
 }
 
-const char* name(Quit q) { return q == Quit::term ? "SIGTERM" : "SIGINT"; }
+const char* name(Quit q) {
+    switch (q) {
+        case Quit::term:
+            return "SIGTERM";
+        case Quit::interrupt:
+            return "SIGINT";
+        case Quit::tray:
+            return "the tray's Quit";
+    }
+    return "?";
+}
 
 int meetingsStored() {
     const std::optional<QByteArray> bytes = Files::read(Paths::file("meetings.json"));
@@ -67,6 +79,8 @@ protected:
     void SetUp() override {
         DictationRig::SetUp();
         if (HasFatalFailure()) return;
+        // Before the program starts: it looks for a tray once, as it starts.
+        ASSERT_TRUE(tray.start()) << tray.error().toStdString();
         target = rig->target();
         ASSERT_TRUE(target) << rig->error().toStdString();
         wav = QDir(QDir::tempPath()).filePath(QStringLiteral("parlune-stress-said.wav"));
@@ -158,7 +172,12 @@ protected:
         }
     }
 
-    void quit(Quit how) {
+    void TearDown() override {
+        DictationRig::TearDown();
+        tray.stop();
+    }
+
+    void quit(Quit how, const QString& trayItem) {
         switch (how) {
             case Quit::term:
                 ASSERT_EQ(::kill(pid_t(parlune.processId()), SIGTERM), 0);
@@ -166,15 +185,19 @@ protected:
             case Quit::interrupt:
                 ASSERT_EQ(::kill(pid_t(parlune.processId()), SIGINT), 0);
                 break;
+            case Quit::tray:
+                ASSERT_TRUE(tray.click(trayItem, QStringLiteral("Quit Parlune"))) << tray.error().toStdString();
+                break;
         }
     }
 
+    TrayHost tray;
     TargetApp* target = nullptr;
     QString wav;
 };
 
 TEST_F(QuitStressE2ETest, EveryQuitAtARandomMomentEndsInOrderWithNothingLost) {
-    const int runs = qEnvironmentVariableIsSet("PARLUNE_QUIT_RUNS") ? qEnvironmentVariableIntValue("PARLUNE_QUIT_RUNS") : 8;
+    const int runs = qEnvironmentVariableIsSet("PARLUNE_QUIT_RUNS") ? qEnvironmentVariableIntValue("PARLUNE_QUIT_RUNS") : 20;
     const unsigned seed = qEnvironmentVariableIsSet("PARLUNE_QUIT_SEED")
                               ? qEnvironmentVariable("PARLUNE_QUIT_SEED").toUInt()
                               : unsigned(std::random_device{}());
@@ -183,7 +206,8 @@ TEST_F(QuitStressE2ETest, EveryQuitAtARandomMomentEndsInOrderWithNothingLost) {
     pinToCpus = 2;
     for (int run = 0; run < runs; ++run) {
         const auto what = Activity(run % 4);
-        const auto how = Quit((run / 4 + run) % 2);
+        // Each activity meets each way of quitting within its first three runs.
+        const auto how = Quit((run + run / 4) % 3);
         const int delayMs = int(random() % 1000);
         const std::string about = std::string("run ") + std::to_string(run) + ": " + name(what) + ", " +
                                   std::to_string(delayMs) + " ms in, by " + name(how) + " (seed " +
@@ -193,12 +217,17 @@ TEST_F(QuitStressE2ETest, EveryQuitAtARandomMomentEndsInOrderWithNothingLost) {
         if (HasFatalFailure()) return;
         startParlune();
         if (HasFatalFailure()) return;
+        QString trayItem;
+        if (how == Quit::tray) {
+            trayItem = tray.itemOf(parlune.processId());
+            ASSERT_FALSE(trayItem.isEmpty()) << tray.error().toStdString() << logText().toStdString();
+        }
         begin(what, random);
         if (HasFatalFailure()) return;
         Desktop::waitFor([] { return false; }, delayMs);
         QElapsedTimer quitting;
         quitting.start();
-        quit(how);
+        quit(how, trayItem);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(parlune.waitForFinished(int(QuitSignals::limit * 1000) + 1000)) << logText().toStdString();
         XDriver::xdotool({"keyup", "shift", "super"});
@@ -207,6 +236,8 @@ TEST_F(QuitStressE2ETest, EveryQuitAtARandomMomentEndsInOrderWithNothingLost) {
         EXPECT_EQ(parlune.exitCode(), 0) << logText().toStdString();
         EXPECT_TRUE(logText().contains(QStringLiteral(" quit: bye\n"))) << logText().toStdString();
         const QString log = logText();
+        // The tray's Quit is the menu's own, not a signal.
+        EXPECT_EQ(log.contains(QStringLiteral(" quit: signal\n")), how != Quit::tray) << log.toStdString();
         switch (what) {
             case Activity::dictation:
                 // Written up and archived, or kept in the work folder for the next launch to archive.

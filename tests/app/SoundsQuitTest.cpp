@@ -33,9 +33,18 @@ TEST_F(SoundsQuitTest, TheSoundReachesTheSoundServer) {
 
 TEST_F(SoundsQuitTest, EndingRightAfterEachSoundNeverCrashes) {
     constexpr int runs = 8;  // a process gone at once after a sound crashed 15 times in 16
+    // The backend's player thread lingers as it leaves the backend's code: a program that unloads the
+    // backend under it crashes every time instead of now and then.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PARLUNE_LINGERING_PLAYER));
+    // A sanitizer's runtime would refuse to come after a preloaded library.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("verify_asan_link_order=0"));
     for (const auto& [name, theme] : Sounds::table()) {
         for (int i = 0; i < runs; ++i) {
             QProcess p;
+            p.setProcessEnvironment(env);
             p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             p.start(sounder, {name});
             ASSERT_TRUE(p.waitForStarted(10000));

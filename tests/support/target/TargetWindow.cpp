@@ -31,8 +31,15 @@ protected:
         }
     }
     void insertFromMimeData(const QMimeData* source) override {
+        // Qt 6.4 takes the first of the pasted formats without asking whether there is one, and a
+        // clipboard whose owner has gone (a program that quit before it put the clipboard back) has
+        // none: the box would crash. The X clipboard also asks its owner again at every read, so the
+        // box pastes the text read once; a paste of nothing is none.
+        if (!source || !source->hasText()) return;
+        QMimeData text;
+        text.setText(source->text());
         ++pasted;
-        QPlainTextEdit::insertFromMimeData(source);
+        QPlainTextEdit::insertFromMimeData(&text);
         if (onChange) onChange();
     }
     QMimeData* createMimeDataFromSelection() const override {

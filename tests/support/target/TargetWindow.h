@@ -6,7 +6,7 @@
 //   ready                      once the window is shown
 //   state {json}               after every change: {"box", "password", "focus" ("box", "button",
 //                              "password" or "none"), "selection" [start, end] of the box, "active",
-//                              "pasted" (number of pastes the box took), "copied" (copies it made),
+//                              "pasted" (number of pastes of text the box took), "copied" (copies it made),
 //                              "shortcuts" (copy and paste shortcuts the box received)}
 // Commands, one line each on stdin:
 //   focus box|button|password  moves keyboard focus inside the window

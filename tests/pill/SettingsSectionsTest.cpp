@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include "correction/KeepStore.h"
 #include "correction/MirrorStats.h"
 #include "look/SmallSwitch.h"
+#include "look/Theme.h"
 #include "pill/Pill.h"
 #include "pill/ui/ContextSection.h"
 #include "pill/ui/PillSection.h"
@@ -73,6 +75,33 @@ TEST_F(PillSectionTest, APresetMovesTheSlidersAndMovingOneShowsCustom) {
     words->setValue(words->value() + 1);
     EXPECT_EQ(stored(Pill::Key::massageWords), 50);
     EXPECT_TRUE(s.chip("Quick")->isChecked());
+}
+
+// The sliders are drawn in the accent, as the switches beside them: the part of the groove up to the
+// handle, and nothing in the style's own highlight blue.
+TEST_F(PillSectionTest, TheSlidersAreTintedWithTheAccent) {
+    PillSection s;
+    s.resize(s.sizeHint());
+    s.show();
+    const QColor accent = Theme::accent().resolve();
+    const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+    ASSERT_NE(accent.rgb(), highlight.rgb());
+    const auto near = [](QRgb a, const QColor& b) {
+        return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) + std::abs(qBlue(a) - b.blue()) < 40;
+    };
+    for (const auto& row : s.sliders()) {
+        SCOPED_TRACE(row.key.toStdString());
+        row.slider->setValue((row.slider->minimum() + row.slider->maximum()) / 2);
+        const QImage picture = row.slider->grab().toImage();
+        int inAccent = 0, inHighlight = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                inAccent += near(picture.pixel(x, y), accent);
+                inHighlight += near(picture.pixel(x, y), highlight);
+            }
+        EXPECT_GT(inAccent, 40);
+        EXPECT_EQ(inHighlight, 0);
+    }
 }
 
 TEST_F(PillSectionTest, ValuesWrittenElsewhereShowAsTheyStand) {

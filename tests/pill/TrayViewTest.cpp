@@ -19,6 +19,8 @@
 #include "pill/ui/PillPanel.h"
 #include "pill/ui/PillTourControls.h"
 #include "support/PaintedText.h"
+#include "todos/TodoStore.h"
+#include "todos/ui/TodayCard.h"
 
 namespace {
 // The pointer moving over a view with no button held (offscreen, nothing else sends it).
@@ -160,6 +162,23 @@ TEST_F(TrayViewTest, TheToDoCardWidgetFadesAndScalesInAndOutWithItsSlot) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return effect->opacity() < 1; }, 2000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !card->isVisible(); }, 2000));
     EXPECT_TRUE(view->motion().ghosts().isEmpty());
+}
+
+// One click on the to-do card opens the notepad once: the card takes the press, so the tray under it does
+// not open it for the same click.
+TEST_F(TrayViewTest, OneClickOnTheToDoCardOpensTheNotepadOnce) {
+    TodoStore store(QList<Todo>{});
+    ArsenalView::makeTodayCard = [&store](Arsenal& tray, QWidget* parent) {
+        return new TodayCard(
+            store, [&tray] { tray.openToday(); }, parent);
+    };
+    ArsenalView* view = open();
+    ArsenalView::makeTodayCard = nullptr;
+    ASSERT_TRUE(view && view->todayCard());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->motion().running(); }, 2000));
+    QTest::mouseClick(view->todayCard(), Qt::LeftButton, {}, view->todayCard()->rect().center());
+    clock_.advance(1);
+    EXPECT_EQ(picks_, QStringList{"today"});
 }
 
 TEST_F(TrayViewTest, TouringTheTilesTakeNoPointer) {

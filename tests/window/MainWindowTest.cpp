@@ -155,6 +155,34 @@ TEST_F(MainWindowTest, TheFocusedRowShowsItsFocus) {
     EXPECT_NE(row->grab().toImage(), plain);
 }
 
+// A page opened by a shortcut or by a request (a PDF handed over) takes the focus to its own row: the row
+// focused before would keep its ring beside the new row's fill, and two rows would look chosen.
+TEST_F(MainWindowTest, OnlyTheCurrentRowIsLitAfterAShortcutOrARequest) {
+    MainView view;
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    const auto lit = [&view] {
+        QStringList out;
+        for (SidebarRow* row : view.sidebar()->rows())
+            if (row->current() || row->hasFocus()) out << Panes::raw(row->pane());
+        return out.join(QStringLiteral(", "));
+    };
+    QTest::mouseClick(view.sidebar()->row(Pane::metrics), Qt::LeftButton);
+    ASSERT_TRUE(view.sidebar()->row(Pane::metrics)->hasFocus());
+    QTest::keyClick(&view, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(lit(), "Proofread & Crux");
+    ShotsNav::shared().setPane(Pane::sign);
+    EXPECT_EQ(lit(), "Sign");
+    // Focus elsewhere stays where it is.
+    QPushButton outside(&view);
+    outside.show();
+    outside.setFocus();
+    QTest::keyClick(&view, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_TRUE(outside.hasFocus());
+    EXPECT_EQ(lit(), "Home");
+}
+
 TEST_F(MainWindowTest, PressingARowShowsItsPageBuiltAfresh) {
     MainView view;
     view.show();

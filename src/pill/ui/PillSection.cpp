@@ -1,5 +1,6 @@
 #include "pill/ui/PillSection.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,6 +67,28 @@ QWidget* header(QWidget* parent) {
                                    12, QFont::Normal, PageBits::Tone::secondary, true));
     return w;
 }
+
+// A slider tinted with the accent: the style fills the groove up to the handle in the palette's
+// highlight, so that colour is the accent, again whenever the desktop's palette changes (light or dark).
+class AccentSlider final : public QSlider {
+public:
+    explicit AccentSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) { tint(); }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange) tint();
+        QSlider::changeEvent(event);
+    }
+
+private:
+    void tint() {
+        const QColor accent = Theme::accent().resolve();
+        if (palette().color(QPalette::Highlight) == accent) return;
+        QPalette tinted = palette();
+        tinted.setColor(QPalette::Highlight, accent);
+        setPalette(tinted);
+    }
+};
 
 }  // namespace
 
@@ -140,12 +163,10 @@ PillSection::PillSection(QWidget* parent) : SetSection(QStringLiteral("The pill"
             connect(showMe_, &QPushButton::clicked, this, [] { emit AppNotices::shared().parlunePillPreview(); });
             line->addWidget(showMe_);
         }
-        s.slider = new QSlider(Qt::Horizontal, control);
+        s.slider = new AccentSlider(control);
         s.slider->setFixedWidth(170);
         s.slider->setRange(0, int(std::lround((s.max - s.min) / s.step)));
         s.slider->setAccessibleName(QString::fromUtf8(r.title));
-        s.slider->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: %1; border-radius: 2px; }")
-                                    .arg(Theme::accent().resolve().name()));
         line->addWidget(s.slider);
         s.value = PageBits::label(QString(), 12, QFont::DemiBold);
         // As wide as the longest value the slider can show, so the values line up whatever the font.
@@ -176,7 +197,7 @@ PillSection::PillSection(QWidget* parent) : SetSection(QStringLiteral("The pill"
     };
     const Switch toggles[] = {
         {Pill::Key::alwaysShow, "Keep the pill on screen",
-         "A small black pill sits at the bottom of your screen. Point at it to see it, click it and every tool fans "
+         "A small green pill sits at the bottom of your screen. Point at it to see it, click it and every tool fans "
          "out "
          "above it."},
         {Pill::Key::tapForTools, "Tap the talk key for tools",

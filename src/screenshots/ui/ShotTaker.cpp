@@ -40,6 +40,9 @@ QString frontName() {
     return front ? front->name : QString();
 }
 
+// " from " and the program the user was in, for the log; nothing when no program was in front.
+QString fromApp(const QString& app) { return app.isEmpty() ? QString() : QStringLiteral(" from ") + app; }
+
 // Deletes the temporary file on every path out of the function that read it.
 struct TempFile {
     QString path;
@@ -239,7 +242,7 @@ void ShotTaker::screenshot(Area area, std::function<void(bool)> finished) {
         else
             ShotToast::shared().shot(shot);
         slog(QStringLiteral("screenshot ") + QString::number(shot.width) + QLatin1Char('x') +
-             QString::number(shot.height) + QStringLiteral(" from ") + app + QStringLiteral(", on screen ") + ms(t0) +
+             QString::number(shot.height) + fromApp(app) + QStringLiteral(", on screen ") + ms(t0) +
              QStringLiteral(" ms"));
         const QUuid id = shot.id;
         TextReader::read(*bytes, &store, [id](std::optional<QString> words) {
@@ -289,7 +292,8 @@ void ShotTaker::grabText(std::function<void()> finished) {
             ShotToast::shared().text(shot, kept);
             const double seconds = Clock::shared().monotonic() - t;
             slog(QStringLiteral("grab text: ") + QString::number(ShotToast::countWords(words)) +
-                 QStringLiteral(" words in ") + QString::asprintf("%.1f", seconds) + QStringLiteral("s from ") + app);
+                 QStringLiteral(" words in ") + QString::asprintf("%.1f", seconds) + QStringLiteral("s") +
+                 fromApp(app));
             end();
         });
     });

@@ -4,12 +4,15 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/LiveState.h"
+#include "linux/speech/WhisperServer.h"
 #include "look/Card.h"
 #include "look/SetSection.h"
 #include "look/Symbol.h"
@@ -17,7 +20,6 @@
 #include "model/BuiltInEngine.h"
 #include "model/ModelChoice.h"
 #include "model/ModelDownloader.h"
-#include "linux/speech/WhisperServer.h"
 #include "settings/TryIt.h"
 #include "settings/ui/SetupTour.h"
 #include "settings/ui/SetupView.h"
@@ -70,6 +72,24 @@ PermissionWords words(PermissionRow::Kind kind) {
             QStringLiteral("Switch on accessibility")};
 }
 
+// An arrow pointing into the screen's bottom right corner, where the pill sits. The icon themes have
+// none, and a chevron there reads as a section to open.
+QPixmap cornerArrow(const QColor& ink, int side, qreal ratio) {
+    QPixmap out(QSize(side, side) * ratio);
+    out.setDevicePixelRatio(ratio);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ink, side / 8.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const qreal lo = side * 0.22, hi = side * 0.78, head = side * 0.4;
+    p.drawLine(QPointF(lo, lo), QPointF(hi, hi));
+    QPainterPath tip;
+    tip.moveTo(hi - head, hi);
+    tip.lineTo(hi, hi);
+    tip.lineTo(hi, hi - head);
+    p.drawPath(tip);
+    return out;
+}
 }  // namespace
 
 PermissionRow::PermissionRow(Kind kind, LiveState& live, QWidget* parent)
@@ -212,7 +232,8 @@ PillPage::PillPage(QWidget* parent)
     auto* note = new QHBoxLayout;
     note->setSpacing(8);
     auto* icon = new QLabel(this);
-    icon->setPixmap(Symbol::icon(QStringLiteral("go-next-symbolic")).pixmap(16, 16));
+    icon->setObjectName(QStringLiteral("cornerArrow"));
+    icon->setPixmap(cornerArrow(palette().color(QPalette::WindowText), 16, devicePixelRatioF()));
     auto* words = new QLabel(QStringLiteral("Keep an eye on the bottom right corner of your screen"), this);
     words->setFont(TextLook::font(14, QFont::DemiBold));
     words->setWordWrap(true);

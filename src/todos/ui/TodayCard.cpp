@@ -71,6 +71,9 @@ void TodayCard::hideEvent(QHideEvent* event) {
 void TodayCard::enterEvent(QEnterEvent*) { setHover(true); }
 void TodayCard::leaveEvent(QEvent*) { setHover(false); }
 
+// The press is the card's own: left to the tray below it, the tray would open the notepad for it too.
+void TodayCard::mousePressEvent(QMouseEvent* event) { event->setAccepted(event->button() == Qt::LeftButton); }
+
 void TodayCard::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && open_) open_();
 }

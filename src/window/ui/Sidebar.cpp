@@ -216,7 +216,14 @@ SidebarRow* Sidebar::row(Pane pane) const {
 }
 
 void Sidebar::setCurrent(Pane pane) {
-    for (SidebarRow* r : rows_) r->setCurrent(r->pane() == pane);
+    // The focus follows the current page, as in a row of tabs: a row left focused behind a page opened by
+    // a shortcut or a request would show its ring beside the current row's fill, two rows lit at once.
+    bool focused = false;
+    for (SidebarRow* r : rows_) {
+        focused = focused || r->hasFocus();
+        r->setCurrent(r->pane() == pane);
+    }
+    if (SidebarRow* now = row(pane); focused && now && !now->hasFocus()) now->setFocus(Qt::OtherFocusReason);
 }
 
 void Sidebar::paintEvent(QPaintEvent*) {

@@ -1,12 +1,12 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QThreadPool>
 
@@ -18,6 +18,7 @@
 #include "screenshots/ui/ShotToast.h"
 #include "screenshots/ui/ShotsPane.h"
 #include "support/ManualClock.h"
+#include "support/ScriptedApps.h"
 #include "support/ScriptedScreenCapture.h"
 #include "support/TestHome.h"
 #include "support/WaitFor.h"
@@ -160,8 +161,8 @@ TEST_F(ShotTakerStillsTest, AWholeScreenShotKeepsTheDesktopsPictureOfThatScreen)
     QImage other(100, 100, QImage::Format_RGB32);
     other.fill(Qt::black);
     // A second display beside it, which a shot of the screen under the pointer leaves out.
-    screen.stillList = QList<CaptureStill>{StillImage::of(other, frame.translated(frame.width(), 0)),
-                                           StillImage::of(picture, frame)};
+    screen.stillList =
+        QList<CaptureStill>{StillImage::of(other, frame.translated(frame.width(), 0)), StillImage::of(picture, frame)};
     std::optional<bool> kept;
     ShotTaker::shared().screenshot(ShotTaker::Area::screen, [&](bool k) { kept = k; });
     ASSERT_TRUE(kept && *kept);
@@ -172,6 +173,35 @@ TEST_F(ShotTakerStillsTest, AWholeScreenShotKeepsTheDesktopsPictureOfThatScreen)
     EXPECT_EQ(stored.pixel(25, 40), qRgb(200, 30, 40));
     EXPECT_EQ(stored.pixel(5, 5), qRgb(255, 255, 255));
     EXPECT_EQ(stored.pixel(frame.width() - 1, frame.height() - 1), qRgb(255, 255, 255));
+}
+
+// The log names the program the user was in, and none when nothing was in front (a shot from the tray
+// on an empty desktop), rather than an empty name.
+TEST_F(ShotTakerStillsTest, TheLogNamesTheProgramInFrontOrNone) {
+    QScreen* primary = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(primary);
+    QImage picture(primary->geometry().size(), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    screen.stillList = QList<CaptureStill>{StillImage::of(picture, primary->geometry())};
+    ScriptedApps apps;
+    const struct {
+        std::optional<RunningApp> front;
+        const char* line;
+    } cases[] = {{RunningApp{42, "org.gnome.TextEditor", "Text Editor", 7},
+                  "^screenshot \\d+x\\d+ from Text Editor, on screen \\d+ ms$"},
+                 {std::nullopt, "^screenshot \\d+x\\d+, on screen \\d+ ms$"}};
+    qsizetype shots = 0;
+    for (const auto& c : cases) {
+        apps.front = c.front;
+        std::optional<bool> kept;
+        ShotTaker::shared().screenshot(ShotTaker::Area::screen, [&](bool k) { kept = k; });
+        ASSERT_TRUE(kept && *kept) << c.line;
+        const QStringList shown =
+            TestHome::logLinesStarting(QStringLiteral("screenshot ") + QString::number(picture.width()));
+        ASSERT_EQ(shown.size(), ++shots) << c.line;
+        EXPECT_TRUE(QRegularExpression(QString::fromLatin1(c.line)).match(shown.last()).hasMatch())
+            << shown.last().toStdString();
+    }
 }
 
 }  // namespace

@@ -178,6 +178,24 @@ TEST_F(SetupWindowTest, TheTourIsStoppedOnLeavingThePillPageAndAtTheEnd) {
     EXPECT_EQ(finished, 1);
 }
 
+// The pill page's note points into the bottom right corner: an arrow whose ink lies towards that corner,
+// not a chevron pointing right, which reads as a section that opens and does nothing when clicked.
+TEST_F(SetupWindowTest, ThePillPagesNotePointsIntoTheCorner) {
+    SetupView view([] {}, SetupView::pill, &live);
+    view.show();
+    auto* arrow = view.pageWidget(SetupView::pill)->findChild<QLabel*>(QStringLiteral("cornerArrow"));
+    ASSERT_NE(arrow, nullptr);
+    const QImage ink = arrow->pixmap().toImage();
+    ASSERT_FALSE(ink.isNull());
+    // The ink of each quarter: top left, top right, bottom left, bottom right.
+    double quarter[2][2] = {};
+    for (int row = 0; row < ink.height(); ++row)
+        for (int column = 0; column < ink.width(); ++column)
+            quarter[2 * row >= ink.height()][2 * column >= ink.width()] += qAlpha(ink.pixel(column, row));
+    EXPECT_GT(quarter[1][1], 2 * quarter[0][1]);
+    EXPECT_GT(quarter[1][1], 2 * quarter[1][0]);
+}
+
 TEST_F(SetupWindowTest, ModelPageFollowsTheDownloadItStarts) {
     HalfwayServer server;
     Settings::shared().set("modelMirror", server.base());

@@ -1,6 +1,5 @@
 #include "pill/ui/PillSection.h"
 
-#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +11,7 @@
 
 #include "core/AppNotices.h"
 #include "core/Settings.h"
+#include "look/AccentSlider.h"
 #include "look/FocusRing.h"
 #include "look/PageBits.h"
 #include "look/SmallSwitch.h"
@@ -67,28 +67,6 @@ QWidget* header(QWidget* parent) {
                                    12, QFont::Normal, PageBits::Tone::secondary, true));
     return w;
 }
-
-// A slider tinted with the accent: the style fills the groove up to the handle in the palette's
-// highlight, so that colour is the accent, again whenever the desktop's palette changes (light or dark).
-class AccentSlider final : public QSlider {
-public:
-    explicit AccentSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) { tint(); }
-
-protected:
-    void changeEvent(QEvent* event) override {
-        if (event->type() == QEvent::PaletteChange) tint();
-        QSlider::changeEvent(event);
-    }
-
-private:
-    void tint() {
-        const QColor accent = Theme::accent().resolve();
-        if (palette().color(QPalette::Highlight) == accent) return;
-        QPalette tinted = palette();
-        tinted.setColor(QPalette::Highlight, accent);
-        setPalette(tinted);
-    }
-};
 
 }  // namespace
 

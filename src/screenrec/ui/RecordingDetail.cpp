@@ -1,6 +1,7 @@
 #include "screenrec/ui/RecordingDetail.h"
 
 #include <QApplication>
+#include <QAudioOutput>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
@@ -24,8 +25,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QVideoWidget>
+#include <algorithm>
+#include <limits>
 
 #include "core/Workers.h"
+#include "look/AccentSlider.h"
 #include "look/PageBits.h"
 #include "look/SplitRow.h"
 #include "look/Symbol.h"
@@ -133,10 +137,16 @@ RecordingDetail::RecordingDetail(const QUuid& id, std::function<void()> back, QW
     auto* body = new QHBoxLayout();
     body->setSpacing(16);
     player_ = new QMediaPlayer(this);
+    player_->setAudioOutput(new QAudioOutput(player_));  // the narration and the computer's sound
     video_ = new Player(this);
     video_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     player_->setVideoOutput(video_);
-    body->addWidget(video_, 1, Qt::AlignTop);
+    auto* screen = new QVBoxLayout();
+    screen->setSpacing(6);
+    screen->addWidget(video_);
+    screen->addLayout(controls());
+    screen->addStretch(1);
+    body->addLayout(screen, 1);
 
     auto* guide = new QWidget(this);
     guide->setFixedWidth(330);
@@ -181,10 +191,68 @@ RecordingDetail::RecordingDetail(const QUuid& id, std::function<void()> back, QW
     loadMovie();
 }
 
+// Under the video: play and pause, where it is in the movie, and how far along of how long.
+QHBoxLayout* RecordingDetail::controls() {
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    playButton_ = new QToolButton(this);
+    playButton_->setAutoRaise(true);
+    playButton_->setIconSize(QSize(16, 16));
+    connect(playButton_, &QToolButton::clicked, this, [this] {
+        if (player_->playbackState() == QMediaPlayer::PlayingState)
+            player_->pause();
+        else
+            player_->play();
+    });
+    row->addWidget(playButton_);
+    seek_ = new AccentSlider(this);
+    seek_->setAccessibleName(QStringLiteral("Position"));
+    connect(seek_, &QSlider::sliderMoved, this, [this](int ms) { player_->setPosition(ms); });
+    connect(seek_, &QSlider::actionTriggered, this, [this](int action) {
+        // A click in the groove or a key steps the slider: the movie follows.
+        if (action != QAbstractSlider::SliderMove) player_->setPosition(seek_->sliderPosition());
+    });
+    row->addWidget(seek_, 1);
+    clock_ = label(QString(), 11, QFont::Normal, Tone::secondary, false, this);
+    row->addWidget(clock_);
+    connect(player_, &QMediaPlayer::playbackStateChanged, this, &RecordingDetail::showPlayback);
+    connect(player_, &QMediaPlayer::durationChanged, this, &RecordingDetail::showPlayback);
+    connect(player_, &QMediaPlayer::positionChanged, this, &RecordingDetail::showPlayback);
+    connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        // A movie just opened shows its first picture, as a still, until it is played.
+        if (status == QMediaPlayer::LoadedMedia && poster_ && player_->playbackState() == QMediaPlayer::StoppedState)
+            player_->pause();
+        poster_ = poster_ && status == QMediaPlayer::LoadingMedia;
+        showPlayback();
+    });
+    showPlayback();
+    return row;
+}
+
+void RecordingDetail::showPlayback() {
+    const bool playing = player_->playbackState() == QMediaPlayer::PlayingState;
+    playButton_->setIcon(Symbol::icon(playing ? QStringLiteral("media-playback-pause-symbolic")
+                                              : QStringLiteral("media-playback-start-symbolic")));
+    playButton_->setAccessibleName(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+    playButton_->setToolTip(playButton_->accessibleName());
+    const qint64 length = std::max<qint64>(0, player_->duration());
+    const bool open = player_->mediaStatus() != QMediaPlayer::NoMedia &&
+                      player_->mediaStatus() != QMediaPlayer::InvalidMedia && length > 0;
+    playButton_->setEnabled(open);
+    seek_->setEnabled(open);
+    seek_->setRange(0, int(std::min<qint64>(length, std::numeric_limits<int>::max())));
+    const qint64 at = std::clamp<qint64>(player_->position(), 0, length);
+    if (!seek_->isSliderDown()) seek_->setValue(int(std::min<qint64>(at, std::numeric_limits<int>::max())));
+    clock_->setText(ScreenRecording::time(at / 1000.0) + QStringLiteral(" / ") +
+                    ScreenRecording::time(length / 1000.0));
+}
+
 void RecordingDetail::loadMovie() {
     const auto r = RecordingStore::shared().get(id_);
     const auto movie = r ? RecordingStore::fileOf(*r, r->video) : std::nullopt;
-    if (movie) player_->setSource(QUrl::fromLocalFile(*movie));
+    if (!movie) return;
+    poster_ = true;
+    player_->setSource(QUrl::fromLocalFile(*movie));
 }
 
 void RecordingDetail::refresh() {
@@ -260,6 +328,7 @@ void RecordingDetail::refresh() {
 }
 
 QString RecordingDetail::titleText() const { return title_->text(); }
+QString RecordingDetail::clockText() const { return clock_->text(); }
 QString RecordingDetail::countText() const { return making_->isVisible() ? making_->text() : count_->text(); }
 bool RecordingDetail::copyEnabled() const { return copy_->isEnabled(); }
 QStringList RecordingDetail::stepTitles() const { return stepTitles_; }

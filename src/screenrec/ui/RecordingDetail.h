@@ -5,10 +5,12 @@
 #include <QWidget>
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMediaPlayer;
 class QPushButton;
+class QSlider;
 class QToolButton;
 class QVBoxLayout;
 class QVideoWidget;
@@ -28,6 +30,10 @@ public:
     bool noNarrationNote() const;
     bool makeButtonShown() const;
     QMediaPlayer* player() const { return player_; }
+    // Play or pause, the position in the movie, and its time so far of its length ("0:03 / 1:15").
+    QToolButton* playButton() const { return playButton_; }
+    QSlider* seekSlider() const { return seek_; }
+    QString clockText() const;
 
     // The actions, as the buttons and the menu call them.
     void copyGuide();
@@ -40,6 +46,8 @@ public:
 private:
     void refresh();
     void loadMovie();
+    QHBoxLayout* controls();
+    void showPlayback();
     void exportGuide();
     void askTrim();
 
@@ -57,6 +65,10 @@ private:
     QLabel* note_;
     QMediaPlayer* player_;
     QVideoWidget* video_;
+    QToolButton* playButton_ = nullptr;
+    QSlider* seek_ = nullptr;
+    QLabel* clock_ = nullptr;
+    bool poster_ = false;  // the movie being opened is to show its first picture
     QString shownTitle_;
     QStringList stepTitles_;
     bool copied_ = false;

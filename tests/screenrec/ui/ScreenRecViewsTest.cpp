@@ -8,11 +8,14 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMediaPlayer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QTimeZone>
 #include <QTimer>
+#include <QToolButton>
 #include <chrono>
 #include <thread>
 
@@ -21,6 +24,7 @@
 #include "core/Uuid.h"
 #include "core/Workers.h"
 #include "nav/ShotsNav.h"
+#include "screenrec/GuideFixture.h"
 #include "screenrec/RecordingStore.h"
 #include "screenrec/ScreenRecorder.h"
 #include "screenrec/ui/RecChooser.h"
@@ -407,6 +411,43 @@ TEST_F(ScreenRecViews, TheDetailShowsTheGuideAndItsActions) {
     empty.deleteRecording();
     EXPECT_TRUE(back);
     EXPECT_FALSE(RecordingStore::shared().get(none.id));
+}
+
+// The movie opens showing its first picture, still, with a play button, where it is and its length; the
+// button plays and pauses it, and the slider moves it.
+TEST_F(ScreenRecViews, TheVideoShowsItsFirstPictureAndCanBePlayedPausedAndMoved) {
+    ScreenRecording r = recordingWithMovie(QStringLiteral("played"), 3, true);
+    r.status = RecordingStatus::done;
+    r.seconds = 3;
+    RecordingStore::shared().add(r);
+    RecordingDetail detail(r.id, [] {});
+    detail.resize(1100, 700);
+    detail.show();
+    QMediaPlayer* player = detail.player();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->playbackState() == QMediaPlayer::PausedState; }, 10'000))
+        << "the first picture was not shown; status " << int(player->mediaStatus());
+    EXPECT_EQ(player->position(), 0);
+    EXPECT_NE(player->audioOutput(), nullptr);  // the narration is heard
+    QToolButton* play = detail.playButton();
+    EXPECT_TRUE(play->isEnabled());
+    EXPECT_EQ(play->accessibleName(), QStringLiteral("Play"));
+    EXPECT_EQ(detail.clockText(), QStringLiteral("0:00 / 0:03"));
+    EXPECT_NEAR(detail.seekSlider()->maximum(), 3000, 100);
+
+    play->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->position() > 300; }, 10'000));
+    EXPECT_EQ(play->accessibleName(), QStringLiteral("Pause"));
+    play->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->playbackState() == QMediaPlayer::PausedState; }, 5'000));
+    EXPECT_EQ(play->accessibleName(), QStringLiteral("Play"));
+
+    QSlider* seek = detail.seekSlider();
+    seek->setSliderDown(true);
+    seek->setSliderPosition(2000);  // as the user drags the handle
+    seek->setSliderDown(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail.clockText() == QStringLiteral("0:02 / 0:03"); }, 5'000))
+        << detail.clockText().toStdString();
+    EXPECT_NEAR(player->position(), 2000, 200);
 }
 
 TEST_F(ScreenRecViews, ExportingOverAnExistingFileAsksBeforeItGoesToTheBin) {

@@ -3,9 +3,11 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <algorithm>
 #include <cmath>
 
+#include "look/Symbol.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
 #include "text/LocalDates.h"
@@ -14,9 +16,7 @@ namespace MeetingFigures {
 
 int minutes(double seconds) { return int(std::round(seconds / 60.0)); }
 
-QString shortDate(const QDateTime& when) {
-    return LocalDates::day(when.toLocalTime().date());
-}
+QString shortDate(const QDateTime& when) { return LocalDates::day(when.toLocalTime().date()); }
 
 QString facts(const Meeting& m) {
     const QString dot = QStringLiteral(" \u00b7 ");
@@ -61,6 +61,16 @@ QColor statusColour(const QString& status) {
 QColor red() { return QColor(229, 56, 59); }
 QColor orange() { return QColor(255, 149, 0); }
 QColor grey() { return QColor(142, 142, 147); }
+
+QPushButton* filledButton(const QString& symbol, const QString& text, const QColor& colour) {
+    auto* b = new QPushButton(Symbol::tinted(symbol, Qt::white), text);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 7px 14px; "
+                       "font-weight: 600; }")
+            .arg(colour.name()));
+    return b;
+}
 
 }  // namespace MeetingFigures
 

@@ -6,6 +6,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+class QPushButton;
+
 #include "meetings/Meeting.h"
 
 namespace MeetingFigures {
@@ -34,6 +36,9 @@ QColor statusColour(const QString& status);
 QColor red();
 QColor orange();
 QColor grey();
+
+// A filled button: white text and a white symbol on `colour`.
+QPushButton* filledButton(const QString& symbol, const QString& text, const QColor& colour);
 }  // namespace MeetingFigures
 
 // A meeting's status word as a capsule in its colour.

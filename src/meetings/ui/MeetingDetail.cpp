@@ -132,6 +132,8 @@ MeetingDetail::MeetingDetail(MeetingStore& store, MeetingController& controller,
         people_->setText(m->them.value_or(QString()));
     }
     connect(&store_, &MeetingStore::changed, this, &MeetingDetail::refresh);
+    // The controller speaks at every level it hears: only the Stop button follows it.
+    connect(&ctl_, &MeetingController::changed, this, [this] { stop_->setVisible(ctl_.active() == id_); });
     refresh();
 }
 
@@ -182,6 +184,13 @@ void MeetingDetail::build() {
     tryAgain_ = new QPushButton(Symbol::icon(QStringLiteral("view-refresh-symbolic")), QStringLiteral("Try again"));
     connect(tryAgain_, &QPushButton::clicked, this, [this] { ctl_.retry(id_); });
     status->addWidget(tryAgain_);
+    // The meeting being recorded can be stopped from its own page, as from the list's card.
+    stop_ = MeetingFigures::filledButton(QStringLiteral("media-playback-stop-symbolic"),
+                                         QStringLiteral("Stop and write notes"), MeetingFigures::red());
+    connect(stop_, &QPushButton::clicked, this, [this] {
+        if (ctl_.active() == id_) ctl_.stop();
+    });
+    status->addWidget(stop_);
     delete_ = new QPushButton(Symbol::icon(QStringLiteral("user-trash-symbolic")), QString());
     delete_->setToolTip(QStringLiteral("Delete meeting and audio"));
     delete_->setAccessibleName(QStringLiteral("Delete meeting and audio"));
@@ -336,6 +345,7 @@ void MeetingDetail::refresh() {
     if (!title_->hasFocus() && title_->text() != m.title) title_->setText(m.title);
     date_->setText(MeetingNotes::dateLine(m) + (m.app.isEmpty() ? QString() : QStringLiteral(" \u00b7 ") + m.app));
     chip_->setStatus(m.status);
+    stop_->setVisible(ctl_.active() == id_);
     tryAgain_->setVisible(m.status == QLatin1String("interrupted") || m.status == QLatin1String("failed") ||
                           m.status == QLatin1String("no notes") ||
                           (m.status == QLatin1String("done") && m.summary.isEmpty()));

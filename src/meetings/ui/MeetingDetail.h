@@ -78,6 +78,8 @@ public:
     QString dateText() const { return date_->text(); }
     QString chipText() const;
     QPushButton* tryAgainButton() const { return tryAgain_; }
+    // "Stop and write notes", while this meeting is the one being recorded.
+    QPushButton* stopButton() const { return stop_; }
     QPushButton* deleteButton() const { return delete_; }
     QString peopleCaption() const { return peopleCaption_->text(); }
     QLineEdit* peopleField() const { return people_; }
@@ -143,6 +145,7 @@ private:
     QLabel* date_ = nullptr;
     StatusChip* chip_ = nullptr;
     QPushButton* tryAgain_ = nullptr;
+    QPushButton* stop_ = nullptr;
     QPushButton* delete_ = nullptr;
     QLabel* peopleCaption_ = nullptr;
     QLineEdit* people_ = nullptr;

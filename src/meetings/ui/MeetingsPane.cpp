@@ -15,7 +15,6 @@
 #include "core/AppNotices.h"
 #include "core/Log.h"
 #include "core/Settings.h"
-#include "nav/ShotsNav.h"
 #include "look/Card.h"
 #include "look/Dot.h"
 #include "look/PageBits.h"
@@ -29,6 +28,7 @@
 #include "meetings/ui/AskMeetingsBox.h"
 #include "meetings/ui/MeetingBits.h"
 #include "meetings/ui/MeetingDetail.h"
+#include "nav/ShotsNav.h"
 
 using PageBits::label;
 using PageBits::Tone;
@@ -53,17 +53,6 @@ protected:
 };
 
 // A filled circle: the recording mark.
-
-// A filled button: white text and a white symbol on `colour`.
-QPushButton* tinted(const QString& symbol, const QString& text, const QColor& colour) {
-    auto* b = new QPushButton(Symbol::tinted(symbol, Qt::white), text);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 7px 14px; "
-                       "font-weight: 600; }")
-            .arg(colour.name()));
-    return b;
-}
 
 // The sound server's own settings, where a microphone is chosen and allowed; the desktop has no privacy
 // pane for recording.
@@ -169,7 +158,8 @@ MeetingsPane::MeetingsPane(MeetingStore& store, MeetingController& controller, Q
         label(QStringLiteral("Captures you and everyone on the call, then writes a summary, decisions and actions."),
               13, QFont::Normal, Tone::secondary, true));
     idleTop->addLayout(idleTexts, 1);
-    start_ = tinted(QStringLiteral("media-record-symbolic"), QStringLiteral("Start"), Theme::accent().resolve());
+    start_ = MeetingFigures::filledButton(QStringLiteral("media-record-symbolic"), QStringLiteral("Start"),
+                                          Theme::accent().resolve());
     connect(start_, &QPushButton::clicked, this, [this] { ctl_.start(QString()); });
     idleTop->addWidget(start_);
     idleColumn->addLayout(idleTop);
@@ -202,8 +192,8 @@ MeetingsPane::MeetingsPane(MeetingStore& store, MeetingController& controller, Q
     digits.setStyleHint(QFont::Monospace);
     clock_->setFont(digits);
     recTop->addWidget(clock_, 1);
-    stop_ = tinted(QStringLiteral("media-playback-stop-symbolic"), QStringLiteral("Stop and write notes"),
-                   MeetingFigures::red());
+    stop_ = MeetingFigures::filledButton(QStringLiteral("media-playback-stop-symbolic"),
+                                         QStringLiteral("Stop and write notes"), MeetingFigures::red());
     connect(stop_, &QPushButton::clicked, this, [this] { ctl_.stop(); });
     recTop->addWidget(stop_);
     recColumn->addLayout(recTop);

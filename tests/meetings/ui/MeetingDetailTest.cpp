@@ -154,6 +154,24 @@ TEST_F(MeetingDetailTest, TryAgainAndTheSummaryFollowTheStatus) {
     EXPECT_EQ(lastProcessed, m.id);
 }
 
+// The page of the meeting being recorded offers its Stop; another meeting's page does not.
+TEST_F(MeetingDetailTest, TheMeetingBeingRecordedCanBeStoppedFromItsOwnPage) {
+    const Meeting earlier = meeting("Earlier");
+    auto other = open(earlier);
+    EXPECT_FALSE(other->stopButton()->isVisible());
+    controller->start("");
+    ASSERT_TRUE(waitServing([&] { return controller->isRecording(); }, 20));
+    const std::optional<Meeting> now = store->get(*controller->active());
+    ASSERT_TRUE(now);
+    auto page = open(*now);
+    EXPECT_TRUE(page->stopButton()->isVisible());
+    EXPECT_EQ(page->stopButton()->text(), "Stop and write notes");
+    EXPECT_FALSE(other->stopButton()->isVisible());
+    page->stopButton()->click();
+    EXPECT_FALSE(controller->isRecording());
+    EXPECT_FALSE(page->stopButton()->isVisible());
+}
+
 TEST_F(MeetingDetailTest, TheOpenPageFollowsTheNotesRunAndEmptiesWhenTheMeetingGoes) {
     Meeting m = meeting("Meeting 3 March", {"hello"});
     m.status = "transcribing";

@@ -26,6 +26,7 @@
 #include "linux/permissions/PulseMicrophoneAccess.h"
 #include "linux/portalcapture/PortalScreenCapture.h"
 #include "linux/spell/HunspellChecker.h"
+#include "look/PasteGuard.h"
 #include "nav/ShotsNav.h"
 #include "pill/Pill.h"
 #include "todos/TodoStore.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Parlune"));
     QApplication::setDesktopFileName(QStringLiteral("org.parlune.Parlune"));  // the launcher entry's name
     QApplication::setQuitOnLastWindowClosed(false);
+    PasteGuard::install();  // a paste from a program that has gone does not bring the program down
     // Words are checked on the desktop's dictionaries, by every store that judges them.
     SpellChecker::provideSystem(&HunspellChecker::system());
     // Under Wayland only the desktop's portals may read the screen (the X server, if any, shows only

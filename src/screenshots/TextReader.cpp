@@ -198,6 +198,15 @@ void collectLines(tesseract::TessBaseAPI& api, const QImage& image, QList<Findin
     } while (it->Next(tesseract::RIL_TEXTLINE));
 }
 
+// How ink is told from ground. One threshold for the whole picture leaves grey text beside a dark
+// heading (a page's secondary lines, a caption) on the ground's side, unread; a threshold for each part
+// of the picture reads it. A large picture keeps the one threshold: read part by part, its pieces give
+// other lines than a whole read of it would.
+enum class Thresholds { whole, local };
+void thresholds(tesseract::TessBaseAPI& api, Thresholds kind) {
+    api.SetVariable("thresholding_method", kind == Thresholds::local ? "1" : "0");
+}
+
 void setImage(tesseract::TessBaseAPI& api, const QImage& image, int resolution) {
     api.SetImage(image.constBits(), image.width(), image.height(), 3, int(image.bytesPerLine()));
     api.SetSourceResolution(resolution);
@@ -307,6 +316,8 @@ QList<Finding> readLines(const QImage& image, int resolution, int threads) {
     if (threads < 2 || qsizetype(image.width()) * image.height() < large) {
         Engine api = Engines::shared().take();
         if (!api) return out;
+        // A large picture is thresholded as a whole, as its pieces are, however many threads read it.
+        thresholds(*api, qsizetype(image.width()) * image.height() < large ? Thresholds::local : Thresholds::whole);
         setImage(*api, image, resolution);
         if (api->Recognize(nullptr) == 0) collectLines(*api, image, out);
         Engines::shared().give(std::move(api));
@@ -385,6 +396,7 @@ QList<Finding> readLines(const QImage& image, int resolution, int threads) {
         omp_set_max_active_levels(0);  // each thread's own: a new thread starts with the library's default
         Engine api = Engines::shared().take();
         if (!api) return;
+        thresholds(*api, Thresholds::whole);
         setImage(*api, image, resolution);
         work(*api);
         api->SetPageSegMode(tesseract::PSM_AUTO);
@@ -395,6 +407,7 @@ QList<Finding> readLines(const QImage& image, int resolution, int threads) {
     Engine first = Engines::shared().take();
     std::optional<QList<QRect>> laidOut;
     if (first) {
+        thresholds(*first, Thresholds::whole);
         setImage(*first, image, resolution);
         laidOut = pieces(*first, image.rect(), band);
     }

@@ -124,6 +124,31 @@ TEST(TextReaderRecognition, ABlankPictureOrBytesThatAreNoPictureYieldNothing) {
     EXPECT_EQ(TextReader::readNow(QImage()), std::nullopt);
 }
 
+// A page's heading in black beside its lines in the secondary grey (black at half strength on the
+// window's ground), as this program's own pages draw them: every line is read, not the heading alone.
+TEST(TextReaderRecognition, GreyLinesBesideADarkHeadingAreRead) {
+    QImage image(900, 160, QImage::Format_RGB32);
+    image.fill(QColor(247, 246, 243));
+    QPainter p(&image);
+    QFont title("DejaVu Serif");
+    title.setPixelSize(32);
+    title.setWeight(QFont::DemiBold);
+    p.setFont(title);
+    p.setPen(Qt::black);
+    p.drawText(36, 60, "Proofread & Crux");
+    QFont body("DejaVu Sans");
+    body.setPixelSize(13);
+    p.setFont(body);
+    p.setPen(QColor(0, 0, 0, 128));
+    p.drawText(36, 95, "Highlight text in any app and press your shortcut.");
+    p.drawText(36, 115, "Or paste it below. Your words stay yours.");
+    p.end();
+    const auto text = TextReader::readNow(image);
+    ASSERT_TRUE(text);
+    for (const char* words : {"Proofread", "Highlight text in any app", "Your words stay yours"})
+        EXPECT_TRUE(text->contains(words)) << words << " in: " << text->toStdString();
+}
+
 // The engine outlives a read: the next picture must come out on its own, and reads on two threads at
 // once must neither share an engine nor mix their words.
 TEST(TextReaderRecognition, ReadsOneAfterAnotherAndAtTheSameTimeStayApart) {

@@ -22,7 +22,9 @@
 #include "nav/ShotsNav.h"
 #include "desktop/FileReveal.h"
 #include "look/Motion.h"
+#include "look/Flow.h"
 #include "look/ParChip.h"
+#include "look/SplitRow.h"
 #include "look/Symbol.h"
 #include "look/TextLook.h"
 #include "look/Theme.h"
@@ -129,24 +131,20 @@ ShotEditor::ShotEditor(EditorModel& model, std::function<void()> close, QWidget*
     bar->setContentsMargins(14, 10, 14, 10);
     bar->setSpacing(8);
 
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(10);
+    // The controls stand at the row's right end, or under the title when the window is too narrow for both.
+    auto* titleRow = new SplitRow(10);
     auto* title = new QLabel(QStringLiteral("Mark up"), toolbar);
     QFont serif = TextLook::font(20, QFont::DemiBold);
     serif.setFamilies({QStringLiteral("serif")});
     serif.setStyleHint(QFont::Serif);
     title->setFont(serif);
-    titleRow->addWidget(title);
+    titleRow->addLeading(title);
     const QString when = LocalDates::abbreviated(m_.shot().at);
     auto* subtitle = new QLabel(m_.shot().app.isEmpty() ? when : m_.shot().app + QStringLiteral(" · ") + when, toolbar);
     subtitle->setTextFormat(Qt::PlainText);
-    // On a narrow window the line wraps under itself rather than losing its end.
-    subtitle->setWordWrap(true);
-    subtitle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     subtitle->setFont(TextLook::font(12));
     TextLook::setColor(subtitle, TextLook::secondary(subtitle));
-    titleRow->addWidget(subtitle);
-    titleRow->addStretch(1);
+    titleRow->addLeading(subtitle);
 
     undo_ = new QPushButton(Symbol::icon(QStringLiteral("edit-undo-symbolic")), QString(), toolbar);
     undo_->setToolTip(QStringLiteral("Undo (Ctrl+Z)"));
@@ -183,7 +181,7 @@ ShotEditor::ShotEditor(EditorModel& model, std::function<void()> close, QWidget*
     doneButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+Return")));
     connect(doneButton, &QPushButton::clicked, this, &ShotEditor::done);
     for (QWidget* w : std::initializer_list<QWidget*>{undo_, redo_, textChip_, more, copy_, doneButton})
-        titleRow->addWidget(w);
+        titleRow->addTrailing(w);
     bar->addLayout(titleRow);
     auto* print = new QShortcut(QKeySequence(QStringLiteral("Ctrl+P")), this);
     connect(print, &QShortcut::activated, this, [this] { m_.printIt(); });
@@ -191,9 +189,6 @@ ShotEditor::ShotEditor(EditorModel& model, std::function<void()> close, QWidget*
     // The chips: tools, colours and weights on one line when they fit, else tools above the rest.
     chipArea_ = new QWidget(toolbar);
     toolRowWidget_ = new QWidget(chipArea_);
-    auto* toolRow = new QHBoxLayout(toolRowWidget_);
-    toolRow->setContentsMargins(0, 0, 0, 0);
-    toolRow->setSpacing(6);
     for (const ToolRow& r : tools()) {
         const EditTool t = r.tool;
         auto* chip = new ParChip(
@@ -204,7 +199,6 @@ ShotEditor::ShotEditor(EditorModel& model, std::function<void()> close, QWidget*
             },
             toolRowWidget_);
         toolChips_.append({t, chip});
-        toolRow->addWidget(chip);
     }
     colourRow_ = new QWidget(chipArea_);
     auto* dots = new QHBoxLayout(colourRow_);
@@ -233,6 +227,7 @@ ShotEditor::ShotEditor(EditorModel& model, std::function<void()> close, QWidget*
         weightsRow->addWidget(chip);
     }
     ruleA_ = vrule(chipArea_);
+    ruleB_ = vrule(chipArea_);
     bar->addWidget(chipArea_);
     outer->addWidget(toolbar);
 
@@ -351,12 +346,27 @@ void ShotEditor::refresh() {
 }
 
 void ShotEditor::layoutChips() {
-    // One line when everything fits the toolbar's width, else two.
-    delete chipArea_->layout();
+    // One line when everything fits the toolbar's width, else the tools above the rest, themselves
+    // on as many lines as the width takes.
     const int width = chipArea_->width() > 0 ? chipArea_->width() : this->width() - 28;
-    const int needed =
-        toolRowWidget_->sizeHint().width() + 18 + colourRow_->sizeHint().width() + 18 + weightRow_->sizeHint().width();
-    if (needed <= width) {
+    int tools = -6;
+    for (const auto& [t, chip] : toolChips_) tools += 6 + chip->sizeHint().width();
+    const int needed = tools + 18 + colourRow_->sizeHint().width() + 18 + weightRow_->sizeHint().width();
+    const int lines = needed <= width ? 1 : 2;
+    if (chipArea_->layout() && chipArea_->property("lines").toInt() == lines) return;
+    delete chipArea_->layout();
+    delete toolRowWidget_->layout();
+    QLayout* toolRow = nullptr;
+    if (lines == 1) {
+        auto* row = new QHBoxLayout(toolRowWidget_);
+        row->setSpacing(6);
+        toolRow = row;
+    } else {
+        toolRow = new Flow(6, toolRowWidget_);
+    }
+    toolRow->setContentsMargins(0, 0, 0, 0);
+    for (const auto& [t, chip] : toolChips_) toolRow->addWidget(chip);
+    if (lines == 1) {
         auto* one = new QHBoxLayout(chipArea_);
         one->setContentsMargins(0, 0, 0, 0);
         one->setSpacing(6);
@@ -366,17 +376,16 @@ void ShotEditor::layoutChips() {
         one->addSpacing(6);
         one->addWidget(colourRow_);
         one->addSpacing(6);
-        one->addWidget(vrule(chipArea_));
+        one->addWidget(ruleB_);
         one->addSpacing(6);
         one->addWidget(weightRow_);
         one->addStretch(1);
+        ruleB_->show();
     } else {
         auto* two = new QVBoxLayout(chipArea_);
         two->setContentsMargins(0, 0, 0, 0);
         two->setSpacing(8);
-        auto* first = new QHBoxLayout;
-        first->addWidget(toolRowWidget_);
-        first->addStretch(1);
+        two->addWidget(toolRowWidget_);
         auto* second = new QHBoxLayout;
         second->setSpacing(6);
         second->addWidget(colourRow_);
@@ -385,10 +394,10 @@ void ShotEditor::layoutChips() {
         second->addSpacing(6);
         second->addWidget(weightRow_);
         second->addStretch(1);
-        two->addLayout(first);
         two->addLayout(second);
+        ruleB_->hide();
     }
-    chipArea_->setProperty("lines", needed <= width ? 1 : 2);
+    chipArea_->setProperty("lines", lines);
 }
 
 void ShotEditor::resizeEvent(QResizeEvent* event) {

@@ -114,6 +114,7 @@ private:
     QWidget* chipArea_ = nullptr;
     QWidget* toolRowWidget_ = nullptr;
     QWidget* ruleA_ = nullptr;
+    QWidget* ruleB_ = nullptr;  // the one line's second rule
     QPushButton *undo_ = nullptr, *redo_ = nullptr, *copy_ = nullptr;
     ParChip* textChip_ = nullptr;
     QMenu* menu_ = nullptr;

@@ -145,7 +145,9 @@ QString buttonNeed(const QAbstractButton* button) {
         qobject_cast<const QPushButton*>(button) && button->metaObject() == &QPushButton::staticMetaObject
             ? pushButtonNeed(static_cast<const QPushButton*>(button))
         : qobject_cast<const QToolButton*>(button) ? button->sizeHint()
-                                                   : button->minimumSizeHint();
+        // One that names no least size needs the size it asks for.
+        : button->minimumSizeHint().isValid() ? button->minimumSizeHint()
+                                              : button->sizeHint();
     if (need.width() > button->width() + slack)
         return QStringLiteral("needs %1 px of width, has %2").arg(need.width()).arg(button->width());
     if (need.height() > button->height() + slack)

@@ -42,8 +42,8 @@
 #include "screenrec/ui/RecordingDetail.h"
 #include "screenshots/Shot.h"
 #include "screenshots/ShotStore.h"
-#include "screenshots/EditorModel.h"
-#include "screenshots/ui/ShotEditor.h"
+#include "screenshots/EditorFit.h"
+#include "screenshots/ui/ShotEditorWindow.h"
 #include "screenshots/ui/ShotToast.h"
 #include "settings/ui/SetupView.h"
 #include "settings/ui/SetupWindow.h"
@@ -222,17 +222,20 @@ QList<Surface> panels() {
                                                    QStringLiteral("The folder is read-only."), true);
                        return &ShotToast::shared();
                    }};
-    out << Surface{QStringLiteral("screenshot editor (smallest size)"), [](Keep& keep) -> QWidget* {
-                       Shot shot = pictured(QStringLiteral("shot"));
-                       shot.app = QStringLiteral("Parlune");
-                       ShotStore::shared().add(shot);
-                       auto* model = new EditorModel(shot, ShotStore::shared());
-                       auto* editor = new ShotEditor(*model, {});
-                       editor->resize(560, 420);
-                       kept(keep, editor);  // goes before its model
-                       keep.emplace_back(model);
-                       return editor;
-                   }};
+    // The editor's own window, as it opens on a laptop's screen and at its least size.
+    const QList<std::pair<QString, QSize>> editorSizes = {
+        {QStringLiteral("opening size on a 1280 × 800 screen"), EditorFit::window(QRectF(0, 0, 1280, 800)).size().toSize()},
+        {QStringLiteral("smallest size"), QSize(560, 420)}};
+    for (const auto& [sizeName, size] : editorSizes)
+        out << Surface{QStringLiteral("screenshot editor (%1)").arg(sizeName), [size = size](Keep& keep) -> QWidget* {
+                           Shot shot = pictured(QStringLiteral("shot"));
+                           shot.app = QStringLiteral("Parlune");
+                           ShotStore::shared().add(shot);
+                           auto* window = kept(keep, new ShotEditorWindow(shot));
+                           window->resize(size);
+                           EXPECT_EQ(window->size(), size) << "the editor's window did not take its size";
+                           return window;
+                       }};
     out << Surface{QStringLiteral("screen recording chooser"),
                    [](Keep& keep) -> QWidget* { return kept(keep, new RecChooser(ScreenRecorder::shared())); }};
     out << Surface{QStringLiteral("screen recording control panel"),

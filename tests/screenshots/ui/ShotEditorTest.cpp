@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -110,6 +111,21 @@ TEST_F(ShotEditorTest, AFreshEditorDrawsRedMediumPenAndHasNothingToUndo) {
     EXPECT_FALSE(items(editor.commands()).contains("Go back to the original"));
     Settings::shared().set("shotTool", "nonsense");
     EXPECT_EQ(editor.tool(), EditTool::pen);
+}
+
+// The chip row is laid out afresh as the window is resized: the same widgets each time, none left behind.
+TEST_F(ShotEditorTest, ResizingLeavesNoWidgetsBehind) {
+    EditorModel model(shot, ShotStore::shared());
+    ShotEditor editor(model, {});
+    editor.resize(1400, 700);
+    editor.show();
+    QApplication::processEvents();
+    const auto count = editor.findChildren<QWidget*>().size();
+    for (int width : {1380, 1360, 700, 1400, 560, 1390, 1400}) {
+        editor.resize(width, 700);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(editor.findChildren<QWidget*>().size(), count);
 }
 
 TEST_F(ShotEditorTest, BlurAndCropDimTheColoursButNotTheWeights) {

@@ -79,6 +79,44 @@ QMap<QString, ThreadCount> threadsOf(qint64 pid) {
     return out;
 }
 
+// Where the resident memory of `pid` is, from its smaps: the anonymous and the file-backed kilobytes,
+// and the mappings holding most, by file (or kind of anonymous mapping), written to stderr.
+void residentBreakdown(qint64 pid, const char* label) {
+    struct Held {
+        double rss = 0, anonymous = 0;
+    };
+    QMap<QString, Held> byName;
+    QString name;
+    double rss = 0, anonymous = 0;
+    for (const QByteArray& line : readProc(QStringLiteral("/proc/%1/smaps").arg(pid)).split('\n')) {
+        const int colon = line.indexOf(':');
+        const bool field = colon > 0 && !line.left(colon).contains(' ') && !line.left(colon).contains('-');
+        if (!field) {
+            // A mapping's first line: its range, rights, offset, device, inode and path (blank for anonymous).
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() < 5) continue;
+            name = parts.size() > 5 ? QString::fromUtf8(parts.mid(5).join(' ')) : QStringLiteral("[anonymous]");
+            continue;
+        }
+        const double kb = line.mid(colon + 1).trimmed().split(' ').first().toDouble();
+        if (line.startsWith("Rss:")) {
+            byName[name].rss += kb;
+            rss += kb;
+        } else if (line.startsWith("Anonymous:")) {
+            byName[name].anonymous += kb;
+            anonymous += kb;
+        }
+    }
+    QList<QPair<QString, Held>> most;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it) most << qMakePair(it.key(), it.value());
+    std::sort(most.begin(), most.end(), [](const auto& a, const auto& b) { return a.second.rss > b.second.rss; });
+    fprintf(stderr, "%s: resident %.1f MB, of it anonymous %.1f MB, file-backed %.1f MB; most by mapping (MB, anonymous):\n",
+            label, rss / 1024, anonymous / 1024, (rss - anonymous) / 1024);
+    for (int i = 0; i < std::min<int>(14, int(most.size())); ++i)
+        fprintf(stderr, "  %7.1f %7.1f  %s\n", most[i].second.rss / 1024, most[i].second.anonymous / 1024,
+                qPrintable(most[i].first));
+}
+
 // The idle stretch: a minute of quiet, then 20 s measured.
 void measureIdle(benchmark::State& state, qint64 pid, const char* label) {
     waitServing([] { return false; }, 60);
@@ -104,12 +142,21 @@ void measureIdle(benchmark::State& state, qint64 pid, const char* label) {
     for (int i = 0; i < std::min<int>(8, int(busy.size())); ++i)
         fprintf(stderr, "  %-16s %7.1f/s %4lld\n", qPrintable(busy[i].name), busy[i].switches / seconds, busy[i].ticks);
 
+    residentBreakdown(pid, label);
     const QByteArray status = readProc(QStringLiteral("/proc/%1/status").arg(pid));
     state.SetIterationTime(seconds);
     state.counters["cpu_percent"] = double(after - before) / double(sysconf(_SC_CLK_TCK)) / seconds * 100.0;
     state.counters["wakeups_per_s"] = switches / seconds;
     state.counters["resident_MB"] = statusField(status, "VmRSS") / 1024.0;
     state.counters["threads"] = statusField(status, "Threads");
+}
+
+void printResident(qint64 pid, const char* after) {
+    const QByteArray status = readProc(QStringLiteral("/proc/%1/status").arg(pid));
+    const QByteArray rollup = readProc(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    fprintf(stderr, "idle rig: after %s resident %.1f MB (anonymous %.1f MB), %.0f threads\n", after,
+            statusField(status, "VmRSS") / 1024.0, statusField(rollup, "Anonymous") / 1024.0,
+            statusField(status, "Threads"));
 }
 
 bool logHas(const QString& part) { return ParluneApp::logText().contains(part); }
@@ -123,12 +170,14 @@ public:
 
     int used = 0;
 
+    // What each step leaves behind shows in the resident memory after it.
     void step(const char* name, bool done) {
         if (done)
             ++used;
         else
             fprintf(stderr, "idle rig: %s did not come through; the log ends:\n%s\n", name,
                     qPrintable(ParluneApp::logText().right(2400)));
+        printResident(parlune_.pid(), name);
     }
 
     bool front(qint64 pid) {
@@ -380,6 +429,7 @@ void BM_RigIdleAfterRealUse(benchmark::State& state) {
             return;
         }
 
+        printResident(parlune.pid(), "the launch");
         Morning morning(rig, parlune);
         morning.step("the pages", morning.pages());
         morning.step("a dictation", morning.dictation(*target, *audio));

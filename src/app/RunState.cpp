@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "app/StatusColors.h"
+#include "core/HeapTrim.h"
 #include "core/LiveState.h"
 #include "core/Log.h"
 #include "look/Theme.h"
@@ -137,6 +138,7 @@ void RunState::cancel() {
     live_.setRecording(false);
     hooks_.setIcon(QStringLiteral("waveform"), std::nullopt);
     hooks_.hide(cancelHide);
+    HeapTrim::soon();
 }
 
 void RunState::done(std::optional<int> job) {
@@ -147,6 +149,7 @@ void RunState::done(std::optional<int> job) {
     live_.setProcessing(false);
     hooks_.setIcon(QStringLiteral("waveform"), std::nullopt);
     hooks_.hide(doneHide);
+    HeapTrim::soon();  // the run's recogniser search, audio and texts are freed by now
 }
 
 void RunState::setRecording() {

@@ -1,13 +1,10 @@
 #include "screenshots/TextReader.h"
 
-#include <malloc.h>
 #include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
-#include <unistd.h>
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QMetaObject>
 #include <QObject>
@@ -26,6 +23,7 @@
 #include <vector>
 
 #include "core/Clock.h"
+#include "core/HeapTrim.h"
 #include "core/Log.h"
 #include "core/Workers.h"
 #include "text/IcuRegex.h"
@@ -94,14 +92,6 @@ using Engine = std::unique_ptr<tesseract::TessBaseAPI>;
 // at most (an engine holds about 20 MB).
 int readers() { return std::clamp(QThread::idealThreadCount(), 1, 8); }
 
-// Resident memory of this process in megabytes, for the log.
-long residentMegabytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * sysconf(_SC_PAGESIZE) / (1024 * 1024) : 0;
-}
-
 // Loading the English model costs more than reading a small picture, so loaded engines are kept for the
 // next read. An engine serves one thread at a time: reads and pieces at the same moment each take one of
 // their own, and as many are kept as one picture's pieces use. Each holds tens of megabytes, so once no
@@ -166,14 +156,16 @@ private:
             gone.swap(idle_);
         }
         if (gone.empty()) return;
-        const long before = residentMegabytes();
+        const double before = HeapTrim::residentMegabytes();
         const size_t count = gone.size();
         gone.clear();
-        malloc_trim(0);  // the models' many small blocks, freed, go back to the system
+        // The word lists the engines loaded stay in the library's cache until asked to go.
+        tesseract::TessBaseAPI::ClearPersistentCache();
+        HeapTrim::now();  // the models' many small blocks, freed, go back to the system
         slog(QStringLiteral("text recognition: released %1 engines unused for a minute (resident %2 MB, now %3 MB)")
                  .arg(count)
-                 .arg(before)
-                 .arg(residentMegabytes()));
+                 .arg(std::lround(before))
+                 .arg(std::lround(HeapTrim::residentMegabytes())));
     }
 
     std::mutex lock_;

@@ -1,6 +1,5 @@
 #include "linux/speech/PocketSphinxService.h"
 
-#include <malloc.h>
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
 #include <sphinxbase/ngram_model.h>
@@ -16,6 +15,7 @@
 #include <mutex>
 
 #include "core/Clock.h"
+#include "core/HeapTrim.h"
 #include "core/Log.h"
 #include "core/Workers.h"
 #include "linux/speech/EspeakPhonemes.h"
@@ -160,7 +160,7 @@ private:
         slog(QStringLiteral("speech: the PocketSphinx decoder unused for a minute is let go (another engine serves)"));
         Workers::start([ps = gone.ps] {
             ps_free(ps);
-            malloc_trim(0);  // its many small blocks, freed, go back to the system
+            HeapTrim::now();  // its many small blocks, freed, go back to the system
         });
     }
 

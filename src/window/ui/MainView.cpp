@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "core/HeapTrim.h"
 #include "nav/ShotsNav.h"
 #include "look/Theme.h"
 #include "window/ui/HowToSeam.h"
@@ -99,6 +100,7 @@ void MainView::build() {
         detail_->layout()->removeWidget(page_);
         page_->hide();
         page_->deleteLater();
+        HeapTrim::soon();  // what the page held (pictures, documents, players) is freed with it
     }
     page_ = Pages::build(pane_, detail_);
     detail_->layout()->addWidget(page_);

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QScrollArea>
 
+#include "core/HeapTrim.h"
 #include "nav/ShotsNav.h"
 #include "look/OnScreen.h"
 #include "look/Symbol.h"
@@ -33,4 +34,9 @@ void MainWindow::open() { ShotsNav::bringForward(this); }
 void MainWindow::showPage(Pane pane) {
     nav_.setPane(pane);
     open();
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    HeapTrim::soon();  // a closed window's pictures and caches were redrawn and freed while it was used
 }

@@ -23,6 +23,9 @@ public:
     // Asks for `pane` through the navigation state, then opens the window.
     void showPage(Pane pane);
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     MainView* view_;
     ShotsNav& nav_;

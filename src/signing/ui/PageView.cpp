@@ -30,6 +30,11 @@ void PageView::setPage(const QImage& page, const QSizeF& points, int index) {
     update();
 }
 
+void PageView::dropPicture() {
+    page_ = QImage();
+    drag_ = Drag::none;
+}
+
 void PageView::clearMarks() {
     marks_.clear();
     selected_ = -1;

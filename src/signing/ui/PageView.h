@@ -24,6 +24,9 @@ public:
 
     // Shows page `index` as rendered, with its size in points. A new document clears the marks.
     void setPage(const QImage& page, const QSizeF& points, int index = 0);
+    // Lets the rendered page go while nobody sees it (its size and marks stay); setPage shows it again.
+    void dropPicture();
+    bool hasPicture() const { return !page_.isNull(); }
     void clearMarks();
     // What a click on the paper places next: its picture and what it stands for.
     void setStamp(const QImage& stamp, const Signer::Placed& what = {});

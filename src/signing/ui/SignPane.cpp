@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "core/Clock.h"
 #include "core/Settings.h"
@@ -260,6 +262,32 @@ bool SignPane::openFile(const QString& path) {
     say(QFileInfo(path).fileName() + QStringLiteral(" · click where your signature, initials, name or date go"));
     showPage(0);
     return true;
+}
+
+void SignPane::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A page nobody sees (its window closed) lets its document and rendered page go; the file, the page
+    // shown and the marks stay, and the document is opened again when the page is shown.
+    if (path_.isEmpty() || doc_.status() != QPdfDocument::Status::Ready) return;
+    closedPages_ = doc_.pageCount();
+    doc_.close();
+    view_->dropPicture();
+}
+
+void SignPane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (path_.isEmpty() || doc_.status() == QPdfDocument::Status::Ready) return;
+    // A file changed meanwhile is opened as a new document: marks placed on the old one would not fit.
+    if (doc_.load(path_) != QPdfDocument::Error::None || doc_.pageCount() != closedPages_) {
+        doc_.close();
+        const QString path = std::exchange(path_, QString());
+        if (!openFile(path)) {
+            view_->clearMarks();
+            refresh();
+        }
+        return;
+    }
+    showPage(std::min(page_, doc_.pageCount() - 1));
 }
 
 void SignPane::showPage(int page) {

@@ -50,6 +50,8 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void build();
@@ -62,6 +64,7 @@ private:
     SignStore& store_;
     QPdfDocument doc_;
     QString path_;
+    int closedPages_ = 0;  // the page count of the document let go while the page was hidden
     int page_ = 0;
     Stamp stamp_ = Stamp::signature;
     std::optional<QUuid> chosen_;          // the signature a click places

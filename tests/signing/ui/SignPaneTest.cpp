@@ -166,6 +166,63 @@ TEST_F(SignPaneTest, AFileThatIsNotAPdfIsToldAndNothingOpens) {
     EXPECT_FALSE(pane.signCopy());
 }
 
+// The page placed in a window, as the main window holds it: closing the window hides the page.
+struct Windowed {
+    QWidget window;
+    SignPane* pane;
+    explicit Windowed(SignStore& store) : pane(new SignPane(store, &window)) {
+        window.resize(800, 1000);
+        pane->resize(800, 1000);
+        window.show();
+    }
+};
+
+TEST_F(SignPaneTest, AClosedWindowLetsTheRenderedPageGoAndBringsItBackWithTheMarks) {
+    Windowed w(*store);
+    SignaturePad pad(*store);
+    pad.tabs()->setCurrentIndex(1);
+    pad.name()->setText("Jo Citizen");
+    ASSERT_TRUE(pad.save());
+    w.pane->selectSignature(store->signatures().first().id);
+    ASSERT_TRUE(w.pane->openFile(pdf));
+    PageView* view = w.pane->pageView();
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() / 2, view->height() / 2));
+    ASSERT_EQ(view->marks().size(), 1);
+
+    w.window.hide();
+    EXPECT_FALSE(view->hasPicture());
+    EXPECT_EQ(w.pane->file(), pdf);
+
+    w.window.show();
+    EXPECT_TRUE(view->hasPicture());
+    EXPECT_EQ(view->marks().size(), 1);
+    EXPECT_TRUE(w.pane->saveButton()->isEnabled());
+    w.pane->saveButton()->click();
+    EXPECT_EQ(w.pane->status()->text(), "Signed copy saved: lease (signed).pdf");
+}
+
+TEST_F(SignPaneTest, AFileChangedWhileTheWindowWasClosedOpensAsANewDocument) {
+    Windowed w(*store);
+    ASSERT_TRUE(w.pane->openFile(pdf));
+    PageView* view = w.pane->pageView();
+    view->setStamp(QImage(40, 20, QImage::Format_ARGB32), {});
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() / 2, view->height() / 2));
+    ASSERT_EQ(view->marks().size(), 1);
+    w.window.hide();
+    {
+        QPdfWriter writer(pdf);  // the same file, now two pages long
+        QPainter painter(&writer);
+        painter.drawText(QPointF(72, 72), QStringLiteral("One"));
+        writer.newPage();
+        painter.drawText(QPointF(72, 72), QStringLiteral("Two"));
+    }
+    w.window.show();
+    EXPECT_TRUE(view->hasPicture());
+    EXPECT_TRUE(view->marks().isEmpty());
+    EXPECT_EQ(w.pane->file(), pdf);
+    EXPECT_FALSE(w.pane->saveButton()->isEnabled());
+}
+
 TEST_F(SignPaneTest, TheDrawPadKeepsItsStrokes) {
     SignaturePad pad(*store);
     QTest::mousePress(pad.pad(), Qt::LeftButton, {}, QPoint(20, 100));

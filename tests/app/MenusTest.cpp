@@ -204,6 +204,7 @@ TEST_F(MenuActionsTest, FixLastWithAnEmptyArchiveSaysSo) {
     delegate->menus().fixLast();
     EXPECT_FALSE(asked);
     EXPECT_EQ(status(), "Nothing to fix yet");
+    EXPECT_TRUE(delegate->hud().panel()->isVisible());
     EXPECT_EQ(TestHome::logLinesStarting("fix the last one"), QStringList{"fix the last one: nothing to fix yet"});
 }
 

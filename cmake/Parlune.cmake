@@ -32,14 +32,21 @@ function(parlune_library target)
   parlune_warnings(${target})
 endfunction()
 
-# parlune_test(<name> [GUI] [XVFB] [SOURCES files...] [LIBS libs...] [LABELS labels...] [TIMEOUT s])
+# The desktop tests run side by side, as many at once as the desktop resource has slots in
+# tests/desktop-slots.json (the resource spec the test presets hand ctest).
+file(READ ${CMAKE_CURRENT_LIST_DIR}/../tests/desktop-slots.json parlune_desktop_spec)
+string(JSON PARLUNE_DESKTOP_SLOTS GET "${parlune_desktop_spec}" local 0 desktop 0 slots)
+
+# parlune_test(<name> [GUI] [XVFB] [WAYLAND] [ALONE filter] [SOURCES files...] [LIBS libs...] [LABELS labels...]
+#              [TIMEOUT s])
 # One GoogleTest binary; each test case runs as its own ctest entry (own process, own fresh home).
 # GUI gives the tests an offscreen QApplication; XVFB gives them a QApplication on a private X server
 # (with the rest of the desktop rig) that the test main starts before Qt connects. WAYLAND tests start
-# the Wayland rig themselves (WaylandDesktop) beside an offscreen QApplication, and take their turn on
-# the desktop as the X11 ones do.
+# the Wayland rig themselves (WaylandDesktop) beside an offscreen QApplication. Both take one of the
+# desktop's slots; the test cases ALONE names (a GoogleTest filter: patterns joined by ':') take all of
+# them, for what measures time or pins CPUs and must not share the machine with other desktops.
 function(parlune_test name)
-  cmake_parse_arguments(ARG "GUI;XVFB;WAYLAND" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;XVFB;WAYLAND" "TIMEOUT;ALONE" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   endif()
@@ -59,18 +66,24 @@ function(parlune_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  set(labels ${ARG_LABELS})
-  set(extra)
-  if(ARG_XVFB OR ARG_WAYLAND)
-    # One label only: PROPERTIES is a flat list of names and values, where a second label would be read
-    # as a property's name and what follows it (the desktop's lock) lost.
-    set(labels desktop)
-    # Each desktop test starts its own X server, window manager and buses. Many of them starting at
-    # once on a loaded machine were seen to leave a client's windows unexposed, so they take turns.
-    set(extra RESOURCE_LOCK desktop)
+  if(NOT (ARG_XVFB OR ARG_WAYLAND))
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+    return()
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}" ${extra})
+  # Each desktop test starts its own X server (on a display it picks free), window manager, buses and
+  # runtime folder, so a few share the machine. Many of them starting at once on a loaded machine were
+  # seen to leave a client's windows unexposed, so no more run at once than the desktop has slots.
+  # One label only: PROPERTIES is a flat list of names and values, where a second label would be read as
+  # a property's name and what follows it lost.
+  set(shared)
+  if(ARG_ALONE)
+    set(shared TEST_FILTER "-${ARG_ALONE}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_ALONE}"
+      PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS desktop RESOURCE_GROUPS "desktop:${PARLUNE_DESKTOP_SLOTS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${shared}
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS desktop RESOURCE_GROUPS desktop:1)
 endfunction()
 
 # parlune_targets_below(<result> <dir>): the targets made in `dir` (absolute, added already) and in every

@@ -1,8 +1,10 @@
-// Every page of the main window (a screen recording's detail with its movie among them), the setup, the
-// tray menu, the toasts and the panels (the screen recording chooser and control panel, the call prompt,
-// the status panel, the how-to card, the screenshot editor), shown offscreen at the window's default and smallest sizes, at the
-// desktop font, a font a quarter larger and a scale factor of 2: no label or button may show only part of
-// its text. The list of what was walked is printed.
+// Every page of the main window as a new user first sees it, its archives and lists empty (a screen
+// recording's detail with its movie besides), the setup, the tray menu, the toasts and the panels (the
+// screen recording chooser and control panel, the call prompt, the status panel, the how-to card, the
+// screenshot editor's window, the to-do notepad's two pages), shown offscreen at their opening and
+// smallest sizes, at the desktop font, a font a quarter larger and a scale factor of 2: no label or
+// button may show only part of its text, nor words in a card reach its edge. The list of what was
+// walked is printed.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -48,6 +50,9 @@
 #include "settings/ui/SetupView.h"
 #include "settings/ui/SetupWindow.h"
 #include "support/ManualClock.h"
+#include "todos/TodoPadModel.h"
+#include "todos/TodoStore.h"
+#include "todos/ui/TodoPadView.h"
 #include "support/TestHome.h"
 #include "window/Pane.h"
 #include "window/ui/MainView.h"
@@ -235,6 +240,19 @@ QList<Surface> panels() {
                            window->resize(size);
                            EXPECT_EQ(window->size(), size) << "the editor's window did not take its size";
                            return window;
+                       }};
+    // The to-do notepad with nothing written: today's page and the backlog.
+    for (const bool backlog : {false, true})
+        out << Surface{backlog ? QStringLiteral("to-do notepad, an empty backlog")
+                               : QStringLiteral("to-do notepad, today with nothing written"),
+                       [backlog](Keep& keep) -> QWidget* {
+                           auto* store = new TodoStore(QList<Todo>{});
+                           auto* model = new TodoPadModel;
+                           model->setBacklog(backlog);
+                           auto* view = kept(keep, new TodoPadView(*store, *model));  // goes before its store and model
+                           keep.emplace_back(store);
+                           keep.emplace_back(model);
+                           return view;
                        }};
     out << Surface{QStringLiteral("screen recording chooser"),
                    [](Keep& keep) -> QWidget* { return kept(keep, new RecChooser(ScreenRecorder::shared())); }};

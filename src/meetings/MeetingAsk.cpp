@@ -908,7 +908,8 @@ qint64 indexLimit(const QList<Meeting>& meetings) {
 std::optional<IndexRead> readIndex(const QByteArray& bytes, const QList<Meeting>& meetings) {
     IndexHeader header{};
     if (size_t(bytes.size()) < sizeof header) return std::nullopt;
-    std::memcpy(&header, bytes.constData(), sizeof header);
+    const QByteArrayView head = QByteArrayView(bytes).first(qsizetype(sizeof header));
+    std::memcpy(&header, head.data(), sizeof header);
     const char* body = bytes.constData() + sizeof header;
     if (std::memcmp(header.magic, indexMagic, sizeof indexMagic) != 0 || header.version != indexVersion ||
         header.qtVersion != QT_VERSION || header.size != quint64(bytes.size()) - sizeof header ||

@@ -14,10 +14,10 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -64,12 +64,25 @@ bool isSource(const fs::path& p) {
     return ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".cc" || ext == ".c";
 }
 
+// The path of an include line, quoted or in angle brackets, and whether it was quoted.
+std::optional<std::pair<std::string, bool>> includeOf(const std::string& line) {
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') return std::nullopt;
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) return std::nullopt;
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || (line[at] != '"' && line[at] != '<')) return std::nullopt;
+    const bool quoted = line[at] == '"';
+    const size_t end = line.find(quoted ? '"' : '>', at + 1);
+    if (end == std::string::npos || end == at + 1) return std::nullopt;
+    return std::make_pair(line.substr(at + 1, end - at - 1), quoted);
+}
+
 // Every include, quoted or in angle brackets, that resolves to a file under src/, its path taken as the
 // compiler takes it (beside the including file first, then from src/) and read with its dots resolved.
 // Includes of generated files (moc output, resources) and of other libraries resolve nowhere and are
 // left alone.
 std::vector<Include> readIncludes(const fs::path& src) {
-    static const std::regex includeLine(R"re(^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>))re");
     const fs::path root = fs::weakly_canonical(src);
     std::vector<Include> out;
     std::vector<fs::path> files;
@@ -84,10 +97,9 @@ std::vector<Include> readIncludes(const fs::path& src) {
         int number = 0;
         while (std::getline(in, text)) {
             ++number;
-            std::smatch m;
-            if (!std::regex_search(text, m, includeLine)) continue;
-            const bool quoted = m[1].matched;
-            const std::string path = quoted ? m[1].str() : m[2].str();
+            const auto include = includeOf(text);
+            if (!include) continue;
+            const auto& [path, quoted] = *include;
             std::optional<fs::path> found;
             if (quoted && fs::is_regular_file(file.parent_path() / path)) {
                 found = fs::weakly_canonical(file.parent_path() / path);

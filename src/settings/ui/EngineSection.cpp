@@ -205,10 +205,13 @@ void EngineSection::refresh() {
     // Whisper is offered because its program and a model are there; when it cannot start, dictations go
     // to PocketSphinx and this says why.
     // Where it runs on the shared loopback, its secret path is on a command line every account can read.
-    const std::optional<QString> whisperProblem =
-        WhisperServer::shared().canRun() ? WhisperServer::shared().problem() : std::nullopt;
+    // Read once: this runs at every step of a download, and each read looks for the program and its models.
+    const std::optional<QString> whisperBinary = WhisperServer::shared().binary();
+    const std::optional<SpeechModel> hearing = WhisperServer::shared().installed();
+    const bool whisperCanRun = whisperBinary && hearing;
+    const std::optional<QString> whisperProblem = whisperCanRun ? WhisperServer::shared().problem() : std::nullopt;
     const std::optional<QString> shared =
-        WhisperServer::shared().canRun() && !whisperProblem ? WhisperServer::shared().sharedLoopback() : std::nullopt;
+        whisperCanRun && !whisperProblem ? WhisperServer::shared().sharedLoopback() : std::nullopt;
     speech_->setVisible(whisperProblem || shared);
     speech_->setText(whisperProblem ? QStringLiteral("Whisper could not start: ") + *whisperProblem
                      : shared       ? QStringLiteral("Other accounts on this computer can use the speech server while "
@@ -217,9 +220,7 @@ void EngineSection::refresh() {
                               : QString());
     const ModelDownloader& d = ModelDownloader::shared();
     const bool busy = d.downloading().has_value() || d.verifying();
-    const std::optional<QString> whisperBinary = WhisperServer::shared().binary();
     whisper_->setDescription(whisperText(whisperBinary));
-    const std::optional<SpeechModel> hearing = WhisperServer::shared().installed();
     for (const Row& r : rows_) {
         const bool mine = d.downloading() && d.downloading()->id == r.model.id;
         const bool have = installed(r.model);

@@ -5,6 +5,9 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstring>
@@ -138,7 +141,17 @@ bool WaylandClipboard::available() { return connectOnce(); }
 
 void WaylandClipboard::pump(int timeoutMs) {
     if (!display_) return;
-    while (wl_display_prepare_read(display_) != 0) wl_display_dispatch_pending(display_);
+    // A connection the compositor closed or broke stays broken: nothing more is read from it, and its
+    // socket, readable for ever, is no longer watched.
+    const auto lost = [this] {
+        if (notifier_ && notifier_->isEnabled()) {
+            notifier_->setEnabled(false);
+            slog(QStringLiteral("clipboard: the compositor's connection was lost"));
+        }
+    };
+    if (wl_display_get_error(display_)) return lost();
+    while (wl_display_prepare_read(display_) != 0)
+        if (wl_display_dispatch_pending(display_) < 0) return lost();
     wl_display_flush(display_);
     pollfd fd{wl_display_get_fd(display_), POLLIN, 0};
     if (::poll(&fd, 1, timeoutMs) > 0 && (fd.revents & POLLIN))
@@ -228,10 +241,6 @@ void WaylandClipboard::own(const ClipboardItem& item, bool text) {
         wl_proxy_marshal_flags(source, DataControl::offer, nullptr, wl_proxy_get_version(source), 0, name.constData());
     }
     // The source it replaces is cancelled by the compositor (and destroyed then).
-    if (source_) {
-        owned_ = {};
-        ownedText_ = false;
-    }
     source_ = source;
     owned_ = item;
     ownedText_ = text;
@@ -241,10 +250,28 @@ void WaylandClipboard::own(const ClipboardItem& item, bool text) {
     roundtrip();
 }
 
+// What this program's own windows put on the clipboard through Qt: read from Qt, since reading it through
+// the compositor would wait on the event loop that is busy reading.
+const QMimeData* WaylandClipboard::qtOwned() const {
+    QClipboard* clipboard = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+    if (!clipboard) return nullptr;
+    const QClipboard::Mode mode = which_ == Which::Primary ? QClipboard::Selection : QClipboard::Clipboard;
+    const bool owns = which_ == Which::Primary ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+    return owns ? clipboard->mimeData(mode) : nullptr;
+}
+
 ClipboardItems WaylandClipboard::copy() {
     if (!connectOnce()) return {};
     pump(0);
     if (source_) return owned_.formats.isEmpty() ? ClipboardItems() : ClipboardItems{owned_};
+    if (const QMimeData* data = qtOwned()) {
+        ClipboardItem item;
+        for (const QString& format : data->formats()) {
+            const QByteArray bytes = data->data(format);
+            if (!bytes.isEmpty()) item.formats.append({format, bytes});
+        }
+        return item.formats.isEmpty() ? ClipboardItems() : ClipboardItems{item};
+    }
     if (!current_ || currentTypes_.isEmpty()) return {};
     const double deadline = Clock::shared().monotonic() + copySeconds;
     ClipboardItem item;
@@ -343,6 +370,7 @@ std::optional<QString> WaylandClipboard::text() {
             if (textTypes.contains(format)) return QString::fromUtf8(bytes);
         return std::nullopt;
     }
+    if (const QMimeData* data = qtOwned()) return data->hasText() ? std::optional<QString>(data->text()) : std::nullopt;
     if (!current_) return std::nullopt;
     for (const QString& type : textTypes) {
         if (!currentTypes_.contains(type)) continue;

@@ -15,6 +15,8 @@
 
 #include "platform/Clipboard.h"
 
+class QMimeData;
+
 struct wl_display;
 struct wl_registry;
 struct wl_proxy;
@@ -60,6 +62,7 @@ private:
     void roundtrip();
     // Offers `item` as the selection; `text` marks it as a paste of ours (its takes are counted).
     void own(const ClipboardItem& item, bool text);
+    const QMimeData* qtOwned() const;
     void setSelection(wl_proxy* source);
     // The data of `type` in the current offer; none when it failed or passed `deadline` (monotonic).
     std::optional<QByteArray> receive(const QString& type, double deadline, QString* why);

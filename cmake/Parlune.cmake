@@ -35,6 +35,7 @@ endfunction()
 # The desktop tests run side by side, as many at once as the desktop resource has slots in
 # tests/desktop-slots.json (the resource spec the test presets hand ctest).
 file(READ ${CMAKE_CURRENT_LIST_DIR}/../tests/desktop-slots.json parlune_desktop_spec)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../tests/desktop-slots.json)
 string(JSON PARLUNE_DESKTOP_SLOTS GET "${parlune_desktop_spec}" local 0 desktop 0 slots)
 
 # parlune_test(<name> [GUI] [XVFB] [WAYLAND] [ALONE filter] [SOURCES files...] [LIBS libs...] [LABELS labels...]

@@ -156,16 +156,12 @@ private:
             gone.swap(idle_);
         }
         if (gone.empty()) return;
-        const double before = HeapTrim::residentMegabytes();
         const size_t count = gone.size();
         gone.clear();
         // The word lists the engines loaded stay in the library's cache until asked to go.
         tesseract::TessBaseAPI::ClearPersistentCache();
-        HeapTrim::now();  // the models' many small blocks, freed, go back to the system
-        slog(QStringLiteral("text recognition: released %1 engines unused for a minute (resident %2 MB, now %3 MB)")
-                 .arg(count)
-                 .arg(std::lround(before))
-                 .arg(std::lround(HeapTrim::residentMegabytes())));
+        HeapTrim::soon();  // the models' many small blocks, freed, go back to the system off the event loop
+        slog(QStringLiteral("text recognition: released %1 engines unused for a minute").arg(count));
     }
 
     std::mutex lock_;

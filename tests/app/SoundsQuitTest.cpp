@@ -37,6 +37,8 @@ TEST_F(SoundsQuitTest, EndingRightAfterEachSoundNeverCrashes) {
     // backend under it crashes every time instead of now and then.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PARLUNE_LINGERING_PLAYER));
+    // The backend whose player thread that is, whatever other backends the machine has installed.
+    env.insert(QStringLiteral("CANBERRA_DRIVER"), QStringLiteral("alsa"));
     // A sanitizer's runtime would refuse to come after a preloaded library.
     const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
     env.insert(QStringLiteral("ASAN_OPTIONS"),

@@ -267,8 +267,9 @@ bool SignPane::openFile(const QString& path) {
 void SignPane::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // A page nobody sees (its window closed) lets its document and rendered page go; the file, the page
-    // shown and the marks stay, and the document is opened again when the page is shown.
-    if (path_.isEmpty() || doc_.status() != QPdfDocument::Status::Ready) return;
+    // shown and the marks stay, and the document is opened again when the page is shown. A window only
+    // minimised or on another workspace keeps them.
+    if (event->spontaneous() || path_.isEmpty() || doc_.status() != QPdfDocument::Status::Ready) return;
     closedPages_ = doc_.pageCount();
     doc_.close();
     view_->dropPicture();

@@ -103,7 +103,7 @@ void PortalKeySender::start() {
         bus_, remoteDesktop, QStringLiteral("CreateSession"), {},
         {{QStringLiteral("session_handle_token"), Portal::token(QStringLiteral("parlune_keys"))}}, stepMs,
         [this, version](const Portal::Response& created) {
-            const QString session = created.results.value(QStringLiteral("session_handle")).toString();
+            const QString session = Portal::sessionHandle(created.results);
             if (!created.ok() || session.isEmpty())
                 return fail(QStringLiteral("the desktop refused a remote-control session (%1)").arg(created.error));
             QVariantMap devices{{QStringLiteral("types"), keyboard}};

@@ -211,7 +211,7 @@ void PortalKeyWatcher::open() {
                                       : QStringLiteral("the desktop's shortcut portal failed (%1)").arg(answer.error));
                 return;
             }
-            const QString session = answer.results.value(QStringLiteral("session_handle")).toString();
+            const QString session = Portal::sessionHandle(answer.results);
             if (session.isEmpty()) {
                 fail(QStringLiteral("the desktop's shortcut portal gave no session"));
                 return;

@@ -31,6 +31,12 @@ uint version(const QDBusConnection& bus, const QString& interface, int timeoutMs
     return ok ? number : 0;
 }
 
+QString sessionHandle(const QVariantMap& results) {
+    const QVariant handle = results.value(QStringLiteral("session_handle"));
+    if (handle.metaType() == QMetaType::fromType<QDBusObjectPath>()) return handle.value<QDBusObjectPath>().path();
+    return handle.metaType() == QMetaType::fromType<QString>() ? handle.toString() : QString();
+}
+
 QString token(const QString& prefix) {
     return prefix + QLatin1Char('_') + QString::number(::getpid()) + QLatin1Char('_') + QString::number(++tokens);
 }

@@ -26,6 +26,10 @@ uint version(const QDBusConnection& bus, const QString& interface, int timeoutMs
 // this process.
 QString token(const QString& prefix);
 
+// The session handle of a CreateSession answer, sent as text by some portals and as an object path by
+// others; empty when there is none.
+QString sessionHandle(const QVariantMap& results);
+
 // The object path the portal gives a request (`kind` "request") or a session (`kind` "session") made on
 // `bus` with `token`: /org/freedesktop/portal/desktop/<kind>/<unique name without ':', '.' as '_'>/<token>.
 QString objectPath(const QDBusConnection& bus, const QString& kind, const QString& token);

@@ -14,6 +14,27 @@ const QString remoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDeskt
 
 class PortalRequestTest : public WaylandTest {};
 
+// Portals differ in how they send a session's handle; any other type is no handle.
+TEST(PortalSessionHandle, IsReadAsTextOrAsAnObjectPathAndNothingElse) {
+    const QString path = QStringLiteral("/org/freedesktop/portal/desktop/session/1_2/parlune_1");
+    const struct {
+        QVariant value;
+        QString handle;
+    } cases[] = {
+        {QVariant(path), path},
+        {QVariant::fromValue(QDBusObjectPath(path)), path},
+        {QVariant(7), QString()},
+        {QVariant(), QString()},
+        {QVariant(QStringList{path}), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.typeName() ? c.value.typeName() : "none");
+        QVariantMap results{{QStringLiteral("other"), 1}};
+        if (c.value.isValid()) results.insert(QStringLiteral("session_handle"), c.value);
+        EXPECT_EQ(Portal::sessionHandle(results), c.handle);
+    }
+}
+
 TEST_F(PortalRequestTest, TheSessionsPortalsAreThereWithTheirVersions) {
     EXPECT_EQ(Portal::version(rig.bus(), QStringLiteral("org.freedesktop.portal.GlobalShortcuts")), 1u);
     EXPECT_GE(Portal::version(rig.bus(), remoteDesktop), 1u);

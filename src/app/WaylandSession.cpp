@@ -58,7 +58,6 @@ std::unique_ptr<WaylandSession> WaylandSession::start() {
     session->clipboard_ = std::make_unique<WaylandClipboard>(WaylandClipboard::Which::Clipboard);
     if (session->clipboard_->available()) {
         Clipboard::setShared(session->clipboard_.get());
-        gave.clipboard = true;
         // Words kept for the user go on the clipboard this way too, in every format of the copy.
         RichCopy::setWriter([clipboard = session->clipboard_.get()](const QMimeData& data) {
             ClipboardItem item;

@@ -22,7 +22,6 @@ public:
     ~WaylandSession();
 
     PortalKeySender* typing() const { return typing_.get(); }
-    PortalKeyWatcher* keys() const { return keys_.get(); }
 
 private:
     WaylandSession();

@@ -17,8 +17,6 @@ Desktop given;
 
 void setDesktop(const Desktop& desktop) { given = desktop; }
 
-const Desktop& desktop() { return given; }
-
 bool talkByCommand() { return wayland() && !given.keys; }
 
 QString waylandNote() { return QStringLiteral("Talk with a key of your desktop's: bind it to parlune --talk"); }

@@ -15,10 +15,8 @@ bool wayland();
 struct Desktop {
     bool keys = false;       // its shortcut portal holds the talk key, on a key
     bool typing = false;     // its remote-control portal sends the paste keys
-    bool clipboard = false;  // its compositor lends the clipboard to a program without the focus
 };
 void setDesktop(const Desktop& desktop);
-const Desktop& desktop();
 // Whether the talk key is a command the user binds (a Wayland session whose desktop holds no talk key
 // for the program): what the notes of the pages are about.
 bool talkByCommand();

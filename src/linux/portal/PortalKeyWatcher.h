@@ -61,8 +61,6 @@ public:
     QString triggerOf(const QString& id) const;
     // Why the shortcuts are off (the portal refused or did not answer); empty while they work.
     QString problem() const { return problem_; }
-    // Whether a session with the portal is open.
-    bool bound() const { return !session_.isEmpty(); }
     // Whether the portal has answered the latest list (with keys or a refusal).
     bool answered() const { return answered_; }
 
